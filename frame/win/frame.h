@@ -1,0 +1,114 @@
+// The common application frame: the start-up steps, the message loop, the caption, the close
+// confirmation, status reporting, tracing, context help and the end of the Windows session.
+// Every program links it and calls these pieces in its own entry routine, in its own order.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+#include "status_code.h"
+
+// Window and dialog procedures are exported under their upper-case names.
+#define FRAME_PROC extern "C" __declspec(dllexport)
+
+namespace frame {
+
+// The help request: wParam = the control (0: the focused one), lParam = 0 for help on a control,
+// nonzero to pass the request on to the parent as a menu request.
+constexpr UINT kHelpRequest = WM_USER + 13;  // 1037
+// A modeless dialog reports its end to the main window.
+constexpr UINT kModelessEnded = WM_USER + 14;  // 1038
+constexpr UINT kHelpButton = 129;
+constexpr UINT kTraceSettings = 24012;
+constexpr UINT kTraceView = 24013;
+
+// Frame globals, one instance per process.
+struct Globals {
+  HINSTANCE instance = nullptr;
+  HWND mainWindow = nullptr;
+  char className[32] = {};
+  char caption[100] = {};     // the program title; caption of every message box
+  char fullTitle[260] = {};   // last title built by SetProgramTitle, before fitting
+  HHOOK filterHook = nullptr;
+  WNDPROC helpButtonProc = nullptr;  // SUBCLASSHELPBUTTON
+  HWND editWindow = nullptr;         // the main edit box, when the program has one
+  WNDPROC editPrevProc = nullptr;    // chained by SCWNDPROC
+  std::uint16_t traceState[2] = {0, 0};  // [0]: trace state (2 = no trace file), [1]: handle
+  char tracePath[128] = {};
+  HACCEL accelerators = nullptr;
+  HWND modeless = nullptr;  // at most one modeless dialog
+  char helpFile[128] = {};
+  UINT menuContext = 0;      // help context of the menu item last selected
+  UINT menuNoneContext = 0;  // the context used when no item is selected
+  bool helpShown = false;
+  HWND focusedControl = nullptr;  // remembered by the Help button subclass
+  HANDLE instanceMutex = nullptr;
+};
+
+Globals& G();
+
+// Step 1: keep the instance, load the class name and the program title from the string table.
+void LoadNames(HINSTANCE instance, UINT classNameId, UINT titleId);
+
+// True when another copy of the program (same class name) runs already. Decided once, with a
+// named mutex; the running copy's main window is then found with FindWindow when needed.
+bool PreviousInstanceRuns();
+HWND FindPreviousWindow();
+
+// Shows "<format from string id>" formatted with the title, no owner, exclamation icon.
+void ShowAlreadyRunning(UINT formatId);
+
+// Step 6: the message-filter hook for context help; the Help-button subclass procedure.
+void InstallHelpHook();
+void RemoveHelpHook();
+
+// Steps 7 to 9: attach to the kernel service library, put the trace commands into the menu bar
+// at the position, open the trace channel named by the string id.
+void AttachKernel(HWND window, int traceMenuPosition, UINT traceNameId, bool withTrace = true);
+
+// Step 13: the message loop with the accelerators and the modeless dialog. Returns the quit
+// message's wParam.
+int MessageLoop();
+
+// Frame duties of the main window procedures.
+void SetProgramTitle(UINT stringId, const char* text);
+void FitProgramTitle();
+bool ConfirmDiscard();  // true: go on; asks only when the edit box is modified
+// Trace commands 24012 and 24013; true when the command was one of them.
+bool HandleTraceCommand(HWND window, UINT command, UINT viewerCommandLineId, int menuPosition);
+
+// Formats a line (printf conversions) into 512 bytes and writes it to the trace channel.
+void TraceLine(const char* format, int level, ...);
+
+// Status reporting. Argument kinds: 0 none, 1 text, 2 32-bit number, 3 16-bit number.
+enum ArgKind { kArgNone = 0, kArgText = 1, kArgNumber = 2, kArgWord = 3 };
+int ReportStatus(HINSTANCE instance, HWND owner, suite::StatusCode code, UINT captionId,
+                 int argKind, UINT style, const void* argument);
+// A message box with the program title as caption.
+int MessageBoxTitled(HWND owner, const char* text, UINT style);
+// Loads a string of the program's string table ("" when there is none).
+const char* LoadText(UINT id, char* buffer, int size);
+
+// Context help (the frame's own viewer stands in for Windows Help).
+void Help(HWND owner, const char* helpFile, UINT command, ULONG_PTR data);
+// The dialog side of a help request. map gives the context of a control id (return 0 for
+// "use the id itself"); the dialog's own buttons (0, 1, 2, 129) get generalContext.
+using ContextMap = UINT (*)(int controlId, void* user);
+bool DialogHelpRequest(HWND dialog, WPARAM wParam, LPARAM lParam, UINT generalContext,
+                       ContextMap map = nullptr, void* user = nullptr);
+// Puts SUBCLASSHELPBUTTON on the dialog's Help button (129), when it has one.
+void SubclassHelpButton(HWND dialog);
+// The main-window side: WM_MENUSELECT tracking. Returns true when handled.
+void TrackMenuSelect(WPARAM wParam, LPARAM lParam, HWND focusTarget);
+// WM_ENTERIDLE: F1 held while a dialog is idle gives it the Help command.
+void EnterIdle(WPARAM wParam, LPARAM lParam);
+
+// Ends the Windows session. With SUITE_SESSION_END=record in the environment it only writes the
+// request to the trace and returns false as if Windows refused.
+bool EndWindowsSession();
+
+}  // namespace frame
+
+FRAME_PROC LRESULT CALLBACK HELPFILTERPROC(int code, WPARAM wParam, LPARAM lParam);
+FRAME_PROC LRESULT CALLBACK SUBCLASSHELPBUTTON(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam);
