@@ -1,0 +1,147 @@
+// Byte layouts of the kernel records exchanged through ksv.dll (KsvQuery and the user calls).
+// Pure code: no <windows.h>. All integers little-endian; texts 8-bit, NUL-terminated, zero
+// padded. Each record is written and read field by field (see config_records.cpp).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ksvlayout {
+
+// Record sizes in bytes.
+constexpr std::size_t kConfigInfoSize = 18;      // KsvQuery 26
+constexpr std::size_t kSessionSize = 25;         // KsvQuery 28
+constexpr std::size_t kPlexaInfoSize = 73;       // KsvQuery 19
+constexpr std::size_t kKsvDataSize = 32;         // KsvQuery 31
+constexpr std::size_t kLogonParamsSize = 28;     // KsvQuery 25 / 12
+constexpr std::size_t kCustomNamesSize = 85;     // KsvQuery 23 / 36
+constexpr std::size_t kAuditControlSize = 44;    // KsvQuery 27 / 32
+constexpr std::size_t kAuditProfileSize = 62;    // KsvQuery 52 / 53
+constexpr std::size_t kAuditCascadeSize = 66;    // KsvQuery 62 / 63
+constexpr std::size_t kSessCtrlSize = 32;        // KsvQuery 54 / 55
+constexpr std::size_t kAuthDevSize = 4;          // KsvQuery 58 / 59
+constexpr std::size_t kTokenPortSize = 2;        // KsvQuery 48
+constexpr std::size_t kHotKeysSize = 5;          // KsvQuery 40 / 41
+constexpr std::size_t kTokenSize = 34;           // KsvQuery 46 / 47
+constexpr std::size_t kOverrideSize = 2;         // KsvQuery 34
+constexpr std::size_t kUserRecordSize = 36;      // KsvGetUser / KsvSetUser
+constexpr std::size_t kUserAccessSize = 15;      // KsvGetUserAccessRecord / KsvSetUserAccess
+constexpr std::size_t kGroupRecordMax = 128;     // KsvGetUserGroupRecord (4 x groups per user)
+constexpr std::size_t kUserParamsSize = 18;      // KsvGetUserParameters
+constexpr std::size_t kRosterEntrySize = 32;     // KsvReadRoster
+constexpr std::size_t kKernelTimeSize = 5;
+
+constexpr std::uint32_t kUuidAll = 0x7FFFFFFF;   // the group "ALL"
+
+// ConfigInfoRecord (18 bytes)
+//   0-16  configuration ID of the active configuration (NUL-terminated)
+//   17    nonzero: a configuration is active
+//
+// SessionRecord (25 bytes)
+//   0-8   PID of the logged-on user (empty: nobody)
+//   9-15  zero
+//   16    1 when a user is logged on
+//   17    slot index of the logged-on user
+//   18    user class code of that user (1 guest .. 4 security officer)
+//   19    high nibble: privilege class (1 guest, 2 user, 3 administrator, 4 security officer);
+//         bits 4-5 double as the user's audit level
+//   20-24 logon time (KernelTime)
+//
+// PlexaInfoRecord (73 bytes)
+//   0-1   product type / version (4)
+//   2-3   zero
+//   4-11  option letters (NUL-terminated)
+//   12-21 installation identifier (NUL-terminated)
+//   22-72 product name (NUL-terminated)
+//
+// KsvDataRecord (32 bytes, KsvQuery 31)
+//   0-1   library version (0x0100)
+//   2-3   kernel store format version
+//   4-5   number of slots N
+//   6-7   loggable limit L
+//   8-31  zero
+//
+// UserParameters (18 bytes)
+//   2     G, groups per user      10  4 x G, bytes of a group list
+//   11    L, loggable limit       12-13 N, number of slots
+//   17    guest slot index (64)   others zero
+//
+// RosterEntry (32 bytes, one per roster line; unused entries all zero)
+//   0-9   PID (NUL-terminated, at most 8 characters)
+//   10    flag byte of the User Record (0x04 logon enabled = loggable, 0x08 in use)
+//   11    class byte of the User Record
+//   12-15 UUID
+//   16-17 slot index (0xFFFF for "ALL")
+//   18-31 zero
+//
+// Hot-key block (5 bytes): scan codes of keys 1-3, 0, mask (bit i: key i+1 defined).
+// Token data block (34 bytes): 0-8 PID, 9-21 password (secret), 22-33 zero.
+
+struct ConfigInfo {
+    std::string configId;   // at most 16 characters
+    bool active = false;
+};
+
+struct SessionInfo {
+    std::string pid;        // empty: nobody logged on
+    bool loggedOn = false;
+    std::uint8_t slot = 0;
+    std::uint8_t userClass = 0;
+    std::uint8_t byte19 = 0;   // privilege class << 4 (and audit level bits)
+    std::array<std::uint8_t, kKernelTimeSize> logonTime{};
+};
+
+struct PlexaInfo {
+    std::uint16_t productType = 4;
+    std::string options;       // at most 7 characters
+    std::string installId;     // at most 9 characters
+    std::string productName;   // at most 50 characters
+};
+
+struct UserParams {
+    std::uint8_t groupsPerUser = 0;
+    std::uint8_t loggableLimit = 0;
+    std::uint16_t slots = 0;
+    std::uint8_t guestSlot = 64;
+};
+
+struct RosterEntry {
+    std::string pid;
+    std::uint8_t flags = 0;
+    std::uint8_t userClass = 0;
+    std::uint32_t uuid = 0;
+    std::uint16_t slot = 0;
+};
+
+// Fixed-size encoders; each writes exactly the record's size into out (which has that room).
+void EncodeConfigInfo(const ConfigInfo &r, std::uint8_t *out);
+ConfigInfo DecodeConfigInfo(const std::uint8_t *in);
+void EncodeSession(const SessionInfo &r, std::uint8_t *out);
+SessionInfo DecodeSession(const std::uint8_t *in);
+void EncodePlexaInfo(const PlexaInfo &r, std::uint8_t *out);
+PlexaInfo DecodePlexaInfo(const std::uint8_t *in);
+void EncodeUserParams(const UserParams &r, std::uint8_t *out);
+UserParams DecodeUserParams(const std::uint8_t *in);
+void EncodeRosterEntry(const RosterEntry &r, std::uint8_t *out);
+RosterEntry DecodeRosterEntry(const std::uint8_t *in);
+
+// User Record helpers (36 bytes).
+constexpr std::size_t kUserPidOffset = 0, kUserPidSize = 9;
+constexpr std::size_t kUserSidOffset = 9, kUserSidSize = 17;
+constexpr std::size_t kUserClassOffset = 26, kUserFlagsOffset = 27, kUserUuidOffset = 32;
+constexpr std::uint8_t kUserFlagProjectId = 0x01, kUserFlagSidRequired = 0x02,
+                       kUserFlagLogon = 0x04, kUserFlagInUse = 0x08, kUserFlagModified = 0x80;
+
+// Little-endian field access and bounded text fields.
+std::uint16_t Get16(const std::uint8_t *p);
+std::uint32_t Get32(const std::uint8_t *p);
+void Put16(std::uint8_t *p, std::uint16_t v);
+void Put32(std::uint8_t *p, std::uint32_t v);
+// Text of a NUL-terminated field of size bytes (stops at size when no NUL).
+std::string GetText(const std::uint8_t *p, std::size_t size);
+// Writes text cut to size-1 characters, NUL-terminated and zero padded to size.
+void PutText(std::uint8_t *p, std::size_t size, const std::string &text);
+
+}  // namespace ksvlayout
