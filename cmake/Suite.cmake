@@ -30,3 +30,45 @@ function(suite_ui_test name)
   add_test(NAME ${name} COMMAND ${T_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS "ui;win" RESOURCE_LOCK wine_desktop TIMEOUT 300)
 endfunction()
+
+# suite_icon(OUTVAR XPM): makes an .ico in the build tree from a text XPM image (ImageMagick),
+# so no binary image is kept in the sources. OUTVAR gets the .ico path.
+function(suite_icon outvar xpm)
+  get_filename_component(base ${xpm} NAME_WE)
+  set(ico ${CMAKE_CURRENT_BINARY_DIR}/${base}.ico)
+  add_custom_command(OUTPUT ${ico}
+    COMMAND convert ${xpm} ${ico}
+    DEPENDS ${xpm}
+    COMMENT "Icon ${base}.ico")
+  set(${outvar} ${ico} PARENT_SCOPE)
+endfunction()
+
+# suite_program(NAME WIN32|CONSOLE SOURCES src... RC file.rc [ICONS a.xpm...] [DATA file...]
+#               [LIBS lib...])
+# A program of the suite (Windows build only). The resource script sees the program's win/
+# folder (resource.h), the frame's shared string tables and the generated icons. DATA files are
+# copied beside the executable (help texts).
+function(suite_program name kind)
+  cmake_parse_arguments(P "" "RC" "SOURCES;ICONS;DATA;LIBS" ${ARGN})
+  set(icons)
+  foreach(x ${P_ICONS})
+    suite_icon(ico ${x})
+    list(APPEND icons ${ico})
+  endforeach()
+  if(kind STREQUAL "WIN32")
+    add_executable(${name} WIN32 ${P_SOURCES} ${P_RC})
+  else()
+    add_executable(${name} ${P_SOURCES} ${P_RC})
+  endif()
+  if(icons)
+    set_source_files_properties(${P_RC} PROPERTIES OBJECT_DEPENDS "${icons}")
+  endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/win
+    ${CMAKE_CURRENT_BINARY_DIR} ${FRAME_RES_DIR})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  foreach(d ${P_DATA})
+    get_filename_component(dn ${d} NAME)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${d} $<TARGET_FILE_DIR:${name}>/${dn})
+  endforeach()
+endfunction()

@@ -1,0 +1,190 @@
+// The main window of File Rules: the frame's messages, context help on menus, the menu
+// commands and their enabling.
+#include "frame.h"
+#include "ksv.h"
+#include "pkg.h"
+#include "resource.h"
+#include "rlm_state.h"
+
+namespace rlm {
+namespace {
+
+constexpr std::uint8_t kCloseMark[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+bool EditHasText() {
+  HWND edit = frame::G().editWindow;
+  return edit && GetWindowTextLengthA(edit) > 0;
+}
+
+bool EditHasSelection() {
+  HWND edit = frame::G().editWindow;
+  if (!edit) return false;
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return start != end;
+}
+
+void EnableItem(HMENU menu, UINT id, bool on) {
+  EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+void InitMenu(HMENU menu) {
+  bool text = EditHasText();
+  EnableItem(menu, IDM_SAVE, text);
+  EnableItem(menu, IDM_SAVE_AS, text);
+  bool selection = EditHasSelection();
+  EnableItem(menu, IDM_CUT, selection);
+  EnableItem(menu, IDM_COPY, selection);
+  EnableItem(menu, IDM_DELETE, selection);
+  EnableItem(menu, IDM_PASTE, IsClipboardFormatAvailable(CF_TEXT) != 0);
+}
+
+// The close step, after the user confirmed.
+void CloseStep(HWND window) {
+  frame::Globals& g = frame::G();
+  KsvSetMark(kCloseMark);
+  if (g.modeless && !frame::ConfirmDiscard()) return;
+  FreeRulesManager();
+  DestroyWindow(window);
+}
+
+void HelpRequest(HWND window) {
+  frame::Globals& g = frame::G();
+  UINT context = g.menuContext;
+  if (context >= IDM_ABOUT && context <= IDM_HELP_USING) {
+    PostMessageA(window, WM_COMMAND, context, 0);
+    return;
+  }
+  if (context == frame::kTraceSettings || context == frame::kTraceView) {
+    frame::ReportStatus(g.instance, window, suite::MakeStatus(IDS_HELP_NOT_AVAIL, suite::kSevWarning),
+                        0, frame::kArgNone, MB_OK, nullptr);
+    return;
+  }
+  if (g.editWindow) SetFocus(g.editWindow);
+  g.helpShown = true;
+  frame::Help(window, g.helpFile, HELP_CONTEXT, context);
+}
+
+void Command(HWND window, UINT id) {
+  frame::Globals& g = frame::G();
+  State& s = S();
+  if (frame::HandleTraceCommand(window, id, IDS_TRACE_VIEWER, 5)) return;
+  switch (id) {
+    case IDM_IGNORED:
+      return;
+    case IDM_TRACE_MENU_BACK:
+      KsvTraceMenu(window, g.traceState, 5);
+      DrawMenuBar(window);
+      return;
+    case IDM_ABOUT: {
+      char caption[100], version[100];
+      PkgAbout(window, frame::LoadText(IDS_ABOUT_CAPTION, caption, sizeof caption),
+               frame::LoadText(IDS_ABOUT_VERSION, version, sizeof version));
+      return;
+    }
+    case IDM_EXIT:
+      SendMessageA(window, WM_CLOSE, 0, 0);
+      return;
+    case IDM_NEW:
+      if (!frame::ConfirmDiscard()) return;
+      SetWindowTextA(g.editWindow, "");
+      SendMessageA(g.editWindow, EM_SETMODIFY, FALSE, 0);
+      frame::SetProgramTitle(IDS_UNTITLED, nullptr);
+      s.currentFile[0] = '\0';
+      return;
+    case IDM_CUT:
+      SendMessageA(g.editWindow, WM_CUT, 0, 0);
+      return;
+    case IDM_COPY:
+      SendMessageA(g.editWindow, WM_COPY, 0, 0);
+      return;
+    case IDM_PASTE:
+      SendMessageA(g.editWindow, WM_PASTE, 0, 0);
+      return;
+    case IDM_DELETE:
+      SendMessageA(g.editWindow, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
+      return;
+    case IDM_REPORT_FORMAT:
+      s.reportOption = !s.reportOption;
+      CheckMenuItem(GetMenu(window), IDM_REPORT_FORMAT,
+                    MF_BYCOMMAND | (s.reportOption ? MF_CHECKED : MF_UNCHECKED));
+      return;
+    case IDM_HELP_INDEX:
+      frame::Help(window, g.helpFile, HELP_CONTEXT, HC_INDEX);
+      return;
+    case IDM_HELP_PROCEDURES:
+      frame::Help(window, g.helpFile, HELP_CONTEXT, HC_PROCEDURES);
+      return;
+    case IDM_HELP_USING:
+      frame::Help(window, g.helpFile, HELP_HELPONHELP, 0);
+      return;
+    case IDM_HELP_KEYS: {
+      char file[64], key[32];
+      frame::Help(window, frame::LoadText(IDS_HELP_KEYS_FILE, file, sizeof file), HELP_KEY,
+                  reinterpret_cast<ULONG_PTR>(frame::LoadText(IDS_HELP_KEYS_KEY, key, sizeof key)));
+      return;
+    }
+    case frame::kHelpButton:
+      frame::Help(window, g.helpFile, HELP_CONTEXT, HC_EDIT);
+      return;
+    default:
+      // Commands of the rule sources, the rule-building dialogs and the editors are handled
+      // by their own modules as they are added.
+      return;
+  }
+}
+
+}  // namespace
+}  // namespace rlm
+
+FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  frame::Globals& g = frame::G();
+  switch (message) {
+    case WM_CREATE:
+      return 0;
+    case WM_SIZE:
+      if (g.editWindow) MoveWindow(g.editWindow, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      frame::FitProgramTitle();
+      return 0;
+    case WM_SETFOCUS:
+      g.helpShown = false;
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(window, &ps);
+      EndPaint(window, &ps);
+      if (!g.helpShown && !g.modeless && g.editWindow) SetFocus(g.editWindow);
+      return 0;
+    }
+    case WM_INITMENU:
+      rlm::InitMenu(reinterpret_cast<HMENU>(wParam));
+      return 0;
+    case WM_MENUSELECT:
+      frame::TrackMenuSelect(wParam, lParam, g.editWindow);
+      return 0;
+    case WM_ENTERIDLE:
+      frame::EnterIdle(wParam, lParam);
+      return 0;
+    case frame::kHelpRequest:
+      rlm::HelpRequest(window);
+      return 0;
+    case WM_COMMAND:
+      rlm::Command(window, LOWORD(wParam));
+      return 0;
+    case WM_CLOSE:
+      if (!frame::ConfirmDiscard()) return 0;
+      rlm::CloseStep(window);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return frame::ConfirmDiscard() ? 1 : 0;
+    case WM_DESTROY:
+      frame::RemoveHelpHook();
+      frame::Help(window, g.helpFile, HELP_QUIT, 0);
+      KsvClose();
+      DeleteFileA(rlm::S().responseFile);
+      DeleteFileA(rlm::S().holdFile);
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -1,0 +1,67 @@
+// Resource ids of File Rules.
+#pragma once
+
+// Strings
+#define IDS_CLASS_NAME        4004  // "RLM": class, icon and menu name
+#define IDS_UNTITLED          4014
+#define IDS_HELP_FILE         4041
+#define IDS_CONFIRM_DISCARD   4002
+#define IDS_NOT_CONFIGURED    4088
+#define IDS_WRONG_PRODUCT     4089
+#define IDS_OUT_OF_MEMORY     4081
+#define IDS_ALREADY_RUNNING   4205
+#define IDS_NO_STRING         4209
+#define IDS_TITLE             4306
+#define IDS_TRACE_NAME        5000
+#define IDS_TRACE_VIEWER      5001
+#define IDS_HELP_KEYS_KEY     5005
+#define IDS_HELP_KEYS_FILE    5006
+#define IDS_HELP_NOT_AVAIL    5008
+#define IDS_KERNEL_ABSENT     5009
+#define IDS_ABOUT_CAPTION     5108
+#define IDS_ABOUT_VERSION     5113
+#define IDS_GUEST_REFUSED     5122
+#define IDS_RESPONSE_FILE     5128
+#define IDS_HOLD_FILE         5129
+
+// Accelerators
+#define IDA_MAIN              120
+
+// Main edit box
+#define IDC_RULE_EDIT         2007
+
+// Menu commands
+#define IDM_ABOUT             490
+#define IDM_HELP_INDEX        491
+#define IDM_HELP_PROCEDURES   492
+#define IDM_HELP_KEYS         493
+#define IDM_HELP_USING        494
+#define IDM_TRACE_MENU_BACK   409
+#define IDM_IGNORED           412
+#define IDM_NEW               4505
+#define IDM_OPEN              4506
+#define IDM_SAVE              4507
+#define IDM_SAVE_AS           4508
+#define IDM_TRY               4509
+#define IDM_EXIT              4510
+#define IDM_CUT               4512
+#define IDM_COPY              4513
+#define IDM_PASTE             4514
+#define IDM_DELETE            4515
+#define IDM_NEW_FILE_RULES    4516
+#define IDM_EXISTING_RULES    4517
+#define IDM_DIR_RULES         4518
+#define IDM_DIR_PERMITS       4519
+#define IDM_PROTECT_MULTIPLE  4520
+#define IDM_REPORT_FORMAT     4522
+#define IDM_REPORT_DISPLAY    4523
+#define IDM_BUILD_RULE        4525
+#define IDM_OWNERS_LIST       4527
+#define IDM_USERS_LIST        4528
+#define IDM_ACCESS_RIGHTS     4529
+
+// Help contexts
+#define HC_INDEX              4500
+#define HC_EDIT               4502
+#define HC_NOTHING_SELECTED   4503
+#define HC_PROCEDURES         4504
