@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "ksv/pkg.h"
+TEST(PkgDll, Placeholder) { SUCCEED(); }
