@@ -66,6 +66,11 @@ function(suite_program name kind)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/win
     ${CMAKE_CURRENT_BINARY_DIR} ${FRAME_RES_DIR})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
+  if(P_LIBS MATCHES "(^|;)(ksv|pkg|frame)(;|$)")
+    add_test(NAME win.${name}.imports_by_ordinal
+      COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-ordinal-imports.sh $<TARGET_FILE:${name}>)
+    set_tests_properties(win.${name}.imports_by_ordinal PROPERTIES LABELS win)
+  endif()
   foreach(d ${P_DATA})
     get_filename_component(dn ${d} NAME)
     add_custom_command(TARGET ${name} POST_BUILD
