@@ -1,0 +1,335 @@
+// Readers and writers of the new-file rule set and of the file protection label. The layouts
+// are tabled in rule_set.h; both are read through a cursor whose failure flag sticks, so every
+// field is read and the result is tested once per record.
+#include "rule_set.h"
+
+#include <algorithm>
+
+namespace ksvlayout {
+namespace {
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint8_t U8() {
+    if (!Need(1)) return 0;
+    return data_[pos_++];
+  }
+  std::uint16_t U16() {
+    if (!Need(2)) return 0;
+    std::uint16_t v = std::uint16_t(data_[pos_] | (data_[pos_ + 1] << 8));
+    pos_ += 2;
+    return v;
+  }
+  std::uint32_t U32() {
+    if (!Need(4)) return 0;
+    std::uint32_t v = std::uint32_t(data_[pos_]) | (std::uint32_t(data_[pos_ + 1]) << 8) |
+                      (std::uint32_t(data_[pos_ + 2]) << 16) |
+                      (std::uint32_t(data_[pos_ + 3]) << 24);
+    pos_ += 4;
+    return v;
+  }
+  const std::uint8_t* Bytes(std::size_t n) {
+    if (!Need(n)) return nullptr;
+    const std::uint8_t* p = data_ + pos_;
+    pos_ += n;
+    return p;
+  }
+  std::size_t pos() const { return pos_; }
+  std::size_t left() const { return size_ - pos_; }
+  bool failed() const { return failed_; }
+
+ private:
+  bool Need(std::size_t n) {
+    if (failed_ || n > size_ - pos_) {
+      failed_ = true;
+      return false;
+    }
+    return true;
+  }
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+  bool failed_ = false;
+};
+
+void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(std::uint8_t(v));
+  out.push_back(std::uint8_t(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+bool NameStorable(const std::string& name) {
+  return !name.empty() && name.size() <= kRuleNameMax &&
+         name.find('\0') == std::string::npos;
+}
+
+std::size_t EntrySize(std::size_t users) {
+  return kRuleEntryHeaderSize + kRuleUserRecordSize * users;
+}
+
+std::size_t CheckWordCount(std::size_t records) {
+  return (records + kLabelRecordsPerCheck - 1) / kLabelRecordsPerCheck;
+}
+
+}  // namespace
+
+// ---- new-file rule sets ----
+
+LayoutResult ReadRuleSet(const std::uint8_t* data, std::size_t size, RuleSet& out) {
+  out.entries.clear();
+  Reader head(data, size);
+  std::uint16_t total = head.U16();
+  std::uint16_t count = head.U16();
+  if (head.failed() || total < kRuleSetHeaderSize || total > size) return LayoutResult::kDamaged;
+  // Entries are read only within the declared total length.
+  Reader r(data + kRuleSetHeaderSize, total - kRuleSetHeaderSize);
+  RuleSet set;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    std::size_t start = r.pos();
+    std::uint16_t length = r.U16();
+    std::uint8_t nameLength = r.U8();
+    const std::uint8_t* name = r.Bytes(kRuleNameField);
+    std::uint16_t users = r.U16();
+    if (r.failed() || length != EntrySize(users) || nameLength > kRuleNameMax ||
+        length - kRuleEntryHeaderSize > r.left())
+      return LayoutResult::kDamaged;
+    for (std::size_t k = 0; k < nameLength; ++k)
+      if (name[k] == 0) return LayoutResult::kDamaged;
+    if (name[nameLength] != 0 || nameLength == 0) return LayoutResult::kDamaged;
+    RuleEntry entry;
+    entry.name.assign(reinterpret_cast<const char*>(name), nameLength);
+    entry.users.reserve(users);
+    for (std::uint16_t u = 0; u < users; ++u) {
+      RuleUser user;
+      user.uuid = r.U32();
+      user.mask = r.U16();
+      entry.users.push_back(user);
+    }
+    if (r.failed() || r.pos() - start != length) return LayoutResult::kDamaged;
+    set.entries.push_back(std::move(entry));
+  }
+  if (r.left() != 0) return LayoutResult::kDamaged;  // bytes the count does not account for
+  out = std::move(set);
+  return LayoutResult::kOk;
+}
+
+std::size_t RuleSetSize(const RuleSet& set) {
+  std::size_t n = kRuleSetHeaderSize;
+  for (const RuleEntry& e : set.entries) n += EntrySize(e.users.size());
+  return n;
+}
+
+LayoutResult WriteRuleSet(const RuleSet& set, std::vector<std::uint8_t>& out) {
+  out.clear();
+  std::size_t total = RuleSetSize(set);
+  if (total > kMaxLayoutLength || set.entries.size() > 0xFFFF) return LayoutResult::kTooLarge;
+  for (const RuleEntry& e : set.entries)
+    if (!NameStorable(e.name)) return LayoutResult::kBadName;
+  out.reserve(total);
+  Put16(out, std::uint16_t(total));
+  Put16(out, std::uint16_t(set.entries.size()));
+  for (const RuleEntry& e : set.entries) {
+    Put16(out, std::uint16_t(EntrySize(e.users.size())));
+    out.push_back(std::uint8_t(e.name.size()));
+    for (std::size_t k = 0; k < kRuleNameField; ++k)
+      out.push_back(k < e.name.size() ? std::uint8_t(e.name[k]) : 0);
+    Put16(out, std::uint16_t(e.users.size()));
+    for (const RuleUser& u : e.users) {
+      Put32(out, u.uuid);
+      Put16(out, u.mask);
+    }
+  }
+  return LayoutResult::kOk;
+}
+
+RuleEntry* FindEntry(RuleSet& set, const std::string& name) {
+  for (RuleEntry& e : set.entries)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+LayoutResult SetUserRights(RuleSet& set, const std::string& name, std::uint32_t uuid,
+                           std::uint16_t mask, std::size_t maxLength) {
+  if (!NameStorable(name)) return LayoutResult::kBadName;
+  RuleEntry* entry = FindEntry(set, name);
+  if (entry) {
+    for (RuleUser& u : entry->users)
+      if (u.uuid == uuid) {
+        u.mask = mask;
+        return LayoutResult::kOk;
+      }
+  }
+  std::size_t grown = RuleSetSize(set) + (entry ? kRuleUserRecordSize : EntrySize(1));
+  if (grown > maxLength || grown > kMaxLayoutLength) return LayoutResult::kTooLarge;
+  if (!entry) {
+    set.entries.push_back(RuleEntry{name, {}});
+    entry = &set.entries.back();
+  }
+  auto at = std::find_if(entry->users.begin(), entry->users.end(),
+                         [uuid](const RuleUser& u) { return u.uuid < uuid; });
+  entry->users.insert(at, RuleUser{uuid, mask});
+  return LayoutResult::kOk;
+}
+
+LayoutResult RemoveUser(RuleSet& set, const std::string& name, std::uint32_t uuid) {
+  for (auto e = set.entries.begin(); e != set.entries.end(); ++e) {
+    if (e->name != name) continue;
+    e->users.erase(std::remove_if(e->users.begin(), e->users.end(),
+                                  [uuid](const RuleUser& u) { return u.uuid == uuid; }),
+                   e->users.end());
+    if (e->users.empty()) set.entries.erase(e);
+    return LayoutResult::kOk;
+  }
+  return LayoutResult::kNotFound;
+}
+
+// ---- file protection labels ----
+
+Label EmptyLabel() {
+  Label l;
+  l.capabilities.assign(2, 0);
+  return l;
+}
+
+LayoutResult ReadLabel(const std::uint8_t* data, std::size_t size, Label& out) {
+  Reader head(data, size);
+  std::uint16_t total = head.U16();
+  std::uint16_t capLength = head.U16();
+  if (head.failed() || total < kLabelHeaderSize || total > size ||
+      capLength > total - kLabelHeaderSize)
+    return LayoutResult::kDamaged;
+  Reader r(data + kLabelHeaderSize, total - kLabelHeaderSize);
+  const std::uint8_t* caps = r.Bytes(capLength);
+  // Solve 8n + 2 ceil(n/16) = the bytes left; groups of 16 records take 130 bytes.
+  std::size_t area = r.left();
+  std::size_t groups = area / (kLabelRecordsPerCheck * kLabelRecordSize + 2);
+  std::size_t rest = area - groups * (kLabelRecordsPerCheck * kLabelRecordSize + 2);
+  std::size_t n = groups * kLabelRecordsPerCheck;
+  if (rest != 0) {
+    if (rest < kLabelRecordSize + 2 || (rest - 2) % kLabelRecordSize != 0)
+      return LayoutResult::kDamaged;
+    n += (rest - 2) / kLabelRecordSize;
+  }
+  Label label;
+  label.capabilities.assign(caps, caps + capLength);
+  label.records.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    LabelRecord rec;
+    rec.uuid = r.U32();
+    rec.privMask = r.U16();
+    rec.userMask = r.U16();
+    label.records.push_back(rec);
+    if ((i + 1) % kLabelRecordsPerCheck == 0 || i + 1 == n) label.checkWords.push_back(r.U16());
+  }
+  if (r.failed() || r.left() != 0) return LayoutResult::kDamaged;
+  out = std::move(label);
+  return LayoutResult::kOk;
+}
+
+std::size_t LabelSize(const Label& label) {
+  return kLabelHeaderSize + label.capabilities.size() + kLabelRecordSize * label.records.size() +
+         2 * CheckWordCount(label.records.size());
+}
+
+std::uint16_t LabelCheckWord(const std::vector<LabelRecord>& records, std::size_t first,
+                             std::size_t count) {
+  std::uint32_t sum = 0;
+  for (std::size_t i = first; i < first + count && i < records.size(); ++i) {
+    const LabelRecord& r = records[i];
+    for (int k = 0; k < 4; ++k) sum += (r.uuid >> (8 * k)) & 0xFF;
+    sum += (r.privMask & 0xFF) + (r.privMask >> 8) + (r.userMask & 0xFF) + (r.userMask >> 8);
+  }
+  return std::uint16_t(sum);
+}
+
+bool CheckWordsMatch(const Label& label) {
+  std::size_t n = label.records.size();
+  if (label.checkWords.size() != CheckWordCount(n)) return false;
+  for (std::size_t g = 0; g < label.checkWords.size(); ++g) {
+    std::size_t first = g * kLabelRecordsPerCheck;
+    std::size_t count = std::min(kLabelRecordsPerCheck, n - first);
+    if (label.checkWords[g] != LabelCheckWord(label.records, first, count)) return false;
+  }
+  return true;
+}
+
+LayoutResult WriteLabel(const Label& label, std::vector<std::uint8_t>& out) {
+  out.clear();
+  std::size_t total = LabelSize(label);
+  if (total > kMaxLayoutLength) return LayoutResult::kTooLarge;
+  out.reserve(total);
+  Put16(out, std::uint16_t(total));
+  Put16(out, std::uint16_t(label.capabilities.size()));
+  out.insert(out.end(), label.capabilities.begin(), label.capabilities.end());
+  std::size_t n = label.records.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const LabelRecord& r = label.records[i];
+    Put32(out, r.uuid);
+    Put16(out, r.privMask);
+    Put16(out, r.userMask);
+    if ((i + 1) % kLabelRecordsPerCheck == 0 || i + 1 == n) {
+      std::size_t first = i - (i % kLabelRecordsPerCheck);
+      Put16(out, LabelCheckWord(label.records, first, i + 1 - first));
+    }
+  }
+  return LayoutResult::kOk;
+}
+
+void SetLabelRights(Label& label, std::uint32_t uuid, bool privileged, std::uint16_t mask) {
+  for (LabelRecord& r : label.records)
+    if (r.uuid == uuid) {
+      (privileged ? r.privMask : r.userMask) = mask;
+      return;
+    }
+  LabelRecord rec;
+  rec.uuid = uuid;
+  (privileged ? rec.privMask : rec.userMask) = mask;
+  auto at = std::find_if(label.records.begin(), label.records.end(),
+                         [uuid](const LabelRecord& r) { return r.uuid < uuid; });
+  label.records.insert(at, rec);
+}
+
+void RebuildLabel(Label& label) {
+  auto& recs = label.records;
+  recs.erase(std::remove_if(recs.begin(), recs.end(),
+                            [](const LabelRecord& r) { return r.privMask == 0 && r.userMask == 0; }),
+             recs.end());
+  std::stable_sort(recs.begin(), recs.end(),
+                   [](const LabelRecord& a, const LabelRecord& b) { return a.uuid > b.uuid; });
+}
+
+std::vector<CapabilityEntry> CapabilityEntries(const Label& label) {
+  std::vector<CapabilityEntry> out;
+  const auto& c = label.capabilities;
+  if (c.size() < 2) return out;
+  std::size_t n = (c.size() - 2) / kLabelCapEntrySize;
+  Reader r(c.data(), c.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    CapabilityEntry e;
+    e.uuid = r.U32();
+    e.flags = r.U16();
+    out.push_back(e);
+  }
+  return out;
+}
+
+std::optional<std::uint32_t> LabelOwner(const Label& label) {
+  for (const CapabilityEntry& e : CapabilityEntries(label))
+    if ((e.flags & 0x0007) == 0) return e.uuid;
+  return std::nullopt;
+}
+
+std::vector<std::uint8_t> MakeCapabilities(const std::vector<CapabilityEntry>& entries) {
+  std::vector<std::uint8_t> out;
+  for (const CapabilityEntry& e : entries) {
+    Put32(out, e.uuid);
+    Put16(out, e.flags);
+  }
+  Put16(out, 0);
+  return out;
+}
+
+}  // namespace ksvlayout
