@@ -64,7 +64,7 @@ function(suite_program name kind)
     set_source_files_properties(${P_RC} PROPERTIES OBJECT_DEPENDS "${icons}")
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/win
-    ${CMAKE_CURRENT_BINARY_DIR} ${FRAME_RES_DIR})
+    ${CMAKE_CURRENT_BINARY_DIR} ${FRAME_RES_DIR} ${FRAME_WIN_DIR})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
   if(P_LIBS MATCHES "(^|;)(ksv|pkg|frame)(;|$)")
     add_test(NAME win.${name}.imports_by_ordinal

@@ -1,0 +1,436 @@
+// FILEOPENDLGPROC: choosing one file, one directory, or a list of files with their owners.
+#include "file_dialog.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "file_dialog_ids.h"
+#include "frame.h"
+#include "path_utils.h"
+
+namespace frame {
+namespace {
+
+constexpr UINT kFilesAttr = 0;            // files
+constexpr UINT kDirsAndDrivesAttr = 0xC010;
+constexpr UINT kDirsAttr = 0x8010;
+constexpr UINT kDrivesAttr = 0xC000;
+
+struct DialogState {
+  const ChooseFileOptions* options;
+  char* path;
+  std::string pattern;  // the pattern listed last
+};
+
+DialogState* StateOf(HWND dialog) {
+  return reinterpret_cast<DialogState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
+
+void Complain(HWND dialog, UINT id, const std::string& argument) {
+  ReportStatus(G().instance, dialog, suite::MakeStatus(std::uint16_t(id), suite::kSevWarning), 0,
+               kArgText, MB_OK, argument.c_str());
+}
+
+std::string ItemText(HWND dialog, int list, int index) {
+  LRESULT n = SendDlgItemMessageA(dialog, list, LB_GETTEXTLEN, WPARAM(index), 0);
+  if (n == LB_ERR) return {};
+  std::string text(std::size_t(n) + 1, '\0');
+  SendDlgItemMessageA(dialog, list, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+// The text of an item up to its owner column.
+std::string ItemName(const std::string& text) { return text.substr(0, text.find('\t')); }
+
+std::string DlgText(HWND dialog, int id) {
+  char buffer[300] = "";
+  GetDlgItemTextA(dialog, id, buffer, sizeof buffer);
+  std::string s = buffer;
+  std::size_t b = s.find_first_not_of(" \t");
+  std::size_t e = s.find_last_not_of(" \t");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+std::string PathText(HWND dialog) {
+  std::string dir = DlgText(dialog, IDC_FD_PATH);
+  if (dir.size() > 3) dir += '\\';
+  return dir;
+}
+
+bool HasDirectoryPart(const std::string& name) { return name.find_first_of("\\/:") != std::string::npos; }
+
+void FillOwnerColumn(HWND dialog, int list, int index) {
+  DialogState* s = StateOf(dialog);
+  std::string text = ItemText(dialog, list, index);
+  if (text.size() >= 2 && text[0] == '[' && (text[1] == '-' || text[1] == '.')) return;
+  std::string name = ItemName(text);
+  std::string full = name;
+  if (!name.empty() && name[0] == '[') {
+    full = name.substr(1, name.size() >= 2 ? name.size() - 2 : 0) + "\\*.*";
+  }
+  if (!HasDirectoryPart(full)) full = PathText(dialog) + full;
+  char owner[64] = "";
+  s->options->ownerOf(full.c_str(), owner, sizeof owner, s->options->user);
+  std::string item = name + "\t" + owner;
+  SendDlgItemMessageA(dialog, list, LB_DELETESTRING, WPARAM(index), 0);
+  SendDlgItemMessageA(dialog, list, LB_INSERTSTRING, WPARAM(index),
+                      reinterpret_cast<LPARAM>(item.c_str()));
+}
+
+void FillOwnerColumns(HWND dialog, int list) {
+  DialogState* s = StateOf(dialog);
+  if (!s->options->multiple || !s->options->ownerOf) return;
+  HWND box = GetDlgItem(dialog, list);
+  HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  SendMessageA(box, WM_SETREDRAW, FALSE, 0);
+  int count = int(SendMessageA(box, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) FillOwnerColumn(dialog, list, i);
+  SendMessageA(box, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(box, nullptr, TRUE);
+  SetCursor(old);
+  if (s->options->ownerColumnDone) s->options->ownerColumnDone(s->options->user);
+}
+
+// Lists the pattern (which may carry a directory: DlgDirList changes to it) and the
+// directories and drives.
+void List(HWND dialog, const std::string& spec) {
+  DialogState* s = StateOf(dialog);
+  char buffer[300];
+  lstrcpynA(buffer, spec.empty() ? "*.*" : spec.c_str(), sizeof buffer);
+  if (s->options->fileMode) {
+    if (!DlgDirListA(dialog, buffer, IDC_FD_FIRST_LIST, IDC_FD_PATH, kFilesAttr)) {
+      std::string name = suite::NameOfPath(spec);
+      std::string retry = "C:\\" + (name.empty() ? std::string("*.*") : name);
+      lstrcpynA(buffer, retry.c_str(), sizeof buffer);
+      DlgDirListA(dialog, buffer, IDC_FD_FIRST_LIST, IDC_FD_PATH, kFilesAttr);
+    }
+    s->pattern = buffer;
+    FillOwnerColumns(dialog, IDC_FD_FIRST_LIST);
+    char all[] = "*.*";
+    DlgDirListA(dialog, all, IDC_FD_SECOND_LIST, 0, kDirsAndDrivesAttr);
+  } else {
+    if (!DlgDirListA(dialog, buffer, IDC_FD_FIRST_LIST, IDC_FD_PATH, kDirsAttr)) {
+      char root[] = "C:\\*.*";
+      DlgDirListA(dialog, root, IDC_FD_FIRST_LIST, IDC_FD_PATH, kDirsAttr);
+    }
+    s->pattern = "*.*";
+    char all[] = "*.*";
+    DlgDirListA(dialog, all, IDC_FD_SECOND_LIST, 0, kDrivesAttr);
+  }
+}
+
+void SetLabels(HWND dialog, bool fileMode) {
+  char text[64];
+  SetDlgItemTextA(dialog, IDC_FD_LIST_LABEL,
+                  LoadText(fileMode ? IDS_FD_FILES_LABEL : IDS_FD_DIRS_LABEL, text, sizeof text));
+  SetDlgItemTextA(dialog, IDC_FD_SECOND_LABEL,
+                  LoadText(fileMode ? IDS_FD_DIRS_LABEL : IDS_FD_DRIVES_LABEL, text, sizeof text));
+  SetDlgItemTextA(dialog, IDC_FD_NAME_LABEL,
+                  LoadText(fileMode ? IDS_FD_FILE_NAME : IDS_FD_DIRECTORY, text, sizeof text));
+}
+
+void Init(HWND dialog, DialogState* s) {
+  const ChooseFileOptions& o = *s->options;
+  SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+  if (o.multiple) {
+    EnableWindow(GetDlgItem(dialog, IDC_FD_SET_RULES), FALSE);
+    int stops[2] = {98, 135};
+    SendDlgItemMessageA(dialog, IDC_FD_FIRST_LIST, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
+    SendDlgItemMessageA(dialog, IDC_FD_SECOND_LIST, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
+    int selectedStops[2] = {182, 155};
+    SendDlgItemMessageA(dialog, IDC_FD_SELECTED, LB_SETTABSTOPS, 2,
+                        reinterpret_cast<LPARAM>(selectedStops));
+  }
+  if (o.title) SetWindowTextA(dialog, o.title);
+  const char* filter = o.filter && *o.filter ? o.filter : "*.*";
+  SendDlgItemMessageA(dialog, IDC_FD_NAME, EM_LIMITTEXT, 260, 0);
+  SetDlgItemTextA(dialog, IDC_FD_NAME, filter);
+  SetLabels(dialog, o.fileMode);
+  if (!o.fileMode) {
+    // The lists start in the parent, so that the current directory is one of the choices.
+    char cwd[MAX_PATH];
+    DWORD n = GetCurrentDirectoryA(sizeof cwd, cwd);
+    if (n > 0 && n < sizeof cwd) {
+      char* cut = std::strrchr(cwd, '\\');
+      if (cut) {
+        if (cut - cwd <= 2) cut[1] = '\0';  // a bare drive keeps its "\"
+        else *cut = '\0';
+        SetCurrentDirectoryA(cwd);
+      }
+    }
+  }
+  List(dialog, filter);
+  if (o.secureStart && SendDlgItemMessageA(dialog, IDC_FD_FIRST_LIST, LB_GETCOUNT, 0, 0) > 0) {
+    char secure[MAX_PATH];
+    SecureDirectory(secure, sizeof secure);
+    if (*secure) {
+      std::string probe = std::string(secure) + filter;
+      WIN32_FIND_DATAA found;
+      HANDLE h = FindFirstFileA(probe.c_str(), &found);
+      if (h != INVALID_HANDLE_VALUE) {
+        FindClose(h);
+        List(dialog, probe);
+      }
+    }
+  }
+  SubclassHelpButton(dialog);
+}
+
+bool InSelectedList(HWND dialog, const std::string& name) {
+  int count = int(SendDlgItemMessageA(dialog, IDC_FD_SELECTED, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i)
+    if (ItemName(ItemText(dialog, IDC_FD_SELECTED, i)) == name) return true;
+  return false;
+}
+
+void AddSelected(HWND dialog) {
+  DialogState* s = StateOf(dialog);
+  std::string name = DlgText(dialog, IDC_FD_NAME);
+  std::string full = HasDirectoryPart(name) ? name : PathText(dialog) + name;
+  if (full.find("..\\") != std::string::npos) return;
+  if (s->options->checkName && !s->options->checkName(full.c_str())) {
+    Complain(dialog, IDS_FD_INVALID, full);
+    return;
+  }
+  bool pattern = suite::HasWildcard(full);
+  if (!pattern && !PathExists(full.c_str(), 0)) {
+    Complain(dialog, IDS_FD_NO_SUCH_FILE, full);
+    return;
+  }
+  if (!InSelectedList(dialog, full)) {
+    LRESULT at = SendDlgItemMessageA(dialog, IDC_FD_SELECTED, LB_ADDSTRING, 0,
+                                     reinterpret_cast<LPARAM>(full.c_str()));
+    if (!pattern && s->options->ownerOf && at >= 0) {
+      FillOwnerColumn(dialog, IDC_FD_SELECTED, int(at));
+      if (s->options->ownerColumnDone) s->options->ownerColumnDone(s->options->user);
+    }
+  }
+  EnableWindow(GetDlgItem(dialog, IDC_FD_SET_RULES), TRUE);
+}
+
+void RemoveSelected(HWND dialog) {
+  int sel = int(SendDlgItemMessageA(dialog, IDC_FD_SELECTED, LB_GETCURSEL, 0, 0));
+  if (sel < 0) return;
+  SendDlgItemMessageA(dialog, IDC_FD_SELECTED, LB_DELETESTRING, WPARAM(sel), 0);
+  int count = int(SendDlgItemMessageA(dialog, IDC_FD_SELECTED, LB_GETCOUNT, 0, 0));
+  if (count == 0) {
+    EnableWindow(GetDlgItem(dialog, IDC_FD_SET_RULES), FALSE);
+    return;
+  }
+  SendDlgItemMessageA(dialog, IDC_FD_SELECTED, LB_SETCURSEL, WPARAM(sel > 0 ? sel - 1 : 0), 0);
+}
+
+void SetRules(HWND dialog) {
+  DialogState* s = StateOf(dialog);
+  int count = int(SendDlgItemMessageA(dialog, IDC_FD_SELECTED, LB_GETCOUNT, 0, 0));
+  if (count == 0) {
+    ReportStatus(G().instance, dialog, suite::MakeStatus(IDS_FD_SELECT_FILES, suite::kSevWarning),
+                 0, kArgNone, MB_OK, nullptr);
+    return;
+  }
+  std::string paths;
+  for (int i = 0; i < count; ++i) {
+    paths += ItemName(ItemText(dialog, IDC_FD_SELECTED, i));
+    paths += '\0';
+  }
+  if (s->options->setRules) s->options->setRules(dialog, paths.c_str(), count, s->options->user);
+  SetFocus(GetDlgItem(dialog, IDC_FD_FIRST_LIST));
+}
+
+// OK, or a double click that chose a name. Returns true when the dialog ended.
+bool Accept(HWND dialog, bool fromOk) {
+  DialogState* s = StateOf(dialog);
+  const ChooseFileOptions& o = *s->options;
+  std::string name = DlgText(dialog, IDC_FD_NAME);
+  if (name.empty()) return false;
+  if (o.checkName && !o.checkName(name.c_str())) {
+    Complain(dialog, IDS_FD_INVALID, name);
+    return false;
+  }
+  bool listOnly = suite::HasWildcard(name) || (!o.fileMode && name.find("..\\") != std::string::npos);
+  if (listOnly && !(fromOk && o.acceptPatterns)) {
+    List(dialog, name);
+    SetDlgItemTextA(dialog, IDC_FD_NAME, o.fileMode ? s->pattern.c_str() : "*.*");
+    return false;
+  }
+  if (o.mustExist && !listOnly && !PathExists(name.c_str(), o.fileMode ? 0 : 1)) {
+    Complain(dialog, IDS_FD_NOT_FOUND, name);
+    return false;
+  }
+  std::string full = HasDirectoryPart(name) ? name : PathText(dialog) + name;
+  char result[MAX_PATH];
+  if (!o.fileMode) {
+    if (!SetCurrentDirectoryA(full.c_str())) {
+      Complain(dialog, IDS_FD_NOT_FOUND, name);
+      return false;
+    }
+    GetCurrentDirectoryA(sizeof result, result);
+    std::size_t n = std::strlen(result);
+    if (n > 3 && result[n - 1] == '\\') result[n - 1] = '\0';
+  } else {
+    // A relative result would change meaning once the directory is restored.
+    if (!GetFullPathNameA(full.c_str(), sizeof result, result, nullptr))
+      lstrcpynA(result, full.c_str(), sizeof result);
+  }
+  lstrcpynA(s->path, result, 260);
+  EndDialog(dialog, 1);
+  return true;
+}
+
+// The item of a list chosen as a directory or drive, or as a file name.
+std::string ListSelection(HWND dialog, int list) {
+  char buffer[300] = "";
+  DlgDirSelectExA(dialog, buffer, sizeof buffer, list);
+  return ItemName(buffer);
+}
+
+UINT GeneralContext(const ChooseFileOptions& o) {
+  return o.multiple ? HC_FD_MULTIPLE : (o.fileMode ? HC_FD_FILE : HC_FD_DIRECTORY);
+}
+
+void OnListNotify(HWND dialog, int list, int code) {
+  DialogState* s = StateOf(dialog);
+  const ChooseFileOptions& o = *s->options;
+  std::string typed = DlgText(dialog, IDC_FD_NAME);
+  std::string typedName = suite::NameOfPath(typed);
+  bool directoryList = list == IDC_FD_SECOND_LIST || !o.fileMode;
+  if (directoryList) {
+    std::string dir = ListSelection(dialog, list);
+    std::string tail = o.multiple ? s->pattern : typedName;
+    if (!o.fileMode) tail.clear();
+    if (code == LBN_SELCHANGE) {
+      SetDlgItemTextA(dialog, IDC_FD_NAME, (dir + tail).c_str());
+    } else if (code == LBN_DBLCLK) {
+      List(dialog, dir + (o.fileMode ? (suite::HasWildcard(typedName) ? typedName : s->pattern) : "*.*"));
+      SetDlgItemTextA(dialog, IDC_FD_NAME, o.fileMode ? (tail.empty() ? s->pattern : tail).c_str() : "");
+    }
+    return;
+  }
+  // The file list of file mode.
+  std::string file = ItemName(ItemText(dialog, list, int(SendDlgItemMessageA(dialog, list, LB_GETCURSEL, 0, 0))));
+  if (file.empty()) return;
+  SetDlgItemTextA(dialog, IDC_FD_NAME, file.c_str());
+  if (code == LBN_DBLCLK) {
+    if (o.multiple) AddSelected(dialog);
+    else Accept(dialog, false);
+  }
+}
+
+}  // namespace
+
+int ChooseFile(HWND owner, char* path, const ChooseFileOptions& options) {
+  char saved[MAX_PATH] = "";
+  if (options.keepDirectory) GetCurrentDirectoryA(sizeof saved, saved);
+  DialogState state{&options, path, {}};
+  INT_PTR r = DialogBoxParamA(G().instance, options.multiple ? "MultiFileSelect" : "GetFileName",
+                              owner, FILEOPENDLGPROC, reinterpret_cast<LPARAM>(&state));
+  if (options.keepDirectory && *saved) SetCurrentDirectoryA(saved);
+  if (r != 1) {
+    if (path) path[0] = '\0';
+    return 0;
+  }
+  return int(std::strlen(path));
+}
+
+void QualifyPath(const char* path, const char* name, char* out, int outSize) {
+  std::string dir = suite::DirectoryOfPath(path ? path : "");
+  if (dir.empty()) {
+    char cwd[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof cwd, cwd);
+    dir = cwd;
+    if (dir.size() > 3) dir += '\\';
+  }
+  lstrcpynA(out, (dir + (name ? name : "")).c_str(), outSize);
+}
+
+int PathExists(const char* path, int kind) {
+  if (!path || !*path) return 0;
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (kind == 0) return directory ? 0 : 1;
+  if (kind == 1) return directory ? 1 : 0;
+  return 1;
+}
+
+void SecureDirectory(char* out, int outSize) {
+  if (outSize <= 0) return;
+  out[0] = '\0';
+  char value[MAX_PATH];
+  DWORD n = GetEnvironmentVariableA("SECURE", value, sizeof value);
+  if (n == 0 || n >= sizeof value - 1) return;
+  std::string dir = value;
+  if (dir.back() != '\\') dir += '\\';
+  lstrcpynA(out, dir.c_str(), outSize);
+}
+
+bool FindFile(const char* name, char* out, int outSize) {
+  char candidate[MAX_PATH];
+  QualifyPath("", name, candidate, sizeof candidate);
+  if (PathExists(candidate, 0)) {
+    lstrcpynA(out, candidate, outSize);
+    return true;
+  }
+  char secure[MAX_PATH];
+  SecureDirectory(secure, sizeof secure);
+  if (*secure) {
+    std::string path = std::string(secure) + name;
+    if (PathExists(path.c_str(), 0)) {
+      lstrcpynA(out, path.c_str(), outSize);
+      return true;
+    }
+  }
+  if (outSize > 0) out[0] = '\0';
+  return false;
+}
+
+}  // namespace frame
+
+using namespace frame;
+
+extern "C" __declspec(dllexport) INT_PTR CALLBACK FILEOPENDLGPROC(HWND dialog, UINT message,
+                                                                  WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      Init(dialog, reinterpret_cast<DialogState*>(lParam));
+      return TRUE;
+    case kHelpRequest: {
+      DialogState* s = StateOf(dialog);
+      DialogHelpRequest(dialog, wParam, lParam, GeneralContext(*s->options));
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      int id = LOWORD(wParam), code = HIWORD(wParam);
+      DialogState* s = StateOf(dialog);
+      switch (id) {
+        case IDOK:
+          Accept(dialog, true);
+          return TRUE;
+        case IDCANCEL:
+          if (s->path) s->path[0] = '\0';
+          EndDialog(dialog, 0);
+          return TRUE;
+        case IDC_FD_HELP:
+          PostMessageA(dialog, kHelpRequest, reinterpret_cast<WPARAM>(G().focusedControl), 0);
+          return TRUE;
+        case IDC_FD_ADD:
+          AddSelected(dialog);
+          return TRUE;
+        case IDC_FD_REMOVE:
+          RemoveSelected(dialog);
+          return TRUE;
+        case IDC_FD_SET_RULES:
+          SetRules(dialog);
+          return TRUE;
+        case IDC_FD_FIRST_LIST:
+        case IDC_FD_SECOND_LIST:
+          if (code == LBN_SELCHANGE || code == LBN_DBLCLK) OnListNotify(dialog, id, code);
+          return TRUE;
+      }
+      break;
+    }
+  }
+  return FALSE;
+}

@@ -1,0 +1,48 @@
+// The programs' own file selection dialog (FILEOPENDLGPROC) in its three modes: one file, one
+// directory, and a list of many files with the owner of each (multiple mode).
+#pragma once
+#include <windows.h>
+
+namespace frame {
+
+struct ChooseFileOptions {
+  const char* filter = "*.*";  // initial pattern
+  const char* title = "File Selection";
+  bool mustExist = false;
+  bool secureStart = false;     // may start in the directory named by "SECURE"
+  bool keepDirectory = false;   // restore the current directory afterwards
+  bool acceptPatterns = false;  // OK returns a name holding "*" or "?"
+  bool multiple = false;        // the "MultiFileSelect" template
+  bool fileMode = true;         // false: a directory is chosen
+  // Accepts a typed name: nonzero when valid (the rule grammar's object check in File Rules).
+  int (*checkName)(const char* name) = nullptr;
+  // Multiple mode: fills the owner column of one list item (the text up to a tab is the
+  // full path); returns the new item text. Null: no owner column.
+  void (*ownerOf)(const char* fullPath, char* owner, int ownerSize, void* user) = nullptr;
+  // Multiple mode: "&Set Rules" with the listed paths, one after another, NUL-separated.
+  void (*setRules)(HWND dialog, const char* paths, int count, void* user) = nullptr;
+  // Called after the owner column of a list was filled (File Rules ends its kernel service).
+  void (*ownerColumnDone)(void* user) = nullptr;
+  void* user = nullptr;
+};
+
+// path: in the initial name, out the full path chosen (260 bytes). Returns the length of the
+// chosen path, 0 on Cancel.
+int ChooseFile(HWND owner, char* path, const ChooseFileOptions& options);
+
+// Path utilities over the file system.
+// The drive and directory of path (or the current directory, with "\\" when it is longer than
+// 3 characters), then name.
+void QualifyPath(const char* path, const char* name, char* out, int outSize);
+// 1 when a file (kind 0), a directory (1) or either (2) exists.
+int PathExists(const char* path, int kind);
+// The value of "SECURE" followed by "\\", or "".
+void SecureDirectory(char* out, int outSize);
+// The name qualified in the current directory when it exists there, else in the secure
+// directory when it exists there; false when not found.
+bool FindFile(const char* name, char* out, int outSize);
+
+}  // namespace frame
+
+extern "C" __declspec(dllexport) INT_PTR CALLBACK FILEOPENDLGPROC(HWND dialog, UINT message,
+                                                                  WPARAM wParam, LPARAM lParam);
