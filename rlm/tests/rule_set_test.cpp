@@ -1,0 +1,221 @@
+#include "rule_set.h"
+
+#include <gtest/gtest.h>
+
+using namespace ksvlayout;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// One entry "*.DOC" with users 5 (GRW) and 3 (GR): 4 + 18 + 12 = 34 bytes.
+Bytes SmallSet() {
+  return Bytes{34, 0, 1, 0,                                               // header
+               30, 0, 5, '*', '.', 'D', 'O', 'C', 0, 0, 0, 0, 0, 0, 0, 0,  // entry, name
+               2,  0,                                                     // users
+               5,  0, 0, 0, 3, 0, 3, 0, 0, 0, 1, 0};
+}
+
+TEST(RuleSetCodec, ReadsAndWritesFieldByField) {
+  RuleSet set;
+  ASSERT_EQ(ReadRuleSet(SmallSet(), set), LayoutResult::kOk);
+  ASSERT_EQ(set.entries.size(), 1u);
+  EXPECT_EQ(set.entries[0].name, "*.DOC");
+  EXPECT_EQ(set.entries[0].users, (std::vector<RuleUser>{{5, 3}, {3, 1}}));
+  Bytes out;
+  ASSERT_EQ(WriteRuleSet(set, out), LayoutResult::kOk);
+  EXPECT_EQ(out, SmallSet());
+  EXPECT_EQ(RuleSetSize(set), 34u);
+}
+
+TEST(RuleSetCodec, EmptySetAndTrailingBuffer) {
+  RuleSet set;
+  Bytes empty{4, 0, 0, 0, 0xEE, 0xEE};  // bytes after the total length are the buffer's
+  ASSERT_EQ(ReadRuleSet(empty, set), LayoutResult::kOk);
+  EXPECT_TRUE(set.entries.empty());
+  Bytes out;
+  WriteRuleSet(set, out);
+  EXPECT_EQ(out, (Bytes{4, 0, 0, 0}));
+}
+
+TEST(RuleSetCodec, DamageIsReported) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  std::vector<Case> cases;
+  auto with = [](const char* what, std::size_t at, std::uint8_t v) {
+    Bytes b = SmallSet();
+    b[at] = v;
+    return Case{what, b};
+  };
+  cases.push_back({"shorter than a header", Bytes{4, 0}});
+  cases.push_back({"total below the header", Bytes{2, 0, 0, 0}});
+  cases.push_back({"total past the buffer", Bytes{8, 0, 0, 0}});
+  cases.push_back(with("entry length disagrees with users", 4, 31));
+  cases.push_back(with("name length over 12", 6, 13));
+  cases.push_back(with("name length past the name", 6, 6));
+  cases.push_back(with("name length before the NUL", 6, 4));
+  cases.push_back(with("empty name", 6, 0));
+  cases.push_back(with("user count past the entry", 20, 3));
+  cases.push_back(with("entry count past the set", 2, 2));
+  cases.push_back(with("entry count short of the set", 2, 0));
+  cases.push_back(with("total cuts the last user", 0, 33));
+  {
+    Bytes b = SmallSet();
+    b[0] = 36;
+    b.push_back(0);
+    b.push_back(0);
+    cases.push_back({"bytes the entries do not account for", b});
+  }
+  {
+    Bytes b = SmallSet();
+    b[20] = 0xFF;
+    b[21] = 0xFF;
+    b[4] = 0xFF;
+    b[5] = 0xFF;
+    cases.push_back({"huge user count", b});
+  }
+  for (const Case& c : cases) {
+    RuleSet set;
+    set.entries.push_back({"KEEP.", {}});
+    EXPECT_EQ(ReadRuleSet(c.bytes, set), LayoutResult::kDamaged) << c.what;
+    EXPECT_TRUE(set.entries.empty()) << c.what;
+  }
+}
+
+TEST(RuleSetMerge, UsersInDescendingUuidOrderAndEntriesAppended) {
+  RuleSet set;
+  const std::size_t max = 1000;
+  ASSERT_EQ(SetUserRights(set, "*.DOC", 3, 1, max), LayoutResult::kOk);
+  EXPECT_EQ(RuleSetSize(set), 4u + 24u);  // a new entry with its first user
+  ASSERT_EQ(SetUserRights(set, "*.DOC", 0x80000000u, 1, max), LayoutResult::kOk);
+  ASSERT_EQ(SetUserRights(set, "*.DOC", 5, 3, max), LayoutResult::kOk);
+  ASSERT_EQ(SetUserRights(set, "*.DOC", 3, 0x7F, max), LayoutResult::kOk);  // update
+  ASSERT_EQ(SetUserRights(set, "A.TXT", 7, 1, max), LayoutResult::kOk);
+  ASSERT_EQ(set.entries.size(), 2u);
+  EXPECT_EQ(set.entries[0].users,
+            (std::vector<RuleUser>{{0x80000000u, 1}, {5, 3}, {3, 0x7F}}));
+  EXPECT_EQ(set.entries[1].name, "A.TXT");
+}
+
+TEST(RuleSetMerge, LimitAndNamesAreEnforcedBeforeChanging) {
+  RuleSet set;
+  ASSERT_EQ(SetUserRights(set, "A.", 1, 1, 28), LayoutResult::kOk);  // exactly 28 bytes
+  RuleSet before = set;
+  EXPECT_EQ(SetUserRights(set, "A.", 2, 1, 33), LayoutResult::kTooLarge);
+  EXPECT_EQ(SetUserRights(set, "B.", 2, 1, 51), LayoutResult::kTooLarge);
+  EXPECT_EQ(set, before);
+  EXPECT_EQ(SetUserRights(set, "A.", 1, 3, 28), LayoutResult::kOk);  // no growth
+  EXPECT_EQ(SetUserRights(set, "ABCDEFGHI.TXT", 1, 1, 1000), LayoutResult::kBadName);
+  EXPECT_EQ(SetUserRights(set, "", 1, 1, 1000), LayoutResult::kBadName);
+  set.entries.push_back({"THIRTEEN.CHRS", {{1, 1}}});
+  Bytes out;
+  EXPECT_EQ(WriteRuleSet(set, out), LayoutResult::kBadName);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(RuleSetMerge, RemovingTheLastUserRemovesTheEntry) {
+  RuleSet set;
+  SetUserRights(set, "A.", 1, 1, 1000);
+  SetUserRights(set, "A.", 2, 1, 1000);
+  EXPECT_EQ(RemoveUser(set, "A.", 9), LayoutResult::kOk);  // not present: ignored
+  EXPECT_EQ(RemoveUser(set, "A.", 2), LayoutResult::kOk);
+  ASSERT_EQ(set.entries.size(), 1u);
+  EXPECT_EQ(RemoveUser(set, "A.", 1), LayoutResult::kOk);
+  EXPECT_TRUE(set.entries.empty());
+  EXPECT_EQ(RemoveUser(set, "A.", 1), LayoutResult::kNotFound);
+  Bytes out;
+  WriteRuleSet(set, out);
+  EXPECT_EQ(out.size(), 4u);
+}
+
+Label LabelWith(std::size_t records) {
+  Label l;
+  l.capabilities = MakeCapabilities({{42, 0}});
+  for (std::size_t i = 0; i < records; ++i)
+    l.records.push_back({std::uint32_t(1000 - i), std::uint16_t(i + 1), std::uint16_t(i)});
+  return l;
+}
+
+TEST(LabelCodec, CheckWordsFollowEvery16RecordsAndTheLast) {
+  for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 32u, 33u}) {
+    Label l = LabelWith(n);
+    Bytes out;
+    ASSERT_EQ(WriteLabel(l, out), LayoutResult::kOk);
+    std::size_t checks = (n + 15) / 16;
+    EXPECT_EQ(out.size(), 4 + 8 + 8 * n + 2 * checks) << n;
+    EXPECT_EQ(out[0] | (out[1] << 8), int(out.size()));
+    Label back;
+    ASSERT_EQ(ReadLabel(out, back), LayoutResult::kOk) << n;
+    EXPECT_EQ(back.records, l.records);
+    EXPECT_EQ(back.capabilities, l.capabilities);
+    EXPECT_EQ(back.checkWords.size(), checks);
+    EXPECT_TRUE(CheckWordsMatch(back));
+  }
+}
+
+TEST(LabelCodec, EmptyLabelLayout) {
+  Bytes out;
+  WriteLabel(EmptyLabel(), out);
+  EXPECT_EQ(out, (Bytes{6, 0, 2, 0, 0, 0}));
+  Label l;
+  ASSERT_EQ(ReadLabel(out, l), LayoutResult::kOk);
+  EXPECT_TRUE(l.records.empty());
+}
+
+TEST(LabelCodec, DamageIsReported) {
+  Bytes good;
+  WriteLabel(LabelWith(17), good);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  std::vector<Case> cases{
+      {"shorter than a header", Bytes{6, 0}},
+      {"capabilities past the total", Bytes{6, 0, 3, 0, 0, 0}},
+      {"total past the buffer", Bytes{8, 0, 2, 0, 0, 0}},
+      {"record without check word", Bytes{12, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}},
+      {"odd record area", Bytes{7, 0, 2, 0, 0, 0, 0}},
+  };
+  Bytes cut = good;
+  cut[0] = std::uint8_t(good.size() - 2);  // loses the final check word
+  cases.push_back({"final check word cut", cut});
+  Bytes shifted = good;
+  shifted[2] = 4;  // capabilities swallow part of the records
+  cases.push_back({"capabilities length shifted", shifted});
+  for (const Case& c : cases) {
+    Label l;
+    EXPECT_EQ(ReadLabel(c.bytes, l), LayoutResult::kDamaged) << c.what;
+  }
+  Bytes bad = good;
+  bad[4 + 8 + 8 * 16] ^= 0x55;  // first check word
+  Label l;
+  ASSERT_EQ(ReadLabel(bad, l), LayoutResult::kOk);
+  EXPECT_FALSE(CheckWordsMatch(l));
+}
+
+TEST(LabelRebuild, DropsEmptyRecordsAndSortsDescending) {
+  Label l = EmptyLabel();
+  SetLabelRights(l, 5, false, 1);
+  SetLabelRights(l, 9, true, 3);
+  SetLabelRights(l, 0x90000000u, false, 0x7F);
+  SetLabelRights(l, 5, true, 8);
+  SetLabelRights(l, 7, false, 0);
+  EXPECT_EQ(l.records.size(), 4u);
+  l.records.push_back({100, 1, 1});  // out of order, as another writer might leave it
+  RebuildLabel(l);
+  EXPECT_EQ(l.records, (std::vector<LabelRecord>{
+                           {0x90000000u, 0, 0x7F}, {100, 1, 1}, {9, 3, 0}, {5, 8, 1}}));
+}
+
+TEST(LabelCapabilities, OwnerIsTheFirstEntryWithoutKindBits) {
+  Label l;
+  l.capabilities = MakeCapabilities({{11, 0x0001}, {22, 0x0100}, {33, 0}});
+  EXPECT_EQ(l.capabilities.size(), 20u);
+  EXPECT_EQ(LabelOwner(l), 22u);
+  l.capabilities = MakeCapabilities({{11, 0x0002}});
+  EXPECT_FALSE(LabelOwner(l).has_value());
+  EXPECT_FALSE(LabelOwner(EmptyLabel()).has_value());
+}
+
+}  // namespace
