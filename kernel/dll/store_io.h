@@ -1,0 +1,58 @@
+// The kernel store on disk: its directory, atomic file replacement and the cross-process
+// store lock. Win32 shell around the pure codec of kernel/core.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kernel_model.h"
+
+namespace kstore {
+
+// The store directory: KSVROOT (a value beginning with '/' is a Unix path under Z:), else
+// C:\KSV. Read anew on every call, so a test may change KSVROOT between calls.
+std::string StoreRoot();
+std::string StorePath(const char *file);
+
+// Reads a whole file; false when it does not exist or cannot be read.
+bool ReadWholeFile(const std::string &path, Bytes &out);
+// Replaces path atomically: writes path.new, flushes it, renames it over path.
+bool WriteFileAtomic(const std::string &path, const Bytes &data);
+
+// Holds the store lock (store.lck in the store directory) for its lifetime: exclusive for
+// writers, shared for readers. Serialises every change across processes.
+class StoreLock {
+public:
+    StoreLock(bool exclusive);
+    ~StoreLock();
+    bool held() const { return held_; }
+    StoreLock(const StoreLock &) = delete;
+    StoreLock &operator=(const StoreLock &) = delete;
+
+private:
+    void *file_;
+    bool held_ = false;
+};
+
+// One transaction over store.ksv and slots.ksv under the store lock. load() gives a kernel
+// status: 0, 2 (store missing or kernel marked absent) or 16 (store damaged).
+class Transaction {
+public:
+    explicit Transaction(bool write) : lock_(write), write_(write) {}
+    std::uint8_t load(bool allowAbsent = false);
+    // Saves the parts marked dirty; status 19 on a failed write.
+    std::uint8_t commit();
+    KernelState state;
+    SlotTable slots;
+    bool stateDirty = false;
+    bool slotsDirty = false;
+
+private:
+    StoreLock lock_;
+    bool write_;
+};
+
+// Creates the store directory and writes a fresh state and slot table (used by ksvctl).
+std::uint8_t CreateStore(const KernelState &s, const SlotTable &t);
+
+}  // namespace kstore

@@ -1,0 +1,159 @@
+// ksvctl: the console of the kernel stand-in. Creates a kernel store, logs users on and off,
+// sets the session facts the programs check at start-up, and dumps the state as stable text.
+// Usage is in kernel/README.md and from "ksvctl help".
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel_model.h"
+#include "ksv.h"
+#include "store_io.h"
+
+using namespace kstore;
+
+namespace {
+
+const char kUsage[] =
+    "usage: ksvctl COMMAND [ARGS]\n"
+    "  create [--demo]          new store in KSVROOT (empty, or the demo configuration)\n"
+    "  logon PID | logoff       log a user on, or end the session\n"
+    "  absent | present         mark the kernel absent or present\n"
+    "  configured yes|no        an active configuration exists or not\n"
+    "  product-type N           word 0 of the product information\n"
+    "  privilege N|auto         privilege class (high nibble of session byte 19)\n"
+    "  audit-level N            audit level (bits 4-5 of session byte 19)\n"
+    "  token-port N             token port code, stored as given\n"
+    "  token insert PID | token remove\n"
+    "  override on|off          override mode\n"
+    "  dump [state|slots|roster|query CODE]\n";
+
+int Fail(const char *what, unsigned status) {
+    std::fprintf(stderr, "ksvctl: %s (kernel status %u)\n", what, status);
+    return 1;
+}
+
+bool ParseInt(const char *s, long &v) {
+    char *end = nullptr;
+    v = std::strtol(s, &end, 0);
+    return s[0] && *end == 0;
+}
+
+ksvlayout::KernelTime Now() {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    ksvlayout::KernelTime t;
+    ksvlayout::MakeKernelTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, t);
+    return t;
+}
+
+// Loads the state (absent or not), lets f change it, saves it.
+template <typename F>
+int Change(F f) {
+    Transaction tx(true);
+    std::uint8_t st = tx.load(true);
+    if (st) return Fail("no kernel store here", st);
+    std::string err = f(tx);
+    if (!err.empty()) {
+        std::fprintf(stderr, "ksvctl: %s\n", err.c_str());
+        return 1;
+    }
+    tx.stateDirty = true;
+    st = tx.commit();
+    return st ? Fail("store not written", st) : 0;
+}
+
+int Create(bool demo) {
+    KernelState s;
+    SlotTable t;
+    if (demo) MakeDemo(s, t, StoreRoot());
+    else MakeEmpty(s, t);
+    if (demo) Logon(s, t, "SYSADM", Now());
+    std::uint8_t st = CreateStore(s, t);
+    if (st) return Fail("store not created", st);
+    std::printf("created %s store in %s\n", demo ? "demo" : "empty", StoreRoot().c_str());
+    return 0;
+}
+
+int Dump(const std::vector<std::string> &a) {
+    std::string what = a.size() > 2 ? a[2] : "state";
+    if (what == "query") {
+        long code;
+        if (a.size() < 4 || !ParseInt(a[3].c_str(), code)) return Fail("dump query needs a code", 3);
+        std::size_t n = QueryRecordSize(static_cast<std::uint16_t>(code));
+        std::vector<std::uint8_t> buf(n ? n : 1);
+        KSVRESULT r = KsvQuery(static_cast<uint16_t>(code), 0, buf.data());
+        if (KSV_STATUS(r)) return Fail("query failed", KSV_STATUS(r));
+        std::printf("%s\n", DumpRecord(static_cast<std::uint16_t>(code), buf.data(), n).c_str());
+        return 0;
+    }
+    Transaction tx(false);
+    std::uint8_t st = tx.load(true);
+    if (st) return Fail("no kernel store here", st);
+    if (what == "state") std::fputs(DumpState(tx.state, tx.slots).c_str(), stdout);
+    else if (what == "slots") std::fputs(DumpSlots(tx.state, tx.slots).c_str(), stdout);
+    else if (what == "roster") {
+        for (const auto &e : Roster(tx.slots))
+            std::printf("%-8s uuid=0x%08X flags=0x%02X slot=%u\n", e.pid.c_str(), e.uuid, e.flags, e.slot);
+    } else return Fail("unknown dump", 3);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::vector<std::string> a(argv, argv + argc);
+    if (a.size() < 2 || a[1] == "help" || a[1] == "--help") {
+        std::fputs(kUsage, a.size() < 2 ? stderr : stdout);
+        return a.size() < 2 ? 2 : 0;
+    }
+    const std::string &cmd = a[1];
+    const std::string arg = a.size() > 2 ? a[2] : "";
+    long n = 0;
+    if (cmd == "create") return Create(arg == "--demo");
+    if (cmd == "dump") return Dump(a);
+    if (cmd == "logon") {
+        return Change([&](Transaction &tx) -> std::string {
+            return Logon(tx.state, tx.slots, arg, Now()) ? "no loggable user " + arg : "";
+        });
+    }
+    if (cmd == "logoff") return Change([](Transaction &tx) { Logoff(tx.state); return std::string(); });
+    if (cmd == "absent" || cmd == "present")
+        return Change([&](Transaction &tx) { tx.state.absent = cmd == "absent"; return std::string(); });
+    if (cmd == "configured" && (arg == "yes" || arg == "no"))
+        return Change([&](Transaction &tx) { tx.state.configured = arg == "yes"; return std::string(); });
+    if (cmd == "product-type" && ParseInt(arg.c_str(), n) && n >= 0 && n <= 0xFFFF)
+        return Change([&](Transaction &tx) { tx.state.plexa.productType = static_cast<std::uint16_t>(n); return std::string(); });
+    if (cmd == "privilege" && arg == "auto")
+        return Change([](Transaction &tx) { tx.state.byte19Override = -1; return std::string(); });
+    if (cmd == "privilege" && ParseInt(arg.c_str(), n) && n >= 0 && n <= 15)
+        return Change([&](Transaction &tx) {
+            int b = SessionByte19(tx.state, tx.slots);
+            tx.state.byte19Override = (b & 0x0F) | static_cast<int>(n << 4);
+            return std::string();
+        });
+    if (cmd == "audit-level" && ParseInt(arg.c_str(), n) && n >= 0 && n <= 3)
+        return Change([&](Transaction &tx) {
+            int b = SessionByte19(tx.state, tx.slots);
+            tx.state.byte19Override = (b & ~0x30) | static_cast<int>(n << 4);
+            return std::string();
+        });
+    if (cmd == "token-port" && ParseInt(arg.c_str(), n) && n >= -32768 && n <= 32767)
+        return Change([&](Transaction &tx) { tx.state.tokenPort = static_cast<std::int16_t>(n); return std::string(); });
+    if (cmd == "token" && arg == "insert" && a.size() > 3)
+        return Change([&](Transaction &tx) {
+            tx.state.tokenInserted = true;
+            tx.state.token.fill(0);
+            ksvlayout::PutText(tx.state.token.data(), 9, a[3]);
+            return std::string();
+        });
+    if (cmd == "token" && arg == "remove")
+        return Change([](Transaction &tx) { tx.state.tokenInserted = false; return std::string(); });
+    if (cmd == "override" && (arg == "on" || arg == "off"))
+        return Change([&](Transaction &tx) { tx.state.overrideMode = arg == "on"; return std::string(); });
+    std::fputs(kUsage, stderr);
+    return 2;
+}
