@@ -15,9 +15,15 @@ const uint32_t kTagRule = MakeTag("RULE");
 const uint32_t kTagHdr = MakeTag("HDR ");
 const uint32_t kTagQual = MakeTag("QUAL");
 
+#if defined(__MINGW32__)
+#define PKG_PRINTF_FORMAT __attribute__((format(gnu_printf, 2, 3)))
+#else
+#define PKG_PRINTF_FORMAT __attribute__((format(printf, 2, 3)))
+#endif
+
 class Text {
 public:
-    void Line(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+    void Line(const char* fmt, ...) PKG_PRINTF_FORMAT {
         char buf[512];
         va_list ap;
         va_start(ap, fmt);
