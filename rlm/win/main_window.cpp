@@ -5,6 +5,7 @@
 #include "pkg.h"
 #include "resource.h"
 #include "rlm_state.h"
+#include "rule_sources.h"
 
 namespace rlm {
 namespace {
@@ -92,6 +93,15 @@ void Command(HWND window, UINT id) {
       frame::SetProgramTitle(IDS_UNTITLED, nullptr);
       s.currentFile[0] = '\0';
       return;
+    case IDM_OPEN:
+      OpenRules(window);
+      return;
+    case IDM_SAVE:
+      SaveRules(window);
+      return;
+    case IDM_SAVE_AS:
+      SaveRulesAs(window);
+      return;
     case IDM_CUT:
       SendMessageA(g.editWindow, WM_CUT, 0, 0);
       return;
@@ -128,6 +138,7 @@ void Command(HWND window, UINT id) {
       frame::Help(window, g.helpFile, HELP_CONTEXT, HC_EDIT);
       return;
     default:
+      if (RuleSourceCommand(window, id)) return;
       // Commands of the rule sources, the rule-building dialogs and the editors are handled
       // by their own modules as they are added.
       return;

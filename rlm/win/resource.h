@@ -65,3 +65,44 @@
 #define HC_EDIT               4502
 #define HC_NOTHING_SELECTED   4503
 #define HC_PROCEDURES         4504
+
+// Open and Retrieve Rules (dialog 5, "OpenRule") and Save Rules Buffer (dialog 4, "SaveRule")
+#define IDC_OPEN_FILE_RULES   1491
+#define IDC_OPEN_TRANSACTION  1492
+#define IDC_OPEN_REMOTE       1493
+#define IDC_OPEN_PRIVILEGED   1495
+#define IDC_OPEN_USER         1496
+#define IDC_OPEN_NEW          1497
+#define IDC_OPEN_EXISTING     1498
+#define IDC_SAVE_FILE_RULES   1591
+#define IDC_SAVE_TRANSACTION  1592
+#define IDC_SAVE_REMOTE       1593
+#define IDC_SAVE_PRIVILEGED   1594
+#define IDC_SAVE_USER         1595
+#define IDC_SAVE_NEW          1596
+#define IDC_SAVE_EXISTING     1597
+#define IDC_HELP_BUTTON       129
+
+// Commands given by the two dialogs
+#define CMD_READ_TRANSACTION  2410
+#define CMD_WRITE_TRANSACTION 2420
+#define CMD_GET_PRIV_NEW      2440
+#define CMD_GET_USER_NEW      2460
+#define CMD_PUT_PRIV_NEW      2470
+#define CMD_PUT_USER_NEW      2490
+#define CMD_GET_PRIV_EXISTING 2500
+#define CMD_GET_USER_EXISTING 2510
+#define CMD_PUT_PRIV_EXISTING 2520
+#define CMD_PUT_USER_EXISTING 2530
+#define CMD_PUT_REMOTE        2620
+#define CMD_GET_REMOTE        2630
+
+#define HC_OPEN_SOURCE        4530
+#define HC_CLASS              4531
+#define HC_TYPE               4532
+#define HC_SAVE_DESTINATION   4536
+
+#define IDS_CANNOT_OPEN       4077
+#define IDS_CANNOT_INSERT     4080
+#define IDS_WRITE_ERROR       4082
+#define IDS_REPLACE_QUESTION  4084
