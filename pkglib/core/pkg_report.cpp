@@ -204,8 +204,16 @@ void ReportConfigRecord(Text& t, const RecordView& r) {
         t.Line("    Primary ID %s, Secondary ID %s", Quoted(d, 9).c_str(), Quoted(d + 9, 17).c_str());
         const uint32_t uuid = Get32(d + 32);
         const char* kind = (uuid >> 30) == 0 ? "user" : (uuid >> 30) == 1 ? "group" : "invalid class";
-        t.Line("    Class %u, flags 0x%02X%s%s, UUID %09lu (%s)", d[26] & 7, d[27],
-               (d[27] & 0x08) ? " in use" : "", (d[27] & 0x04) ? " logon enabled" : "",
+        std::string flags;
+        const struct {
+            uint8_t bit;
+            const char* name;
+        } names[] = {{0x08, "in use"}, {0x04, "logon enabled"}, {0x02, "Secondary ID required"},
+                     {0x01, "Project ID required"}};
+        for (const auto& f : names)
+            if (d[27] & f.bit) flags += (flags.empty() ? " (" : ", ") + std::string(f.name);
+        if (!flags.empty()) flags += ")";
+        t.Line("    Class %u, flags 0x%02X%s, UUID %09lu (%s)", d[26] & 7, d[27], flags.c_str(),
                static_cast<unsigned long>(uuid & 0x3FFFFFFF), kind);
     } else if (type == 0xAA03 && id == 31 && n >= 2) {
         const unsigned kind = Get16(d);
