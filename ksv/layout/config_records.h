@@ -144,4 +144,53 @@ std::string GetText(const std::uint8_t *p, std::size_t size);
 // Writes text cut to size-1 characters, NUL-terminated and zero padded to size.
 void PutText(std::uint8_t *p, std::size_t size, const std::string &text);
 
+// --- User slot and configuration record fields (used by ucf's ConfigImage and the kernel) ---
+//
+// UserSlot (179 bytes): 0-35 User Record, 36-50 User Access Record, 51-178 Group Id Record.
+constexpr std::size_t kSlotSize = 179;
+constexpr std::size_t kSlotUserOffset = 0, kSlotAccessOffset = 36, kSlotGroupOffset = 51;
+// User Record bytes 26-27 read as one 16-bit flag word.
+constexpr std::uint16_t kFlagWordProjectId = 0x0100, kFlagWordSidRequired = 0x0200,
+                        kFlagWordLogon = 0x0400, kFlagWordInUse = 0x0800,
+                        kFlagWordModified = 0x8000;
+constexpr std::uint8_t kUserClassCodeMask = 0x07;  // 1 guest, 2 user, 3 administrator, 4 officer
+// UUID bits 30-31: 00 user, 01 group, 1x invalid.
+constexpr std::uint32_t kUuidGroupBit = 0x40000000;
+//
+// User Access Record (15 bytes): 0-1 kind, 2-14 default password (secret; at most 10
+// characters, NUL-terminated, zero-filled).
+constexpr std::size_t kAccessKindOffset = 0, kAccessPasswordOffset = 2, kAccessPasswordSize = 13;
+constexpr std::size_t kAccessPasswordMax = 10;
+constexpr std::uint16_t kAccessClear = 0, kAccessSet = 1, kAccessKeep = 2;
+//
+// Group Id Record (128 bytes): G entries of 4 bytes (G from UserParameters, at most 32), each a
+// group UUID, descending as unsigned values, zero entries only at the end.
+constexpr std::size_t kGroupEntriesMax = kGroupRecordMax / 4;
+//
+// Logon Parameters (28 bytes)
+//   0-16 configuration ID   17 auto lock minutes   18 fixed 15   19 carried
+//   20-21 maximum password life   22-23 minimum password life   24-25 option word
+//   26 password length      27 option byte
+constexpr std::size_t kLpConfigIdOffset = 0, kLpConfigIdSize = 17, kLpAutoLock = 17,
+                      kLpFixed = 18, kLpMaxLife = 20, kLpMinLife = 22, kLpOptionWord = 24,
+                      kLpPasswordLength = 26, kLpOptionByte = 27;
+constexpr std::uint8_t kLpFixedValue = 15;
+constexpr std::uint16_t kOptNoTokenNeeded = 0x0001, kOptHideFiles = 0x0002,
+                        kOptSecureDelete = 0x0010, kOptCriticalFiles = 0x0040,
+                        kOptDelayedLogon = 0x0100, kOptLogonIntegrity = 0x0200,
+                        kOptMonochromeLogon = 0x0400, kOptUserAuditEvent = 0x4000,
+                        kOptEncryptionDisabled = 0x8000;
+constexpr std::uint8_t kOptByteAudioNone = 0x80, kOptByteAudioBeep = 0x40,
+                       kOptByteDiskManipulation = 0x20, kOptByteNoFailedPasswordAudit = 0x10,
+                       kOptByteControlBreak = 0x08;
+//
+// Audit Control (44 bytes): byte 0 0x01 enabled, 0x02 stop when full; byte 1 0x01 automatic
+// flushing; 2-43 primary audit log name.  Audit Cascade (66 bytes): the cascade log name.
+constexpr std::size_t kAcFlagsOffset = 0, kAcNameOffset = 2, kAcNameSize = 42;
+constexpr std::size_t kCascadeNameSize = 66;
+//
+// Authentication (4 bytes): two 16-bit authentication device words.
+// Token port (2 bytes): signed 16-bit, -3..-6 for "Lpt1:".."Lpt4:".
+constexpr std::int16_t kTokenPortLpt1 = -3, kTokenPortLpt4 = -6;
+
 }  // namespace ksvlayout
