@@ -1,0 +1,118 @@
+// The blocks and records of a configuration file (".CFG", "Bulwark.Dft"), built and read as bytes.
+//
+// Block header (128 bytes):            Record header (14 bytes):
+//   0   16-bit  3333                     0   16-bit  type word (low byte function, high byte group)
+//   2   16-bit  128, header length       2   6 bytes 0
+//   4   16-bit  921                      8   16-bit  slot index of slot records, else 0
+//   6   16-bit  272                      10  16-bit  record id or parameter, else 0
+//   8   16-bit  0                        12  16-bit  0
+//   14  80 bytes description, NUL-terminated, zero-filled; every other byte 0
+//
+// "CFG " block, in this order: User Record of every slot (0xAA03, id 30, 36 bytes), Clearance
+// Names (33), Custom Names (36), Time Zone (37), Audit Profile (53), Audit Control (32), Audit
+// Cascade (63), Access Tuples (35), Access Matrix (38), Session Control (55), Logon Parameters (12,
+// byte 18 set to 15), Authentication (59), token port (48, id 1), User Access Record of every slot
+// (0xAA03, id 31, 15 bytes; zero unless kind 1 or 2 and access passwords are not cleared), Group Id
+// Record of every slot (0xAA03, id 56, 128 bytes).
+//
+// When the image holds DES keys, three blocks follow: "ECFG" (one 0xB103 record, "DES Repo update
+// failed"), "REPO" (one 0xBA09 record: 0, 6, 4, ":#K1", NUL, the 1024-byte key stream) and "ECFG"
+// (0xB103 "DES key manager error", 0xB508 with the 44-byte key-manager block, 0xB501 without data).
+//
+// Reading takes the "CFG " block only. Every record's length must be the record's size; a record of
+// another length refuses the file as not valid.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config_image.h"
+
+namespace ucf {
+
+constexpr size_t kBlockHeaderSize = 128;
+constexpr size_t kRecordHeaderSize = 14;
+constexpr uint16_t kSlotRecordType = 0xAA03;
+constexpr uint16_t kUserRecordId = 30, kAccessRecordId = 31, kGroupRecordId = 56;
+
+constexpr char kDefaultConfigFileName[] = "Bulwark.Dft";
+constexpr char kCfgDescription[] = "Global User Setup built configuration package.";
+constexpr char kRepoDescription[] = "DES Keystream installation beginning";
+constexpr char kEcfgDoneDescription[] = "DES Keystream installation complete";
+constexpr char kDesRecordName[] = "DES Key Stream.";
+constexpr char kAppendName[] = "Package Append Block";
+
+// A tag's four characters as the 32-bit value handed to the package library (first character in
+// the low byte).
+uint32_t TagValue(const char four[4]);
+extern const uint32_t kTagCfg, kTagEcfg, kTagRepo;
+
+struct PackageRecord {
+  std::array<uint8_t, kRecordHeaderSize> header{};
+  std::vector<uint8_t> data;
+  const char* name = "";  // the record's name in "Write error on %s data."
+};
+
+struct PackageBlock {
+  uint32_t tag = 0;
+  std::array<uint8_t, kBlockHeaderSize> header{};
+  std::vector<PackageRecord> records;
+};
+
+std::array<uint8_t, kBlockHeaderSize> MakeBlockHeader(const std::string& description);
+std::array<uint8_t, kRecordHeaderSize> MakeRecordHeader(uint16_t type, uint16_t slot, uint16_t id);
+
+struct BuildResult {
+  bool ok = false;          // false: DES keys are installed but their key stream is incomplete
+  std::vector<PackageBlock> blocks;
+};
+// Every block of the configuration file of `image`, in file order.
+BuildResult BuildConfigurationBlocks(const ConfigImage& image);
+
+// The package file bytes of a list of blocks (the package library's framing).
+std::vector<uint8_t> ToPackageBytes(const std::vector<PackageBlock>& blocks);
+
+// Where the records of a file come from: the package library (pkg.dll in the program) or parsed
+// bytes.
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+  virtual bool FindBlock(uint32_t tag) = 0;
+  // The next record of the block after the last one read this way that matches type and id.
+  virtual bool ReadNext(uint16_t type, uint16_t id, std::vector<uint8_t>& data) = 0;
+  // The first record of the block that matches type and id (id 0: any).
+  virtual bool ReadFirst(uint16_t type, uint16_t id, std::vector<uint8_t>& data) = 0;
+};
+
+// A RecordSource over the bytes of a package file.
+class PackageBytesSource : public RecordSource {
+ public:
+  explicit PackageBytesSource(std::vector<uint8_t> bytes);
+  ~PackageBytesSource() override;
+  bool Opened() const;  // false: the bytes are not an undamaged package
+  bool FindBlock(uint32_t tag) override;
+  bool ReadNext(uint16_t type, uint16_t id, std::vector<uint8_t>& data) override;
+  bool ReadFirst(uint16_t type, uint16_t id, std::vector<uint8_t>& data) override;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+struct LoadResult {
+  enum Status { Loaded, NoConfigBlock, NotValid } status = NotValid;
+  std::vector<std::string> missing;  // names of single records the file does not hold
+};
+
+// Loads the "CFG " block into the image. Both Authentication words are set to 2 first. On
+// NoConfigBlock and NotValid the image is otherwise unchanged. A loaded image holds the file's
+// slots (slots the file does not carry are empty), every single record the file holds (the others
+// keep their contents), the checked token port and the derived logon method, and no DES keys.
+LoadResult LoadConfigurationBlock(RecordSource& source, ConfigImage& image);
+
+// Record names, as the messages show them.
+extern const char* const kSingleRecordNames[11];
+
+}  // namespace ucf

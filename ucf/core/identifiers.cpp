@@ -1,0 +1,124 @@
+#include "identifiers.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "bytes.h"
+
+namespace ucf {
+
+bool IsNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+Msg CheckNameSyntax(const std::string& raw, size_t maxLength) {
+  std::string text = TrimTrailingBlanks(raw);
+  if (text.empty()) return Msg::FieldBlank;
+  if (text.size() > maxLength || text[0] == ' ') return Msg::InvalidCharacter;
+  for (char c : text) {
+    if (c != ' ' && !IsNameCharacter(c)) return Msg::InvalidCharacter;
+  }
+  return Msg::None;
+}
+
+namespace {
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
+  }
+  return i == a.size() && b[i] == 0;
+}
+
+bool PidTaken(const ConfigImage& image, const std::string& pid, int self) {
+  for (int i = 0; i < image.SlotCount(); ++i) {
+    if (i == self) continue;
+    const Slot& s = image.slots[i];
+    if (s.InUse() && s.Pid() == pid) return true;
+  }
+  return false;
+}
+
+RuleResult Fail(Msg msg, Field field) { return RuleResult{msg, field, 0}; }
+
+}  // namespace
+
+RuleResult CheckUserPid(const ConfigImage& image, const std::string& raw, int self) {
+  std::string text = TrimTrailingBlanks(raw);
+  if (text.empty()) return Fail(Msg::FieldBlank, Field::Pid);
+  if (EqualsNoCase(text, "ADMIN") || EqualsNoCase(text, "ALL"))
+    return Fail(Msg::ReservedPid, Field::Pid);
+  Msg syntax = CheckNameSyntax(text, 8);
+  if (syntax != Msg::None) return Fail(syntax, Field::Pid);
+  if (PidTaken(image, text, self)) return Fail(Msg::DuplicatePid, Field::Pid);
+  return {};
+}
+
+RuleResult CheckSid(const std::string& raw) {
+  Msg syntax = CheckNameSyntax(raw, 16);
+  if (syntax != Msg::None) return Fail(syntax, Field::Sid);
+  return {};
+}
+
+RuleResult CheckGroupName(const ConfigImage& image, const std::string& raw, int self) {
+  std::string text = TrimTrailingBlanks(raw);
+  Msg syntax = CheckNameSyntax(text, 8);
+  if (syntax != Msg::None) return Fail(syntax, Field::GroupName);
+  if (PidTaken(image, text, self)) return Fail(Msg::DuplicateGroupName, Field::GroupName);
+  return {};
+}
+
+RuleResult CheckConfigId(const std::string& raw) {
+  if (CheckNameSyntax(raw, 16) != Msg::None) return Fail(Msg::InvalidConfigId, Field::ConfigId);
+  return {};
+}
+
+RuleResult ReadUuidText(const std::string& raw, bool group, uint32_t& uuid) {
+  Field field = group ? Field::GroupId : Field::Uuid;
+  std::string text = TrimTrailingBlanks(raw);
+  if (text.empty()) return Fail(Msg::FieldBlank, field);
+  if (text.size() > 9) return Fail(Msg::InvalidCharacter, field);
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return Fail(Msg::InvalidCharacter, field);
+    value = value * 10 + static_cast<uint32_t>(c - '0');  // at most 999999999
+  }
+  if (value == 0) return Fail(Msg::UuidZero, field);
+  uuid = group ? (value | lay::kUuidGroupBit) : value;
+  return {};
+}
+
+RuleResult CheckUuidUnique(const ConfigImage& image, uint32_t uuid, int self, Field field) {
+  for (int i = 0; i < image.SlotCount(); ++i) {
+    if (i == self) continue;
+    const Slot& s = image.slots[i];
+    if (s.InUse() && s.Uuid() == uuid) return Fail(Msg::DuplicateUuid, field);
+  }
+  return {};
+}
+
+RuleResult CheckDefaultPassword(const std::string& raw, int passwordLength) {
+  std::string text = TrimTrailingBlanks(raw);
+  if (text.size() > lay::kAccessPasswordMax) return Fail(Msg::InvalidCharacter, Field::Password);
+  for (char c : text) {
+    if (c != ' ' && !IsNameCharacter(c)) return Fail(Msg::InvalidCharacter, Field::Password);
+  }
+  if (!text.empty() && passwordLength > 0 && static_cast<int>(text.size()) < passwordLength) {
+    return RuleResult{Msg::PasswordTooShort, Field::Password, passwordLength};
+  }
+  return {};
+}
+
+bool PasswordsMatch(const std::string& first, const std::string& second) {
+  return TrimTrailingBlanks(first) == TrimTrailingBlanks(second);
+}
+
+std::string FormatUuid(uint32_t uuid) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%09lu",
+                static_cast<unsigned long>(uuid & ~lay::kUuidGroupBit));
+  return buf;
+}
+
+}  // namespace ucf

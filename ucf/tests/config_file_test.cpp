@@ -1,0 +1,351 @@
+// Configuration file blocks and records: exact bytes, DES blocks, the round trip through the
+// package framing, and files that are refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "bytes.h"
+#include "config_file.h"
+#include "fake_key_manager.h"
+#include "image_fixture.h"
+#include "pkg_format.h"
+
+namespace ucf {
+namespace {
+
+namespace L = ksvlayout;
+
+// An image whose every record byte is filled, so that a round trip shows any byte lost.
+ConfigImage FilledImage(int slots = 80) {
+  ConfigImage image = MakeImage(8, 10, slots);
+  std::mt19937 rng(42);
+  auto fill = [&](auto& rec) {
+    for (auto& b : rec) b = static_cast<uint8_t>(rng());
+  };
+  fill(image.clearanceNames);
+  fill(image.customNames);
+  fill(image.timeZone);
+  fill(image.auditProfile);
+  fill(image.auditControl);
+  fill(image.auditCascade);
+  fill(image.accessTuples);
+  fill(image.accessMatrix);
+  fill(image.sessionControl);
+  fill(image.logonParams);
+  StoreLogonMethod(image.authentication.data(), kMethodTokenV4);
+  image.logonMethod = kMethodTokenV4;
+  image.tokenPort = -5;
+  for (int i = 0; i < image.SlotCount(); ++i) {
+    Slot& s = image.slots[i];
+    fill(s.bytes);
+    s.SetAccess(static_cast<uint16_t>(1 + i % 2), i % 2 ? "" : "pw" + std::to_string(i));
+  }
+  return image;
+}
+
+const PackageRecord* FindRecord(const PackageBlock& b, uint16_t type, uint16_t id, int nth = 0) {
+  for (const PackageRecord& r : b.records) {
+    if (Get16(r.header.data()) == type && Get16(r.header.data() + 10) == id && nth-- == 0)
+      return &r;
+  }
+  return nullptr;
+}
+
+TEST(ConfigFileBytes, BlockHeaderAndRecordHeader) {
+  auto h = MakeBlockHeader(kCfgDescription);
+  EXPECT_EQ(Get16(h.data() + 0), 3333);
+  EXPECT_EQ(Get16(h.data() + 2), 128);
+  EXPECT_EQ(Get16(h.data() + 4), 921);
+  EXPECT_EQ(Get16(h.data() + 6), 272);
+  EXPECT_EQ(Get16(h.data() + 8), 0);
+  EXPECT_EQ(Get32(h.data() + 10), 0u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(h.data() + 14),
+               "Global User Setup built configuration package.");
+  for (size_t i = 14 + 47; i < 128; ++i) EXPECT_EQ(h[i], 0) << i;
+
+  auto r = MakeRecordHeader(0xAA03, 7, 30);
+  const uint8_t expected[14] = {0x03, 0xAA, 0, 0, 0, 0, 0, 0, 7, 0, 30, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(r.data(), expected, 14), 0);
+
+  EXPECT_EQ(kTagCfg, 0x20474643u);
+  EXPECT_EQ(kTagEcfg, 0x47464345u);
+  EXPECT_EQ(kTagRepo, 0x4F504552u);
+}
+
+TEST(ConfigFileBytes, CfgBlockHoldsTheRecordsInOrder) {
+  ConfigImage image = FilledImage(70);
+  BuildResult built = BuildConfigurationBlocks(image);
+  ASSERT_TRUE(built.ok);
+  ASSERT_EQ(built.blocks.size(), 1u);
+  const PackageBlock& cfg = built.blocks[0];
+  EXPECT_EQ(cfg.tag, kTagCfg);
+  ASSERT_EQ(cfg.records.size(), 70u * 3 + 12);
+  struct Single {
+    uint16_t type, id;
+    size_t size;
+    const char* name;
+  } singles[] = {{33, 0, 136, "Clearance Names"}, {36, 0, 85, "Custom Names"},
+                 {37, 0, 16, "Time Zone"},        {53, 0, 62, "Audit Profile"},
+                 {32, 0, 44, "Audit Control"},    {63, 0, 66, "Audit Cascade"},
+                 {35, 0, 16, "Access Tuples"},    {38, 0, 8, "Access Matrix"},
+                 {55, 0, 32, "Session Control"},  {12, 0, 28, "Logon Parameters"},
+                 {59, 0, 4, "Authentication"},    {48, 1, 2, "TokenPort()"}};
+  for (int i = 0; i < 70; ++i) {
+    const PackageRecord& r = cfg.records[i];
+    EXPECT_EQ(Get16(r.header.data()), 0xAA03);
+    EXPECT_EQ(Get16(r.header.data() + 8), i);
+    EXPECT_EQ(Get16(r.header.data() + 10), 30);
+    EXPECT_EQ(r.data.size(), 36u);
+  }
+  for (int k = 0; k < 12; ++k) {
+    const PackageRecord& r = cfg.records[70 + k];
+    EXPECT_EQ(Get16(r.header.data()), singles[k].type) << singles[k].name;
+    EXPECT_EQ(Get16(r.header.data() + 10), singles[k].id) << singles[k].name;
+    EXPECT_EQ(r.data.size(), singles[k].size) << singles[k].name;
+    EXPECT_STREQ(r.name, singles[k].name);
+  }
+  for (int i = 0; i < 70; ++i) {
+    EXPECT_EQ(Get16(cfg.records[82 + i].header.data() + 10), 31);
+    EXPECT_EQ(Get16(cfg.records[82 + i].header.data() + 8), i);
+    EXPECT_EQ(cfg.records[82 + i].data.size(), 15u);
+    EXPECT_EQ(Get16(cfg.records[152 + i].header.data() + 10), 56);
+    EXPECT_EQ(cfg.records[152 + i].data.size(), 128u);
+  }
+  EXPECT_EQ(cfg.records[70 + 9].data[18], 15);  // Logon Parameters byte 18
+  EXPECT_EQ(Get16(cfg.records[70 + 11].data.data()), 0xFFFB);  // token port -5
+}
+
+TEST(ConfigFileBytes, AccessRecordsAreZeroUnlessKeptOrSet) {
+  ConfigImage image = FilledImage(66);
+  image.slots[4].SetAccess(L::kAccessClear);
+  L::Put16(image.slots[5].access(), 7);  // not a kind
+  BuildResult built = BuildConfigurationBlocks(image);
+  const PackageBlock& cfg = built.blocks[0];
+  auto access = [&](int slot) { return FindRecord(cfg, 0xAA03, 31, slot)->data; };
+  EXPECT_TRUE(access(2) == std::vector<uint8_t>(image.slots[2].access(),
+                                                image.slots[2].access() + 15));
+  EXPECT_TRUE(access(4) == std::vector<uint8_t>(15, 0));
+  EXPECT_TRUE(access(5) == std::vector<uint8_t>(15, 0));
+
+  image.clearAccessPasswords = true;
+  built = BuildConfigurationBlocks(image);
+  for (int i = 0; i < 66; ++i) {
+    EXPECT_TRUE(FindRecord(built.blocks[0], 0xAA03, 31, i)->data == std::vector<uint8_t>(15, 0))
+        << "slot " << i;
+  }
+}
+
+ConfigImage ImageWithKeys() {
+  ConfigImage image = FilledImage(66);
+  FormKey1(KeyFormat::Hex, "0123456789ABCD", image.des.key1.data());
+  FormKey2(KeyFormat::Hex, "FEDCBA9876543210", image.des.key2.data());
+  image.des.Install();
+  FakeKeyManager kernel;
+  EXPECT_TRUE(GenerateKeyStream(image.des, keyreq::kFromDialog, kernel));
+  return image;
+}
+
+TEST(ConfigFileBytes, DesKeysAddThreeBlocks) {
+  ConfigImage image = ImageWithKeys();
+  BuildResult built = BuildConfigurationBlocks(image);
+  ASSERT_TRUE(built.ok);
+  ASSERT_EQ(built.blocks.size(), 4u);
+  EXPECT_EQ(built.blocks[1].tag, kTagEcfg);
+  EXPECT_EQ(built.blocks[2].tag, kTagRepo);
+  EXPECT_EQ(built.blocks[3].tag, kTagEcfg);
+  EXPECT_EQ(built.blocks[1].header[14], 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(built.blocks[2].header.data() + 14),
+               "DES Keystream installation beginning");
+  EXPECT_STREQ(reinterpret_cast<const char*>(built.blocks[3].header.data() + 14),
+               "DES Keystream installation complete");
+
+  const PackageRecord& failed = built.blocks[1].records.at(0);
+  EXPECT_EQ(Get16(failed.header.data()), 0xB103);
+  EXPECT_EQ(Get16(failed.header.data() + 10), 1 + 256 * 23);
+  EXPECT_EQ(std::string(failed.data.begin(), failed.data.end()),
+            std::string("DES Repo update failed", 23));
+
+  const PackageRecord& repo = built.blocks[2].records.at(0);
+  EXPECT_EQ(Get16(repo.header.data()), 0xBA09);
+  EXPECT_EQ(Get16(repo.header.data() + 10), 1024);
+  ASSERT_EQ(repo.data.size(), 1032u);
+  const uint8_t head[8] = {0, 6, 4, ':', '#', 'K', '1', 0};
+  EXPECT_EQ(std::memcmp(repo.data.data(), head, 8), 0);
+  EXPECT_TRUE(std::memcmp(repo.data.data() + 8, image.des.stream.data(), 1024) == 0);
+
+  const auto& done = built.blocks[3].records;
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(Get16(done[0].header.data()), 0xB103);
+  EXPECT_EQ(Get16(done[0].header.data() + 10), 1 + 256 * 22);
+  EXPECT_EQ(done[0].data.size(), 22u);
+  EXPECT_EQ(Get16(done[1].header.data()), 0xB508);
+  EXPECT_TRUE(done[1].data.size() == 44 &&
+              std::memcmp(done[1].data.data(), image.des.request.data(), 44) == 0);
+  EXPECT_EQ(Get16(done[2].header.data()), 0xB501);
+  EXPECT_TRUE(done[2].data.empty());
+  EXPECT_STREQ(done[1].name, "DES Key Stream.");
+}
+
+TEST(ConfigFileBytes, InstalledKeysWithoutACompleteStreamAreNotWritten) {
+  ConfigImage image = FilledImage(66);
+  image.des.Install();
+  image.des.streamComplete = false;
+  EXPECT_FALSE(BuildConfigurationBlocks(image).ok);
+}
+
+ConfigImage Reload(const std::vector<uint8_t>& bytes, const ConfigImage& like, LoadResult* out) {
+  ConfigImage image = MakeImage(like.GroupsPerUser(), like.Loggable(), like.SlotCount());
+  PackageBytesSource source(bytes);
+  LoadResult r = LoadConfigurationBlock(source, image);
+  if (out) *out = r;
+  return image;
+}
+
+TEST(ConfigFileRoundTrip, EveryKeptByteComesBack) {
+  ConfigImage image = ImageWithKeys();
+  std::vector<uint8_t> bytes = ToPackageBytes(BuildConfigurationBlocks(image).blocks);
+  ASSERT_FALSE(bytes.empty());
+  pkg::ParsedPackage parsed = pkg::ParsePackage(bytes.data(), bytes.size());
+  ASSERT_EQ(parsed.fault, pkg::Fault::kOk);
+  ASSERT_EQ(parsed.blocks.size(), 4u);
+  EXPECT_EQ(parsed.blocks[0].tag, kTagCfg);
+  EXPECT_EQ(parsed.blocks[1].tag, kTagEcfg);
+  EXPECT_EQ(parsed.blocks[2].tag, kTagRepo);
+  EXPECT_EQ(parsed.blocks[3].tag, kTagEcfg);
+
+  LoadResult r;
+  ConfigImage back = Reload(bytes, image, &r);
+  ASSERT_EQ(r.status, LoadResult::Loaded);
+  EXPECT_TRUE(r.missing.empty());
+  for (int i = 0; i < image.SlotCount(); ++i) {
+    EXPECT_TRUE(back.slots[i].bytes == image.slots[i].bytes) << "slot " << i;
+  }
+  image.logonParams[18] = 15;
+  EXPECT_TRUE(back.logonParams == image.logonParams);
+  EXPECT_TRUE(back.clearanceNames == image.clearanceNames);
+  EXPECT_TRUE(back.customNames == image.customNames);
+  EXPECT_TRUE(back.timeZone == image.timeZone);
+  EXPECT_TRUE(back.auditProfile == image.auditProfile);
+  EXPECT_TRUE(back.auditControl == image.auditControl);
+  EXPECT_TRUE(back.auditCascade == image.auditCascade);
+  EXPECT_TRUE(back.accessTuples == image.accessTuples);
+  EXPECT_TRUE(back.accessMatrix == image.accessMatrix);
+  EXPECT_TRUE(back.sessionControl == image.sessionControl);
+  EXPECT_TRUE(back.authentication == image.authentication);
+  EXPECT_EQ(back.tokenPort, -5);
+  EXPECT_EQ(back.logonMethod, kMethodTokenV4);
+  EXPECT_FALSE(back.des.HoldsKeys());  // the DES blocks are never read
+}
+
+// A package holding one "CFG " block with the given records.
+std::vector<uint8_t> CfgPackage(const std::vector<PackageRecord>& records) {
+  PackageBlock b;
+  b.tag = kTagCfg;
+  b.header = MakeBlockHeader(kCfgDescription);
+  b.records = records;
+  return ToPackageBytes({b});
+}
+
+TEST(ConfigFileRead, FewerSlotRecordsFillTheFirstSlotsAndTheRestIsEmpty) {
+  ConfigImage small = FilledImage(65);
+  std::vector<uint8_t> bytes = ToPackageBytes(BuildConfigurationBlocks(small).blocks);
+  ConfigImage image = FilledImage(80);  // an image with other slots beyond 65
+  PackageBytesSource source(bytes);
+  ASSERT_EQ(LoadConfigurationBlock(source, image).status, LoadResult::Loaded);
+  EXPECT_TRUE(image.slots[64].bytes == small.slots[64].bytes);
+  for (int i = 65; i < 80; ++i) EXPECT_TRUE(image.slots[i].bytes == Slot{}.bytes) << i;
+}
+
+TEST(ConfigFileRead, MissingSingleRecordsAreNamedAndKeepTheirContents) {
+  ConfigImage image = FilledImage(66);
+  BuildResult built = BuildConfigurationBlocks(image);
+  std::vector<PackageRecord> records;
+  for (const PackageRecord& r : built.blocks[0].records) {
+    uint16_t type = Get16(r.header.data());
+    if (type == 0x0025 || type == 0x003B || type == 0x0030) continue;  // time zone, auth, port
+    records.push_back(r);
+  }
+  ConfigImage target = MakeImage(8, 10, 66);
+  target.timeZone.fill(0x5A);
+  StoreLogonMethod(target.authentication.data(), kMethodOther);
+  target.tokenPort = -6;
+  PackageBytesSource source(CfgPackage(records));
+  LoadResult r = LoadConfigurationBlock(source, target);
+  ASSERT_EQ(r.status, LoadResult::Loaded);
+  EXPECT_EQ(r.missing, (std::vector<std::string>{"Time Zone", "Authentication"}));
+  EXPECT_EQ(target.timeZone[3], 0x5A);
+  EXPECT_EQ(target.logonMethod, kMethodPassword);  // a missing record means Password
+  EXPECT_EQ(target.tokenPort, -6);
+  EXPECT_EQ(FormatMessage(Msg::FileMissingRecord, "A.CFG", r.missing[0]),
+            "Configuration file A.CFG\ndoes not contain Time Zone data.");
+}
+
+TEST(ConfigFileRead, BadTokenPortIsReplaced) {
+  uint8_t port[2];
+  Put16(port, 7);
+  PackageRecord r;
+  r.header = MakeRecordHeader(0x0030, 0, 1);
+  r.data.assign(port, port + 2);
+  ConfigImage target = MakeImage();
+  target.tokenPort = -4;
+  PackageBytesSource source(CfgPackage({r}));
+  ASSERT_EQ(LoadConfigurationBlock(source, target).status, LoadResult::Loaded);
+  EXPECT_EQ(target.tokenPort, -3);
+}
+
+TEST(ConfigFileRead, RefusedFilesLeaveTheImageAloneButTheAuthenticationWords) {
+  ConfigImage image = FilledImage(66);
+  std::vector<uint8_t> good = ToPackageBytes(BuildConfigurationBlocks(image).blocks);
+
+  std::vector<uint8_t> truncated(good.begin(), good.end() - 30);
+  std::vector<uint8_t> flipped = good;
+  flipped[good.size() / 2] ^= 0x01;
+
+  PackageBlock other;
+  other.tag = TagValue("RULE");
+  std::vector<uint8_t> noCfg = ToPackageBytes({other});
+
+  PackageRecord shortUser;
+  shortUser.header = MakeRecordHeader(0xAA03, 0, 30);
+  shortUser.data.assign(35, 1);
+  PackageRecord longAudit;
+  longAudit.header = MakeRecordHeader(0x0035, 0, 0);
+  longAudit.data.assign(63, 1);
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool opens;
+    LoadResult::Status status;
+  } cases[] = {
+      {"truncated", truncated, false, LoadResult::NoConfigBlock},
+      {"bit flipped", flipped, false, LoadResult::NoConfigBlock},
+      {"no CFG block", noCfg, true, LoadResult::NoConfigBlock},
+      {"short user record", CfgPackage({shortUser}), true, LoadResult::NotValid},
+      {"long audit profile", CfgPackage({longAudit}), true, LoadResult::NotValid},
+  };
+  for (const Case& c : cases) {
+    ConfigImage target = FilledImage(66);
+    ConfigImage before = target;
+    PackageBytesSource source(c.bytes);
+    EXPECT_EQ(source.Opened(), c.opens) << c.name;
+    EXPECT_EQ(LoadConfigurationBlock(source, target).status, c.status) << c.name;
+    EXPECT_EQ(L::Get16(target.authentication.data()), 2) << c.name;
+    target.authentication = before.authentication;
+    bool same = target.logonParams == before.logonParams &&
+                target.auditProfile == before.auditProfile;
+    for (int i = 0; i < 66; ++i) same = same && target.slots[i].bytes == before.slots[i].bytes;
+    EXPECT_TRUE(same) << c.name;
+  }
+  EXPECT_EQ(FormatMessage(Msg::FileNotValid, "X.CFG"),
+            "Configuration file X.CFG does not contain valid data.");
+}
+
+TEST(ConfigFileMessages, WriteErrorNamesTheFileAndTheRecord) {
+  EXPECT_EQ(FormatMessage(Msg::FileWriteError, "C:\\A.CFG", "Package Append Block"),
+            "Configuration file C:\\A.CFG;\nWrite error on Package Append Block data.");
+}
+
+}  // namespace
+}  // namespace ucf
