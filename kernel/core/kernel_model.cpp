@@ -367,8 +367,10 @@ static void AddGroup(Slot &sl, std::uint32_t uuid) {
     for (std::size_t i = 0; i < g.size() && i < sl.groups.size() / 4; ++i) Put32(sl.groups.data() + 4 * i, g[i]);
 }
 
-void MakeDemo(KernelState &s, SlotTable &t, const std::string &auditDir) {
+void MakeDemo(KernelState &s, SlotTable &t, const std::string &dir) {
     MakeEmpty(s, t);
+    // The logs go beside the store when their names fit the records, else to C:\.
+    std::string auditDir = dir.size() + 12 <= 41 ? dir : std::string("C:");
     s.configured = true;
     s.configId = "DEMO-CONFIG";
     const std::uint8_t logon = kUserFlagInUse | kUserFlagLogon;
