@@ -216,6 +216,15 @@ TEST_F(PkgDll, DamagedFilesAreRefusedAndTargetsKept) {
     EXPECT_EQ(Load(target), before) << "a refused append leaves the target as it was";
     EXPECT_EQ(PkgAppendBlock(0, bad.c_str(), good.c_str(), 0), 0) << "no append to a damaged target";
     EXPECT_EQ(Load(bad), cut);
+    // Appending a file to itself doubles its blocks and never deletes it.
+    ASSERT_EQ(PkgAppendBlock(0, target.c_str(), target.c_str(), 1), 1);
+    EXPECT_EQ(PkgCheckFile(target.c_str(), PKG_TAG_CFG), 0);
+    PkgWorkArea area2;
+    ASSERT_EQ(PkgOpen(&area2, target.c_str()), 1);
+    EXPECT_EQ(PkgFindBlock(&area2, PKG_TAG_CFG, h), 1);
+    EXPECT_EQ(PkgFindNextBlock(&area2, PKG_TAG_CFG), 1);
+    EXPECT_EQ(PkgFindNextBlock(&area2, PKG_TAG_CFG), 0);
+    PkgClose(&area2);
 }
 
 TEST_F(PkgDll, FailedBlockLeavesNothingToAppend) {

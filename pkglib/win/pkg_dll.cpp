@@ -174,6 +174,14 @@ bool ReplaceFileWith(const char* path, const std::vector<uint8_t>& bytes, bool v
     return true;
 }
 
+bool SameFile(const char* a, const char* b) {
+    char fa[MAX_PATH], fb[MAX_PATH];
+    const DWORD na = GetFullPathNameA(a, MAX_PATH, fa, nullptr);
+    const DWORD nb = GetFullPathNameA(b, MAX_PATH, fb, nullptr);
+    if (!na || !nb || na >= MAX_PATH || nb >= MAX_PATH) return lstrcmpiA(a, b) == 0;
+    return lstrcmpiA(fa, fb) == 0;
+}
+
 void CopyOut(void* dest, const uint8_t* src, size_t n, size_t padTo) {
     if (!dest) return;
     BYTE* d = static_cast<BYTE*>(dest);
@@ -295,7 +303,8 @@ short PKGAPI PkgAppendBlock(WORD mode, LPCSTR target, LPCSTR source, WORD source
             }
         }
     }
-    if (done && sourceIsWorkFile) DeleteFileA(source);
+    // A work file is removed once its block is in the target, unless it is the target itself.
+    if (done && sourceIsWorkFile && !SameFile(source, target)) DeleteFileA(source);
     return done ? 1 : 0;
 }
 
