@@ -1,0 +1,109 @@
+// The UI driver: starts programs under test and drives their windows the way a person does.
+// One Driver keeps the state a script builds up: the programs it started, the current main
+// window, the current dialog. Every command is a list of words (see README.md); Exec runs one
+// and returns false with a message saying what was expected and what came.
+#pragma once
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace uidrive {
+
+struct Started {
+  DWORD pid = 0;
+  HANDLE process = nullptr;
+  std::string name;     // as written, e.g. "rlm"
+  std::wstring image;   // full path of the executable
+};
+
+class Driver {
+ public:
+  Driver();
+  ~Driver();
+
+  // Runs one command; on failure *error says what was expected and what came.
+  bool Exec(const std::vector<std::string>& words, std::string* error);
+  // Ends every started program that still runs (script end).
+  void EndStarted(bool quiet);
+  // For screenshot-run: the program's first visible top-level window.
+  bool ScreenshotRun(const std::vector<std::string>& words, std::string* error);
+
+  double timeout = 5.0;  // seconds every wait and expectation allows
+
+ private:
+  struct Win {
+    HWND hwnd;
+    DWORD pid;
+    std::string cls, caption;
+    bool visible;
+  };
+  // Commands.
+  bool Start(const std::vector<std::string>& a, std::string* e);
+  bool WaitWindow(const std::vector<std::string>& a, bool setMain, std::string* e);
+  bool ExpectNoWindow(const std::vector<std::string>& a, std::string* e);
+  bool ExpectExit(const std::vector<std::string>& a, std::string* e);
+  bool Menu(const std::vector<std::string>& a, std::string* e);
+  bool MenuItems(const std::vector<std::string>& a, std::string* e);
+  bool ExpectMenu(const std::vector<std::string>& a, std::string* e);
+  bool MenuOpen(const std::vector<std::string>& a, bool f1, std::string* e);
+  bool MenuClose(std::string* e);
+  bool Keys(const std::vector<std::string>& a, std::string* e);
+  bool TypeText(const std::string& text, std::string* e);
+  bool PostKeys(const std::vector<std::string>& a, std::string* e);
+  bool Dialog(const std::vector<std::string>& a, std::string* e);
+  bool ExpectNoDialog(const std::vector<std::string>& a, std::string* e);
+  bool Controls(std::string* e);
+  bool Box(std::string* e);
+  bool ExpectBox(const std::vector<std::string>& a, std::string* e);
+  bool ExpectButtons(const std::vector<std::string>& a, std::string* e);
+  bool ExpectIcon(const std::vector<std::string>& a, std::string* e);
+  bool Items(const std::vector<std::string>& a, bool expect, std::string* e);
+  bool Select(const std::vector<std::string>& a, bool activate, std::string* e);
+  bool ExpectSelected(const std::vector<std::string>& a, std::string* e);
+  bool ExpectHelp(const std::vector<std::string>& a, std::string* e);
+  bool Ready(const std::vector<std::string>& a, std::string* e);
+
+  // Helpers.
+  std::vector<Win> TopLevel(bool all) const;
+  std::string DescribeTopLevel() const;
+  Started* Current();
+  bool NeedMain(std::string* e);
+  HWND Container(std::string* e);
+  void PushDialog(HWND h, const std::string& name);
+  void DropClosed();
+  void ForgetDialogs();           // current dialog, else main window
+  std::string ContainerName() const;
+  HWND FindControl(HWND container, const std::string& ref, std::string* e);
+  std::string DescribeControls(HWND container) const;
+  bool HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer, std::string* e);
+  bool ReadMenu(bool init, struct MenuDump* dump, std::string* e);
+  std::string BoxText(HWND box) const;
+  std::string BoxButtons(HWND box) const;
+  std::string BoxIcon(HWND box);
+  bool ListItems(HWND ctrl, std::vector<std::string>* items, int* selected, std::string* e);
+  // Polls cond every 20 ms until it holds or the timeout passes.
+  template <class F> bool WaitFor(F cond, double seconds) const;
+
+  std::vector<Started> started_;
+  int current_ = -1;
+  HWND main_ = nullptr;
+  std::string mainName_;
+  HWND dialog_ = nullptr;
+  std::string dialogName_;
+  std::vector<std::pair<HWND, std::string>> outer_;  // dialogs beneath the current one
+  HMODULE hookDll_ = nullptr;
+  HOOKPROC hookProc_ = nullptr;
+  std::vector<HHOOK> hooks_;
+  std::set<DWORD> hookedThreads_;
+  HANDLE mapping_ = nullptr;
+  unsigned char* shared_ = nullptr;
+  UINT queryMsg_ = 0;
+};
+
+std::string Utf8(const std::wstring& w);
+std::wstring Wide(const std::string& s);
+
+}  // namespace uidrive
