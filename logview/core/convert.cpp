@@ -1,0 +1,966 @@
+// The audit log conversion: kernel checks, the walk over the log and the state machine that
+// turns records into accounting rows, and the two output formats.
+#include "convert.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "accounting_record.h"
+#include "drive_table.h"
+#include "string_pool.h"
+
+namespace logview {
+
+using ksvlayout::AuditRecord;
+using ksvlayout::KernelTimeBytes;
+
+namespace {
+
+const char *const kTypeNames[45] = {
+    "LOGON",    "LOGOFF",   "IDLE",     "",         "FLOGON",   "",         "",
+    "FAILCMD",  "LOCKED",   "OPENFAIL", "FLOCKED",  "ACCVIOL",  "FILEVIOL", "CHDRIVE",
+    "CHDIR",    "FILEOPEN", "SESSION",  "DELFILE",  "RENFILE",  "CREFILE",  "",
+    "",         "",         "",         "",         "",         "",         "",
+    "",         "",         "",         "",         "",         "",         "",
+    "",         "",         "",         "",         "",         "RECONFIG", "FAILEDWT",
+    "AUDITFCR", "POSTLOG",  "AUDFLUSH"};
+
+constexpr unsigned kFirstRecordType = 42;
+constexpr std::size_t kStackMax = 32;
+constexpr std::size_t kOpenFilesMax = 256;
+constexpr std::size_t kOutputChunk = 1 << 16;
+constexpr char kStars[] = "**:**:**";
+
+std::string Format(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    char small[256];
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = std::vsnprintf(small, sizeof small, fmt, ap);
+    va_end(ap);
+    std::string out;
+    if (n < 0) {
+        out = fmt;
+    } else if (static_cast<std::size_t>(n) < sizeof small) {
+        out.assign(small, static_cast<std::size_t>(n));
+    } else {
+        out.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(&out[0], out.size(), fmt, ap2);
+        out.resize(static_cast<std::size_t>(n));
+    }
+    va_end(ap2);
+    return out;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualNoCase(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i])) return false;
+    return true;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The scan " /c %[^. ] " (either case of the c): the word after the switch, at most 8
+// characters of it, upper-cased. False when the line does not match.
+bool ScanCommandSwitch(const char *line, std::string &word) {
+    const char *p = line;
+    while (IsSpace(*p)) ++p;
+    if (p[0] != '/' || (p[1] != 'c' && p[1] != 'C')) return false;
+    p += 2;
+    while (IsSpace(*p)) ++p;
+    std::size_t n = 0;
+    while (p[n] && p[n] != '.' && p[n] != ' ') ++n;
+    if (n == 0) return false;
+    word.clear();
+    for (std::size_t i = 0; i < n && i < 8; ++i) word.push_back(Upper(p[i]));
+    return true;
+}
+
+// Value of a hexadecimal text (as "%x"), 0 when there is none.
+unsigned HexValue(const char *s) {
+    while (IsSpace(*s)) ++s;
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s += 2;
+    unsigned v = 0;
+    for (;; ++s) {
+        char c = *s;
+        if (c >= '0' && c <= '9') v = (v << 4) | static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f') v = (v << 4) | static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') v = (v << 4) | static_cast<unsigned>(c - 'A' + 10);
+        else break;
+    }
+    return v;
+}
+
+bool Digits(const char *p, int count, int &value) {
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9') return false;
+        value = value * 10 + (p[i] - '0');
+    }
+    return true;
+}
+
+// "hh:mm:ss" into seconds.
+bool ParseTime(const char *t, long &seconds) {
+    int h, m, s;
+    if (!Digits(t, 2, h) || t[2] != ':' || !Digits(t + 3, 2, m) || t[5] != ':' || !Digits(t + 6, 2, s) || t[8])
+        return false;
+    seconds = h * 3600L + m * 60L + s;
+    return true;
+}
+
+// "mm/dd/yy".
+bool ParseDate(const char *d, int &month, int &day, int &year) {
+    return Digits(d, 2, month) && d[2] == '/' && Digits(d + 3, 2, day) && d[5] == '/' &&
+           Digits(d + 6, 2, year) && d[8] == 0;
+}
+
+struct StackEntry {
+    AccountingRecord fields;  // only code, command, text, Date In and Time In are used
+};
+
+struct OpenFile {
+    int level;          // stack depth minus 1 when opened; -1 with no command pending
+    bool alternate;
+    int path;           // pooled
+    int handle;         // pooled
+    KernelTimeBytes openTime;
+    std::uint8_t mode;  // line 3, hexadecimal
+    unsigned count;
+};
+
+class Conversion {
+public:
+    Conversion(AuditKernel &kernel, StringPool &pool, OutputMode mode, OutputFile &out)
+        : kernel_(kernel), pool_(pool), mode_(mode), out_(out) {
+        buffer_.reserve(kOutputChunk + 4096);
+    }
+
+    void WriteDifHeader();
+    void WriteDifTrailer();
+    void Start(const AuditRecord &rec) { SetIn(rec); }
+    void Process(const AuditRecord &rec, bool failed, bool alternate);
+    // Flushes the buffered rows; false when the file could not take them.
+    bool Flush();
+    bool failed() const { return writeFailed_; }
+    unsigned long rows() const { return rows_; }
+
+private:
+    void Message(const std::string &text) { kernel_.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str()); }
+    void FormatTimes(const KernelTimeBytes &t, const char *&date, const char *&time);
+    void SetIn(const AuditRecord &rec) { SetIn(rec_, rec.Time()); }
+    void SetIn(AccountingRecord &row, const KernelTimeBytes &t);
+    void SetOut(const AuditRecord &rec);
+    void SetCode(unsigned code);
+    void CloseSession(const AuditRecord &rec);
+    void WriteRunningSegment();
+    void Push(const AccountingRecord &row);
+    void PopInto(AccountingRecord &row);
+    void CloseFilesAtLevel(int level);
+    void ClearOpenFiles();
+    void AddOpenFile(const AuditRecord &rec, bool alternate);
+    void CloseByHandle(const char *handle, bool alternate);
+    void WriteFileRow(const OpenFile &f);
+    void RemoveOpenFile(std::size_t i);
+    void BuildCommandRow(const AuditRecord &rec);
+    void ProcessOther(const AuditRecord &rec, unsigned t);
+    void WriteRow(const AccountingRecord &row);
+    void ComputeElapsed(AccountingRecord &row);
+    void Emit(const AccountingRecord &row);
+    void AppendDifText(const char *s, std::size_t n);
+    KernelTimeBytes TimeFromLine(const AuditRecord &rec);
+
+    AuditKernel &kernel_;
+    StringPool &pool_;
+    OutputMode mode_;
+    OutputFile &out_;
+    std::string buffer_;
+    std::uint64_t flushed_ = 0;
+    std::uint64_t countPos_ = 0;
+    bool writeFailed_ = false;
+    unsigned long rows_ = 0;
+
+    AccountingRecord rec_;
+    StackEntry stack_[kStackMax];
+    std::size_t depth_ = 0;
+    std::vector<OpenFile> files_;
+    DriveTable drives_;
+    char sessionDate_[9] = {}, sessionTime_[10] = {};
+    char idleDate_[9] = {}, idleTime_[10] = {};
+    bool loggedOff_ = false;
+    bool afterIdle_ = false;
+
+    // Last formatted KernelTime, since consecutive records often share it.
+    bool cacheValid_ = false;
+    KernelTimeBytes cacheTime_{};
+    char cacheDate_[9] = {}, cacheTimeText_[9] = {};
+    // Last pair of dates given to DayNumber.
+    char dayCacheIn_[9] = {}, dayCacheOut_[9] = {};
+    long dayCacheDiff_ = 0;
+    bool dayCacheValid_ = false;
+};
+
+void Conversion::FormatTimes(const KernelTimeBytes &t, const char *&date, const char *&time) {
+    if (!cacheValid_ || t != cacheTime_) {
+        char full[11] = {};
+        kernel_.FormatDate(t, full);
+        std::size_t n = strnlen(full, 10);
+        // The short form: the first six characters of the kernel's text and its last two.
+        if (n >= 8) {
+            std::memcpy(cacheDate_, full, 6);
+            cacheDate_[6] = full[n - 2];
+            cacheDate_[7] = full[n - 1];
+            cacheDate_[8] = 0;
+        } else {
+            std::memcpy(cacheDate_, full, n);
+            cacheDate_[n] = 0;
+        }
+        char tm[9] = {};
+        kernel_.FormatTime(t, tm);
+        std::memcpy(cacheTimeText_, tm, 8);
+        cacheTimeText_[8] = 0;
+        cacheTime_ = t;
+        cacheValid_ = true;
+    }
+    date = cacheDate_;
+    time = cacheTimeText_;
+}
+
+void Conversion::SetIn(AccountingRecord &row, const KernelTimeBytes &t) {
+    const char *d, *tm;
+    FormatTimes(t, d, tm);
+    row.Set(kDateIn, d);
+    row.Set(kTimeIn, tm);
+}
+
+void Conversion::SetOut(const AuditRecord &rec) {
+    const char *d, *tm;
+    FormatTimes(rec.Time(), d, tm);
+    rec_.Set(kDateOut, d);
+    rec_.Set(kTimeOut, tm);
+}
+
+void Conversion::SetCode(unsigned code) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%u", code);
+    rec_.Set(kActivityCode, text);
+}
+
+KernelTimeBytes Conversion::TimeFromLine(const AuditRecord &rec) {
+    KernelTimeBytes t;
+    // A record whose first line carries no time is taken at its own time.
+    if (!ksvlayout::ParseKernelTimeHexText(rec.Line(1), t)) t = rec.Time();
+    return t;
+}
+
+void Conversion::Push(const AccountingRecord &row) {
+    if (depth_ >= kStackMax) {
+        kernel_.Message(kModuleWord, kMsgStackFull, kStyleExclamation, nullptr);
+        return;
+    }
+    AccountingRecord &e = stack_[depth_++].fields;
+    for (AccountField f : {kActivityCode, kActivityCommand, kActivityText, kDateIn, kTimeIn})
+        e.Set(f, row.Get(f), row.Length(f));
+}
+
+void Conversion::PopInto(AccountingRecord &row) {
+    const AccountingRecord &e = stack_[--depth_].fields;
+    for (AccountField f : {kActivityCode, kActivityCommand, kActivityText, kDateIn, kTimeIn})
+        row.Set(f, e.Get(f), e.Length(f));
+}
+
+void Conversion::WriteRunningSegment() {
+    if (depth_ == 0) return;
+    AccountingRecord row = rec_;
+    const AccountingRecord &e = stack_[depth_ - 1].fields;
+    for (AccountField f : {kActivityCode, kActivityCommand, kActivityText, kDateIn, kTimeIn})
+        row.Set(f, e.Get(f), e.Length(f));
+    WriteRow(row);
+}
+
+void Conversion::WriteFileRow(const OpenFile &f) {
+    AccountingRecord row = rec_;
+    row.Set(kActivityCode, "15");
+    row.Set(kActivityCommand, "FILEOPEN");
+    const std::string &path = pool_.Text(f.path);
+    row.Set(kActivityText, path.c_str(), path.size());
+    SetIn(row, f.openTime);
+    WriteRow(row);
+}
+
+void Conversion::RemoveOpenFile(std::size_t i) {
+    pool_.Release(files_[i].path);
+    pool_.Release(files_[i].handle);
+    files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void Conversion::CloseFilesAtLevel(int level) {
+    for (std::size_t i = 0; i < files_.size();) {
+        if (files_[i].level == level) {
+            WriteFileRow(files_[i]);
+            RemoveOpenFile(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void Conversion::ClearOpenFiles() {
+    for (OpenFile &f : files_) {
+        pool_.Release(f.path);
+        pool_.Release(f.handle);
+    }
+    files_.clear();
+}
+
+void Conversion::AddOpenFile(const AuditRecord &rec, bool alternate) {
+    std::string path = drives_.FullPath(rec.Line(1));
+    const char *handle = rec.Line(2);
+    int level = static_cast<int>(depth_) - 1;
+    for (OpenFile &f : files_) {
+        if (f.level == level && std::strncmp(pool_.Text(f.path).c_str(), path.c_str(), 59) == 0 &&
+            std::strncmp(pool_.Text(f.handle).c_str(), handle, 16) == 0) {
+            ++f.count;
+            return;
+        }
+    }
+    if (files_.size() >= kOpenFilesMax) return;
+    OpenFile f;
+    f.level = level;
+    f.alternate = alternate;
+    f.path = pool_.Intern(path);
+    f.handle = pool_.Intern(handle, std::strlen(handle));
+    f.openTime = rec.Time();
+    f.mode = static_cast<std::uint8_t>(HexValue(rec.Line(3)));
+    f.count = 1;
+    files_.push_back(f);
+}
+
+void Conversion::CloseByHandle(const char *handle, bool alternate) {
+    int level = static_cast<int>(depth_) - 1;
+    for (std::size_t i = 0; i < files_.size();) {
+        OpenFile &f = files_[i];
+        if (f.level == level && f.alternate == alternate &&
+            std::strncmp(pool_.Text(f.handle).c_str(), handle, 16) == 0) {
+            if (--f.count == 0) {
+                WriteFileRow(f);
+                RemoveOpenFile(i);
+                i = 0;  // the scan starts again from the first entry
+                continue;
+            }
+        }
+        ++i;
+    }
+}
+
+void Conversion::CloseSession(const AuditRecord &rec) {
+    while (depth_ > 0) {
+        PopInto(rec_);
+        CloseFilesAtLevel(static_cast<int>(depth_));
+        WriteRow(rec_);
+    }
+    ClearOpenFiles();
+    char dateIn[9], timeIn[10];
+    std::memcpy(dateIn, rec_.Get(kDateIn), sizeof dateIn);
+    std::memcpy(timeIn, rec_.Get(kTimeIn), sizeof timeIn);
+    rec_.Set(kDateIn, sessionDate_);
+    rec_.Set(kTimeIn, sessionTime_);
+    SetOut(rec);
+    rec_.Clear(kProjectId);
+    rec_.Clear(kActivityText);
+    rec_.Set(kActivityCode, "16");
+    rec_.Set(kActivityCommand, "SESSION");
+    WriteRow(rec_);
+    sessionDate_[0] = 0;
+    sessionTime_[0] = 0;
+    rec_.Set(kDateIn, dateIn);
+    rec_.Set(kTimeIn, timeIn);
+    drives_.Reset(false);
+}
+
+void Conversion::BuildCommandRow(const AuditRecord &rec) {
+    // Text: the lines, each followed by a blank, as long as they fit in 160 characters.
+    char text[161];
+    std::size_t n = 0;
+    for (unsigned i = 1; i <= rec.lineCount; ++i) {
+        const char *line = rec.Line(i);
+        std::size_t len = std::strlen(line);
+        if (n + len + 1 > 160) break;
+        std::memcpy(text + n, line, len);
+        n += len;
+        text[n++] = ' ';
+    }
+    rec_.Set(kActivityText, text, n);
+
+    // Command: the name before the last '.' of line 1, after its last ':', '\' or '/', at most
+    // nine characters back; its first eight characters, upper-cased.
+    char line1[ksvlayout::kAuditLineSize];
+    std::strcpy(line1, rec.Line(1));
+    char *dot = std::strrchr(line1, '.');
+    char command[9] = {};
+    if (dot) {
+        char *start = dot;
+        while (start > line1 && !std::strchr(":\\/", start[-1]) && dot - start <= 8) --start;
+        for (char *p = start; p < dot; ++p) *p = Upper(*p);
+        std::size_t len = static_cast<std::size_t>(dot - start);
+        std::memcpy(command, start, len < 8 ? len : 8);
+    }
+    if (std::strcmp(command, "COMMAND") == 0) {
+        command[0] = 0;
+        std::string word;
+        for (unsigned i = 2; i <= rec.lineCount; ++i) {
+            if (ScanCommandSwitch(rec.Line(i), word)) {
+                std::memcpy(command, word.c_str(), word.size() + 1);
+                break;
+            }
+        }
+    }
+    rec_.Set(kActivityCommand, command);
+}
+
+void Conversion::Process(const AuditRecord &rec, bool failed, bool alternate) {
+    const unsigned t = rec.type;
+
+    if (t < 5 && sessionDate_[0]) CloseSession(rec);
+
+    if (t == 2) {
+        if (!loggedOff_) {
+            const char *d, *tm;
+            FormatTimes(TimeFromLine(rec), d, tm);
+            rec_.Set(kDateOut, d);
+            rec_.Set(kTimeOut, tm);
+            rec_.Set(kDateIn, d);
+            rec_.Set(kTimeIn, tm);
+            rec_.Set(kActivityCode, "1");
+            rec_.Set(kActivityCommand, "LOGOFF");
+            rec_.Set(kActivityText, "LOGOFF");
+            WriteRow(rec_);
+        }
+        loggedOff_ = true;
+        SetIn(rec);
+    }
+
+    SetOut(rec);
+
+    if ((t == 0 || t == 2) && idleDate_[0]) {
+        afterIdle_ = true;
+        AccountingRecord saved = rec_;
+        rec_.Set(kDateIn, idleDate_);
+        rec_.Set(kTimeIn, idleTime_);
+        for (AccountField f : {kPrimaryName, kSecondaryName, kUserClearance, kProjectId, kActivityText})
+            rec_.Clear(f);
+        rec_.Set(kActivityCode, "2");
+        rec_.Set(kActivityCommand, "IDLE");
+        WriteRow(rec_);
+        for (AccountField f : {kDateIn, kTimeIn, kProjectId}) rec_.Set(f, saved.Get(f), saved.Length(f));
+        idleDate_[0] = 0;
+        idleTime_[0] = 0;
+    }
+
+    if (t == 2) {
+        std::memcpy(idleDate_, rec_.Get(kDateIn), sizeof idleDate_);
+        std::memcpy(idleTime_, rec_.Get(kTimeIn), sizeof idleTime_);
+        return;
+    }
+
+    loggedOff_ = false;
+    if (t == 5) {
+        rec_.Set(kProjectId, rec.Line(1));
+        SetIn(rec);
+        return;
+    }
+    SetCode(t);
+    rec_.Set(kActivityCommand, AuditTypeName(t));
+
+    switch (t) {
+    case 6:
+        WriteRunningSegment();
+        rec_.Clear(kActivityCommand);
+        BuildCommandRow(rec);
+        {
+            std::size_t n = rec_.Length(kActivityText);
+            while (n > 0 && rec_.Get(kActivityText)[n - 1] == ' ') --n;
+            rec_.Set(kActivityText, rec_.Get(kActivityText), n);
+        }
+        SetIn(rec);
+        if (depth_ > 0 && std::strcmp(stack_[depth_ - 1].fields.Get(kActivityCode), "6") == 0)
+            WriteRow(rec_);
+        else
+            Push(rec_);
+        break;
+    case 7:
+        if (depth_ == 0) return;  // dropped, In stays
+        PopInto(rec_);
+        CloseFilesAtLevel(static_cast<int>(depth_));
+        if (failed) {
+            rec_.Set(kActivityCode, "7");
+            rec_.Set(kActivityCommand, "FAILCMD");
+        } else {
+            rec_.Set(kActivityCode, "6");
+        }
+        WriteRow(rec_);
+        break;
+    case 8:
+        WriteRunningSegment();
+        rec_.Set(kActivityText, "LOCKED");
+        Push(rec_);
+        break;
+    case 9:
+        while (depth_ > 0) {
+            AccountingRecord popped = rec_;
+            PopInto(popped);
+            if (std::strcmp(popped.Get(kActivityCode), "8") == 0) {
+                rec_ = popped;
+                WriteRow(rec_);
+                break;
+            }
+        }
+        break;
+    case 13: {
+        AccountingRecord saved = rec_;
+        std::string dir = drives_.MakeCurrent(Upper(rec.Line(1)[0]));
+        rec_.Set(kActivityText, dir.c_str(), dir.size());
+        SetIn(rec);
+        WriteRow(rec_);
+        rec_ = saved;
+        break;
+    }
+    case 14:
+        if (!failed) {
+            AccountingRecord saved = rec_;
+            std::string dir = drives_.ChangeDirectory(rec.Line(1));
+            rec_.Set(kActivityText, dir.c_str(), dir.size());
+            SetIn(rec);
+            WriteRow(rec_);
+            rec_ = saved;
+        }
+        break;
+    case 15:
+    case 19:
+        if (failed) {
+            AccountingRecord saved = rec_;
+            rec_.Set(kActivityCode, "9");
+            rec_.Set(kActivityCommand, "OPENFAIL");
+            std::string path = drives_.FullPath(rec.Line(1));
+            rec_.Set(kActivityText, path.c_str(), path.size());
+            SetIn(rec);
+            WriteRow(rec_);
+            rec_ = saved;
+        } else {
+            const char *name = rec.Line(1);
+            if (afterIdle_ && (std::strcmp(name, "AUX") == 0 || std::strcmp(name, "PRN") == 0 ||
+                               std::strcmp(name, "\\COMMAND.COM") == 0))
+                return;  // dropped, In stays
+            AddOpenFile(rec, alternate);
+        }
+        break;
+    case 16: {
+        AccountingRecord saved = rec_;
+        CloseByHandle(rec.Line(1), alternate);
+        rec_ = saved;
+        break;
+    }
+    default:
+        if (t > 44) {
+            Message(Format("Record with type %d ignored.", static_cast<int>(t)));
+            return;  // dropped, In stays
+        }
+        ProcessOther(rec, t);
+        break;
+    }
+    SetIn(rec);
+}
+
+void Conversion::ProcessOther(const AuditRecord &rec, unsigned t) {
+    if (t <= 10) {
+        if (depth_ > 0) {
+            PopInto(rec_);
+            WriteRow(rec_);
+        }
+        depth_ = 0;
+        ClearOpenFiles();
+    }
+    SetIn(rec);
+    SetCode(t);
+    if (t >= 20 && t <= 39) {
+        const char *l1 = rec.Line(1);
+        rec_.Set(kActivityCommand, l1, strnlen(l1, 8));
+        rec_.Set(kActivityText, rec.Line(2));
+    } else {
+        rec_.Set(kActivityCommand, AuditTypeName(t));
+        rec_.Set(kActivityText, AuditTypeName(t));
+    }
+    switch (t) {
+    case 0:
+        drives_.Reset(true);
+        rec_.Set(kPrimaryName, rec.Line(1));
+        rec_.Set(kSecondaryName, rec.Line(2));
+        rec_.Set(kConfigurationId, rec.Line(4));
+        rec_.Set(kMachineId, rec.Line(5));
+        std::memcpy(sessionDate_, rec_.Get(kDateIn), sizeof sessionDate_);
+        std::memcpy(sessionTime_, rec_.Get(kTimeIn), sizeof sessionTime_);
+        break;
+    case 4:
+        rec_.Clear(kPrimaryName);
+        rec_.Clear(kSecondaryName);
+        rec_.Clear(kUserClearance);
+        // fall through
+    case 1:
+        loggedOff_ = true;
+        drives_.Reset(false);
+        // fall through
+    case 10:
+        for (unsigned i = 1; i <= rec.lineCount; ++i) {
+            rec_.Append(kActivityText, rec.Line(i));
+            rec_.Append(kActivityText, ":");
+        }
+        break;
+    case 11: {
+        std::string text = std::string(rec.Line(1)) + "|VIOLATION";
+        rec_.Set(kActivityText, text.c_str(), text.size());
+        break;
+    }
+    case 12: {
+        std::string text = drives_.FullPath(rec.Line(2)) + "|" + rec.Line(1) + "|VIOLATION";
+        rec_.Set(kActivityText, text.c_str(), text.size());
+        break;
+    }
+    case 40: {
+        const char *d, *tm;
+        FormatTimes(TimeFromLine(rec), d, tm);
+        std::string text = Format("Reconfigured by HUB|%s|%s|", d, tm);
+        for (unsigned i = 2; i <= rec.lineCount; ++i) {
+            text += rec.Line(i);
+            text += '|';
+        }
+        rec_.Set(kActivityText, text.c_str(), text.size());
+        break;
+    }
+    default:
+        break;
+    }
+    WriteRow(rec_);
+    if (t == 1 || t == 4) rec_.Clear(kProjectId);
+}
+
+void Conversion::ComputeElapsed(AccountingRecord &row) {
+    long days = 0;
+    const char *dateIn = row.Get(kDateIn);
+    const char *dateOut = row.Get(kDateOut);
+    if (std::strcmp(dateIn, dateOut) != 0) {
+        if (dayCacheValid_ && std::strcmp(dayCacheIn_, dateIn) == 0 && std::strcmp(dayCacheOut_, dateOut) == 0) {
+            days = dayCacheDiff_;
+        } else {
+            int m1, d1, y1, m2, d2, y2;
+            if (!ParseDate(dateIn, m1, d1, y1) || !ParseDate(dateOut, m2, d2, y2)) {
+                days = -1;  // no day numbers for these texts
+            } else {
+                std::uint16_t n1 = kernel_.DayNumber(static_cast<std::uint16_t>(y1), static_cast<std::uint16_t>(m1),
+                                                     static_cast<std::uint16_t>(d1));
+                std::uint16_t n2 = kernel_.DayNumber(static_cast<std::uint16_t>(y2), static_cast<std::uint16_t>(m2),
+                                                     static_cast<std::uint16_t>(d2));
+                days = n1 == 0xFFFF || n2 == 0xFFFF ? -1 : static_cast<long>(n2) - static_cast<long>(n1);
+            }
+            std::memcpy(dayCacheIn_, dateIn, sizeof dayCacheIn_);
+            std::memcpy(dayCacheOut_, dateOut, sizeof dayCacheOut_);
+            dayCacheDiff_ = days;
+            dayCacheValid_ = true;
+        }
+        if (days < 0 || days > 4) {
+            row.Set(kElapsedTime, kStars);
+            return;
+        }
+    }
+    long in, out;
+    long elapsed = -1;
+    if (ParseTime(row.Get(kTimeIn), in) && ParseTime(row.Get(kTimeOut), out)) elapsed = out - in + 86400L * days;
+    if (elapsed < 0 || elapsed > 360000L) {
+        row.Set(kTimeOut, row.Get(kTimeIn), row.Length(kTimeIn));
+        row.Set(kElapsedTime, kStars);
+        return;
+    }
+    char text[10];
+    long h = elapsed / 3600, m = elapsed / 60 % 60, s = elapsed % 60;
+    std::size_t n = 0;
+    if (h >= 100) text[n++] = static_cast<char>('0' + h / 100);
+    text[n++] = static_cast<char>('0' + h / 10 % 10);
+    text[n++] = static_cast<char>('0' + h % 10);
+    text[n++] = ':';
+    text[n++] = static_cast<char>('0' + m / 10);
+    text[n++] = static_cast<char>('0' + m % 10);
+    text[n++] = ':';
+    text[n++] = static_cast<char>('0' + s / 10);
+    text[n++] = static_cast<char>('0' + s % 10);
+    row.Set(kElapsedTime, text, n);
+}
+
+void Conversion::WriteRow(const AccountingRecord &in) {
+    for (unsigned char c : in.bytes)
+        if (c != 0 && (c < 0x20 || c > 0x7E)) return;  // not printable: not written
+    if (std::strcmp(in.Get(kActivityCommand), "COMMAND") == 0) {
+        afterIdle_ = false;
+        return;
+    }
+    AccountingRecord row = in;
+    ComputeElapsed(row);
+    Emit(row);
+    ++rows_;
+    if (buffer_.size() >= kOutputChunk) Flush();
+}
+
+void Conversion::AppendDifText(const char *s, std::size_t n) {
+    // A double quote inside a DIF string is written doubled.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (s[i] == '"') buffer_.push_back('"');
+        buffer_.push_back(s[i]);
+    }
+}
+
+void Conversion::Emit(const AccountingRecord &row) {
+    if (mode_ == OutputMode::kCommaDelimited) {
+        for (int f = 0; f < kAccountFieldCount; ++f) {
+            buffer_.push_back('"');
+            buffer_.append(row.Get(static_cast<AccountField>(f)), row.Length(static_cast<AccountField>(f)));
+            buffer_.push_back('"');
+            if (f + 1 < kAccountFieldCount) buffer_.push_back(',');
+        }
+        buffer_.append("\r\n");
+    } else {
+        buffer_.append("-1,0\r\nBOT\r\n");
+        for (int f = 0; f < kAccountFieldCount; ++f) {
+            buffer_.append("1,0\r\n\"");
+            AppendDifText(row.Get(static_cast<AccountField>(f)), row.Length(static_cast<AccountField>(f)));
+            buffer_.append("\"\r\n");
+        }
+    }
+}
+
+bool Conversion::Flush() {
+    if (!buffer_.empty()) {
+        if (!writeFailed_ && !out_.Append(buffer_.data(), buffer_.size())) writeFailed_ = true;
+        flushed_ += buffer_.size();
+        buffer_.clear();
+    }
+    return !writeFailed_;
+}
+
+void Conversion::WriteDifHeader() {
+    KernelTimeBytes now{};
+    kernel_.GetTime(now);
+    char date[11] = {}, time[9] = {};
+    kernel_.FormatDate(now, date);
+    kernel_.FormatTime(now, time);
+    buffer_ += Format("TABLE\r\n0,1\r\n\"Audit account at %s on %s\"\r\n", time, date);
+    buffer_ += "VECTORS\r\n0,14\r\n\"\"\r\n";
+    buffer_ += "TUPLES\r\n0,";
+    countPos_ = flushed_ + buffer_.size();
+    buffer_ += "    \r\n\"\"\r\n";
+    buffer_ += "DATA\r\n0,0\r\n\"\"\r\n";
+}
+
+void Conversion::WriteDifTrailer() {
+    buffer_ += "-1,0\r\nEOD\r\n";
+    if (!Flush()) return;
+    char count[24];
+    int n = std::snprintf(count, sizeof count, "%-4lu", rows_);
+    if (n <= 4) {
+        if (!out_.WriteAt(countPos_, count, 4)) writeFailed_ = true;
+        return;
+    }
+    // More rows than four characters hold: the file is widened at the count so that the count
+    // is written whole (everything after the reserved field moves up).
+    std::uint64_t shift = static_cast<std::uint64_t>(n) - 4;
+    std::uint64_t from = countPos_ + 4;
+    std::uint64_t end = out_.Size();
+    std::vector<char> chunk(1 << 16);
+    while (end > from) {
+        std::uint64_t len = end - from < chunk.size() ? end - from : chunk.size();
+        std::uint64_t pos = end - len;
+        if (!out_.ReadAt(pos, chunk.data(), len) || !out_.WriteAt(pos + shift, chunk.data(), len)) {
+            writeFailed_ = true;
+            return;
+        }
+        end = pos;
+    }
+    if (!out_.WriteAt(countPos_, count, static_cast<std::size_t>(n))) writeFailed_ = true;
+}
+
+// The Logon Parameters option word bit 0x8000 (bit 7 of byte 25), cleared for the run and set
+// again on every way out.
+class OptionBitGuard {
+public:
+    explicit OptionBitGuard(AuditKernel &kernel) : kernel_(kernel) {}
+    void Clear() {
+        std::uint8_t params[28] = {};
+        if ((kernel_.Query(kQueryGetConfig, 0, params, sizeof params) & 0xFF) != 0) return;
+        if (!(params[25] & 0x80)) return;
+        params[25] &= 0x7F;
+        if ((kernel_.Query(kQuerySetConfig, 0, params, sizeof params) & 0xFF) == 0) cleared_ = true;
+    }
+    ~OptionBitGuard() {
+        if (!cleared_) return;
+        std::uint8_t params[28] = {};
+        if ((kernel_.Query(kQueryGetConfig, 0, params, sizeof params) & 0xFF) != 0) return;
+        params[25] |= 0x80;
+        kernel_.Query(kQuerySetConfig, 0, params, sizeof params);
+    }
+
+private:
+    AuditKernel &kernel_;
+    bool cleared_ = false;
+};
+
+std::string TextField(const std::uint8_t *p, std::size_t size) {
+    std::size_t n = 0;
+    while (n < size && p[n]) ++n;
+    return std::string(reinterpret_cast<const char *>(p), n);
+}
+
+// The kernel checks before a log is read, and the log's names. False after a message.
+bool CheckKernel(AuditKernel &kernel, std::string &primary, std::string &cascade) {
+    auto fail = [&](const std::string &text) {
+        kernel.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str());
+        return false;
+    };
+    const std::uint8_t mark[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    kernel.SetMark(mark);
+
+    std::uint8_t session[25] = {};
+    unsigned status = kernel.Query(kQueryGetSession, 0, session, sizeof session) & 0xFF;
+    if (status) return fail(Format("AuditAct GetSession aborted, %ld.", static_cast<long>(status)));
+    kernel.EndService(kEndServiceSecurity);
+
+    std::uint8_t ksvData[32] = {};
+    status = kernel.Query(kQueryGetKsvData, 0, ksvData, sizeof ksvData) & 0xFF;
+    if (status) return fail(Format("AuditAct GetKSVdata aborted, %ld.", static_cast<long>(status)));
+    kernel.EndService(kEndServiceSecurity);
+
+    // The whole record is read; only its first word, the product type, is used.
+    std::uint8_t plexa[73] = {};
+    status = kernel.Query(kQueryGetPlexaInfo, 0, plexa, sizeof plexa) & 0xFF;
+    if (status) return fail(Format("AuditAct GetPlexaInfo aborted, %ld.", static_cast<long>(status)));
+    kernel.EndService(kEndServiceSecurity);
+    unsigned product = static_cast<unsigned>(plexa[0] | (plexa[1] << 8));
+    if (product < 1 || product > 4) return fail("AuditAct aborted, Invalid Security product.");
+
+    long level = (session[19] >> 4) & 3;
+    if (level == 0) return fail(Format("AuditAct aborted, Invalid user %ld.", level));
+
+    kernel.EndService(kEndServiceSecurity);
+    std::uint8_t control[44] = {};
+    if ((kernel.Query(kQueryGetAuditInfo, 0, control, sizeof control) & 0xFF) == 0)
+        primary = TextField(control + 2, 42);
+    std::uint8_t cascadeRecord[66] = {};
+    if ((kernel.Query(kQueryGetAuditCascade, 0, cascadeRecord, sizeof cascadeRecord) & 0xFF) == 0)
+        cascade = TextField(cascadeRecord, 66);
+    if (primary.empty()) primary = cascade;
+    return true;
+}
+
+}  // namespace
+
+const char *AuditTypeName(unsigned type) { return type < 45 ? kTypeNames[type] : ""; }
+
+OutputChoice ChooseOutput(int argc, const char *const *argv) {
+    OutputChoice choice;
+    for (int i = argc - 1; i >= 1; --i) {
+        const char *a = argv[i];
+        if (!a || (a[0] != '-' && a[0] != '/' && a[0] != '?')) continue;
+        if (a[1] == 'C' || a[1] == 'c') {
+            choice.mode = OutputMode::kCommaDelimited;
+            choice.name = a + 2;
+            if (choice.name.empty()) choice.name = "C:\\Accountf.Cdf";
+        } else if (a[1] == 'D' || a[1] == 'd') {
+            choice.mode = OutputMode::kDif;
+            choice.name = a + 2;
+            if (choice.name.empty()) choice.name = "C:\\Accountf.Dif";
+        }
+    }
+    return choice;
+}
+
+int ConvertAuditLog(int argc, const char *const *argv, AuditKernel &kernel, ConvertFiles &files) {
+    auto message = [&](const std::string &text) {
+        kernel.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str());
+        return 0;
+    };
+
+    std::string logName, cascadeName;
+    if (!CheckKernel(kernel, logName, cascadeName)) return 0;
+
+    std::unique_ptr<StringPool> pool(new (std::nothrow) StringPool);
+    if (!pool) {
+        kernel.Message(kModuleWord, kMsgNoMemory, kStyleExclamation, nullptr);
+        return 0;
+    }
+
+    OutputChoice choice = ChooseOutput(argc, argv);
+    if (choice.mode == OutputMode::kNone) return 0;
+
+    OptionBitGuard optionBit(kernel);
+    optionBit.Clear();
+
+    std::unique_ptr<ksvlayout::AuditByteSource> log = files.OpenLog(logName);
+    if (!log && !cascadeName.empty()) {
+        logName = cascadeName;
+        log = files.OpenLog(logName);
+    }
+    if (!log) return message(Format("Couldn't open audit file %s.", logName.c_str()));
+
+    ksvlayout::AuditReader reader(*log);
+    reader.SetCommaDelimited(choice.mode == OutputMode::kCommaDelimited);
+    std::unique_ptr<AuditRecord> rec(new AuditRecord);
+
+    if (reader.ReadAuditRecord(*rec) && rec->type != kFirstRecordType)
+        return message(Format("Invalid Audit log file %s.", logName.c_str()));
+    bool found = false;
+    while (reader.ReadAuditRecord(*rec)) {
+        if (rec->type < 5) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        if (reader.SourceFailed()) return message(Format("Couldn't read audit file %s.", logName.c_str()));
+        return message(Format("No LOGOFF found in %.64s. Insufficient entries to process.", logName.c_str()));
+    }
+
+    // Writing over the log being read would destroy it.
+    if (EqualNoCase(choice.name, logName))
+        return message(Format("Cannot open accounting file %s.", choice.name.c_str()));
+    std::unique_ptr<OutputFile> out = files.CreateOutput(choice.name);
+    if (!out) return message(Format("Cannot open accounting file %s.", choice.name.c_str()));
+
+    Conversion conversion(kernel, *pool, choice.mode, *out);
+    if (choice.mode == OutputMode::kDif) conversion.WriteDifHeader();
+    conversion.Start(*rec);
+    do {
+        conversion.Process(*rec, reader.failed(), reader.alternate());
+    } while (reader.ReadAuditRecord(*rec));
+
+    bool readFailed = reader.SourceFailed();
+    if (choice.mode == OutputMode::kDif) conversion.WriteDifTrailer();
+    bool ok = conversion.Flush() && !conversion.failed();
+    ok = out->Close() && ok;
+    out.reset();
+    log.reset();
+    if (readFailed) {
+        files.Remove(choice.name);
+        return message(Format("Couldn't read audit file %s.", logName.c_str()));
+    }
+    if (!ok) {
+        files.Remove(choice.name);
+        return message(Format("Cannot write accounting file %s.", choice.name.c_str()));
+    }
+    return 1;
+}
+
+}  // namespace logview

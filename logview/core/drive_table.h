@@ -1,0 +1,59 @@
+// Drive and directory tracking of a conversion: the current directory of each drive seen, the
+// current drive and the current directory.
+//
+// Resolving a directory text: texts that are empty or 80 characters or longer give the current
+// directory. Otherwise the text is upper-cased and '/' counts as '\'; a leading letter and colon
+// name the drive (else the current drive); the walk starts from that drive's directory, or from
+// its root ("X:\") when the text then begins with '\'; each '\'-separated part is applied in
+// turn: an empty part and "." do nothing, ".." removes the last part (a drive left without its
+// root backslash gets it back), any other part is appended after a '\'. Trailing blanks are
+// removed from the result.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace logview {
+
+class DriveTable {
+public:
+    static constexpr std::size_t kMaxDrives = 50;
+    static constexpr std::size_t kDirectoryMax = 59;  // characters kept of a stored directory
+
+    // Back to the start of a session: current drive C, current directory empty; with
+    // forgetDrives the table is emptied too.
+    void Reset(bool forgetDrives);
+
+    char currentDrive() const { return currentDrive_; }
+    const std::string &currentDirectory() const { return currentDirectory_; }
+
+    // Makes the drive current (its directory becomes the current directory) and gives that
+    // directory. An unknown drive is added with its root directory.
+    std::string MakeCurrent(char drive);
+
+    // Resolves a directory text; drive gets the drive it names.
+    std::string ResolveDirectory(const char *text, char &drive);
+
+    // A change of directory: resolves text, stores the result as its drive's directory and, when
+    // that drive is the current one, as the current directory. Gives the result.
+    std::string ChangeDirectory(const char *text);
+
+    // The full path of a file name: its directory part resolved (the current directory when it
+    // has none) and the name appended after a '\'.
+    std::string FullPath(const char *name);
+
+private:
+    std::string &DirectoryOf(char drive);
+
+    struct Drive {
+        char letter;
+        std::string directory;
+    };
+    std::vector<Drive> drives_;
+    std::string spare_;  // stands for a drive the full table cannot take
+    char currentDrive_ = 'C';
+    std::string currentDirectory_;
+};
+
+}  // namespace logview

@@ -1,0 +1,98 @@
+// Parts of the conversion core: the string pool, drive tracking and the time arithmetic.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "drive_table.h"
+#include "kernel_time.h"
+#include "string_pool.h"
+
+using namespace logview;
+
+TEST(StringPool, InternsCountsAndFrees) {
+    EXPECT_EQ(StringPool::Hash("AB", 2), ('A' << 1) ^ 'B');
+    StringPool pool;
+    int a = pool.Intern("C:\\A.TXT", 8);
+    int b = pool.Intern(std::string("C:\\A.TXT"));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(pool.Count(), 1u);
+    EXPECT_NE(pool.Intern("C:\\A.TX", 7), a);  // same chain possible, length differs
+    pool.Release(a);
+    EXPECT_EQ(pool.Text(a), "C:\\A.TXT");
+    pool.Release(a);
+    EXPECT_EQ(pool.Text(a), "");
+    EXPECT_EQ(pool.Count(), 1u);
+}
+
+TEST(StringPool, FullPoolStoresNothingAndRecoversSpace) {
+    StringPool pool;
+    const std::string s(90, 'x');  // 100 bytes with its NUL and overhead
+    std::vector<int> handles;
+    for (int i = 0; i < 163; ++i) handles.push_back(pool.Intern(s + std::to_string(i % 10) + std::to_string(i / 10 % 10) + std::to_string(i / 100)));
+    EXPECT_EQ(pool.Used(), 16300u);
+    int full = pool.Intern(std::string(90, 'y'));
+    EXPECT_EQ(full, StringPool::kNone);
+    EXPECT_EQ(pool.Text(full), "");
+    pool.Release(handles[0]);
+    EXPECT_NE(pool.Intern(std::string(90, 'y')), StringPool::kNone);
+}
+
+TEST(DriveTable, ResolvesDirectoryTexts) {
+    struct Case {
+        const char *text;
+        const char *result;
+    } cases[] = {
+        {"\\dos", "C:\\DOS"},         {"dos\\bin", "C:\\DOS\\BIN"}, {"..", "C:\\"},
+        {"..\\..\\x", "C:\\X"},       {"d:", "D:\\"},               {"d:/a//b/./c/..", "D:\\A\\B"},
+        {"\\trail  ", "C:\\TRAIL"},   {"", ""},                      {"c:\\", "C:\\"},
+    };
+    for (const Case &c : cases) {
+        DriveTable t;
+        char drive;
+        EXPECT_EQ(t.ResolveDirectory(c.text, drive), c.result) << c.text;
+    }
+    DriveTable t;
+    char drive;
+    std::string longText(80, 'a');
+    EXPECT_EQ(t.ChangeDirectory("\\work"), "C:\\WORK");
+    EXPECT_EQ(t.ResolveDirectory(longText.c_str(), drive), "C:\\WORK");
+    EXPECT_EQ(t.ResolveDirectory("sub", drive), "C:\\WORK\\SUB");
+}
+
+TEST(DriveTable, OtherDrivesKeepTheirOwnDirectory) {
+    DriveTable t;
+    t.ChangeDirectory("\\work");
+    EXPECT_EQ(t.ChangeDirectory("d:\\data"), "D:\\DATA");
+    EXPECT_EQ(t.currentDirectory(), "C:\\WORK");  // the current drive is still C
+    EXPECT_EQ(t.FullPath("f.txt"), "C:\\WORK\\f.txt");
+    EXPECT_EQ(t.FullPath("d:f.txt"), "D:\\DATA\\f.txt");
+    EXPECT_EQ(t.MakeCurrent('D'), "D:\\DATA");
+    EXPECT_EQ(t.FullPath("f.txt"), "D:\\DATA\\f.txt");
+    EXPECT_EQ(t.FullPath("\\f.txt"), "D:\\f.txt");
+    EXPECT_EQ(t.MakeCurrent('E'), "E:\\");
+    t.Reset(true);
+    EXPECT_EQ(t.FullPath("f.txt"), "\\f.txt");  // no directory known yet
+    EXPECT_EQ(t.MakeCurrent('D'), "D:\\");
+}
+
+TEST(KernelTime, DayNumbersAndTexts) {
+    struct Case {
+        unsigned y, m, d;
+        std::uint16_t day;
+        const char *text;
+    } cases[] = {
+        {1980, 1, 1, 0, "01/01/1980"},     {80, 1, 2, 1, "01/02/1980"},     {1980, 3, 1, 60, "03/01/1980"},
+        {2000, 2, 29, 7364, "02/29/2000"}, {24, 3, 1, 16131, "03/01/2024"}, {2159, 6, 5, 65534, "06/05/2159"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(NativeDayNumber(c.y, c.m, c.d), c.day) << c.text;
+        char text[11];
+        NativeFormatDate(ksvlayout::MakeKernelTime(c.day, 0, 0), text);
+        EXPECT_STREQ(text, c.text);
+    }
+    for (auto bad : {std::array<unsigned, 3>{1979, 12, 31}, {2159, 6, 6}, {2023, 2, 29}, {2024, 13, 1}, {2024, 4, 31}, {2024, 1, 0}})
+        EXPECT_EQ(NativeDayNumber(bad[0], bad[1], bad[2]), 0xFFFF) << bad[0] << "-" << bad[1] << "-" << bad[2];
+    char time[9];
+    NativeFormatTime(ksvlayout::MakeKernelTime(0, 23 * 60 + 59, 58), time);
+    EXPECT_STREQ(time, "23:59:58");
+}
