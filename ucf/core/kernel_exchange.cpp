@@ -1,0 +1,294 @@
+#include "kernel_exchange.h"
+
+#include <cstring>
+
+#include "bytes.h"
+
+namespace ucf {
+
+std::string KernelInfo::OptionLetters() const { return GetText(plexa.data() + 4, 8, 7); }
+std::string KernelInfo::InstallationId() const { return GetText(plexa.data() + 12, 10, 9); }
+std::string KernelInfo::ProductName() const { return GetText(plexa.data() + 22, 51, 50); }
+
+void ReportKernelError(KernelPort& kernel, ExchangeNotices& notices, bool writing,
+                       uint16_t result, uint16_t group, const std::string& function) {
+  notices.KernelError(FormatKernelError(writing, function, result));
+  if (group != 0) kernel.EndService(group);
+}
+
+namespace {
+bool Failed(uint16_t result) { return (result & 0xFF) != 0; }
+}  // namespace
+
+bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& image,
+                 KernelInfo& info, const std::function<bool()>& openArchive) {
+  const uint8_t mark[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  kernel.SetMark(mark, sizeof mark);
+
+  uint16_t r = kernel.Query(kq::kGetConfigInfo, 0, info.configInfo.data(), info.configInfo.size());
+  if (!kernel.Present()) r = kKernelMissing;
+  if (Failed(r)) {
+    notices.Stop(Msg::GetConfigInfoError);
+    return false;
+  }
+  if (r == kKernelMissing) {
+    notices.Stop(Msg::KernelNotInstalled);
+    return false;
+  }
+
+  if (info.ActiveConfiguration()) {
+    if (Failed(kernel.Query(kq::kGetSession, 0, info.session.data(), info.session.size()))) {
+      notices.Stop(Msg::GetSessionError);
+      return false;
+    }
+  } else {
+    notices.NoActiveConfiguration();
+    info.session[19] = 0x30;
+    uint8_t port[2] = {0, 0};
+    r = kernel.Query(kq::kTokenPort, 0, port, sizeof port);
+    if (r != 0) {
+      image.tokenPort = lay::kTokenPortLpt1;
+      ReportKernelError(kernel, notices, false, r, kConfigGroup, "TokenPort()");
+      return false;
+    }
+    int16_t read = static_cast<int16_t>(Get16(port));
+    image.tokenPort = CheckTokenPort(read);
+    if (image.tokenPort != read) {
+      Put16(port, static_cast<uint16_t>(image.tokenPort));
+      r = kernel.Query(kq::kTokenPort, 1, port, sizeof port);
+      if (r != 0) {
+        ReportKernelError(kernel, notices, true, r, kConfigGroup, "TokenPort()");
+        return false;
+      }
+    }
+  }
+
+  int privilege = info.PrivilegeClass();
+  if (privilege != 0x30 && privilege != 0x40) {
+    notices.Stop(Msg::InsufficientPrivilege);
+    return false;
+  }
+
+  if (Failed(kernel.Query(kq::kGetPlexaInfo, 0, info.plexa.data(), info.plexa.size()))) {
+    notices.Stop(Msg::GetPlexaInfoError);
+    return false;
+  }
+  if (Get16(info.plexa.data()) != 4) {
+    notices.Stop(Msg::IncorrectVersion);
+    return false;
+  }
+
+  kernel.EndService(kConfigGroup);
+  // Limits that cannot describe a slot array (no guest slot 64, a loggable limit beyond the
+  // slots, more groups per user than the record holds) count as a failed read.
+  if (Failed(kernel.GetUserParameters(info.params.raw.data())) || !info.params.Valid()) {
+    notices.Stop(Msg::GetUserParametersError);
+    return false;
+  }
+  if (!openArchive()) {
+    notices.Stop(Msg::ArchiveOpenError);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+struct RecordStep {
+  uint16_t code;
+  const char* name;
+  uint8_t* bytes;
+  size_t size;
+};
+
+}  // namespace
+
+bool GetCurrentConfiguration(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& image) {
+  const RecordStep first[] = {
+      {kq::kGetConfig, "GetConfig", image.logonParams.data(), image.logonParams.size()},
+      {kq::kGetCustomNames, "GetCustomNames", image.customNames.data(), image.customNames.size()},
+  };
+  for (const RecordStep& s : first) {
+    uint16_t r = kernel.Query(s.code, 0, s.bytes, s.size);
+    if (Failed(r)) {
+      ReportKernelError(kernel, notices, false, r, kConfigGroup, s.name);
+      return false;
+    }
+  }
+  kernel.EndService(kConfigGroup);
+
+  for (int i = 0; i < image.SlotCount(); ++i) {
+    Slot& s = image.slots[i];
+    const uint16_t slot = static_cast<uint16_t>(i);
+    uint16_t r = kernel.GetUser(slot, s.user());
+    const char* name = "GetUser";
+    if (!Failed(r)) {
+      r = kernel.GetUserGroupRecord(slot, s.groups());
+      name = "GetUserGroupRecord";
+    }
+    if (!Failed(r)) {
+      r = kernel.GetUserAccessRecord(slot, s.access());
+      name = "GetUserAccessRecord";
+    }
+    if (Failed(r)) {
+      ReportKernelError(kernel, notices, false, r, kSlotGroup, name);
+      return false;
+    }
+    if (s.InUse()) {
+      s.Set(lay::kFlagWordModified, false);
+    } else {
+      s.Clear();
+    }
+  }
+  kernel.EndService(kSlotGroup);
+
+  const RecordStep audit[] = {
+      {kq::kGetAuditInfo, "GetAuditInfo", image.auditControl.data(), image.auditControl.size()},
+      {kq::kGetAuditProfile, "GetAuditProfile", image.auditProfile.data(),
+       image.auditProfile.size()},
+      {kq::kGetAuditCascade, "GetAuditCascade", image.auditCascade.data(),
+       image.auditCascade.size()},
+      {kq::kGetSessCtrl, "GetSessCtrl", image.sessionControl.data(), image.sessionControl.size()},
+  };
+  for (const RecordStep& s : audit) {
+    uint16_t r = kernel.Query(s.code, 0, s.bytes, s.size);
+    if (Failed(r)) {
+      ReportKernelError(kernel, notices, false, r, kConfigGroup, s.name);
+      return false;
+    }
+  }
+  PresetAuthentication(image.authentication.data());
+  uint16_t r = kernel.Query(kq::kGetAuthDev, 0, image.authentication.data(),
+                            image.authentication.size());
+  if (Failed(r)) {
+    ReportKernelError(kernel, notices, false, r, kConfigGroup, "Getauthdev");
+    return false;
+  }
+  uint8_t port[2] = {0, 0};
+  if (kernel.Query(kq::kTokenPort, 0, port, sizeof port) != 0) {
+    image.tokenPort = lay::kTokenPortLpt1;
+  } else {
+    image.tokenPort = static_cast<int16_t>(Get16(port));
+  }
+  image.tokenPort = CheckTokenPort(image.tokenPort);
+  kernel.EndService(kConfigGroup);
+
+  image.logonMethod = DeriveLogonMethod(image.authentication.data());
+  bool token = image.logonMethod == kMethodToken || image.logonMethod == kMethodTokenV4;
+  uint16_t options = image.OptionWord();
+  image.SetOptionWord(static_cast<uint16_t>(token ? (options & ~lay::kOptNoTokenNeeded)
+                                                  : (options | lay::kOptNoTokenNeeded)));
+  image.SetConfigId(image.ConfigId());
+  return true;
+}
+
+bool WriteConfigurationToKernel(KernelPort& kernel, ExchangeNotices& notices,
+                                const ConfigImage& image, const KernelInfo& info,
+                                Archive& archive) {
+  // The security officer's slot is written only by the security officer, or when no
+  // configuration is active.
+  const int first = (info.ActiveConfiguration() && info.SessionSlot() != 0) ? 1 : 0;
+  const bool fromFile = image.source == ImageSource::File;
+  for (int i = first; i < image.SlotCount(); ++i) {
+    Slot s = image.slots[i];
+    const uint16_t slot = static_cast<uint16_t>(i);
+    if (s.Modified() || fromFile) {
+      if (s.IsGroup()) std::memset(s.groups(), 0, lay::kGroupRecordMax);
+      uint16_t r = kernel.SetUser(slot, s.user());
+      if (Failed(r)) {
+        ReportKernelError(kernel, notices, true, r, kSlotGroup, "SetUser");
+        return false;
+      }
+      r = kernel.SetUserGroupRecord(slot, s.groups());
+      if (Failed(r)) {
+        ReportKernelError(kernel, notices, true, r, kSlotGroup, "SetUserGroupRecord");
+        return false;
+      }
+    }
+    if (i <= image.Loggable() && s.LogonEnabled()) {
+      if (image.clearAccessPasswords) s.SetAccess(lay::kAccessClear);
+      uint16_t kind = s.AccessKind();
+      bool send = kind == lay::kAccessClear ||
+                  (kind == lay::kAccessSet && !TrimTrailingBlanks(s.DefaultPassword()).empty());
+      if (send) {
+        uint16_t r = kernel.SetUserAccess(slot, s.access());
+        if (Failed(r)) {
+          ReportKernelError(kernel, notices, true, r, kSlotGroup, "SetUserAccess");
+          return false;
+        }
+      }
+    }
+    WipeBytes(s.access(), lay::kUserAccessSize);
+  }
+  kernel.EndService(kSlotGroup);
+
+  // The records go out from copies: the kernel calls take writable buffers, and the image stays
+  // as it is.
+  auto customNames = image.customNames;
+  auto auditControl = image.auditControl;
+  auto auditProfile = image.auditProfile;
+  auto auditCascade = image.auditCascade;
+  auto sessionControl = image.sessionControl;
+  auto authentication = image.authentication;
+  auto logonParams = image.logonParams;
+  struct Step {
+    uint16_t code;
+    const char* name;
+    uint8_t* bytes;
+    size_t size;
+    bool send;
+  } steps[] = {
+      {kq::kSetCustomNames, "SetCustomNames", customNames.data(), customNames.size(), true},
+      {kq::kSetAuditInfo, "SetAuditInfo", auditControl.data(), auditControl.size(), true},
+      {kq::kSetAuditProfile, "SetAuditProfile", auditProfile.data(), auditProfile.size(), true},
+      {kq::kSetAuditCascade, "SetAuditCascade", auditCascade.data(), auditCascade.size(), true},
+      {kq::kSetSessCtrl, "SetSessCtrl", sessionControl.data(), sessionControl.size(), true},
+      {kq::kSetAuthDev, "Setauthdev", authentication.data(), authentication.size(),
+       image.logonMethod != kMethodOther},
+  };
+  for (const Step& s : steps) {
+    if (!s.send) continue;
+    uint16_t r = kernel.Query(s.code, 0, s.bytes, s.size);
+    if (Failed(r)) {
+      ReportKernelError(kernel, notices, true, r, kConfigGroup, s.name);
+      return false;
+    }
+  }
+  uint8_t port[2];
+  Put16(port, static_cast<uint16_t>(CheckTokenPort(image.tokenPort)));
+  uint16_t r = kernel.Query(kq::kTokenPort, 1, port, sizeof port);
+  if (r != 0) {
+    ReportKernelError(kernel, notices, true, r, kConfigGroup, "TokenPort()");
+    return false;
+  }
+  logonParams[lay::kLpFixed] = lay::kLpFixedValue;
+  r = kernel.Query(kq::kSetConfig, 0, logonParams.data(), logonParams.size());
+  if (Failed(r)) {
+    ReportKernelError(kernel, notices, true, r, kConfigGroup, "SetConfig");
+    return false;
+  }
+  // Archive errors never stop the activation.
+  archive.Update(image, info.InstallationId());
+  kernel.EndService(kConfigGroup);
+  return true;
+}
+
+void AfterKernelLoad(ConfigImage& image) {
+  image.source = ImageSource::Kernel;
+  image.clearAccessPasswords = false;
+  ResetAccessRecords(image);
+  image.officerTokenProgrammed = image.TokenNeeded();
+  image.changed = false;
+  Normalize(image);
+}
+
+void AfterFileLoad(ConfigImage& image, bool isNew, bool clearDefaultPasswords) {
+  if (isNew || clearDefaultPasswords) ResetAccessRecords(image);
+  image.source = ImageSource::File;
+  image.changed = false;
+  image.des.Clear();
+  image.officerTokenProgrammed = isNew ? false : image.TokenNeeded();
+  Normalize(image);
+}
+
+}  // namespace ucf

@@ -1,0 +1,104 @@
+// The road between the configuration image and the security kernel: the start-up gate, Get
+// Current Configuration and the kernel write of Save Current Configuration. Written against
+// KernelPort (ksv.dll in the program, a fake in the tests) and ExchangeNotices (message boxes).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "archive.h"
+#include "config_image.h"
+#include "messages.h"
+
+namespace ucf {
+
+// Kernel record codes of KsvQuery used by the exchange.
+namespace kq {
+constexpr uint16_t kGetConfigInfo = 26, kGetSession = 28, kGetPlexaInfo = 19;
+constexpr uint16_t kGetConfig = 25, kSetConfig = 12, kGetCustomNames = 23, kSetCustomNames = 36;
+constexpr uint16_t kGetAuditInfo = 27, kSetAuditInfo = 32, kGetAuditProfile = 52,
+                   kSetAuditProfile = 53, kGetAuditCascade = 62, kSetAuditCascade = 63;
+constexpr uint16_t kGetSessCtrl = 54, kSetSessCtrl = 55, kGetAuthDev = 58, kSetAuthDev = 59;
+constexpr uint16_t kTokenPort = 48;  // sub-code 0 read, 1 write
+constexpr uint16_t kEndOfSession = 0;  // sub-code 1: activation
+}  // namespace kq
+
+constexpr uint16_t kConfigGroup = 0xA301;  // KsvEndService after the configuration calls
+constexpr uint16_t kSlotGroup = 0xAA01;    // after the user-slot calls
+constexpr uint16_t kKernelMissing = 0x6100;
+
+// The kernel service calls the exchange makes; each returns the call's 16-bit result.
+class KernelPort {
+ public:
+  virtual ~KernelPort() = default;
+  virtual void SetMark(const uint8_t* block, size_t length) = 0;
+  virtual bool Present() = 0;
+  virtual uint16_t Query(uint16_t code, uint16_t sub, uint8_t* buffer, size_t length) = 0;
+  virtual uint16_t GetUserParameters(uint8_t* buffer18) = 0;
+  virtual uint16_t GetUser(uint16_t slot, uint8_t* user36) = 0;
+  virtual uint16_t GetUserGroupRecord(uint16_t slot, uint8_t* groups128) = 0;
+  virtual uint16_t GetUserAccessRecord(uint16_t slot, uint8_t* access15) = 0;
+  virtual uint16_t SetUser(uint16_t slot, const uint8_t* user36) = 0;
+  virtual uint16_t SetUserGroupRecord(uint16_t slot, const uint8_t* groups128) = 0;
+  virtual uint16_t SetUserAccess(uint16_t slot, const uint8_t* access15) = 0;
+  virtual void EndService(uint16_t group) = 0;
+};
+
+// The messages the exchange shows.
+class ExchangeNotices {
+ public:
+  virtual ~ExchangeNotices() = default;
+  // A stop message of the gate: caption "Global User Setup", error icon.
+  virtual void Stop(Msg msg) = 0;
+  // "No Active Configuration." with the caption "Global User Setup" (system-modal, information).
+  virtual void NoActiveConfiguration() = 0;
+  // The kernel error report, caption "Security Kernel Access Error", information icon.
+  virtual void KernelError(const std::string& text) = 0;
+};
+
+// What the gate reads from the kernel for the rest of the program.
+struct KernelInfo {
+  std::array<uint8_t, lay::kConfigInfoSize> configInfo{};
+  std::array<uint8_t, lay::kSessionSize> session{};
+  std::array<uint8_t, lay::kPlexaInfoSize> plexa{};
+  UserParameters params;
+
+  bool ActiveConfiguration() const { return configInfo[17] != 0; }
+  int PrivilegeClass() const { return session[19] & 0xF0; }
+  int SessionSlot() const { return session[17]; }
+  std::string OptionLetters() const;     // from byte 4 of the PlexaInfoRecord
+  std::string InstallationId() const;    // from byte 12
+  std::string ProductName() const;       // from byte 22
+};
+
+// Shows the kernel error report and ends the service group of the step (0: none).
+void ReportKernelError(KernelPort& kernel, ExchangeNotices& notices, bool writing,
+                       uint16_t result, uint16_t group, const std::string& function);
+
+// The start-up gate: true when the program may run. The token port read without an active
+// configuration goes into `image.tokenPort`; `openArchive` opens the archive file at the end.
+bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& image,
+                 KernelInfo& info, const std::function<bool()>& openArchive);
+
+// Replaces the image's kernel records by the kernel's active configuration; true when every
+// read succeeded (a failed read keeps the records read before it).
+bool GetCurrentConfiguration(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& image);
+
+// Writes the image into the kernel and updates the archive; true when every write succeeded.
+// The image is not changed.
+bool WriteConfigurationToKernel(KernelPort& kernel, ExchangeNotices& notices,
+                                const ConfigImage& image, const KernelInfo& info,
+                                Archive& archive);
+
+// What the main window does with the image after a load.
+// From the kernel: source kernel, access passwords not cleared, access records reset, the officer
+// token flag following whether tokens are needed, changed flag cleared, slots normalized.
+void AfterKernelLoad(ConfigImage& image);
+// From a file (New when `isNew`): access records reset (always for New, else when asked), source
+// file, changed flag cleared, DES keys cleared, officer token flag cleared for New and following
+// whether tokens are needed for Open, slots normalized.
+void AfterFileLoad(ConfigImage& image, bool isNew, bool clearDefaultPasswords);
+
+}  // namespace ucf
