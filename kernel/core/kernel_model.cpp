@@ -207,6 +207,9 @@ std::uint8_t QueryRead(const KernelState &s, const SlotTable &t, std::uint16_t c
             si.slot = s.sessionSlot;
             si.userClass = t[s.sessionSlot].userClass();
             EncodeKernelTime(s.logonTime, si.logonTime.data());
+        } else {
+            // Nobody logged on: the session is the guest's, whose slot has no PID.
+            si.slot = 64;
         }
         si.byte19 = SessionByte19(s, t);
         EncodeSession(si, out);
