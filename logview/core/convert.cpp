@@ -173,8 +173,9 @@ private:
     void BuildCommandRow(const AuditRecord &rec);
     void ProcessOther(const AuditRecord &rec, unsigned t);
     void WriteRow(const AccountingRecord &row);
-    void ComputeElapsed(AccountingRecord &row);
-    void Emit(const AccountingRecord &row);
+    // Elapsed Time of a row into elapsedText (10 bytes); may replace its Time Out in timeOut.
+    void ComputeElapsed(const AccountingRecord &row, char *timeOut, char *elapsedText);
+    void Emit(const AccountingRecord &row, const char *timeOut, const char *elapsed);
     void AppendDifText(const char *s, std::size_t n);
     KernelTimeBytes TimeFromLine(const AuditRecord &rec);
 
@@ -200,6 +201,7 @@ private:
 
     // Last formatted KernelTime, since consecutive records often share it.
     bool cacheValid_ = false;
+    bool dateCacheValid_ = false;
     KernelTimeBytes cacheTime_{};
     char cacheDate_[9] = {}, cacheTimeText_[9] = {};
     // Last pair of dates given to DayNumber.
@@ -210,6 +212,14 @@ private:
 
 void Conversion::FormatTimes(const KernelTimeBytes &t, const char *&date, const char *&time) {
     if (!cacheValid_ || t != cacheTime_) {
+        char tm[9] = {};
+        kernel_.FormatTime(t, tm);
+        std::memcpy(cacheTimeText_, tm, 8);
+        cacheTimeText_[8] = 0;
+        cacheValid_ = true;
+    }
+    // The date text depends on the day number only (bytes 2 and 3).
+    if (!dateCacheValid_ || t[2] != cacheTime_[2] || t[3] != cacheTime_[3]) {
         char full[11] = {};
         kernel_.FormatDate(t, full);
         std::size_t n = strnlen(full, 10);
@@ -223,13 +233,9 @@ void Conversion::FormatTimes(const KernelTimeBytes &t, const char *&date, const 
             std::memcpy(cacheDate_, full, n);
             cacheDate_[n] = 0;
         }
-        char tm[9] = {};
-        kernel_.FormatTime(t, tm);
-        std::memcpy(cacheTimeText_, tm, 8);
-        cacheTimeText_[8] = 0;
-        cacheTime_ = t;
-        cacheValid_ = true;
+        dateCacheValid_ = true;
     }
+    cacheTime_ = t;
     date = cacheDate_;
     time = cacheTimeText_;
 }
@@ -249,9 +255,11 @@ void Conversion::SetOut(const AuditRecord &rec) {
 }
 
 void Conversion::SetCode(unsigned code) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%u", code);
-    rec_.Set(kActivityCode, text);
+    char text[3];
+    std::size_t n = 0;
+    if (code >= 10) text[n++] = static_cast<char>('0' + code / 10 % 10);
+    text[n++] = static_cast<char>('0' + code % 10);
+    rec_.Set(kActivityCode, text, n);
 }
 
 KernelTimeBytes Conversion::TimeFromLine(const AuditRecord &rec) {
@@ -524,36 +532,35 @@ void Conversion::Process(const AuditRecord &rec, bool failed, bool alternate) {
             }
         }
         break;
+    // Rows of types 13, 14 and failed opens are written from a copy: the working record keeps
+    // its fields.
     case 13: {
-        AccountingRecord saved = rec_;
+        AccountingRecord row = rec_;
         std::string dir = drives_.MakeCurrent(Upper(rec.Line(1)[0]));
-        rec_.Set(kActivityText, dir.c_str(), dir.size());
-        SetIn(rec);
-        WriteRow(rec_);
-        rec_ = saved;
+        row.Set(kActivityText, dir.c_str(), dir.size());
+        SetIn(row, rec.Time());
+        WriteRow(row);
         break;
     }
     case 14:
         if (!failed) {
-            AccountingRecord saved = rec_;
+            AccountingRecord row = rec_;
             std::string dir = drives_.ChangeDirectory(rec.Line(1));
-            rec_.Set(kActivityText, dir.c_str(), dir.size());
-            SetIn(rec);
-            WriteRow(rec_);
-            rec_ = saved;
+            row.Set(kActivityText, dir.c_str(), dir.size());
+            SetIn(row, rec.Time());
+            WriteRow(row);
         }
         break;
     case 15:
     case 19:
         if (failed) {
-            AccountingRecord saved = rec_;
-            rec_.Set(kActivityCode, "9");
-            rec_.Set(kActivityCommand, "OPENFAIL");
+            AccountingRecord row = rec_;
+            row.Set(kActivityCode, "9");
+            row.Set(kActivityCommand, "OPENFAIL");
             std::string path = drives_.FullPath(rec.Line(1));
-            rec_.Set(kActivityText, path.c_str(), path.size());
-            SetIn(rec);
-            WriteRow(rec_);
-            rec_ = saved;
+            row.Set(kActivityText, path.c_str(), path.size());
+            SetIn(row, rec.Time());
+            WriteRow(row);
         } else {
             const char *name = rec.Line(1);
             if (afterIdle_ && (std::strcmp(name, "AUX") == 0 || std::strcmp(name, "PRN") == 0 ||
@@ -562,12 +569,9 @@ void Conversion::Process(const AuditRecord &rec, bool failed, bool alternate) {
             AddOpenFile(rec, alternate);
         }
         break;
-    case 16: {
-        AccountingRecord saved = rec_;
-        CloseByHandle(rec.Line(1), alternate);
-        rec_ = saved;
+    case 16:
+        CloseByHandle(rec.Line(1), alternate);  // file rows are written from copies
         break;
-    }
     default:
         if (t > 44) {
             Message(Format("Record with type %d ignored.", static_cast<int>(t)));
@@ -651,7 +655,7 @@ void Conversion::ProcessOther(const AuditRecord &rec, unsigned t) {
     if (t == 1 || t == 4) rec_.Clear(kProjectId);
 }
 
-void Conversion::ComputeElapsed(AccountingRecord &row) {
+void Conversion::ComputeElapsed(const AccountingRecord &row, char *timeOut, char *elapsedText) {
     long days = 0;
     const char *dateIn = row.Get(kDateIn);
     const char *dateOut = row.Get(kDateOut);
@@ -675,7 +679,7 @@ void Conversion::ComputeElapsed(AccountingRecord &row) {
             dayCacheValid_ = true;
         }
         if (days < 0 || days > 4) {
-            row.Set(kElapsedTime, kStars);
+            std::memcpy(elapsedText, kStars, sizeof kStars);
             return;
         }
     }
@@ -683,11 +687,11 @@ void Conversion::ComputeElapsed(AccountingRecord &row) {
     long elapsed = -1;
     if (ParseTime(row.Get(kTimeIn), in) && ParseTime(row.Get(kTimeOut), out)) elapsed = out - in + 86400L * days;
     if (elapsed < 0 || elapsed > 360000L) {
-        row.Set(kTimeOut, row.Get(kTimeIn), row.Length(kTimeIn));
-        row.Set(kElapsedTime, kStars);
+        std::memcpy(timeOut, row.Get(kTimeIn), kAccountFieldWidth[kTimeIn]);
+        std::memcpy(elapsedText, kStars, sizeof kStars);
         return;
     }
-    char text[10];
+    char *text = elapsedText;
     long h = elapsed / 3600, m = elapsed / 60 % 60, s = elapsed % 60;
     std::size_t n = 0;
     if (h >= 100) text[n++] = static_cast<char>('0' + h / 100);
@@ -699,19 +703,22 @@ void Conversion::ComputeElapsed(AccountingRecord &row) {
     text[n++] = ':';
     text[n++] = static_cast<char>('0' + s / 10);
     text[n++] = static_cast<char>('0' + s % 10);
-    row.Set(kElapsedTime, text, n);
+    text[n] = 0;
 }
 
-void Conversion::WriteRow(const AccountingRecord &in) {
-    for (unsigned char c : in.bytes)
-        if (c != 0 && (c < 0x20 || c > 0x7E)) return;  // not printable: not written
-    if (std::strcmp(in.Get(kActivityCommand), "COMMAND") == 0) {
+void Conversion::WriteRow(const AccountingRecord &row) {
+    unsigned bad = 0;
+    for (unsigned char c : row.bytes) bad |= (c != 0) & (static_cast<unsigned char>(c - 0x20) > 0x5E);
+    if (bad) return;  // not printable: not written
+    if (std::strcmp(row.Get(kActivityCommand), "COMMAND") == 0) {
         afterIdle_ = false;
         return;
     }
-    AccountingRecord row = in;
-    ComputeElapsed(row);
-    Emit(row);
+    char timeOut[10];
+    std::memcpy(timeOut, row.Get(kTimeOut), sizeof timeOut);
+    char elapsed[10];
+    ComputeElapsed(row, timeOut, elapsed);
+    Emit(row, timeOut, elapsed);
     ++rows_;
     if (buffer_.size() >= kOutputChunk) Flush();
 }
@@ -724,20 +731,33 @@ void Conversion::AppendDifText(const char *s, std::size_t n) {
     }
 }
 
-void Conversion::Emit(const AccountingRecord &row) {
+void Conversion::Emit(const AccountingRecord &row, const char *timeOut, const char *elapsed) {
+    auto field = [&](int f) {
+        return f == kTimeOut ? timeOut : f == kElapsedTime ? elapsed : row.Get(static_cast<AccountField>(f));
+    };
     if (mode_ == OutputMode::kCommaDelimited) {
+        // At most 308 characters of text and 43 of quotes, commas and line end.
+        std::size_t start = buffer_.size();
+        buffer_.resize(start + kAccountRecordSize + 64);
+        char *p = &buffer_[start];
         for (int f = 0; f < kAccountFieldCount; ++f) {
-            buffer_.push_back('"');
-            buffer_.append(row.Get(static_cast<AccountField>(f)), row.Length(static_cast<AccountField>(f)));
-            buffer_.push_back('"');
-            if (f + 1 < kAccountFieldCount) buffer_.push_back(',');
+            const char *text = field(f);
+            std::size_t n = strnlen(text, kAccountFieldWidth[f] - 1);
+            *p++ = '"';
+            std::memcpy(p, text, n);
+            p += n;
+            *p++ = '"';
+            *p++ = ',';
         }
-        buffer_.append("\r\n");
+        p[-1] = '\r';
+        *p++ = '\n';
+        buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
     } else {
         buffer_.append("-1,0\r\nBOT\r\n");
         for (int f = 0; f < kAccountFieldCount; ++f) {
             buffer_.append("1,0\r\n\"");
-            AppendDifText(row.Get(static_cast<AccountField>(f)), row.Length(static_cast<AccountField>(f)));
+            const char *text = field(f);
+            AppendDifText(text, strnlen(text, kAccountFieldWidth[f] - 1));
             buffer_.append("\"\r\n");
         }
     }

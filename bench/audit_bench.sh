@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Benchmark of the audit conversion: generates a log of 1,000,000 records (or $1), then times
+# `wc -l` on it, the native conversion (CDF and DIF) and the same conversion under Wine.
+# Builds its own release trees under $SUITE_BUILD/bench-host and $SUITE_BUILD/bench-win.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${SUITE_BUILD:-$root/build}
+records=${1:-1000000}
+host=$out/bench-host win=$out/bench-win
+cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF >/dev/null
+cmake --build "$host" --target audit_gen audit_bench -j 8 >/dev/null
+cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$win" --target audit_bench -j 8 >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$host/bin/audit_gen" "$work/audit.log" "$records"
+ls -l "$work/audit.log" | awk '{print "log bytes:", $5}'
+cat "$work/audit.log" >/dev/null
+best() { # best of three wall-clock runs of a command, in ms
+  local b= t
+  for _ in 1 2 3; do
+    t=$(python3 -c "import sys,time,subprocess;s=time.perf_counter();subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL);print(round((time.perf_counter()-s)*1000,1))" "$@")
+    if [ -z "$b" ] || python3 -c "import sys;sys.exit(0 if float('$t')<float('$b') else 1)"; then b=$t; fi
+  done
+  echo "$b"
+}
+echo "wc -l:               $(best wc -l "$work/audit.log") ms"
+echo "native /C:           $(best "$host/bin/audit_bench" "$work/audit.log" "/C$work/out.cdf") ms"
+echo "native /D:           $(best "$host/bin/audit_bench" "$work/audit.log" "/D$work/out.dif") ms"
+source "$root/scripts/lib/wine-env.sh"
+export WINEPREFIX=$out/wineprefix
+suite_wine_prefix
+suite_wineserver_start || true
+wlog=$(winepath -w "$work/audit.log" 2>/dev/null)
+wout=$(winepath -w "$work/out-w.cdf" 2>/dev/null)
+wdif=$(winepath -w "$work/out-w.dif" 2>/dev/null)
+echo "wine /C:             $(best wine "$win/bin/audit_bench.exe" "$wlog" "/C$wout") ms"
+echo "wine /D:             $(best wine "$win/bin/audit_bench.exe" "$wlog" "/D$wdif") ms"
+"$host/bin/audit_bench" "$work/audit.log" "/C$work/out.cdf"
+wine "$win/bin/audit_bench.exe" "$wlog" "/C$wout"
+cmp "$work/out.cdf" "$work/out-w.cdf" && echo "native and Wine outputs are identical"
