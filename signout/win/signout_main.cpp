@@ -69,14 +69,6 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
       GreyMaximize(window);
       return 0;
     }
-    case WM_INITMENUPOPUP:
-      // Windows sets the system menu's items from the window state each time it opens it.
-      if (HIWORD(lParam)) {
-        DefWindowProcA(window, message, wParam, lParam);
-        GreyMaximize(window);
-        return 0;
-      }
-      break;
     case WM_SYSCOMMAND:
       // The program's own item carries its id as it is; the system's use the high bits.
       if (wParam == IDM_LOGOFF_NOW) {
@@ -153,7 +145,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     KsvClose();
     return 0;
   }
-  g.mainWindow = CreateWindowExA(0, g.className, g.caption, WS_OVERLAPPEDWINDOW | WS_MINIMIZE,
+  // Without a maximize box: Windows sets the system menu's items from the window style each
+  // time it opens the menu, and so keeps Maximize greyed.
+  g.mainWindow = CreateWindowExA(0, g.className, g.caption,
+                                 (WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX) | WS_MINIMIZE,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                  nullptr, nullptr, instance, nullptr);
   if (!g.mainWindow) {

@@ -1,7 +1,8 @@
 // kernel_expect: a step of the UI tests of Lock and Logoff. Runs "ksvctl dump state" (from
 // this program's directory, against the store in KSVROOT) and checks that every argument is
-// one of its lines. Exit 0 when all are there; else 1, printing what was expected and the
-// dump that came.
+// one of its lines. Like the driver's expectations it polls: the program under test takes the
+// input a step sent in its own time. Exit 0 when all lines are there within 4 s (inside the
+// driver's 5 s for expect-exit); else 1, printing what was expected and the dump that came.
 #include <windows.h>
 
 #include <cstdio>
@@ -54,29 +55,42 @@ bool RunDump(std::string* out) {
   return code == 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string dump;
-  if (!RunDump(&dump)) {
-    std::printf("kernel_expect: ksvctl dump state failed:\n%s\n", dump.c_str());
-    return 1;
-  }
+// The arguments that are not lines of the dump.
+std::vector<std::string> Missing(const std::string& dump, int argc, char** argv) {
   std::vector<std::string> lines;
   std::istringstream in(dump);
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
   }
-  int status = 0;
+  std::vector<std::string> missing;
   for (int i = 1; i < argc; ++i) {
     bool found = false;
     for (const std::string& l : lines) found = found || l == argv[i];
-    if (!found) {
-      std::printf("kernel_expect: expected the kernel state line \"%s\"; it is not there\n", argv[i]);
-      status = 1;
-    }
+    if (!found) missing.push_back(argv[i]);
   }
-  if (status) std::printf("kernel state:\n%s", dump.c_str());
-  return status;
+  return missing;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const DWORD start = GetTickCount();
+  while (true) {
+    std::string dump;
+    if (!RunDump(&dump)) {
+      std::printf("kernel_expect: ksvctl dump state failed:\n%s\n", dump.c_str());
+      return 1;
+    }
+    std::vector<std::string> missing = Missing(dump, argc, argv);
+    if (missing.empty()) return 0;
+    if (GetTickCount() - start >= 4000) {
+      for (const std::string& m : missing)
+        std::printf("kernel_expect: expected the kernel state line \"%s\"; it is not there\n",
+                    m.c_str());
+      std::printf("kernel state:\n%s", dump.c_str());
+      return 1;
+    }
+    Sleep(100);
+  }
 }
