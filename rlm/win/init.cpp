@@ -120,7 +120,9 @@ StatusCode InitRulesManager(HWND window) {
   std::uint8_t session[25] = {};
   r = KsvQuery(KSVQ_GET_SESSION, 0, session);
   if (KSV_STATUS(r)) return Fail(window, ShowKernel(r));
-  s.administrator = (session[19] & 0x30) == 0x30;
+  // The privilege class is the high nibble of byte 19; 3 and above is administrator class (a
+  // test of bits 0x30 alone would leave the security officer, class 4, out).
+  s.administrator = (session[19] >> 4) >= 3;
   s.sessionSlot = session[17];
 
   std::uint8_t plexa[73] = {};
