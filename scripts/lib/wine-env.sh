@@ -47,7 +47,8 @@ suite_display() {
 # Starts a persistent wine server for this prefix (a server that inherits ctest's pipes costs
 # seconds per process).
 suite_wineserver_start() {
-  wineserver -p >/dev/null 2>&1 </dev/null
+  # A server may already run for this prefix (another run, a leftover): then it is used.
+  wineserver -p >/dev/null 2>&1 </dev/null || true
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
