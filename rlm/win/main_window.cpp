@@ -66,10 +66,37 @@ void HelpRequest(HWND window) {
   frame::Help(window, g.helpFile, HELP_CONTEXT, context);
 }
 
+// Commands that first close the modeless dialog and then run, once it reported its end.
+bool WaitsForModeless(UINT id) {
+  return id == IDM_OPEN || id == IDM_SAVE || id == IDM_TRY ||
+         (id >= IDM_NEW_FILE_RULES && id <= IDM_PROTECT_MULTIPLE);
+}
+
+// Message 1038: the modeless dialog has ended.
+void ModelessEnded(HWND window) {
+  frame::Globals& g = frame::G();
+  State& s = S();
+  g.modeless = nullptr;
+  HMENU menu = GetMenu(window);
+  EnableItem(menu, IDM_REPORT_DISPLAY, true);
+  EnableItem(menu, IDM_BUILD_RULE, true);
+  UINT pending = s.pendingCommand ? s.pendingCommand : s.pendingModelessCommand;
+  s.pendingCommand = 0;
+  s.pendingModelessCommand = 0;
+  if (pending) PostMessageA(window, WM_COMMAND, pending, 0);
+  else if (g.editWindow) SetFocus(g.editWindow);
+}
+
 void Command(HWND window, UINT id) {
   frame::Globals& g = frame::G();
   State& s = S();
   if (frame::HandleTraceCommand(window, id, IDS_TRACE_VIEWER, 5)) return;
+  if (g.modeless && (WaitsForModeless(id) || id == IDM_REPORT_DISPLAY || id == IDM_BUILD_RULE)) {
+    if (WaitsForModeless(id)) s.pendingCommand = id;
+    else s.pendingModelessCommand = id;
+    PostMessageA(g.modeless, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
   switch (id) {
     case IDM_IGNORED:
       return;
@@ -178,6 +205,9 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
       return 0;
     case frame::kHelpRequest:
       rlm::HelpRequest(window);
+      return 0;
+    case frame::kModelessEnded:
+      rlm::ModelessEnded(window);
       return 0;
     case WM_COMMAND:
       rlm::Command(window, LOWORD(wParam));
