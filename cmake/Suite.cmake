@@ -44,12 +44,12 @@ function(suite_icon outvar xpm)
 endfunction()
 
 # suite_program(NAME WIN32|CONSOLE SOURCES src... RC file.rc [ICONS a.xpm...] [DATA file...]
-#               [LIBS lib...])
+#               [LIBS lib...] [RC_DEPENDS generated files the resource script includes])
 # A program of the suite (Windows build only). The resource script sees the program's win/
 # folder (resource.h), the frame's shared string tables and the generated icons. DATA files are
 # copied beside the executable (help texts).
 function(suite_program name kind)
-  cmake_parse_arguments(P "" "RC" "SOURCES;ICONS;DATA;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "RC" "SOURCES;ICONS;DATA;LIBS;RC_DEPENDS" ${ARGN})
   set(icons)
   foreach(x ${P_ICONS})
     suite_icon(ico ${x})
@@ -60,8 +60,8 @@ function(suite_program name kind)
   else()
     add_executable(${name} ${P_SOURCES} ${P_RC})
   endif()
-  if(icons)
-    set_source_files_properties(${P_RC} PROPERTIES OBJECT_DEPENDS "${icons}")
+  if(icons OR P_RC_DEPENDS)
+    set_source_files_properties(${P_RC} PROPERTIES OBJECT_DEPENDS "${icons};${P_RC_DEPENDS}")
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/win
     ${CMAKE_CURRENT_BINARY_DIR} ${FRAME_RES_DIR} ${FRAME_WIN_DIR})
@@ -76,4 +76,17 @@ function(suite_program name kind)
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${d} $<TARGET_FILE_DIR:${name}>/${dn})
   endforeach()
+endfunction()
+
+# suite_string_table(OUTVAR SOURCE): a resource string table generated from the {id, "text"}
+# table of a pure core's messages (ids from 133 on), in the build tree.
+function(suite_string_table outvar source)
+  get_filename_component(base ${source} NAME_WE)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${base}_strings.rc)
+  add_custom_command(OUTPUT ${rc}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DOUTPUT=${rc} -DMIN_ID=133
+            -P ${CMAKE_SOURCE_DIR}/cmake/gen-string-table.cmake
+    DEPENDS ${source} ${CMAKE_SOURCE_DIR}/cmake/gen-string-table.cmake
+    COMMENT "String table from ${base}")
+  set(${outvar} ${rc} PARENT_SCOPE)
 endfunction()
