@@ -6,7 +6,7 @@
 namespace ksvlayout {
 
 namespace {
-constexpr std::size_t kReadBufferSize = 1 << 16;
+constexpr std::size_t kReadBufferSize = 1 << 20;
 constexpr std::size_t kPieceMax = kAuditLineSize - 1;
 }  // namespace
 
@@ -121,11 +121,14 @@ bool AuditReader::ReadAuditRecord(AuditRecord &rec) {
         continuing = !lf;
         if (out == scratch) continue;  // an eleventh or further line: read and dropped
         out[textLength] = 0;
-        std::size_t textEnd = std::strlen(out);
+        // A NUL inside the line ends its text.
+        const void *nul = std::memchr(out, 0, textLength);
+        std::size_t textEnd = nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - out) : textLength;
         if (commaDelimited_) {
             for (std::size_t i = 0; i < textEnd; ++i)
                 if (out[i] == '"') out[i] = '\'';
         }
+        rec.lineLengths[rec.lineCount] = static_cast<std::uint8_t>(textEnd);
         ++rec.lineCount;
     }
 }

@@ -52,10 +52,13 @@ struct AuditRecord {
     std::uint16_t type = 0;          // bits 0-5 of byte 6
     std::uint8_t lineCount = 0;      // 0..10
     char lines[kAuditMaxLines][kAuditLineSize] = {};
+    std::uint8_t lineLengths[kAuditMaxLines] = {};  // strlen of each stored line
+
 
     KernelTimeBytes Time() const;
     // Line n (1-based); empty for a line the record does not have.
     const char *Line(unsigned n) const { return n >= 1 && n <= lineCount ? lines[n - 1] : ""; }
+    std::size_t LineLength(unsigned n) const { return n >= 1 && n <= lineCount ? lineLengths[n - 1] : 0; }
 };
 
 // Where the reader takes its bytes from. Read gives the number of bytes stored in buf (0 at the

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace logview {
@@ -29,31 +30,55 @@ constexpr std::size_t kAccountFieldOffset[kAccountFieldCount] = {
     0, 9, 26, 43, 60, 69, 86, 90, 99, 260, 269, 278, 288, 298};
 constexpr std::size_t kAccountRecordSize = 308;
 
+// bytes is written only through the members below, which keep lengths[f] equal to the length of
+// field f's text, so that writers never search for the end of a field.
 struct AccountingRecord {
     char bytes[kAccountRecordSize] = {};
+    std::uint8_t lengths[kAccountFieldCount] = {};
 
     const char *Get(AccountField f) const { return bytes + kAccountFieldOffset[f]; }
-    std::size_t Length(AccountField f) const {
-        const char *p = Get(f);
-        const void *z = std::memchr(p, 0, kAccountFieldWidth[f]);
-        return z ? static_cast<std::size_t>(static_cast<const char *>(z) - p) : kAccountFieldWidth[f] - 1;
-    }
+    std::size_t Length(AccountField f) const { return lengths[f]; }
+    // text holds no NUL in its first length characters.
     void Set(AccountField f, const char *text, std::size_t length) {
         char *p = bytes + kAccountFieldOffset[f];
         std::size_t w = kAccountFieldWidth[f];
         if (length > w - 1) length = w - 1;
         if (p != text) std::memmove(p, text, length);
         std::memset(p + length, 0, w - length);
+        lengths[f] = static_cast<std::uint8_t>(length);
     }
     void Set(AccountField f, const char *text) { Set(f, text, std::strlen(text)); }
+    // A text of the given length already NUL-padded to W bytes (W at most the field's width).
+    template <std::size_t W>
+    void SetPadded(AccountField f, const char (&padded)[W], std::size_t length) {
+        char *p = bytes + kAccountFieldOffset[f];
+        std::size_t w = kAccountFieldWidth[f];
+        std::size_t n = W < w ? W : w;
+        std::memcpy(p, padded, n);
+        if (n < w) std::memset(p + n, 0, w - n);
+        if (length > w - 1) length = w - 1;
+        p[length] = 0;
+        lengths[f] = static_cast<std::uint8_t>(length);
+    }
     void Append(AccountField f, const char *text) {
-        std::size_t have = Length(f);
+        std::size_t have = lengths[f];
         std::size_t w = kAccountFieldWidth[f];
         std::size_t add = std::strlen(text);
         if (add > w - 1 - have) add = w - 1 - have;
         std::memcpy(bytes + kAccountFieldOffset[f] + have, text, add);
+        lengths[f] = static_cast<std::uint8_t>(have + add);
     }
-    void Clear(AccountField f) { std::memset(bytes + kAccountFieldOffset[f], 0, kAccountFieldWidth[f]); }
+    void Clear(AccountField f) {
+        std::memset(bytes + kAccountFieldOffset[f], 0, kAccountFieldWidth[f]);
+        lengths[f] = 0;
+    }
+    // Copies the fields first..last (adjacent in the record) from another record.
+    void CopyFields(const AccountingRecord &from, AccountField first, AccountField last) {
+        std::size_t begin = kAccountFieldOffset[first];
+        std::size_t end = kAccountFieldOffset[last] + kAccountFieldWidth[last];
+        std::memcpy(bytes + begin, from.bytes + begin, end - begin);
+        std::memcpy(lengths + first, from.lengths + first, static_cast<std::size_t>(last - first) + 1);
+    }
 };
 
 }  // namespace logview

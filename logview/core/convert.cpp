@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "accounting_record.h"
@@ -32,7 +33,8 @@ const char *const kTypeNames[45] = {
 constexpr unsigned kFirstRecordType = 42;
 constexpr std::size_t kStackMax = 32;
 constexpr std::size_t kOpenFilesMax = 256;
-constexpr std::size_t kOutputChunk = 1 << 16;
+constexpr std::size_t kOutputChunk = 1 << 20;  // rows are flushed to the file in pieces of this size
+constexpr std::size_t kRowMax = 1024;           // more than the longest row of either format
 constexpr char kStars[] = "**:**:**";
 
 std::string Format(const char *fmt, ...) {
@@ -123,6 +125,69 @@ bool ParseDate(const char *d, int &month, int &day, int &year) {
            Digits(d + 6, 2, year) && d[8] == 0;
 }
 
+// The rows waiting to be written: one buffer for the whole run, never shrunk or zero-filled.
+class RowBuffer {
+public:
+    RowBuffer() : data_(new char[kOutputChunk + kRowMax]) {}
+    std::size_t size() const { return size_; }
+    const char *data() const { return data_.get(); }
+    void clear() { size_ = 0; }
+    // Where the next bytes go: at least kRowMax are free there while size() < kOutputChunk.
+    // Commit moves the end to what was written.
+    char *End() { return data_.get() + size_; }
+    void Commit(char *end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+    void Put(const char *s, std::size_t n) {
+        std::memcpy(data_.get() + size_, s, n);
+        size_ += n;
+    }
+    template <std::size_t N>
+    void Put(const char (&s)[N]) { Put(s, N - 1); }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
+template <std::size_t N>
+char *Copy(char *p, const char (&s)[N]) {
+    std::memcpy(p, s, N - 1);
+    return p + N - 1;
+}
+
+// One field of a row as "text", (CDF) or as 1,0 "text" (DIF, text without double quotes). The
+// copy is of the field's whole width, a size known here, and the end moves by the text's length.
+struct CdfField {
+    template <std::size_t F>
+    static char *Put(char *p, const char *text, std::size_t n) {
+        *p++ = '"';
+        std::memcpy(p, text, kAccountFieldWidth[F] - 1);
+        p += n;
+        *p++ = '"';
+        *p++ = ',';
+        return p;
+    }
+};
+struct DifField {
+    template <std::size_t F>
+    static char *Put(char *p, const char *text, std::size_t n) {
+        p = Copy(p, "1,0\r\n\"");
+        std::memcpy(p, text, kAccountFieldWidth[F] - 1);
+        p += n;
+        return Copy(p, "\"\r\n");
+    }
+};
+template <class Field, std::size_t... F>
+char *PutRow(char *p, const char *const *texts, const std::size_t *lengths, std::index_sequence<F...>) {
+    ((p = Field::template Put<F>(p, texts[F], lengths[F])), ...);
+    return p;
+}
+
+// Code, command, text, Date In and Time In: what a command stack entry keeps of a row.
+void CopyActivity(AccountingRecord &to, const AccountingRecord &from) {
+    to.CopyFields(from, kActivityCode, kDateIn);
+    to.CopyFields(from, kTimeIn, kTimeIn);
+}
+
 struct StackEntry {
     AccountingRecord fields;  // only code, command, text, Date In and Time In are used
 };
@@ -140,9 +205,7 @@ struct OpenFile {
 class Conversion {
 public:
     Conversion(AuditKernel &kernel, StringPool &pool, OutputMode mode, OutputFile &out)
-        : kernel_(kernel), pool_(pool), mode_(mode), out_(out) {
-        buffer_.reserve(kOutputChunk + 4096);
-    }
+        : kernel_(kernel), pool_(pool), mode_(mode), out_(out) {}
 
     void WriteDifHeader();
     void WriteDifTrailer();
@@ -175,15 +238,15 @@ private:
     void WriteRow(const AccountingRecord &row);
     // Elapsed Time of a row into elapsedText (10 bytes); may replace its Time Out in timeOut.
     void ComputeElapsed(const AccountingRecord &row, char *timeOut, char *elapsedText);
-    void Emit(const AccountingRecord &row, const char *timeOut, const char *elapsed);
-    void AppendDifText(const char *s, std::size_t n);
+    void Emit(const AccountingRecord &row, const char *timeOut, const char *elapsed, const std::size_t *lengths,
+              bool quotes);
     KernelTimeBytes TimeFromLine(const AuditRecord &rec);
 
     AuditKernel &kernel_;
     StringPool &pool_;
     OutputMode mode_;
     OutputFile &out_;
-    std::string buffer_;
+    RowBuffer buffer_;
     std::uint64_t flushed_ = 0;
     std::uint64_t countPos_ = 0;
     bool writeFailed_ = false;
@@ -201,9 +264,12 @@ private:
 
     // Last formatted KernelTime, since consecutive records often share it.
     bool cacheValid_ = false;
+    bool minuteCacheValid_ = false;
     bool dateCacheValid_ = false;
     KernelTimeBytes cacheTime_{};
-    char cacheDate_[9] = {}, cacheTimeText_[9] = {};
+    // Both NUL-padded to their field widths, so that setting a field is one copy.
+    char cacheDate_[9] = {}, cacheTimeText_[10] = {};
+    std::size_t cacheDateLength_ = 0, cacheTimeLength_ = 0;
     // Last pair of dates given to DayNumber.
     char dayCacheIn_[9] = {}, dayCacheOut_[9] = {};
     long dayCacheDiff_ = 0;
@@ -212,10 +278,22 @@ private:
 
 void Conversion::FormatTimes(const KernelTimeBytes &t, const char *&date, const char *&time) {
     if (!cacheValid_ || t != cacheTime_) {
-        char tm[9] = {};
-        kernel_.FormatTime(t, tm);
-        std::memcpy(cacheTimeText_, tm, 8);
-        cacheTimeText_[8] = 0;
+        if (minuteCacheValid_ && t[0] == cacheTime_[0] && t[1] == cacheTime_[1] && t[4] < 60) {
+            // Same minute as the kernel text at hand: only the seconds change.
+            cacheTimeText_[6] = static_cast<char>('0' + t[4] / 10);
+            cacheTimeText_[7] = static_cast<char>('0' + t[4] % 10);
+        } else {
+            char tm[9] = {};
+            kernel_.FormatTime(t, tm);
+            std::memcpy(cacheTimeText_, tm, 8);
+            cacheTimeText_[8] = 0;
+            // The seconds of later texts of this minute may be patched in when the kernel wrote
+            // this one as "hh:mm:ss" with these seconds.
+            cacheTimeLength_ = std::strlen(cacheTimeText_);
+            minuteCacheValid_ = t[4] < 60 && cacheTimeLength_ == 8 && cacheTimeText_[2] == ':' &&
+                                cacheTimeText_[5] == ':' && cacheTimeText_[6] == '0' + t[4] / 10 &&
+                                cacheTimeText_[7] == '0' + t[4] % 10;
+        }
         cacheValid_ = true;
     }
     // The date text depends on the day number only (bytes 2 and 3).
@@ -229,9 +307,11 @@ void Conversion::FormatTimes(const KernelTimeBytes &t, const char *&date, const 
             cacheDate_[6] = full[n - 2];
             cacheDate_[7] = full[n - 1];
             cacheDate_[8] = 0;
+            cacheDateLength_ = 8;
         } else {
+            std::memset(cacheDate_, 0, sizeof cacheDate_);
             std::memcpy(cacheDate_, full, n);
-            cacheDate_[n] = 0;
+            cacheDateLength_ = n;
         }
         dateCacheValid_ = true;
     }
@@ -243,15 +323,15 @@ void Conversion::FormatTimes(const KernelTimeBytes &t, const char *&date, const 
 void Conversion::SetIn(AccountingRecord &row, const KernelTimeBytes &t) {
     const char *d, *tm;
     FormatTimes(t, d, tm);
-    row.Set(kDateIn, d);
-    row.Set(kTimeIn, tm);
+    row.SetPadded(kDateIn, cacheDate_, cacheDateLength_);
+    row.SetPadded(kTimeIn, cacheTimeText_, cacheTimeLength_);
 }
 
 void Conversion::SetOut(const AuditRecord &rec) {
     const char *d, *tm;
     FormatTimes(rec.Time(), d, tm);
-    rec_.Set(kDateOut, d);
-    rec_.Set(kTimeOut, tm);
+    rec_.SetPadded(kDateOut, cacheDate_, cacheDateLength_);
+    rec_.SetPadded(kTimeOut, cacheTimeText_, cacheTimeLength_);
 }
 
 void Conversion::SetCode(unsigned code) {
@@ -274,23 +354,17 @@ void Conversion::Push(const AccountingRecord &row) {
         kernel_.Message(kModuleWord, kMsgStackFull, kStyleExclamation, nullptr);
         return;
     }
-    AccountingRecord &e = stack_[depth_++].fields;
-    for (AccountField f : {kActivityCode, kActivityCommand, kActivityText, kDateIn, kTimeIn})
-        e.Set(f, row.Get(f), row.Length(f));
+    CopyActivity(stack_[depth_++].fields, row);
 }
 
 void Conversion::PopInto(AccountingRecord &row) {
-    const AccountingRecord &e = stack_[--depth_].fields;
-    for (AccountField f : {kActivityCode, kActivityCommand, kActivityText, kDateIn, kTimeIn})
-        row.Set(f, e.Get(f), e.Length(f));
+    CopyActivity(row, stack_[--depth_].fields);
 }
 
 void Conversion::WriteRunningSegment() {
     if (depth_ == 0) return;
     AccountingRecord row = rec_;
-    const AccountingRecord &e = stack_[depth_ - 1].fields;
-    for (AccountField f : {kActivityCode, kActivityCommand, kActivityText, kDateIn, kTimeIn})
-        row.Set(f, e.Get(f), e.Length(f));
+    CopyActivity(row, stack_[depth_ - 1].fields);
     WriteRow(row);
 }
 
@@ -332,6 +406,7 @@ void Conversion::ClearOpenFiles() {
 void Conversion::AddOpenFile(const AuditRecord &rec, bool alternate) {
     std::string path = drives_.FullPath(rec.Line(1));
     const char *handle = rec.Line(2);
+    std::size_t handleLength = rec.LineLength(2);
     int level = static_cast<int>(depth_) - 1;
     for (OpenFile &f : files_) {
         if (f.level == level && std::strncmp(pool_.Text(f.path).c_str(), path.c_str(), 59) == 0 &&
@@ -345,7 +420,7 @@ void Conversion::AddOpenFile(const AuditRecord &rec, bool alternate) {
     f.level = level;
     f.alternate = alternate;
     f.path = pool_.Intern(path);
-    f.handle = pool_.Intern(handle, std::strlen(handle));
+    f.handle = pool_.Intern(handle, handleLength);
     f.openTime = rec.Time();
     f.mode = static_cast<std::uint8_t>(HexValue(rec.Line(3)));
     f.count = 1;
@@ -400,7 +475,7 @@ void Conversion::BuildCommandRow(const AuditRecord &rec) {
     std::size_t n = 0;
     for (unsigned i = 1; i <= rec.lineCount; ++i) {
         const char *line = rec.Line(i);
-        std::size_t len = std::strlen(line);
+        std::size_t len = rec.LineLength(i);
         if (n + len + 1 > 160) break;
         std::memcpy(text + n, line, len);
         n += len;
@@ -481,7 +556,7 @@ void Conversion::Process(const AuditRecord &rec, bool failed, bool alternate) {
 
     loggedOff_ = false;
     if (t == 5) {
-        rec_.Set(kProjectId, rec.Line(1));
+        rec_.Set(kProjectId, rec.Line(1), rec.LineLength(1));
         SetIn(rec);
         return;
     }
@@ -597,7 +672,7 @@ void Conversion::ProcessOther(const AuditRecord &rec, unsigned t) {
     if (t >= 20 && t <= 39) {
         const char *l1 = rec.Line(1);
         rec_.Set(kActivityCommand, l1, strnlen(l1, 8));
-        rec_.Set(kActivityText, rec.Line(2));
+        rec_.Set(kActivityText, rec.Line(2), rec.LineLength(2));
     } else {
         rec_.Set(kActivityCommand, AuditTypeName(t));
         rec_.Set(kActivityText, AuditTypeName(t));
@@ -605,10 +680,10 @@ void Conversion::ProcessOther(const AuditRecord &rec, unsigned t) {
     switch (t) {
     case 0:
         drives_.Reset(true);
-        rec_.Set(kPrimaryName, rec.Line(1));
-        rec_.Set(kSecondaryName, rec.Line(2));
-        rec_.Set(kConfigurationId, rec.Line(4));
-        rec_.Set(kMachineId, rec.Line(5));
+        rec_.Set(kPrimaryName, rec.Line(1), rec.LineLength(1));
+        rec_.Set(kSecondaryName, rec.Line(2), rec.LineLength(2));
+        rec_.Set(kConfigurationId, rec.Line(4), rec.LineLength(4));
+        rec_.Set(kMachineId, rec.Line(5), rec.LineLength(5));
         std::memcpy(sessionDate_, rec_.Get(kDateIn), sizeof sessionDate_);
         std::memcpy(sessionTime_, rec_.Get(kTimeIn), sizeof sessionTime_);
         break;
@@ -707,10 +782,19 @@ void Conversion::ComputeElapsed(const AccountingRecord &row, char *timeOut, char
 }
 
 void Conversion::WriteRow(const AccountingRecord &row) {
-    unsigned bad = 0;
-    for (unsigned char c : row.bytes) bad |= (c != 0) & (static_cast<unsigned char>(c - 0x20) > 0x5E);
-    if (bad) return;  // not printable: not written
-    if (std::strcmp(row.Get(kActivityCommand), "COMMAND") == 0) {
+    // A row with any byte that is neither NUL nor printable is not written (one branch-free pass
+    // over the whole record, which the compiler vectorizes).
+    // c - 0x20 maps the printable characters to 0..0x5E and NUL to 0xE0.
+    unsigned char bad = 0, quotes = 0;
+    for (unsigned char c : row.bytes) {
+        unsigned char d = static_cast<unsigned char>(c - 0x20);
+        bad |= static_cast<unsigned char>((d > 0x5E) & (d != 0xE0));
+        quotes |= static_cast<unsigned char>(c == '"');
+    }
+    if (bad) return;
+    std::size_t lengths[kAccountFieldCount];
+    for (int f = 0; f < kAccountFieldCount; ++f) lengths[f] = row.lengths[f];
+    if (lengths[kActivityCommand] == 7 && std::memcmp(row.Get(kActivityCommand), "COMMAND", 7) == 0) {
         afterIdle_ = false;
         return;
     }
@@ -718,53 +802,55 @@ void Conversion::WriteRow(const AccountingRecord &row) {
     std::memcpy(timeOut, row.Get(kTimeOut), sizeof timeOut);
     char elapsed[10];
     ComputeElapsed(row, timeOut, elapsed);
-    Emit(row, timeOut, elapsed);
+    lengths[kTimeOut] = strnlen(timeOut, sizeof timeOut - 1);
+    lengths[kElapsedTime] = strnlen(elapsed, sizeof elapsed - 1);
+    Emit(row, timeOut, elapsed, lengths, quotes != 0);
     ++rows_;
     if (buffer_.size() >= kOutputChunk) Flush();
 }
 
-void Conversion::AppendDifText(const char *s, std::size_t n) {
-    // A double quote inside a DIF string is written doubled.
-    for (std::size_t i = 0; i < n; ++i) {
-        if (s[i] == '"') buffer_.push_back('"');
-        buffer_.push_back(s[i]);
-    }
-}
-
-void Conversion::Emit(const AccountingRecord &row, const char *timeOut, const char *elapsed) {
-    auto field = [&](int f) {
-        return f == kTimeOut ? timeOut : f == kElapsedTime ? elapsed : row.Get(static_cast<AccountField>(f));
-    };
+void Conversion::Emit(const AccountingRecord &row, const char *timeOut, const char *elapsed,
+                      const std::size_t *lengths, bool quotes) {
+    const char *texts[kAccountFieldCount];
+    for (int f = 0; f < kAccountFieldCount; ++f) texts[f] = row.Get(static_cast<AccountField>(f));
+    texts[kTimeOut] = timeOut;
+    texts[kElapsedTime] = elapsed;
+    // A CDF row is at most 294 characters of text and 43 of quotes, commas and line end; a DIF
+    // row at most twice its text (doubled quotes) and 151 of framing. The fixed-width copies
+    // below may write up to 160 bytes past the row's end: all within kRowMax.
+    char *p = buffer_.End();
+    std::make_index_sequence<kAccountFieldCount> fields;
     if (mode_ == OutputMode::kCommaDelimited) {
-        // At most 308 characters of text and 43 of quotes, commas and line end.
-        std::size_t start = buffer_.size();
-        buffer_.resize(start + kAccountRecordSize + 64);
-        char *p = &buffer_[start];
-        for (int f = 0; f < kAccountFieldCount; ++f) {
-            const char *text = field(f);
-            std::size_t n = strnlen(text, kAccountFieldWidth[f] - 1);
-            *p++ = '"';
-            std::memcpy(p, text, n);
-            p += n;
-            *p++ = '"';
-            *p++ = ',';
-        }
+        p = PutRow<CdfField>(p, texts, lengths, fields);
         p[-1] = '\r';
         *p++ = '\n';
-        buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
+    } else if (!quotes) {
+        p = Copy(p, "-1,0\r\nBOT\r\n");
+        p = PutRow<DifField>(p, texts, lengths, fields);
     } else {
-        buffer_.append("-1,0\r\nBOT\r\n");
+        p = Copy(p, "-1,0\r\nBOT\r\n");
         for (int f = 0; f < kAccountFieldCount; ++f) {
-            buffer_.append("1,0\r\n\"");
-            const char *text = field(f);
-            AppendDifText(text, strnlen(text, kAccountFieldWidth[f] - 1));
-            buffer_.append("\"\r\n");
+            p = Copy(p, "1,0\r\n\"");
+            const char *text = texts[f];
+            std::size_t n = lengths[f];
+            // A double quote inside a DIF string is written doubled.
+            while (n > 0) {
+                const char *q = static_cast<const char *>(std::memchr(text, '"', n));
+                std::size_t run = q ? static_cast<std::size_t>(q - text) + 1 : n;
+                std::memcpy(p, text, run);
+                p += run;
+                if (q) *p++ = '"';
+                text += run;
+                n -= run;
+            }
+            p = Copy(p, "\"\r\n");
         }
     }
+    buffer_.Commit(p);
 }
 
 bool Conversion::Flush() {
-    if (!buffer_.empty()) {
+    if (buffer_.size() > 0) {
         if (!writeFailed_ && !out_.Append(buffer_.data(), buffer_.size())) writeFailed_ = true;
         flushed_ += buffer_.size();
         buffer_.clear();
@@ -778,16 +864,17 @@ void Conversion::WriteDifHeader() {
     char date[11] = {}, time[9] = {};
     kernel_.FormatDate(now, date);
     kernel_.FormatTime(now, time);
-    buffer_ += Format("TABLE\r\n0,1\r\n\"Audit account at %s on %s\"\r\n", time, date);
-    buffer_ += "VECTORS\r\n0,14\r\n\"\"\r\n";
-    buffer_ += "TUPLES\r\n0,";
+    std::string title = Format("TABLE\r\n0,1\r\n\"Audit account at %s on %s\"\r\n", time, date);
+    buffer_.Put(title.data(), title.size());
+    buffer_.Put("VECTORS\r\n0,14\r\n\"\"\r\n");
+    buffer_.Put("TUPLES\r\n0,");
     countPos_ = flushed_ + buffer_.size();
-    buffer_ += "    \r\n\"\"\r\n";
-    buffer_ += "DATA\r\n0,0\r\n\"\"\r\n";
+    buffer_.Put("    \r\n\"\"\r\n");
+    buffer_.Put("DATA\r\n0,0\r\n\"\"\r\n");
 }
 
 void Conversion::WriteDifTrailer() {
-    buffer_ += "-1,0\r\nEOD\r\n";
+    buffer_.Put("-1,0\r\nEOD\r\n");
     if (!Flush()) return;
     char count[24];
     int n = std::snprintf(count, sizeof count, "%-4lu", rows_);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (rec.type > 63 || rec.lineCount > 10) __builtin_trap();
             for (unsigned i = 1; i <= rec.lineCount; ++i) {
                 std::size_t n = strnlen(rec.Line(i), ksvlayout::kAuditLineSize);
-                if (n >= ksvlayout::kAuditLineSize) __builtin_trap();
+                if (n >= ksvlayout::kAuditLineSize || n != rec.LineLength(i)) __builtin_trap();
                 if (comma && std::memchr(rec.Line(i), '"', n)) __builtin_trap();
             }
         }

@@ -40,7 +40,10 @@ Read ReadAll(const std::string &data, bool commaDelimited = false) {
 
 std::vector<std::string> Lines(const AuditRecord &r) {
     std::vector<std::string> v;
-    for (unsigned i = 1; i <= r.lineCount; ++i) v.push_back(r.Line(i));
+    for (unsigned i = 1; i <= r.lineCount; ++i) {
+        v.push_back(r.Line(i));
+        EXPECT_EQ(r.LineLength(i), v.back().size()) << "line " << i;
+    }
     return v;
 }
 
