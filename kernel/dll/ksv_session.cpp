@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catalogue.h"
+#include "file_policy.h"
 #include "kernel_model.h"
 #include "kernel_time.h"
 #include "ksv.h"
@@ -119,9 +120,13 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void *buffer) {
     case 3: {  // delete a file through the kernel
         if (!buf) return KSV_E_PARAM;
         const char *path = reinterpret_cast<const char *>(buf);
-        return Run(true, [&](Transaction &) -> std::uint8_t {
+        return Run(true, [&](Transaction &tx) -> std::uint8_t {
             if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
-            return DeleteFileA(path) ? 0 : KSV_E_DELETE;
+            char full[MAX_PATH];
+            DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+            if (!DeleteFileA(path)) return KSV_E_DELETE;
+            // The label goes with the file.
+            return n > 0 && n < sizeof full ? DropLabelOf(tx, UpperKey(std::string(full, n))) : 0;
         });
     }
     case 8:  // before an audit conversion: the log is complete on disk

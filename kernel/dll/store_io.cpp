@@ -101,8 +101,45 @@ std::uint8_t Transaction::load(bool allowAbsent) {
     return 0;
 }
 
+std::uint8_t Transaction::loadRules() {
+    Bytes b;
+    std::string path = StorePath("rules.ksv");
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
+    if (!ReadWholeFile(path, b) || DecodeRules(b, rules) != DecodeError::None) return 16;
+    return 0;
+}
+
+static std::string LabelDir() { return StorePath("labels"); }
+
+std::uint8_t Transaction::loadLabels(const std::string &key) {
+    bucket_ = LabelBucketName(key);
+    labels.clear();
+    std::string path = LabelDir() + "\\" + bucket_;
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
+    Bytes b;
+    if (!ReadWholeFile(path, b) || DecodeLabels(b, labels) != DecodeError::None) return 16;
+    return 0;
+}
+
+LabelEntry *Transaction::label(const std::string &key) {
+    for (LabelEntry &e : labels)
+        if (e.key == key) return &e;
+    return nullptr;
+}
+
 std::uint8_t Transaction::commit() {
-    if (!write_) return stateDirty || slotsDirty ? 5 : 0;
+    if (!write_) return stateDirty || slotsDirty || rulesDirty || labelsDirty ? 5 : 0;
+    if (rulesDirty && !WriteFileAtomic(StorePath("rules.ksv"), EncodeRules(rules))) return 19;
+    if (labelsDirty && !bucket_.empty()) {
+        std::string path = LabelDir() + "\\" + bucket_;
+        if (labels.empty()) {
+            if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return 19;
+        } else {
+            CreateDirectoryA(LabelDir().c_str(), nullptr);
+            if (!WriteFileAtomic(path, EncodeLabels(labels))) return 19;
+        }
+    }
+    rulesDirty = labelsDirty = false;
     if (slotsDirty && !WriteFileAtomic(StorePath("slots.ksv"), EncodeSlots(slots))) return 19;
     if (stateDirty || slotsDirty) {
         ++state.changes;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "file_policy.h"
 #include "kernel_model.h"
 
 namespace kstore {
@@ -40,17 +41,32 @@ class Transaction {
 public:
     explicit Transaction(bool write) : lock_(write), write_(write) {}
     std::uint8_t load(bool allowAbsent = false);
+    // Also reads rules.ksv (a missing file is no rules); status 16 when it is damaged.
+    std::uint8_t loadRules();
+    // Also reads the label bucket of key (labels\L<hash>.ksv; missing = empty); 16 damaged.
+    std::uint8_t loadLabels(const std::string &key);
+    // The label of key in the loaded bucket, nullptr when none.
+    LabelEntry *label(const std::string &key);
     // Saves the parts marked dirty; status 19 on a failed write.
     std::uint8_t commit();
     KernelState state;
     SlotTable slots;
+    RuleStore rules;
+    std::vector<LabelEntry> labels;  // the bucket loaded by loadLabels
     bool stateDirty = false;
     bool slotsDirty = false;
+    bool rulesDirty = false;
+    bool labelsDirty = false;
 
 private:
     StoreLock lock_;
     bool write_;
+    std::string bucket_;  // file name of the loaded label bucket
 };
+
+// Removes the label of key, if any, in a write transaction (a file unprotected or deleted
+// through the kernel). Defined with the file calls of ksv.dll.
+std::uint8_t DropLabelOf(Transaction &tx, const std::string &key);
 
 // Creates the store directory and writes a fresh state and slot table (used by ksvctl).
 std::uint8_t CreateStore(const KernelState &s, const SlotTable &t);

@@ -1,0 +1,355 @@
+// ksv.dll's rule-set and file calls against a fresh demo store in a temporary directory (run
+// under Wine): new-file and directory rule sets, labels, rights, export and import, unprotect
+// and the label of a new file.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "config_records.h"
+#include "ksv.h"
+#include "rule_set.h"
+
+using namespace ksvlayout;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string ExeDir() {
+    char buf[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+    std::string s(buf, n);
+    return s.substr(0, s.find_last_of('\\'));
+}
+
+DWORD RunWait(const std::string &cmdline) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::vector<char> cl(cmdline.begin(), cmdline.end());
+    cl.push_back(0);
+    if (!CreateProcessA(nullptr, cl.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0xFFFFFFFF;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+DWORD Ksvctl(const std::string &args) { return RunWait("\"" + ExeDir() + "\\ksvctl.exe\" " + args); }
+
+void RemoveTree(const std::string &dir) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string n = fd.cFileName;
+            if (n == "." || n == "..") continue;
+            std::string p = dir + "\\" + n;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(p);
+            } else {
+                SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(p.c_str());
+            }
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+Bytes RuleSetOf(std::initializer_list<RuleEntry> entries) {
+    RuleSet s;
+    s.entries = entries;
+    Bytes b;
+    EXPECT_EQ(WriteRuleSet(s, b), LayoutResult::kOk);
+    return b;
+}
+
+Bytes LabelOf(std::vector<LabelRecord> recs, std::vector<CapabilityEntry> caps = {}) {
+    Label l = EmptyLabel();
+    if (!caps.empty()) l.capabilities = MakeCapabilities(caps);
+    l.records = std::move(recs);
+    Bytes b;
+    EXPECT_EQ(WriteLabel(l, b), LayoutResult::kOk);
+    return b;
+}
+
+// A buffer of size bytes with word 0 preset to the size, as the programs pass it.
+Bytes Buffer(std::size_t size = 8192) {
+    Bytes b(size, 0xEE);
+    Put16(b.data(), static_cast<std::uint16_t>(size));
+    return b;
+}
+
+// The bytes in use of a rule set or label read back (its word 0 is the length).
+Bytes InUse(const Bytes &b) { return Bytes(b.begin(), b.begin() + Get16(b.data())); }
+
+constexpr std::uint32_t kAlice = 200, kBob = 201, kSysadm = 100, kStaff = 0x4000000A;
+
+// A demo store (SYSADM logged on) and a data directory with two files, per test.
+class Files : public ::testing::Test {
+protected:
+    std::string root, data, fileA, fileB;
+    void SetUp() override {
+        static int n = 0;
+        char name[64];
+        snprintf(name, sizeof name, "C:\\ksvf%lx_%d", GetCurrentProcessId(), ++n);
+        root = name;
+        SetEnvironmentVariableA("KSVROOT", root.c_str());
+        ASSERT_EQ(Ksvctl("create --demo"), 0u);
+        data = root + "\\DATA";
+        ASSERT_TRUE(CreateDirectoryA(data.c_str(), nullptr));
+        fileA = data + "\\A.TXT";
+        fileB = data + "\\B.DOC";
+        for (const std::string &f : {fileA, fileB}) {
+            HANDLE h = CreateFileA(f.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            CloseHandle(h);
+        }
+    }
+    void TearDown() override {
+        KsvClose();
+        RemoveTree(root);
+    }
+    void LogOn(const char *pid) { ASSERT_EQ(Ksvctl(std::string("logon ") + pid), 0u); }
+    std::uint16_t Word(const std::string &path) {
+        uint16_t w = 0xEEEE;
+        EXPECT_EQ(KSV_STATUS(GetFileLabel(path.c_str(), &w)), 0) << path;
+        return w;
+    }
+    std::uint32_t Rights(const std::string &path) {
+        Bytes b(512, 0xEE);
+        Put16(b.data(), 512);
+        EXPECT_EQ(KSV_STATUS(KsvFileQuery(path.c_str(), b.data())), 0) << path;
+        return Get32(b.data());
+    }
+};
+
+}  // namespace
+
+TEST_F(Files, ActiveRuleSetsByOwner) {
+    Bytes b = Buffer();
+    // A missing set reads as the empty set.
+    ASSERT_EQ(KSV_STATUS(KsvGetActiveUserRules(b.data(), kAlice)), 0);
+    EXPECT_EQ(InUse(b), (Bytes{4, 0, 0, 0}));
+
+    Bytes mine = RuleSetOf({{"*.TXT", {{kBob, 0x0001}, {kAlice, 0x0003}}}});
+    Bytes priv = RuleSetOf({{"*.*", {{kUuidAll, 0x0001}}}});
+    ASSERT_EQ(KSV_STATUS(KsvSetActiveUserRules(mine.data(), kAlice)), 0);   // SYSADM: administrator
+    ASSERT_EQ(KSV_STATUS(KsvSetActivePrivRules(priv.data(), kStaff)), 0);
+    b = Buffer();
+    ASSERT_EQ(KSV_STATUS(KsvGetActiveUserRules(b.data(), kAlice)), 0);
+    EXPECT_EQ(InUse(b), mine);
+    b = Buffer();
+    ASSERT_EQ(KSV_STATUS(KsvGetActivePrivRules(b.data(), kStaff)), 0);
+    EXPECT_EQ(InUse(b), priv);
+    b = Buffer();
+    ASSERT_EQ(KSV_STATUS(KsvGetActiveUserRules(b.data(), kStaff)), 0);  // classes apart
+    EXPECT_EQ(InUse(b), (Bytes{4, 0, 0, 0}));
+
+    Bytes damaged = mine;
+    damaged[2] = 3;  // three entries announced
+    Bytes tooLong(4100, 0);
+    Put16(tooLong.data(), 4100);
+    Bytes small = Buffer(mine.size() - 1);
+    struct Case { const char *what; KSVRESULT got; std::uint8_t want; } cases[] = {
+        {"damaged set", KsvSetActiveUserRules(damaged.data(), kAlice), 3},
+        {"longer than the kernel's maximum", KsvSetActivePrivRules(tooLong.data(), kAlice), 60},
+        {"buffer too short", KsvGetActiveUserRules(small.data(), kAlice), 8},
+        {"null buffer", KsvGetActiveUserRules(nullptr, kAlice), 3},
+        {"user rules of a group", KsvSetActiveUserRules(mine.data(), kStaff), 3},
+    };
+    for (const Case &c : cases) EXPECT_EQ(KSV_STATUS(c.got), c.want) << c.what;
+    uint16_t limits[3] = {};
+    ASSERT_EQ(KsvGetLimits(19, limits), 0);
+    EXPECT_EQ(limits[1], 4096);
+
+    // ALICE may write her own user rules only; privileged rules need the administrator class.
+    LogOn("ALICE");
+    EXPECT_EQ(KSV_STATUS(KsvSetActiveUserRules(mine.data(), kAlice)), 0);
+    EXPECT_EQ(KSV_STATUS(KsvSetActiveUserRules(mine.data(), kBob)), 4);
+    EXPECT_EQ(KSV_STATUS(KsvSetActivePrivRules(priv.data(), kAlice)), 4);
+    EXPECT_EQ(KSV_STATUS(KsvClearActivePrivRules(kStaff)), 4);
+    EXPECT_EQ(KSV_STATUS(KsvClearActiveUserRules(kAlice)), 0);
+    b = Buffer();
+    ASSERT_EQ(KSV_STATUS(KsvGetActiveUserRules(b.data(), kAlice)), 0);
+    EXPECT_EQ(InUse(b), (Bytes{4, 0, 0, 0}));
+    // Kept in the store, across KsvClose and KsvOpen.
+    KsvClose();
+    ASSERT_EQ(KsvOpen(), 0);
+    b = Buffer();
+    ASSERT_EQ(KSV_STATUS(KsvGetActivePrivRules(b.data(), kStaff)), 0);
+    EXPECT_EQ(InUse(b), priv);
+}
+
+TEST_F(Files, DirectoryRuleSets) {
+    std::string pattern = data + "\\*.*";
+    std::string lower = root + "\\data\\*.*";
+    Bytes set = RuleSetOf({{"*.DOC", {{kAlice, 0x0009}}}});
+    Bytes b = Buffer();
+    EXPECT_EQ(KSV_STATUS(KsvGetDirUserRules(b.data(), pattern.c_str())), 40);  // none yet
+    ASSERT_EQ(KSV_STATUS(KsvSetDirUserRules(set.data(), pattern.c_str())), 0);
+    b = Buffer();
+    ASSERT_EQ(KSV_STATUS(KsvGetDirUserRules(b.data(), lower.c_str())), 0);  // case does not matter
+    EXPECT_EQ(InUse(b), set);
+    EXPECT_EQ(KSV_STATUS(KsvGetDirPrivRules(b.data(), pattern.c_str())), 40);
+
+    std::string missing = root + "\\NOWHERE\\*.*";
+    struct Case { const char *what; KSVRESULT got; std::uint8_t want; } cases[] = {
+        {"missing directory", KsvGetDirUserRules(b.data(), missing.c_str()), 11},
+        {"set in a missing directory", KsvSetDirUserRules(set.data(), missing.c_str()), 11},
+        {"no *.*", KsvGetDirUserRules(b.data(), data.c_str()), 59},
+        {"null pattern", KsvClearDirUserRules(nullptr), 3},
+    };
+    for (const Case &c : cases) EXPECT_EQ(KSV_STATUS(c.got), c.want) << c.what;
+
+    LogOn("ALICE");
+    EXPECT_EQ(KSV_STATUS(KsvSetDirPrivRules(set.data(), pattern.c_str())), 4);
+    EXPECT_EQ(KSV_STATUS(KsvClearDirUserRules(pattern.c_str())), 0);
+    EXPECT_EQ(KSV_STATUS(KsvClearDirUserRules(pattern.c_str())), 40);
+    EXPECT_EQ(KSV_STATUS(KsvGetDirUserRules(b.data(), pattern.c_str())), 40);
+}
+
+TEST_F(Files, LabelsOwnerRightsAndModes) {
+    Bytes b = Buffer(2048);
+    std::string gone = data + "\\GONE.TXT";
+    EXPECT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), gone.c_str())), 11);
+    EXPECT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), fileA.c_str())), 30);
+    EXPECT_EQ(Word(fileA), 0);
+    EXPECT_EQ(Rights(fileA), 0x7Fu);  // unprotected: every right
+
+    // ALICE labels her file: she becomes its owner.
+    LogOn("ALICE");
+    Bytes label = LabelOf({{kBob, 0, 0x0001}, {kAlice, 0, 0x0003}});
+    ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileA.c_str())), 0);
+    b = Buffer(2048);
+    ASSERT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), fileA.c_str())), 0);
+    Label got;
+    ASSERT_EQ(ReadLabel(InUse(b), got), LayoutResult::kOk);
+    ASSERT_TRUE(LabelOwner(got));
+    EXPECT_EQ(*LabelOwner(got), kAlice);
+    EXPECT_EQ(Get16(b.data() + 2), 8);  // word 1: one 6-byte owner entry and 2 trailing bytes
+    EXPECT_EQ(got.records, (std::vector<LabelRecord>{{kBob, 0, 1}, {kAlice, 0, 3}}));
+    EXPECT_EQ(Word(fileA), 0x00B5);     // labelled, user rights, local, current
+    EXPECT_EQ(Rights(fileA), 0x20000003u);
+    // Privileged rights are not hers to give.
+    Bytes priv = LabelOf({{kAlice, 0x000B, 0x0003}}, {{kAlice, 0}});
+    EXPECT_EQ(KSV_STATUS(KsvSetAppliedRules(priv.data(), fileA.c_str())), 4);
+    Bytes badCheck = label;
+    badCheck.back() ^= 0x40;
+    EXPECT_EQ(KSV_STATUS(KsvSetAppliedRules(badCheck.data(), fileB.c_str())), 39);
+
+    // Export and import by the owner.
+    ASSERT_EQ(KSV_STATUS(KsvSetFileMode(fileA.c_str(), 0)), 0);
+    EXPECT_EQ(Word(fileA) & 0x0090, 0x0080);
+    EXPECT_EQ(Rights(fileA), 0x30000003u);
+    ASSERT_EQ(KSV_STATUS(KsvSetFileMode(fileA.c_str(), 1)), 0);
+    EXPECT_EQ(Word(fileA) & 0x0090, 0x0090);
+    EXPECT_EQ(KSV_STATUS(KsvSetFileMode(fileA.c_str(), 2)), 3);
+    EXPECT_EQ(KSV_STATUS(KsvSetFileMode(fileB.c_str(), 0)), 30);
+
+    // BOB reads by his record and may not change the protection.
+    LogOn("BOB");
+    EXPECT_EQ(Rights(fileA), 0x00000001u);
+    EXPECT_EQ(KSV_STATUS(KsvSetFileMode(fileA.c_str(), 0)), 4);
+    EXPECT_EQ(KSV_STATUS(KsvSetFileLabel(fileA.c_str(), 0x0080)), 4);
+    EXPECT_EQ(KSV_STATUS(KsvUnprotect(fileA.c_str())), 4);
+    EXPECT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileA.c_str())), 4);
+    // CAROL has no record: no access.
+    LogOn("CAROL");
+    EXPECT_EQ(Rights(fileA), 0x00000200u);
+
+    // The administrator class may; an unprotected file reads as having no label again.
+    LogOn("SYSADM");
+    ASSERT_EQ(KSV_STATUS(KsvSetFileLabel(fileA.c_str(), 0x0080)), 0);  // bit 0x10 clear: export
+    EXPECT_EQ(Word(fileA) & 0x0010, 0);
+    ASSERT_EQ(KSV_STATUS(KsvUnprotect(fileA.c_str())), 0);
+    EXPECT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), fileA.c_str())), 30);
+    EXPECT_EQ(KSV_STATUS(KsvUnprotect(fileA.c_str())), 30);
+    EXPECT_EQ(Word(fileA), 0);
+
+    // An administrator's label without owner entry: the file is the administration's.
+    Bytes adminLabel = LabelOf({{kUuidAll, 0x0001, 0}});
+    ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(adminLabel.data(), fileB.c_str())), 0);
+    EXPECT_EQ(Word(fileB), 0x00F3);
+    // Deleting the file through the kernel takes its label with it.
+    ASSERT_EQ(KSV_STATUS(KsvQuery(3, 0, const_cast<char *>(fileB.c_str()))), 0);
+    CloseHandle(CreateFileA(fileB.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    EXPECT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), fileB.c_str())), 30);
+}
+
+TEST_F(Files, OverrideStateAndFileQueryStatuses) {
+    uint16_t w = 0xEEEE;
+    ASSERT_EQ(KSV_STATUS(GetFileLabel(nullptr, &w)), 0);
+    EXPECT_EQ(w, 0);
+    std::uint16_t on = 1;
+    ASSERT_EQ(KSV_STATUS(KsvQuery(34, 0, &on)), 0);
+    ASSERT_EQ(KSV_STATUS(GetFileLabel(nullptr, &w)), 0);
+    EXPECT_EQ(w, 0x8000);
+    std::uint8_t block[4];
+    std::string gone = data + "\\GONE.TXT";
+    EXPECT_EQ(KSV_STATUS(KsvFileQuery(gone.c_str(), block)), 11);
+    EXPECT_EQ(KSV_STATUS(GetFileLabel(gone.c_str(), &w)), 11);
+    EXPECT_EQ(KSV_STATUS(KsvFileQuery(fileA.c_str(), nullptr)), 3);
+    EXPECT_EQ(KSV_STATUS(GetFileLabel(fileA.c_str(), nullptr)), 3);
+    // With override on, the administrator class has every right on a file without a record.
+    Bytes label = LabelOf({{kBob, 0, 0x0200}}, {{kBob, 0}});
+    ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileA.c_str())), 0);
+    EXPECT_EQ(Rights(fileA), 0x7Fu);
+}
+
+TEST_F(Files, TryDacLabelAndLabellingFromTheRules) {
+    Bytes dirSet = RuleSetOf({{"*.TXT", {{kBob, 0x0001}}}});
+    Bytes own = RuleSetOf({{"*.TXT", {{kBob, 0x0003}, {kSysadm, 0x007F}}}});
+    Bytes group = RuleSetOf({{"*.*", {{kStaff, 0x0009}}}});
+    std::string pattern = data + "\\*.*";
+    ASSERT_EQ(KSV_STATUS(KsvSetDirUserRules(dirSet.data(), pattern.c_str())), 0);
+    ASSERT_EQ(KSV_STATUS(KsvSetActiveUserRules(own.data(), kSysadm)), 0);
+    ASSERT_EQ(KSV_STATUS(KsvSetActivePrivRules(group.data(), kStaff)), 0);
+
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    ASSERT_TRUE(SetCurrentDirectoryA(data.c_str()));
+    Bytes b = Buffer(2048);
+    KSVRESULT st = KsvTryDacLabel(b.data(), "notes.txt");
+    Bytes small = Buffer(10);
+    KSVRESULT stSmall = KsvTryDacLabel(small.data(), "NOTES.TXT");
+    KSVRESULT stWild = KsvTryDacLabel(b.data(), "*.TXT");
+    SetCurrentDirectoryA(cwd);
+    ASSERT_EQ(KSV_STATUS(st), 0);
+    EXPECT_EQ(KSV_STATUS(stSmall), 8);
+    EXPECT_EQ(KSV_STATUS(stWild), 3);
+    Label l;
+    ASSERT_EQ(ReadLabel(InUse(b), l), LayoutResult::kOk);
+    // The directory's rule for BOB comes before SYSADM's own; SYSADM owns the new file.
+    EXPECT_EQ(l.records, (std::vector<LabelRecord>{{kStaff, 0x0009, 0}, {kBob, 0, 0x0001}, {kSysadm, 0, 0x007F}}));
+    ASSERT_TRUE(LabelOwner(l));
+    EXPECT_EQ(*LabelOwner(l), kSysadm);
+    EXPECT_TRUE(CheckWordsMatch(l));
+
+    // Elsewhere only the group rule applies; a user without rules gets status 30.
+    std::string other = root + "\\X.BIN";
+    b = Buffer(2048);
+    ASSERT_EQ(KSV_STATUS(KsvTryDacLabel(b.data(), other.c_str())), 0);
+    ASSERT_EQ(ReadLabel(InUse(b), l), LayoutResult::kOk);
+    EXPECT_EQ(l.records, (std::vector<LabelRecord>{{kStaff, 0x0009, 0}}));
+    LogOn("OPERATOR");
+    EXPECT_EQ(KSV_STATUS(KsvTryDacLabel(b.data(), other.c_str())), 30);
+
+    // An unlabelled file given a label word gets the label the rules give a new file.
+    LogOn("SYSADM");
+    ASSERT_EQ(KSV_STATUS(KsvSetFileLabel(fileA.c_str(), 0x0080)), 0);
+    EXPECT_EQ(Word(fileA) & 0x00D0, 0x0080);  // labelled under this version, export mode, owned
+    b = Buffer(2048);
+    ASSERT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), fileA.c_str())), 0);
+    ASSERT_EQ(ReadLabel(InUse(b), l), LayoutResult::kOk);
+    EXPECT_EQ(l.records.size(), 3u);
+    LogOn("OPERATOR");
+    EXPECT_EQ(KSV_STATUS(KsvSetFileLabel(fileB.c_str(), 0x0090)), 30);  // no rule for him
+}
