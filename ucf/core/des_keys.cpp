@@ -182,11 +182,13 @@ bool GenerateKeyStream(DesKeyState& state, uint16_t flag, KeyManagerPort& port,
   for (int call = 0; call < kMaxKeyManagerCalls; ++call) {
     uint16_t result = port.CallKeyManager(area.data(), area.size());
     if ((result & 0xFF) != 0) break;
-    ServeKeyRequest(area.data(), cipher);
+    // A complete stream needs no further block: serving it again would leave one more
+    // ciphertext of the last key in the request block that goes into configuration files.
     if (area[keyarea::kDoneByte] & keyarea::kDoneBit) {
       ok = true;
       break;
     }
+    ServeKeyRequest(area.data(), cipher);
   }
   if (ok) {
     std::memcpy(request, area.data(), keyreq::kSize);

@@ -1,0 +1,51 @@
+// Shared pieces of the Windows tests: a fresh kernel store per test (KSVROOT in a temporary
+// directory, made with ksvctl), a temporary directory for files, and notice recorders.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config_files.h"
+#include "fake_kernel.h"
+
+namespace ucf {
+
+// Runs ksvctl (beside the test program) with the arguments; returns its exit code.
+DWORD Ksvctl(const std::string& args);
+
+// A new empty directory under the temporary directory, removed with its files at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Each test gets its own store directory in KSVROOT; nothing is in it until Create().
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  void Demo() { ASSERT_EQ(Ksvctl("create --demo"), 0u); }
+  std::string root;
+};
+
+class RecordingFileNotices : public FileNotices {
+ public:
+  std::vector<std::pair<Msg, std::string>> shown;
+  void Show(Msg msg, const std::string& text) override { shown.emplace_back(msg, text); }
+};
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+bool FileExists(const std::string& path);
+
+}  // namespace ucf

@@ -1,0 +1,69 @@
+#include "ksv_ports.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ksv.h"
+
+namespace ucf {
+
+void KsvKernelPort::SetMark(const uint8_t* block, size_t length) {
+  uint8_t mark[8] = {0};
+  std::memcpy(mark, block, length < sizeof mark ? length : sizeof mark);
+  KsvSetMark(mark);
+}
+
+bool KsvKernelPort::Present() { return KsvPresent() != 0; }
+
+uint16_t KsvKernelPort::Query(uint16_t code, uint16_t sub, uint8_t* buffer, size_t length) {
+  // The kernel writes the whole record of the code; the caller's buffer is the record.
+  (void)length;
+  return KsvQuery(code, sub, buffer);
+}
+
+uint16_t KsvKernelPort::GetUserParameters(uint8_t* buffer18) {
+  return KsvGetUserParameters(buffer18, lay::kUserParamsSize);
+}
+
+uint16_t KsvKernelPort::GetUser(uint16_t slot, uint8_t* user36) { return KsvGetUser(slot, user36); }
+
+uint16_t KsvKernelPort::GetUserGroupRecord(uint16_t slot, uint8_t* groups128) {
+  // The kernel fills its G entries only; the rest of the 128 bytes are unused entries.
+  std::memset(groups128, 0, lay::kGroupRecordMax);
+  return KsvGetUserGroupRecord(slot, groups128);
+}
+
+uint16_t KsvKernelPort::GetUserAccessRecord(uint16_t slot, uint8_t* access15) {
+  return KsvGetUserAccessRecord(slot, access15);
+}
+
+uint16_t KsvKernelPort::SetUser(uint16_t slot, const uint8_t* user36) {
+  return KsvSetUser(slot, user36);
+}
+
+uint16_t KsvKernelPort::SetUserGroupRecord(uint16_t slot, const uint8_t* groups128) {
+  return KsvSetUserGroupRecord(slot, groups128);
+}
+
+uint16_t KsvKernelPort::SetUserAccess(uint16_t slot, const uint8_t* access15) {
+  return KsvSetUserAccess(slot, access15);
+}
+
+void KsvKernelPort::EndService(uint16_t group) { KsvEndService(group); }
+
+uint16_t KsvKeyManagerPort::CallKeyManager(uint8_t* area, size_t length) {
+  if (length > 0xFFFF) return KSV_E_LENGTH;
+  const uintptr_t address = reinterpret_cast<uintptr_t>(area);
+  const uint16_t request[6] = {kKeyManagerCall, 0xFFFF, static_cast<uint16_t>(address >> 16),
+                               static_cast<uint16_t>(address), 0, static_cast<uint16_t>(length)};
+  return KsvCallKernel(request, area);
+}
+
+void KsvKeyManagerPort::MarkStreamDone() {
+  const uint8_t mark[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  KsvSetMark(mark);
+}
+
+}  // namespace ucf
