@@ -86,6 +86,11 @@ bool AuditReader::ReadAuditRecord(AuditRecord &rec) {
 
     std::uint8_t header[kAuditHeaderSize];
     std::size_t got = 0;
+    if (end_ - pos_ >= kAuditHeaderSize) {  // the usual case: the header is in the buffer
+        std::memcpy(header, buf_.data() + pos_, kAuditHeaderSize);
+        pos_ += kAuditHeaderSize;
+        got = kAuditHeaderSize;
+    }
     while (got < kAuditHeaderSize) {
         if (pos_ == end_ && !Fill()) return false;
         std::size_t n = end_ - pos_;
@@ -109,7 +114,17 @@ bool AuditReader::ReadAuditRecord(AuditRecord &rec) {
         char *out = rec.lineCount < kAuditMaxLines ? rec.lines[rec.lineCount] : scratch;
         std::size_t length = 0;
         bool lf = false;
-        if (!ReadPiece(out, length, lf)) return false;
+        if (end_ - pos_ >= kPieceMax) {
+            // The usual case: a whole piece is in the buffer.
+            const std::uint8_t *p = buf_.data() + pos_;
+            const void *nl = std::memchr(p, '\n', kPieceMax);
+            length = nl ? static_cast<std::size_t>(static_cast<const std::uint8_t *>(nl) - p) + 1 : kPieceMax;
+            lf = nl != nullptr;
+            std::memcpy(out, p, length);
+            pos_ += length;
+        } else if (!ReadPiece(out, length, lf)) {
+            return false;
+        }
         std::size_t textLength = lf ? length - 1 : length;
         if (lf && textLength == 0) {
             if (continuing) {  // the line-feed that ends a long line

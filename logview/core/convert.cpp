@@ -8,6 +8,9 @@
 #include <memory>
 #include <new>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "accounting_record.h"
@@ -188,6 +191,39 @@ void CopyActivity(AccountingRecord &to, const AccountingRecord &from) {
     to.CopyFields(from, kTimeIn, kTimeIn);
 }
 
+// True when every byte of the record is NUL or printable (0x20..0x7E); quotes tells whether a
+// double quote is among them.
+bool Printable(const AccountingRecord &row, bool &quotes) {
+    const char *b = row.bytes;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, read as signed: a byte is bad when it is below 0x20 (which takes
+    // in 0x80..0xFF) but not NUL, or when it is 0x7F. The last block overlaps the one before.
+    const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), zero = _mm_setzero_si128(),
+                  quote = _mm_set1_epi8('"');
+    __m128i bad = zero, quo = zero;
+    auto block = [&](std::size_t i) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+        __m128i low = _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), _mm_cmplt_epi8(v, space));
+        bad = _mm_or_si128(bad, _mm_or_si128(low, _mm_cmpeq_epi8(v, del)));
+        quo = _mm_or_si128(quo, _mm_cmpeq_epi8(v, quote));
+    };
+    constexpr std::size_t kBlocks = kAccountRecordSize / 16;
+    for (std::size_t k = 0; k < kBlocks; ++k) block(16 * k);
+    block(kAccountRecordSize - 16);
+    quotes = _mm_movemask_epi8(quo) != 0;
+    return _mm_movemask_epi8(bad) == 0;
+#else
+    unsigned char bad = 0, quo = 0;
+    for (std::size_t i = 0; i < kAccountRecordSize; ++i) {
+        unsigned char c = static_cast<unsigned char>(b[i]);
+        bad |= static_cast<unsigned char>(c != 0 && (c < 0x20 || c > 0x7E));
+        quo |= static_cast<unsigned char>(c == '"');
+    }
+    quotes = quo != 0;
+    return bad == 0;
+#endif
+}
+
 struct StackEntry {
     AccountingRecord fields;  // only code, command, text, Date In and Time In are used
 };
@@ -218,7 +254,17 @@ public:
 
 private:
     void Message(const std::string &text) { kernel_.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str()); }
-    void FormatTimes(const KernelTimeBytes &t, const char *&date, const char *&time);
+    // The short date and the time text of t, from the kernel or from the cache of the last ones.
+    void FormatTimes(const KernelTimeBytes &t, const char *&date, const char *&time) {
+        if (!cacheValid_ || TimeKey(t) != cacheKey_) FormatNewTime(t);
+        date = cacheDate_;
+        time = cacheTimeText_;
+    }
+    void FormatNewTime(const KernelTimeBytes &t);
+    static std::uint64_t TimeKey(const KernelTimeBytes &t) {
+        return t[0] | (t[1] << 8) | (static_cast<std::uint64_t>(t[2]) << 16) | (static_cast<std::uint64_t>(t[3]) << 24) |
+               (static_cast<std::uint64_t>(t[4]) << 32);
+    }
     void SetIn(const AuditRecord &rec) { SetIn(rec_, rec.Time()); }
     void SetIn(AccountingRecord &row, const KernelTimeBytes &t);
     void SetOut(const AuditRecord &rec);
@@ -267,6 +313,7 @@ private:
     bool minuteCacheValid_ = false;
     bool dateCacheValid_ = false;
     KernelTimeBytes cacheTime_{};
+    std::uint64_t cacheKey_ = 0;
     // Both NUL-padded to their field widths, so that setting a field is one copy.
     char cacheDate_[9] = {}, cacheTimeText_[10] = {};
     std::size_t cacheDateLength_ = 0, cacheTimeLength_ = 0;
@@ -276,26 +323,24 @@ private:
     bool dayCacheValid_ = false;
 };
 
-void Conversion::FormatTimes(const KernelTimeBytes &t, const char *&date, const char *&time) {
-    if (!cacheValid_ || t != cacheTime_) {
-        if (minuteCacheValid_ && t[0] == cacheTime_[0] && t[1] == cacheTime_[1] && t[4] < 60) {
-            // Same minute as the kernel text at hand: only the seconds change.
-            cacheTimeText_[6] = static_cast<char>('0' + t[4] / 10);
-            cacheTimeText_[7] = static_cast<char>('0' + t[4] % 10);
-        } else {
-            char tm[9] = {};
-            kernel_.FormatTime(t, tm);
-            std::memcpy(cacheTimeText_, tm, 8);
-            cacheTimeText_[8] = 0;
-            // The seconds of later texts of this minute may be patched in when the kernel wrote
-            // this one as "hh:mm:ss" with these seconds.
-            cacheTimeLength_ = std::strlen(cacheTimeText_);
-            minuteCacheValid_ = t[4] < 60 && cacheTimeLength_ == 8 && cacheTimeText_[2] == ':' &&
-                                cacheTimeText_[5] == ':' && cacheTimeText_[6] == '0' + t[4] / 10 &&
-                                cacheTimeText_[7] == '0' + t[4] % 10;
-        }
-        cacheValid_ = true;
+void Conversion::FormatNewTime(const KernelTimeBytes &t) {
+    if (cacheValid_ && minuteCacheValid_ && t[0] == cacheTime_[0] && t[1] == cacheTime_[1] && t[4] < 60) {
+        // Same minute as the kernel text at hand: only the seconds change.
+        cacheTimeText_[6] = static_cast<char>('0' + t[4] / 10);
+        cacheTimeText_[7] = static_cast<char>('0' + t[4] % 10);
+    } else {
+        char tm[9] = {};
+        kernel_.FormatTime(t, tm);
+        std::memcpy(cacheTimeText_, tm, 8);
+        cacheTimeText_[8] = 0;
+        // The seconds of later texts of this minute may be patched in when the kernel wrote
+        // this one as "hh:mm:ss" with these seconds.
+        cacheTimeLength_ = std::strlen(cacheTimeText_);
+        minuteCacheValid_ = t[4] < 60 && cacheTimeLength_ == 8 && cacheTimeText_[2] == ':' &&
+                            cacheTimeText_[5] == ':' && cacheTimeText_[6] == '0' + t[4] / 10 &&
+                            cacheTimeText_[7] == '0' + t[4] % 10;
     }
+    cacheValid_ = true;
     // The date text depends on the day number only (bytes 2 and 3).
     if (!dateCacheValid_ || t[2] != cacheTime_[2] || t[3] != cacheTime_[3]) {
         char full[11] = {};
@@ -316,8 +361,7 @@ void Conversion::FormatTimes(const KernelTimeBytes &t, const char *&date, const 
         dateCacheValid_ = true;
     }
     cacheTime_ = t;
-    date = cacheDate_;
-    time = cacheTimeText_;
+    cacheKey_ = TimeKey(t);
 }
 
 void Conversion::SetIn(AccountingRecord &row, const KernelTimeBytes &t) {
@@ -404,12 +448,13 @@ void Conversion::ClearOpenFiles() {
 }
 
 void Conversion::AddOpenFile(const AuditRecord &rec, bool alternate) {
-    std::string path = drives_.FullPath(rec.Line(1));
+    char path[DriveTable::kPathMax];
+    std::size_t pathLength = drives_.FullPath(rec.Line(1), path);
     const char *handle = rec.Line(2);
     std::size_t handleLength = rec.LineLength(2);
     int level = static_cast<int>(depth_) - 1;
     for (OpenFile &f : files_) {
-        if (f.level == level && std::strncmp(pool_.Text(f.path).c_str(), path.c_str(), 59) == 0 &&
+        if (f.level == level && std::strncmp(pool_.Text(f.path).c_str(), path, 59) == 0 &&
             std::strncmp(pool_.Text(f.handle).c_str(), handle, 16) == 0) {
             ++f.count;
             return;
@@ -419,7 +464,7 @@ void Conversion::AddOpenFile(const AuditRecord &rec, bool alternate) {
     OpenFile f;
     f.level = level;
     f.alternate = alternate;
-    f.path = pool_.Intern(path);
+    f.path = pool_.Intern(path, pathLength);
     f.handle = pool_.Intern(handle, handleLength);
     f.openTime = rec.Time();
     f.mode = static_cast<std::uint8_t>(HexValue(rec.Line(3)));
@@ -632,8 +677,9 @@ void Conversion::Process(const AuditRecord &rec, bool failed, bool alternate) {
             AccountingRecord row = rec_;
             row.Set(kActivityCode, "9");
             row.Set(kActivityCommand, "OPENFAIL");
-            std::string path = drives_.FullPath(rec.Line(1));
-            row.Set(kActivityText, path.c_str(), path.size());
+            char path[DriveTable::kPathMax];
+            std::size_t pathLength = drives_.FullPath(rec.Line(1), path);
+            row.Set(kActivityText, path, pathLength);
             SetIn(row, rec.Time());
             WriteRow(row);
         } else {
@@ -784,14 +830,8 @@ void Conversion::ComputeElapsed(const AccountingRecord &row, char *timeOut, char
 void Conversion::WriteRow(const AccountingRecord &row) {
     // A row with any byte that is neither NUL nor printable is not written (one branch-free pass
     // over the whole record, which the compiler vectorizes).
-    // c - 0x20 maps the printable characters to 0..0x5E and NUL to 0xE0.
-    unsigned char bad = 0, quotes = 0;
-    for (unsigned char c : row.bytes) {
-        unsigned char d = static_cast<unsigned char>(c - 0x20);
-        bad |= static_cast<unsigned char>((d > 0x5E) & (d != 0xE0));
-        quotes |= static_cast<unsigned char>(c == '"');
-    }
-    if (bad) return;
+    bool quotes = false;
+    if (!Printable(row, quotes)) return;
     std::size_t lengths[kAccountFieldCount];
     for (int f = 0; f < kAccountFieldCount; ++f) lengths[f] = row.lengths[f];
     if (lengths[kActivityCommand] == 7 && std::memcmp(row.Get(kActivityCommand), "COMMAND", 7) == 0) {
@@ -804,7 +844,7 @@ void Conversion::WriteRow(const AccountingRecord &row) {
     ComputeElapsed(row, timeOut, elapsed);
     lengths[kTimeOut] = strnlen(timeOut, sizeof timeOut - 1);
     lengths[kElapsedTime] = strnlen(elapsed, sizeof elapsed - 1);
-    Emit(row, timeOut, elapsed, lengths, quotes != 0);
+    Emit(row, timeOut, elapsed, lengths, quotes);
     ++rows_;
     if (buffer_.size() >= kOutputChunk) Flush();
 }

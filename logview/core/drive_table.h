@@ -20,6 +20,9 @@ class DriveTable {
 public:
     static constexpr std::size_t kMaxDrives = 50;
     static constexpr std::size_t kDirectoryMax = 59;  // characters kept of a stored directory
+    // Room for any result: a directory (at most 59, or the current one) grown by a text of under
+    // 80 characters, then a file name of at most 159.
+    static constexpr std::size_t kPathMax = 512;
 
     // Back to the start of a session: current drive C, current directory empty; with
     // forgetDrives the table is emptied too.
@@ -34,6 +37,8 @@ public:
 
     // Resolves a directory text; drive gets the drive it names.
     std::string ResolveDirectory(const char *text, char &drive);
+    // The same into out (kPathMax bytes, NUL-terminated); gives the length.
+    std::size_t ResolveDirectory(const char *text, std::size_t length, char &drive, char *out);
 
     // A change of directory: resolves text, stores the result as its drive's directory and, when
     // that drive is the current one, as the current directory. Gives the result.
@@ -42,6 +47,8 @@ public:
     // The full path of a file name: its directory part resolved (the current directory when it
     // has none) and the name appended after a '\'.
     std::string FullPath(const char *name);
+    // The same into out (kPathMax bytes, NUL-terminated); gives the length.
+    std::size_t FullPath(const char *name, char *out);
 
 private:
     std::string &DirectoryOf(char drive);

@@ -1,6 +1,8 @@
 // Civil calendar arithmetic over day numbers (day 0 = 1 January 1980).
 #include "kernel_time.h"
 
+#include <cstring>
+
 namespace logview {
 
 namespace {
@@ -48,8 +50,13 @@ std::uint16_t NativeDayNumber(unsigned year, unsigned month, unsigned day) {
 }
 
 void NativeFormatDate(const ksvlayout::KernelTimeBytes &t, char out[11]) {
+    std::uint16_t dayNumber = static_cast<std::uint16_t>(t[2] | (t[3] << 8));
+    if (dayNumber == 0xFFFF) {  // no valid date
+        std::memcpy(out, "**/**/****", 11);
+        return;
+    }
     unsigned y, m, d;
-    NativeDayToDate(static_cast<std::uint16_t>(t[2] | (t[3] << 8)), y, m, d);
+    NativeDayToDate(dayNumber, y, m, d);
     Put2(out, m);
     out[2] = '/';
     Put2(out + 3, d);
@@ -60,12 +67,16 @@ void NativeFormatDate(const ksvlayout::KernelTimeBytes &t, char out[11]) {
 }
 
 void NativeFormatTime(const ksvlayout::KernelTimeBytes &t, char out[9]) {
-    unsigned minutes = static_cast<unsigned>(t[0] | (t[1] << 8)) % 1440;
+    unsigned minutes = static_cast<unsigned>(t[0] | (t[1] << 8));
+    if (minutes >= 1440 || t[4] >= 60) {  // not a time of day
+        std::memcpy(out, "**:**:**", 9);
+        return;
+    }
     Put2(out, minutes / 60);
     out[2] = ':';
     Put2(out + 3, minutes % 60);
     out[5] = ':';
-    Put2(out + 6, t[4] % 60u);
+    Put2(out + 6, t[4]);
     out[8] = 0;
 }
 

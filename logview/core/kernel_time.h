@@ -10,9 +10,9 @@
 
 namespace logview {
 
-// "mm/dd/yyyy" of the day number of t into out (11 bytes).
+// "mm/dd/yyyy" of the day number of t into out (11 bytes); "**/**/****" for day 0xFFFF.
 void NativeFormatDate(const ksvlayout::KernelTimeBytes &t, char out[11]);
-// "hh:mm:ss" of t into out (9 bytes). Minutes are taken modulo one day and seconds modulo 60.
+// "hh:mm:ss" of t into out (9 bytes); "**:**:**" for minutes from 1440 or seconds from 60.
 void NativeFormatTime(const ksvlayout::KernelTimeBytes &t, char out[9]);
 // Day number of a date; a year below 100 means 19yy from 80, else 20yy. 0xFFFF for an invalid
 // date or one outside 1 January 1980 .. 5 June 2159.

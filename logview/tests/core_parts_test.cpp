@@ -6,6 +6,8 @@
 #include "drive_table.h"
 #include "kernel_time.h"
 #include "string_pool.h"
+// The kernel's own time arithmetic, which ksv.dll formats with (same file name as the core's copy).
+#include "../../ksv/layout/kernel_time.h"
 
 using namespace logview;
 
@@ -45,6 +47,7 @@ TEST(DriveTable, ResolvesDirectoryTexts) {
         {"\\dos", "C:\\DOS"},         {"dos\\bin", "C:\\DOS\\BIN"}, {"..", "C:\\"},
         {"..\\..\\x", "C:\\X"},       {"d:", "D:\\"},               {"d:/a//b/./c/..", "D:\\A\\B"},
         {"\\trail  ", "C:\\TRAIL"},   {"", ""},                      {"c:\\", "C:\\"},
+        {"\\..", "C:\\"},            {"a\\..\\..\\b", "C:\\B"},     {"d:x\\..", "D:\\"},
     };
     for (const Case &c : cases) {
         DriveTable t;
@@ -95,4 +98,47 @@ TEST(KernelTime, DayNumbersAndTexts) {
     char time[9];
     NativeFormatTime(ksvlayout::MakeKernelTime(0, 23 * 60 + 59, 58), time);
     EXPECT_STREQ(time, "23:59:58");
+}
+
+// The core's native time texts and day numbers are those of the kernel, for every day number,
+// every minute and the seconds at and past their range.
+TEST(KernelTime, NativeArithmeticAgreesWithTheKernel) {
+    for (unsigned day = 0; day <= 0xFFFF; ++day) {
+        std::uint8_t bytes[5];
+        ksvlayout::KernelTime kt;
+        kt.day = static_cast<std::uint16_t>(day);
+        ksvlayout::EncodeKernelTime(kt, bytes);
+        std::string kernel;
+        ksvlayout::FormatDate(kt, kernel);
+        char native[11];
+        NativeFormatDate({bytes[0], bytes[1], bytes[2], bytes[3], bytes[4]}, native);
+        ASSERT_EQ(native, kernel) << "day " << day;
+        unsigned y, m, d;
+        if (day < 0xFFFF) {
+            NativeDayToDate(static_cast<std::uint16_t>(day), y, m, d);
+            ASSERT_EQ(NativeDayNumber(y, m, d), day);
+            ASSERT_EQ(ksvlayout::DayNumber(y, m, d), day);
+        }
+    }
+    for (unsigned minutes = 0; minutes < 1500; ++minutes) {
+        for (unsigned seconds : {0u, 7u, 59u, 60u, 255u}) {
+            ksvlayout::KernelTime kt;
+            kt.minutes = static_cast<std::uint16_t>(minutes);
+            kt.seconds = static_cast<std::uint8_t>(seconds);
+            std::string kernel;
+            ksvlayout::FormatTime(kt, kernel);
+            char native[9];
+            NativeFormatTime(ksvlayout::MakeKernelTime(0, static_cast<std::uint16_t>(minutes), static_cast<std::uint8_t>(seconds)),
+                             native);
+            ASSERT_EQ(native, kernel) << minutes << " min " << seconds << " s";
+        }
+    }
+    // Two-digit years, leap days and dates out of range.
+    const unsigned dates[][3] = {{80, 1, 1},    {79, 12, 31},  {99, 12, 31},  {0, 1, 1},     {0, 2, 29},
+                                 {1, 2, 29},    {4, 2, 29},    {59, 12, 31},  {2100, 2, 29}, {2000, 2, 29},
+                                 {1900, 1, 1},  {2159, 6, 5},  {2159, 6, 6},  {24, 2, 29},   {23, 2, 29},
+                                 {24, 0, 1},    {24, 12, 32},  {100, 1, 1},   {1980, 2, 29}, {1981, 2, 29}};
+    for (const auto &dt : dates)
+        EXPECT_EQ(NativeDayNumber(dt[0], dt[1], dt[2]), ksvlayout::DayNumber(dt[0], dt[1], dt[2]))
+            << dt[0] << "-" << dt[1] << "-" << dt[2];
 }
