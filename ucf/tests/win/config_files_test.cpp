@@ -128,11 +128,21 @@ TEST_F(FileTest, RefusedFilesAndTheirMessages) {
   other.Begin(kTagEcfg, nullptr, 0);
   std::vector<uint8_t> otherBytes = pkg::MakePackage({other.Finish()});
 
+  // Slot records of a wrong length: one that fits the reader's buffer, one far larger.
+  auto withUserRecordOf = [&](size_t length) {
+    BuildResult built = BuildConfigurationBlocks(im);
+    built.blocks[0].records[2].data.assign(length, 0x41);
+    return ToPackageBytes(built.blocks);
+  };
+
   struct Case {
     const char* what;
     std::string path;
     Msg msg;
   } cases[] = {
+      {"slot record of 40 bytes", writeBytes("LONG.CFG", withUserRecordOf(40)), Msg::FileNotValid},
+      {"slot record of 5000 bytes", writeBytes("HUGE.CFG", withUserRecordOf(5000)),
+       Msg::FileNotValid},
       {"missing file", dir / "NONE.CFG", Msg::FileNotFound},
       {"one byte damaged", writeBytes("FLIP.CFG", flipped), Msg::FileNotValid},
       {"truncated", writeBytes("CUT.CFG", cut), Msg::FileNotValid},
