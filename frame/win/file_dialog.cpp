@@ -195,14 +195,16 @@ void AddSelected(HWND dialog) {
     return;
   }
   bool pattern = suite::HasWildcard(full);
-  if (!pattern && !PathExists(full.c_str(), 0)) {
+  // A directory stands for its files; only a plain file gets the owner column.
+  bool directory = !pattern && PathExists(full.c_str(), 1);
+  if (!pattern && !directory && !PathExists(full.c_str(), 0)) {
     Complain(dialog, IDS_FD_NO_SUCH_FILE, full);
     return;
   }
   if (!InSelectedList(dialog, full)) {
     LRESULT at = SendDlgItemMessageA(dialog, IDC_FD_SELECTED, LB_ADDSTRING, 0,
                                      reinterpret_cast<LPARAM>(full.c_str()));
-    if (!pattern && s->options->ownerOf && at >= 0) {
+    if (!pattern && !directory && s->options->ownerOf && at >= 0) {
       FillOwnerColumn(dialog, IDC_FD_SELECTED, int(at));
       if (s->options->ownerColumnDone) s->options->ownerColumnDone(s->options->user);
     }
