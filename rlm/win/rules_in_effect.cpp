@@ -497,9 +497,8 @@ bool ChooseOneOwner(HWND window, std::string& name, std::uint32_t& uuid) {
   std::vector<std::uint32_t> uuids;
   if (!ChooseOwners(window, false, &names, &uuids) || names.empty()) return false;
   name = names[0];
-  if (!uuids.empty()) {
-    uuid = uuids[0];
-  } else {
+  uuid = uuids.empty() ? 0 : uuids[0];
+  if (!uuid) {
     const RosterEntry* e = EditorRoster().FindByName(name);
     if (!e) return false;
     uuid = e->uuid;
