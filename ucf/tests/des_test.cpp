@@ -200,6 +200,16 @@ TEST_F(KeyStream, StreamIsBuiltFromTheBlocksTheProgramEncrypted) {
   EXPECT_TRUE(state.request[5] & 0x01);
 }
 
+TEST_F(KeyStream, NoBlockIsServedAfterTheStreamIsComplete) {
+  FakeKeyManager kernel;
+  ASSERT_TRUE(GenerateKeyStream(state, keyreq::kFromDialog, kernel));
+  // The output field holds what the last call found there (the last stream block), not one
+  // more encryption made after the kernel had finished.
+  EXPECT_TRUE(Same(state.request.data() + keyarea::kOutput,
+                   state.stream.data() + keyarea::kStreamSize - 8, 8));
+  EXPECT_EQ(kernel.calls, 129);
+}
+
 TEST_F(KeyStream, KernelFailureFailsTheGeneration) {
   FakeKeyManager kernel;
   kernel.failAtCall = 3;

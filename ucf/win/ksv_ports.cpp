@@ -17,9 +17,31 @@ void KsvKernelPort::SetMark(const uint8_t* block, size_t length) {
 
 bool KsvKernelPort::Present() { return KsvPresent() != 0; }
 
+namespace {
+
+// The size of the record of a KsvQuery code the exchange uses (0: no record).
+size_t QueryRecordSize(uint16_t code) {
+  switch (code) {
+    case 26: return lay::kConfigInfoSize;
+    case 28: return lay::kSessionSize;
+    case 19: return lay::kPlexaInfoSize;
+    case 25: case 12: return lay::kLogonParamsSize;
+    case 23: case 36: return lay::kCustomNamesSize;
+    case 27: case 32: return lay::kAuditControlSize;
+    case 52: case 53: return lay::kAuditProfileSize;
+    case 62: case 63: return lay::kAuditCascadeSize;
+    case 54: case 55: return lay::kSessCtrlSize;
+    case 58: case 59: return lay::kAuthDevSize;
+    case 48: return lay::kTokenPortSize;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 uint16_t KsvKernelPort::Query(uint16_t code, uint16_t sub, uint8_t* buffer, size_t length) {
-  // The kernel writes the whole record of the code; the caller's buffer is the record.
-  (void)length;
+  // The kernel reads or writes the whole record of the code: a shorter buffer never reaches it.
+  if (length < QueryRecordSize(code)) return KSV_E_LENGTH;
   return KsvQuery(code, sub, buffer);
 }
 

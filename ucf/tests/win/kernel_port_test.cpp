@@ -84,6 +84,16 @@ TEST_F(ExchangeTest, StartupGateAgainstTheKernel) {
   }
 }
 
+TEST_F(ExchangeTest, ShortQueryBufferNeverReachesTheKernel) {
+  Demo();
+  KsvKernelPort port;
+  std::vector<uint8_t> buffer(lay::kPlexaInfoSize + 1, 0xEE);
+  EXPECT_EQ(KSV_STATUS(port.Query(KSVQ_GET_PLEXA_INFO, 0, buffer.data(), 20)), KSV_E_LENGTH);
+  EXPECT_EQ(buffer[20], 0xEE);
+  EXPECT_EQ(KSV_STATUS(port.Query(KSVQ_GET_PLEXA_INFO, 0, buffer.data(), lay::kPlexaInfoSize)), 0);
+  EXPECT_EQ(buffer[lay::kPlexaInfoSize], 0xEE);
+}
+
 TEST_F(ExchangeTest, GateRewritesAnInvalidTokenPortWithoutConfiguration) {
   Demo();
   ASSERT_EQ(Ksvctl("configured no"), 0u);
