@@ -142,6 +142,7 @@ StatusCode InitRulesManager(HWND window) {
   if (KSV_STATUS(r)) return Fail(window, ShowKernel(r));
   s.rosterSize = limits[0];
   s.maxRuleSetLength = limits[1];
+  s.labelBufferSize = limits[2];
 
   StatusCode c = LoadRoster(s);
   if (!suite::StatusOk(c)) return Fail(window, c);

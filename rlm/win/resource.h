@@ -106,3 +106,11 @@
 #define IDS_CANNOT_INSERT     4080
 #define IDS_WRITE_ERROR       4082
 #define IDS_REPLACE_QUESTION  4084
+
+// Rule sources
+#define IDS_REMOTE_DESCRIPTION 5064  // "File Rules built rules block."
+#define IDS_REMOTE_WORK_FILE  5068   // "c:\\ap.$$$"
+#define IDS_REMOTE_NOT_FOUND  5100
+#define IDS_REMOTE_NO_DATA    5101
+#define IDS_REMOTE_BAD_DATA   5102
+#define IDS_CPM_FAILED        4210

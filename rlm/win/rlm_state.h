@@ -22,6 +22,7 @@ struct State {
   std::uint16_t sessionSlot = 0;
   std::uint16_t rosterSize = 0;
   std::uint16_t maxRuleSetLength = 0;
+  std::uint16_t labelBufferSize = 0;  // KsvGetLimits word 2
   std::vector<std::uint8_t> roster;  // 32-byte entries, shrunk to those found
   std::vector<std::uint32_t> groups;  // the current user's group UUIDs
   char currentFile[260] = {};

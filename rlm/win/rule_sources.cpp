@@ -4,6 +4,7 @@
 #include <string>
 
 #include "edit_file.h"
+#include "engine_shell.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "ksv.h"
@@ -213,7 +214,12 @@ bool RuleSourceCommand(HWND window, UINT command) {
       if (S().currentFile[0]) WriteRuleFile(window, S().currentFile);
       else SaveRulesAs(window);
       return true;
-    case CMD_GET_REMOTE:
+    case CMD_GET_REMOTE: {
+      char path[260];
+      if (ChooseRuleFile(window, path, "*.rcr", true) && ReadRemoteRules(window, path))
+        frame::SetProgramTitle(0, path);
+      return true;
+    }
     case CMD_PUT_REMOTE:
     case CMD_GET_PRIV_NEW:
     case CMD_GET_USER_NEW:
@@ -223,7 +229,7 @@ bool RuleSourceCommand(HWND window, UINT command) {
     case CMD_PUT_USER_NEW:
     case CMD_PUT_PRIV_EXISTING:
     case CMD_PUT_USER_EXISTING:
-      // Retrieval and storage through the rules engine come with the engine's adapter.
+      RunRulesCommand(window, command);
       return true;
   }
   return false;
