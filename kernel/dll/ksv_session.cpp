@@ -76,6 +76,7 @@ KSVRESULT KSVAPI KsvOpen(void) {
 
 KSVRESULT KSVAPI KsvClose(void) {
     if (g_openCount > 0) --g_openCount;
+    CloseAllVarHandles();
     return 0;
 }
 

@@ -68,6 +68,10 @@ private:
 // through the kernel). Defined with the file calls of ksv.dll.
 std::uint8_t DropLabelOf(Transaction &tx, const std::string &key);
 
+// Closes every secure-variable handle of the process (KsvClose). Defined with the variable
+// calls of ksv.dll.
+void CloseAllVarHandles();
+
 // Creates the store directory and writes a fresh state and slot table (used by ksvctl).
 std::uint8_t CreateStore(const KernelState &s, const SlotTable &t);
 

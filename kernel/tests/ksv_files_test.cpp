@@ -1,6 +1,6 @@
 // ksv.dll's rule-set and file calls against a fresh demo store in a temporary directory (run
 // under Wine): new-file and directory rule sets, labels, rights, export and import, unprotect
-// and the label of a new file.
+// and the label of a new file; secure variables.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -352,4 +352,110 @@ TEST_F(Files, TryDacLabelAndLabellingFromTheRules) {
     EXPECT_EQ(l.records.size(), 3u);
     LogOn("OPERATOR");
     EXPECT_EQ(KSV_STATUS(KsvSetFileLabel(fileB.c_str(), 0x0090)), 30);  // no rule for him
+}
+
+// ---- secure variables ----
+
+namespace {
+
+// Creates a variable in the set of handle and writes its value, as ucf does.
+void AddVar(std::uint8_t set, const char *name, std::uint8_t perm, const std::string &value) {
+    ASSERT_EQ(KSV_STATUS(KsvVarCreate(set, name, perm, 0x88, static_cast<uint16_t>(value.size()))), 0) << name;
+    std::uint8_t h = 0, attr = 0, p = 0;
+    ASSERT_EQ(KSV_STATUS(KsvVarOpen(set, name, &h, &attr, &p, nullptr)), 0) << name;
+    EXPECT_EQ(p, perm);
+    EXPECT_EQ(attr, 0x88);
+    uint16_t n = 0;
+    ASSERT_EQ(KSV_STATUS(KsvVarWrite(h, value.data(), static_cast<uint16_t>(value.size()), 0, &n)), 0) << name;
+    EXPECT_EQ(n, value.size());
+    EXPECT_EQ(KSV_STATUS(KsvVarWrite(h, "x", 1, static_cast<uint16_t>(value.size()), &n)), 8) << "past its length";
+    EXPECT_EQ(KSV_STATUS(KsvVarClose(h)), 0);
+}
+
+// Reads a variable by name in mode 0x10; status of the find (the value when 0).
+std::uint8_t ReadVar(std::uint8_t set, const char *name, std::string &value) {
+    std::uint8_t h = 0xEE, perm = 0, attr = 0;
+    std::uint8_t st = KSV_STATUS(KsvVarFind(0x1000 | set, name, &h, &perm, &attr, nullptr));
+    if (st) {
+        EXPECT_EQ(h, 0) << "no handle for a refused read";
+        return st;
+    }
+    char buf[2048];
+    uint16_t n = 0;
+    EXPECT_EQ(KSV_STATUS(KsvVarRead(h, buf, sizeof buf, 0, &n)), 0);
+    value.assign(buf, n);
+    EXPECT_EQ(KSV_STATUS(KsvVarClose(h)), 0);
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(Files, SecureVariablesOfAUserAndAManager) {
+    std::uint8_t set = 0, attr = 0xEE, perm = 0xEE;
+    std::uint8_t h = 0;
+    char name[16];
+    // ALICE keeps a variable for herself.
+    LogOn("ALICE");
+    ASSERT_EQ(KSV_STATUS(KsvVarOpen(0, ":#U003", &set, &attr, &perm, nullptr)), 0);
+    EXPECT_EQ(KSV_STATUS(KsvVarFind(set, "*", &h, nullptr, nullptr, name)), 17);
+    AddVar(set, "SECRET", 0x22, "alice only");
+    KsvVarClose(set);
+
+    // SYSADM manages ALICE's set.
+    LogOn("SYSADM");
+    ASSERT_EQ(KSV_STATUS(KsvVarOpen(0, ":#U003", &set, &attr, &perm, nullptr)), 0);
+    AddVar(set, "logon", 0x66, "hello");  // stored in capitals
+    EXPECT_EQ(KSV_STATUS(KsvVarOpen(set, "SECRET", &h, &attr, &perm, nullptr)), 4);  // no manager write
+    EXPECT_EQ(KSV_STATUS(KsvVarCreate(set, "LOGON", 0x66, 0x88, 3)), 22);
+    EXPECT_EQ(KSV_STATUS(KsvVarCreate(set, "A*", 0x66, 0x88, 3)), 20);
+    EXPECT_EQ(KSV_STATUS(KsvVarCreate(set, "BIG", 0x66, 0x88, 2049)), 8);
+
+    std::string v;
+    ASSERT_EQ(ReadVar(set, "LOGON", v), 0);
+    EXPECT_EQ(v, "hello");
+    EXPECT_EQ(ReadVar(set, "SECRET", v), 4);  // user read only
+
+    // The listing goes on past a variable the manager may not touch.
+    std::string seen;
+    std::uint8_t st = KSV_STATUS(KsvVarFind(set, "*", &h, nullptr, nullptr, name));
+    while (st == 0 || st == 4) {
+        seen += std::string(name) + (st == 4 ? "(4) " : " ");
+        st = KSV_STATUS(KsvVarFindNext("*", &h, name));
+    }
+    EXPECT_EQ(st, 17);
+    EXPECT_EQ(seen, "LOGON SECRET(4) ");
+    EXPECT_EQ(KSV_STATUS(KsvVarClose(h)), 0);
+    ASSERT_EQ(KSV_STATUS(KsvVarFind(set, "SECRET", &h, nullptr, nullptr, name)), 4);
+    EXPECT_EQ(KSV_STATUS(KsvVarDelete(h)), 4);
+    KsvVarClose(h);
+    KsvVarClose(set);
+
+    // ALICE reads and removes her own; BOB's set is not hers.
+    LogOn("ALICE");
+    ASSERT_EQ(KSV_STATUS(KsvVarOpen(0, ":#U003", &set, &attr, &perm, nullptr)), 0);
+    ASSERT_EQ(ReadVar(set, "SECRET", v), 0);
+    EXPECT_EQ(v, "alice only");
+    ASSERT_EQ(KSV_STATUS(KsvVarFind(set, "SECRET", &h, nullptr, nullptr, name)), 0);
+    EXPECT_EQ(KSV_STATUS(KsvVarDelete(h)), 0);
+    EXPECT_EQ(KSV_STATUS(KsvVarFindNext("*", &h, name)), 17);
+    KsvVarClose(h);
+    EXPECT_EQ(ReadVar(set, "SECRET", v), 17);
+    std::uint8_t other = 0;
+    EXPECT_EQ(KSV_STATUS(KsvVarOpen(0, ":#U004", &other, &attr, &perm, nullptr)), 4);
+    EXPECT_EQ(KSV_STATUS(KsvVarOpen(0, ":#U065", &other, &attr, &perm, nullptr)), 3);  // not loggable
+    EXPECT_EQ(KSV_STATUS(KsvVarOpen(0, "U003", &other, &attr, &perm, nullptr)), 3);
+    EXPECT_EQ(KSV_STATUS(KsvVarClose(0)), 3);
+    uint16_t n = 0;
+    EXPECT_EQ(KSV_STATUS(KsvVarRead(set, name, 16, 0, &n)), 3);  // a set handle is no variable
+}
+
+TEST_F(Files, SecureVariableHandlesRunOutAndKsvCloseFreesThem) {
+    std::vector<std::uint8_t> hs;
+    std::uint8_t h = 0, a, p;
+    std::uint8_t st = 0;
+    while ((st = KSV_STATUS(KsvVarOpen(0, ":#U001", &h, &a, &p, nullptr))) == 0 && hs.size() < 300) hs.push_back(h);
+    EXPECT_EQ(st, 62);
+    EXPECT_EQ(hs.size(), 32u);
+    KsvClose();
+    EXPECT_EQ(KSV_STATUS(KsvVarOpen(0, ":#U001", &h, &a, &p, nullptr)), 0);
 }

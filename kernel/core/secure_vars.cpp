@@ -1,0 +1,126 @@
+// Secure variable sets of the store and their policy (secure_vars.h).
+#include "secure_vars.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace kstore {
+
+using namespace ksvlayout;
+
+namespace {
+
+enum : std::uint16_t { kItemVar = 1 };
+
+bool Glob(const char *p, const char *s) {
+    if (!*p) return !*s;
+    if (*p == '*') {
+        for (const char *t = s;; ++t) {
+            if (Glob(p + 1, t)) return true;
+            if (!*t) return false;
+        }
+    }
+    if (!*s) return false;
+    if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) != std::toupper(static_cast<unsigned char>(*s)))
+        return false;
+    return Glob(p + 1, s + 1);
+}
+
+}  // namespace
+
+Bytes EncodeVars(const VarSet &set) {
+    std::vector<Item> items;
+    for (const auto &e : set) {
+        const SecureVar &v = e.second;
+        Writer w;
+        w.Text(v.name);
+        w.U8(v.permission);
+        w.U8(v.attribute);
+        w.U16(v.length);
+        w.Raw(v.value);
+        items.push_back({kItemVar, w.take()});
+    }
+    return EncodeContainer(StoreKind::Vars, items);
+}
+
+DecodeError DecodeVars(const Bytes &file, VarSet &out) {
+    std::vector<Item> items;
+    DecodeError e = DecodeContainer(file, StoreKind::Vars, items);
+    if (e != DecodeError::None) return e;
+    VarSet set;
+    for (const Item &it : items) {
+        if (it.id != kItemVar) continue;
+        Reader r(it.data);
+        SecureVar v;
+        v.name = r.Text();
+        v.permission = r.U8();
+        v.attribute = r.U8();
+        v.length = r.U16();
+        v.value = r.Raw(r.left());
+        if (!r.ok() || v.name.empty() || v.name.size() > kVarNameMax || v.length > kVarValueMax ||
+            v.value.size() > v.length || set.count(v.name))
+            return DecodeError::Damaged;
+        set[v.name] = std::move(v);
+    }
+    out = std::move(set);
+    return DecodeError::None;
+}
+
+bool ParseSetName(const std::string &name, std::uint16_t &slot) {
+    if (name.size() != 6 || name.compare(0, 3, ":#U") != 0) return false;
+    unsigned v = 0;
+    for (std::size_t i = 3; i < 6; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+        v = v * 10 + static_cast<unsigned>(name[i] - '0');
+    }
+    slot = static_cast<std::uint16_t>(v);
+    return true;
+}
+
+std::string VarFileName(std::uint16_t slot) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "vars%03u.ksv", static_cast<unsigned>(slot));
+    return buf;
+}
+
+VarRole RoleOf(const KernelState &s, const SlotTable &t, std::uint16_t setSlot) {
+    VarRole r;
+    r.user = s.loggedOn && s.sessionSlot == setSlot;
+    r.manager = IsAdminClass(s, t);
+    return r;
+}
+
+bool MayRead(const SecureVar &v, VarRole r) {
+    return (r.user && (v.permission & kVarUserRead)) || (r.manager && (v.permission & kVarManagerRead));
+}
+
+bool MayWrite(const SecureVar &v, VarRole r) {
+    return (r.user && (v.permission & kVarUserWrite)) || (r.manager && (v.permission & kVarManagerWrite));
+}
+
+std::uint8_t MayOpenSet(const KernelState &s, const SlotTable &t, std::uint16_t slot) {
+    if (!s.configured || slot >= s.loggable || slot >= t.size()) return 3;
+    const Slot &sl = t[slot];
+    if (!sl.inUse() || !sl.logonEnabled() || sl.pid().empty()) return 3;
+    VarRole r = RoleOf(s, t, slot);
+    return r.user || r.manager ? 0 : 4;
+}
+
+std::uint8_t CheckVarName(const std::string &name) {
+    if (name.empty() || name.size() > kVarNameMax) return 3;
+    if (name.find_first_of("*?") != std::string::npos) return 20;
+    return 0;
+}
+
+bool VarNameMatches(const std::string &pattern, const std::string &name) {
+    return Glob(pattern.c_str(), name.c_str());
+}
+
+const SecureVar *FindVar(const VarSet &set, const std::string &pattern, const std::string &after) {
+    auto it = after.empty() ? set.begin() : set.upper_bound(after);
+    for (; it != set.end(); ++it)
+        if (VarNameMatches(pattern, it->first)) return &it->second;
+    return nullptr;
+}
+
+}  // namespace kstore
