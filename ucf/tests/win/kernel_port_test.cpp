@@ -307,6 +307,12 @@ TEST_F(KeyStreamTest, KeyManagerRefusals) {
   ASSERT_EQ(Ksvctl("privilege 2"), 0u);
   EXPECT_FALSE(GenerateKeyStream(state, keyreq::kFromDialog, port));
   EXPECT_FALSE(state.streamComplete);
+  // The first configuration of a machine is made before anyone has a privilege.
+  ASSERT_EQ(Ksvctl("configured no"), 0u);
+  DesKeyState first;
+  Keys(first);
+  EXPECT_TRUE(GenerateKeyStream(first, keyreq::kFromDialog, port));
+  ASSERT_EQ(Ksvctl("configured yes"), 0u);
   ASSERT_EQ(Ksvctl("privilege auto"), 0u);
 
   // Another manager, a short area, a request whose keys were not formed.
