@@ -329,7 +329,10 @@ uint16_t KSVAPI KsvMessage(HWND owner, uint16_t module, uint16_t number, const c
 }
 
 KSVRESULT KSVAPI KsvLockNow(void) {
-    return Run(false, [](Transaction &) -> std::uint8_t { return 0; });
+    // The lock itself is the caller's window; the kernel records it.
+    return Run(true, [](Transaction &tx) -> std::uint8_t {
+        return AppendAudit(AuditEvent::Locked, tx.state, tx.slots, "", Now());
+    });
 }
 
 }  // extern "C"

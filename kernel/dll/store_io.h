@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audit_writer.h"
 #include "file_policy.h"
 #include "kernel_model.h"
 
@@ -67,6 +68,12 @@ private:
 // Removes the label of key, if any, in a write transaction (a file unprotected or deleted
 // through the kernel). Defined with the file calls of ksv.dll.
 std::uint8_t DropLabelOf(Transaction &tx, const std::string &key);
+
+// Appends the record of an event to the audit log (nothing when the kernel audits nothing).
+// Call with the store lock held exclusively, so that records of two processes never mix.
+// Status 19 when the log cannot be written.
+std::uint8_t AppendAudit(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
+                         const ksvlayout::KernelTime &now);
 
 // Closes every secure-variable handle of the process (KsvClose). Defined with the variable
 // calls of ksv.dll.

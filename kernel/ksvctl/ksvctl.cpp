@@ -50,6 +50,12 @@ ksvlayout::KernelTime Now() {
     return t;
 }
 
+// Writes an audit record; a log that cannot be written is reported, the change still made.
+void AuditOrWarn(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
+                 const ksvlayout::KernelTime &now) {
+    if (AppendAudit(e, s, t, pid, now)) std::fprintf(stderr, "ksvctl: audit log %s not written\n", AuditLogPath(s).c_str());
+}
+
 // Loads the state (absent or not), lets f change it, saves it.
 template <typename F>
 int Change(F f) {
@@ -74,6 +80,7 @@ int Create(bool demo) {
     if (demo) Logon(s, t, "SYSADM", Now());
     std::uint8_t st = CreateStore(s, t);
     if (st) return Fail("store not created", st);
+
     std::printf("created %s store in %s\n", demo ? "demo" : "empty", StoreRoot().c_str());
     return 0;
 }
@@ -117,10 +124,24 @@ int main(int argc, char **argv) {
     if (cmd == "dump") return Dump(a);
     if (cmd == "logon") {
         return Change([&](Transaction &tx) -> std::string {
-            return Logon(tx.state, tx.slots, arg, Now()) ? "no loggable user " + arg : "";
+            ksvlayout::KernelTime now = Now();
+            KernelState before = tx.state;
+            if (Logon(tx.state, tx.slots, arg, now)) {
+                AuditOrWarn(AuditEvent::FailedLogon, before, tx.slots, arg, now);
+                return "no loggable user " + arg;
+            }
+            // A logon ends the session before it.
+            if (before.loggedOn) AuditOrWarn(AuditEvent::Logoff, before, tx.slots, "", now);
+            AuditOrWarn(AuditEvent::Logon, tx.state, tx.slots, "", now);
+            return "";
         });
     }
-    if (cmd == "logoff") return Change([](Transaction &tx) { Logoff(tx.state); return std::string(); });
+    if (cmd == "logoff")
+        return Change([](Transaction &tx) {
+            AuditOrWarn(AuditEvent::Logoff, tx.state, tx.slots, "", Now());
+            Logoff(tx.state);
+            return std::string();
+        });
     if (cmd == "absent" || cmd == "present")
         return Change([&](Transaction &tx) { tx.state.absent = cmd == "absent"; return std::string(); });
     if (cmd == "configured" && (arg == "yes" || arg == "no"))

@@ -1,6 +1,6 @@
 // ksv.dll's rule-set and file calls against a fresh demo store in a temporary directory (run
 // under Wine): new-file and directory rule sets, labels, rights, export and import, unprotect
-// and the label of a new file; secure variables.
+// and the label of a new file; secure variables; the kernel's audit records.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audit_record.h"
 #include "config_records.h"
 #include "ksv.h"
 #include "rule_set.h"
@@ -458,4 +459,29 @@ TEST_F(Files, SecureVariableHandlesRunOutAndKsvCloseFreesThem) {
     EXPECT_EQ(hs.size(), 32u);
     KsvClose();
     EXPECT_EQ(KSV_STATUS(KsvVarOpen(0, ":#U001", &h, &a, &p, nullptr)), 0);
+}
+
+// ---- audit log ----
+
+TEST_F(Files, AuditLogOfLogonsLocksAndLogoffs) {
+    std::string log = root + "\\AUDIT.LOG";
+    EXPECT_EQ(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES);
+    LogOn("ALICE");                              // ends SYSADM's session
+    ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
+    EXPECT_NE(Ksvctl("logon ARCHIVE"), 0u);      // not loggable: a failed logon
+    ASSERT_EQ(Ksvctl("logoff"), 0u);
+
+    AuditFileSource *src = AuditFileSource::Open(log.c_str());
+    ASSERT_TRUE(src) << log;
+    AuditReader reader(*src);
+    AuditRecord r;
+    std::string seen;
+    while (reader.ReadAuditRecord(r)) {
+        seen += std::to_string(r.type) + (reader.failed() ? "!" : "");
+        for (unsigned i = 1; i <= r.lineCount; ++i) seen += std::string(i == 1 ? ":" : ",") + r.Line(i);
+        seen += " ";
+    }
+    delete src;
+    // The demo store starts with SYSADM's session but no log; the first record opens it.
+    EXPECT_EQ(seen, "42 1:SYSADM 0:ALICE,Alice Archer,200,DEMO-CONFIG,QSP-00001 8 4!:ARCHIVE 1:ALICE ");
 }
