@@ -23,9 +23,10 @@ void ShowUsersList(HWND window);
 void ShowAccessRights(HWND window);
 
 // "Owners of Rule Set" (dialog 1005): one owner, or several. Gives the chosen roster names
-// and their UUIDs; false on Cancel.
+// and their UUIDs; false on Cancel. `groups`: "ALL" and the groups are offered among several
+// owners (the privileged new-file retrieval, command 2440).
 bool ChooseOwners(HWND owner, bool several, std::vector<std::string>* names,
-                  std::vector<std::uint32_t>* uuids);
+                  std::vector<std::uint32_t>* uuids, bool groups = false);
 
 // 4509 "&Try Active Rules...".
 void TryActiveRules(HWND window);

@@ -1,5 +1,6 @@
 // The main window of File Rules: the frame's messages, context help on menus, the menu
 // commands and their enabling.
+#include "dialogs.h"
 #include "frame.h"
 #include "ksv.h"
 #include "pkg.h"
@@ -161,6 +162,12 @@ void Command(HWND window, UINT id) {
                   reinterpret_cast<ULONG_PTR>(frame::LoadText(IDS_HELP_KEYS_KEY, key, sizeof key)));
       return;
     }
+    case IDM_TRY: TryActiveRules(window); return;
+    case IDM_REPORT_DISPLAY: ShowReportDisplay(window); return;
+    case IDM_BUILD_RULE: ShowBuildRuleLine(window); return;
+    case IDM_OWNERS_LIST: ShowOwnersList(window); return;
+    case IDM_USERS_LIST: ShowUsersList(window); return;
+    case IDM_ACCESS_RIGHTS: ShowAccessRights(window); return;
     case frame::kHelpButton:
       frame::Help(window, g.helpFile, HELP_CONTEXT, HC_EDIT);
       return;

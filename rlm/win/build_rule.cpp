@@ -1,0 +1,277 @@
+// "Build Rule Line" (modeless; "BuildRule" for administrator class, "BuildUserRule" otherwise):
+// four fields, lines added, deleted or replaced at the caret of the main edit box, and the
+// choosers behind "&Prompt". Also what the choosers share (choosers.h).
+#include <cstring>
+#include <string>
+
+#include "build_checks.h"
+#include "choosers.h"
+#include "config_records.h"
+#include "dialog_ids.h"
+#include "dialogs.h"
+#include "file_dialog.h"
+#include "frame.h"
+#include "path_utils.h"
+#include "resource.h"
+#include "rlm_state.h"
+#include "rule_grammar.h"
+
+namespace rlm {
+namespace {
+
+constexpr UINT kCheckPrompt = WM_APP + 1;
+constexpr int kFieldIds[4] = {IDC_BUILD_OWNERS, IDC_BUILD_OBJECT, IDC_BUILD_USERS,
+                              IDC_BUILD_RIGHTS};
+constexpr int kKeptSize = 512;
+
+// The four texts kept between openings (OK keeps them, Cancel does not).
+std::string g_kept[4];
+HWND g_build = nullptr;
+int g_promptTarget = 0;  // the field "&Prompt" works for
+
+bool IsField(int id) {
+  for (int f : kFieldIds)
+    if (f == id) return true;
+  return false;
+}
+
+HWND MainEdit() { return frame::G().editWindow; }
+
+void InsertLine(const std::string& line) {
+  HWND edit = MainEdit();
+  if (!edit) return;
+  SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(line.c_str()));
+}
+
+void FocusField(HWND dialog, int id) {
+  HWND field = GetDlgItem(dialog, id);
+  if (!field) return;
+  SetFocus(field);
+  SendMessageA(field, EM_SETSEL, 0, -1);
+}
+
+void BuildLine(HWND dialog, BuildAction action) {
+  BuildFields f;
+  bool admin = S().administrator;
+  if (admin) f.owners = ControlText(dialog, IDC_BUILD_OWNERS);
+  f.object = ControlText(dialog, IDC_BUILD_OBJECT);
+  f.users = ControlText(dialog, IDC_BUILD_USERS);
+  f.rights = ControlText(dialog, IDC_BUILD_RIGHTS);
+  BuiltLine b = BuildRuleLine(action, f, admin);
+  if (b.message) {
+    ShowMessage(dialog, b.message);
+    if (b.field >= 0) FocusField(dialog, kFieldIds[b.field]);
+    return;
+  }
+  if (action != BuildAction::kDelete)
+    SetDlgItemTextA(dialog, IDC_BUILD_RIGHTS, b.rights.c_str());
+  InsertLine(b.line);
+}
+
+int CheckObjectForDialog(const char* name) { return CheckObjectName(name); }
+
+void PromptObject(HWND dialog) {
+  char caption[64];
+  char path[260] = "";
+  frame::ChooseFileOptions o;
+  o.title = frame::LoadText(IDS_WILD_CARD_CAPTION, caption, sizeof caption);
+  o.mustExist = true;
+  o.secureStart = true;
+  o.acceptPatterns = true;
+  o.fileMode = true;
+  o.checkName = CheckObjectForDialog;
+  if (frame::ChooseFile(dialog, path, o))
+    SetDlgItemTextA(dialog, IDC_BUILD_OBJECT, suite::NameOfPath(path).c_str());
+}
+
+void Prompt(HWND dialog) {
+  int target = g_promptTarget;
+  HWND main = frame::G().mainWindow;
+  switch (target) {
+    case IDC_BUILD_OWNERS: ShowOwnersList(main); break;
+    case IDC_BUILD_USERS: ShowUsersList(main); break;
+    case IDC_BUILD_RIGHTS: ShowAccessRights(main); break;
+    case IDC_BUILD_OBJECT: PromptObject(dialog); break;
+    default: return;
+  }
+  if (IsWindow(dialog)) FocusField(dialog, target);
+}
+
+UINT BuildContext(int id, void*) {
+  switch (id) {
+    case IDC_BUILD_NEW:
+    case IDC_BUILD_ADD:
+    case IDC_BUILD_DELETE:
+    case IDC_BUILD_REPLACE:
+    case IDC_BUILD_PROMPT:
+      return HC_BUILD_RULE;
+  }
+  return 0;
+}
+
+void Close(HWND dialog, bool keep) {
+  if (keep) {
+    for (int i = 0; i < 4; ++i)
+      if (GetDlgItem(dialog, kFieldIds[i])) g_kept[i] = ControlText(dialog, kFieldIds[i]);
+  }
+  DestroyWindow(dialog);
+}
+
+}  // namespace
+
+HWND BuildRuleDialog() { return g_build; }
+
+HWND DialogOwner() {
+  HWND modeless = frame::G().modeless;
+  return modeless ? modeless : frame::G().mainWindow;
+}
+
+std::string ControlText(HWND dialog, int id) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) return std::string();
+  int n = GetWindowTextLengthA(c);
+  std::string text(std::size_t(n) + 1, '\0');
+  GetWindowTextA(c, &text[0], n + 1);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+ChooserTarget TargetOf(int buildFieldId, std::size_t maxText) {
+  ChooserTarget t;
+  HWND edit = MainEdit();
+  DWORD start = 0, end = 0;
+  if (edit)
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (g_build && start == end) {
+    t.field = GetDlgItem(g_build, buildFieldId);
+    if (t.field) {
+      t.text = ControlText(g_build, buildFieldId).substr(0, maxText);
+      return t;
+    }
+  }
+  if (edit && end > start) {
+    int n = GetWindowTextLengthA(edit);
+    std::string all(std::size_t(n) + 1, '\0');
+    GetWindowTextA(edit, &all[0], n + 1);
+    all.resize(std::strlen(all.c_str()));
+    if (start < all.size()) t.text = all.substr(start, std::min<std::size_t>(end - start, maxText));
+  }
+  return t;
+}
+
+void PutChooserText(const ChooserTarget& target, const std::string& text) {
+  if (target.field) {
+    SetWindowTextA(target.field, text.c_str());
+    return;
+  }
+  if (HWND edit = MainEdit())
+    SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::vector<RosterEntry> RosterInOrder() {
+  std::vector<RosterEntry> entries;
+  const std::vector<std::uint8_t>& raw = S().roster;
+  for (std::size_t off = 0; off + ksvlayout::kRosterEntrySize <= raw.size();
+       off += ksvlayout::kRosterEntrySize) {
+    ksvlayout::RosterEntry k = ksvlayout::DecodeRosterEntry(raw.data() + off);
+    if (k.pid.empty()) continue;
+    entries.push_back(RosterEntry{k.pid, k.flags, k.uuid});
+  }
+  return entries;
+}
+
+int ShowMessage(HWND owner, unsigned message, const char* text, UINT style, unsigned severity) {
+  return frame::ReportStatus(frame::G().instance, owner,
+                             suite::MakeStatus(std::uint16_t(message), std::uint8_t(severity)), 0,
+                             text ? frame::kArgText : frame::kArgNone, style, text);
+}
+
+void ShowBuildRuleLine(HWND window) {
+  frame::Globals& g = frame::G();
+  if (g.modeless) return;
+  const char* name = S().administrator ? "BuildRule" : "BuildUserRule";
+  HWND dialog = CreateDialogParamA(g.instance, name, window, BUILDRULEDLGPROC, 0);
+  if (!dialog) return;
+  g.modeless = dialog;
+  g_build = dialog;
+  EnableMenuItem(GetMenu(window), IDM_BUILD_RULE, MF_BYCOMMAND | MF_GRAYED);
+  ShowWindow(dialog, SW_SHOW);
+}
+
+}  // namespace rlm
+
+using rlm::g_build;
+
+FRAME_PROC LRESULT CALLBACK SUBCLASSPROMPTBUTTON(HWND window, UINT message, WPARAM wParam,
+                                                 LPARAM lParam) {
+  WNDPROC buttonProc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(window, GCLP_WNDPROC));
+  return CallWindowProcA(buttonProc, window, message, wParam, lParam);
+}
+
+FRAME_PROC INT_PTR CALLBACK BUILDRULEDLGPROC(HWND dialog, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+  using namespace rlm;
+  switch (message) {
+    case WM_INITDIALOG: {
+      HWND prompt = GetDlgItem(dialog, IDC_BUILD_PROMPT);
+      SetWindowLongPtrA(prompt, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SUBCLASSPROMPTBUTTON));
+      frame::SubclassHelpButton(dialog);
+      for (int i = 0; i < 4; ++i) {
+        HWND field = GetDlgItem(dialog, kFieldIds[i]);
+        if (!field) continue;
+        SendMessageA(field, EM_LIMITTEXT, kKeptSize - 1, 0);
+        SetWindowTextA(field, g_kept[i].c_str());
+      }
+      EnableWindow(prompt, FALSE);
+      SetFocus(GetDlgItem(dialog, S().administrator ? IDC_BUILD_OWNERS : IDC_BUILD_OBJECT));
+      return FALSE;
+    }
+    case kCheckPrompt: {
+      HWND focus = GetFocus();
+      int id = focus && GetParent(focus) == dialog ? GetDlgCtrlID(focus) : 0;
+      if (id != IDC_BUILD_PROMPT && !IsField(id))
+        EnableWindow(GetDlgItem(dialog, IDC_BUILD_PROMPT), FALSE);
+      return TRUE;
+    }
+    case frame::kHelpRequest:
+      frame::DialogHelpRequest(dialog, wParam, lParam, HC_BUILD_RULE, BuildContext);
+      return TRUE;
+    case WM_COMMAND: {
+      int id = LOWORD(wParam);
+      int code = HIWORD(wParam);
+      if (IsField(id)) {
+        if (code == EN_SETFOCUS) {
+          g_promptTarget = id;
+          EnableWindow(GetDlgItem(dialog, IDC_BUILD_PROMPT), TRUE);
+        } else if (code == EN_KILLFOCUS) {
+          PostMessageA(dialog, kCheckPrompt, 0, 0);
+        }
+        return TRUE;
+      }
+      switch (id) {
+        case IDC_BUILD_NEW:
+          for (int f : kFieldIds) SetDlgItemTextA(dialog, f, "");
+          return TRUE;
+        case IDC_BUILD_ADD: BuildLine(dialog, BuildAction::kAdd); return TRUE;
+        case IDC_BUILD_DELETE: BuildLine(dialog, BuildAction::kDelete); return TRUE;
+        case IDC_BUILD_REPLACE: BuildLine(dialog, BuildAction::kReplace); return TRUE;
+        case IDC_BUILD_PROMPT: Prompt(dialog); return TRUE;
+        case IDOK: Close(dialog, true); return TRUE;
+        case IDCANCEL: Close(dialog, false); return TRUE;
+        case IDC_HELP_BUTTON:
+          PostMessageA(dialog, frame::kHelpRequest,
+                       reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+          return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_DESTROY: {
+      frame::Globals& g = frame::G();
+      if (g.modeless == dialog) g.modeless = nullptr;
+      g_build = nullptr;
+      PostMessageA(g.mainWindow, frame::kModelessEnded, 0, 0);
+      return FALSE;
+    }
+  }
+  return FALSE;
+}

@@ -1,0 +1,147 @@
+// "Report Form Rules Display" (modeless, template "ShowResponse"): the response file shown
+// through the hold file "c:\DacHold.$$$", with an Edit menu; OK writes the text back to the
+// hold file, so the last report can be shown again from the menu.
+#include <string>
+
+#include "choosers.h"
+#include "dialog_ids.h"
+#include "dialogs.h"
+#include "edit_file.h"
+#include "frame.h"
+#include "pkg.h"
+#include "resource.h"
+#include "rlm_state.h"
+
+namespace rlm {
+namespace {
+
+constexpr DWORD kHoldFileLimit = 0x05F5E100;
+WNDPROC g_editProc = nullptr;
+
+LRESULT CALLBACK ReportEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN && wParam == VK_F1) {
+    PostMessageA(GetParent(edit), frame::kHelpRequest, reinterpret_cast<WPARAM>(edit), 0);
+    return 0;
+  }
+  return CallWindowProcA(g_editProc, edit, message, wParam, lParam);
+}
+
+HMENU EditMenu() {
+  HMENU bar = CreateMenu();
+  HMENU edit = CreatePopupMenu();
+  AppendMenuA(edit, MF_STRING, IDM_CUT, "Cu&t  \tShift+Del");
+  AppendMenuA(edit, MF_STRING, IDM_COPY, "&Copy \tCtrl+Ins");
+  AppendMenuA(edit, MF_STRING, IDM_PASTE, "&Paste\tShift+Ins");
+  AppendMenuA(edit, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(edit, MF_STRING, IDM_DELETE, "&Delete\tDel");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+  return bar;
+}
+
+void InitEditMenu(HWND dialog, HMENU menu) {
+  HWND edit = GetDlgItem(dialog, IDC_REPORT_EDIT);
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  UINT sel = start != end ? MF_ENABLED : MF_GRAYED;
+  EnableMenuItem(menu, IDM_CUT, MF_BYCOMMAND | sel);
+  EnableMenuItem(menu, IDM_COPY, MF_BYCOMMAND | sel);
+  EnableMenuItem(menu, IDM_DELETE, MF_BYCOMMAND | sel);
+  EnableMenuItem(menu, IDM_PASTE,
+                 MF_BYCOMMAND | (IsClipboardFormatAvailable(CF_TEXT) ? MF_ENABLED : MF_GRAYED));
+}
+
+// OK: the shown text replaces the hold file.
+bool WriteHoldFile(HWND dialog) {
+  const char* hold = S().holdFile;
+  DeleteFileA(hold);
+  std::string text = ControlText(dialog, IDC_REPORT_EDIT);
+  HANDLE f = CreateFileA(hold, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    ShowMessage(dialog, IDS_CANNOT_OPEN);
+    return false;
+  }
+  DWORD written = 0;
+  BOOL ok = text.empty() || WriteFile(f, text.data(), DWORD(text.size()), &written, nullptr);
+  CloseHandle(f);
+  if (!ok || written != text.size()) {
+    ShowMessage(dialog, IDS_WRITE_ERROR);
+    return false;
+  }
+  return true;
+}
+
+UINT AllReportContext(int, void*) { return HC_REPORT_DISPLAY; }
+
+}  // namespace
+
+void ShowReportDisplay(HWND window) {
+  frame::Globals& g = frame::G();
+  if (g.modeless) return;
+  HWND dialog = CreateDialogParamA(g.instance, "ShowResponse", window, RESPONSEDLGPROC, 0);
+  if (!dialog) return;
+  g.modeless = dialog;
+  EnableMenuItem(GetMenu(window), IDM_REPORT_DISPLAY, MF_BYCOMMAND | MF_GRAYED);
+  ShowWindow(dialog, SW_SHOW);
+}
+
+}  // namespace rlm
+
+FRAME_PROC INT_PTR CALLBACK RESPONSEDLGPROC(HWND dialog, UINT message, WPARAM wParam,
+                                            LPARAM lParam) {
+  using namespace rlm;
+  switch (message) {
+    case WM_INITDIALOG: {
+      HWND edit = GetDlgItem(dialog, IDC_REPORT_EDIT);
+      int stops[4] = {35, 225, 248, 286};
+      SendMessageA(edit, EM_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(stops));
+      g_editProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReportEditProc)));
+      const State& s = S();
+      if (GetFileAttributesA(s.responseFile) != INVALID_FILE_ATTRIBUTES &&
+          !PkgCopyFile(0, 0, 0, s.responseFile, kHoldFileLimit, s.holdFile))
+        ShowMessage(dialog, 5130);  // "Unable to open response file."
+      frame::LoadTextIntoEdit(s.holdFile, edit);
+      SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
+      SetMenu(dialog, EditMenu());
+      SetFocus(GetDlgItem(dialog, IDOK));
+      return FALSE;
+    }
+    case WM_INITMENU:
+      InitEditMenu(dialog, reinterpret_cast<HMENU>(wParam));
+      return TRUE;
+    case frame::kHelpRequest:
+      frame::DialogHelpRequest(dialog, wParam, lParam, HC_REPORT_DISPLAY, AllReportContext);
+      return TRUE;
+    case WM_COMMAND: {
+      HWND edit = GetDlgItem(dialog, IDC_REPORT_EDIT);
+      switch (LOWORD(wParam)) {
+        case IDM_CUT: SendMessageA(edit, WM_CUT, 0, 0); return TRUE;
+        case IDM_COPY: SendMessageA(edit, WM_COPY, 0, 0); return TRUE;
+        case IDM_PASTE: SendMessageA(edit, WM_PASTE, 0, 0); return TRUE;
+        case IDM_DELETE:
+          SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
+          return TRUE;
+        case IDOK:
+          WriteHoldFile(dialog);
+          DestroyWindow(dialog);
+          return TRUE;
+        case IDCANCEL:
+          DestroyWindow(dialog);
+          return TRUE;
+        case IDC_HELP_BUTTON:
+          PostMessageA(dialog, frame::kHelpRequest,
+                       reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+          return TRUE;
+      }
+      return FALSE;
+    }
+    case WM_DESTROY: {
+      frame::Globals& g = frame::G();
+      if (g.modeless == dialog) g.modeless = nullptr;
+      PostMessageA(g.mainWindow, frame::kModelessEnded, 0, 0);
+      return FALSE;
+    }
+  }
+  return FALSE;
+}

@@ -1,0 +1,225 @@
+// "User List Selection" / "Rule Owner List Selection" (dialog 1004): roster names, or the
+// names of a user-list file (".sdl"), chosen for the users or owners field of Build Rule
+// Line or the selection of the edit box; user-list files are read and written here.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "choosers.h"
+#include "dialog_ids.h"
+#include "dialogs.h"
+#include "file_dialog.h"
+#include "frame.h"
+#include "path_utils.h"
+#include "resource.h"
+#include "rlm_state.h"
+#include "user_lists.h"
+
+namespace rlm {
+namespace {
+
+// The user-list file whose names the list shows ("" when it shows the roster).
+char g_listFile[260] = "";
+
+struct UsersDialog {
+  bool owners = false;
+  bool fromBuild = false;
+  ChooserTarget target;
+};
+
+UsersDialog* StateOf(HWND dialog) {
+  return reinterpret_cast<UsersDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
+
+HWND List(HWND dialog) { return GetDlgItem(dialog, IDC_USER_LIST); }
+
+std::vector<std::string> Items(HWND list, bool selectedOnly) {
+  std::vector<std::string> items;
+  std::vector<int> indexes;
+  int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  if (count <= 0) return items;
+  if (selectedOnly) {
+    indexes.resize(std::size_t(count));
+    int n = int(SendMessageA(list, LB_GETSELITEMS, count, reinterpret_cast<LPARAM>(indexes.data())));
+    indexes.resize(n > 0 ? std::size_t(n) : 0);
+  } else {
+    for (int i = 0; i < count; ++i) indexes.push_back(i);
+  }
+  for (int i : indexes) {
+    int len = int(SendMessageA(list, LB_GETTEXTLEN, i, 0));
+    if (len < 0) continue;
+    std::string text(std::size_t(len) + 1, '\0');
+    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(std::strlen(text.c_str()));
+    items.push_back(text);
+  }
+  return items;
+}
+
+void SelectNamed(HWND list, const std::string& name) {
+  int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char text[128] = "";
+    if (SendMessageA(list, LB_GETTEXTLEN, i, 0) >= LRESULT(sizeof text)) continue;
+    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    if (lstrcmpiA(ItemName(text).c_str(), name.c_str()) == 0) SendMessageA(list, LB_SETSEL, TRUE, i);
+  }
+}
+
+void FillFromRoster(HWND dialog, const UsersDialog& d) {
+  HWND list = List(dialog);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  g_listFile[0] = '\0';
+  for (const std::string& item :
+       RosterListItems(RosterInOrder(), d.owners ? ListMode::kOwners : ListMode::kUsers)) {
+    LRESULT r = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    if (r == LB_ERR || r == LB_ERRSPACE) {
+      ShowMessage(dialog, IDS_CANNOT_INSERT_LIST);
+      break;
+    }
+  }
+  if (d.owners && !S().currentPid.empty()) SelectNamed(list, S().currentPid);
+}
+
+bool ReadWholeFile(const char* path, std::string* bytes) {
+  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  char buffer[4096];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(f, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0)
+    bytes->append(buffer, got);
+  CloseHandle(f);
+  return ok;
+}
+
+void GetSdl(HWND dialog) {
+  char path[260] = "";
+  frame::ChooseFileOptions o;
+  o.filter = "*.sdl";
+  o.mustExist = true;
+  o.secureStart = true;
+  if (!frame::ChooseFile(dialog, path, o)) return;
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes)) {
+    ShowMessage(dialog, IDS_CANNOT_OPEN, nullptr, MB_OK, 3);
+    return;
+  }
+  HWND list = List(dialog);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  lstrcpynA(g_listFile, path, sizeof g_listFile);
+  for (const std::string& line : SdlFileLines(bytes)) {
+    LRESULT r = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    if (r == LB_ERR || r == LB_ERRSPACE) {
+      ShowMessage(dialog, IDS_CANNOT_INSERT_LIST);
+      break;
+    }
+  }
+}
+
+void SaveSdl(HWND dialog) {
+  char path[260] = "";
+  frame::ChooseFileOptions o;
+  o.filter = "*.sdl";
+  o.secureStart = true;
+  if (!frame::ChooseFile(dialog, path, o)) return;
+  if (suite::NameOfPath(path).find('.') == std::string::npos) {
+    if (std::strlen(path) + 4 >= sizeof path) return;
+    lstrcatA(path, ".sdl");
+  }
+  int only = ShowMessage(dialog, IDS_SAVE_HIGHLIGHTED, nullptr, MB_YESNOCANCEL | MB_ICONQUESTION, 1);
+  if (only == IDCANCEL) return;
+  DWORD disposition = CREATE_ALWAYS;
+  if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+    int replace = ShowMessage(dialog, IDS_REPLACE_QUESTION, nullptr,
+                              MB_YESNOCANCEL | MB_ICONQUESTION, 1);
+    if (replace == IDCANCEL) return;
+    if (replace == IDNO) disposition = OPEN_ALWAYS;
+  }
+  SdlText text = SdlFileText(Items(List(dialog), only == IDYES));
+  HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    ShowMessage(dialog, IDS_CANNOT_OPEN, nullptr, MB_OK, 3);
+    return;
+  }
+  if (disposition == OPEN_ALWAYS) SetFilePointer(f, 0, nullptr, FILE_END);
+  DWORD written = 0;
+  bool ok = text.bytes.empty() ||
+            (WriteFile(f, text.bytes.data(), DWORD(text.bytes.size()), &written, nullptr) &&
+             written == text.bytes.size());
+  CloseHandle(f);
+  if (text.truncated) ShowMessage(dialog, kMsgSdlListTruncated);
+  if (!ok) ShowMessage(dialog, IDS_WRITE_ERROR, nullptr, MB_OK, 3);
+}
+
+void Accept(HWND dialog) {
+  UsersDialog* d = StateOf(dialog);
+  Selection s = SelectionText(Items(List(dialog), true), g_listFile);
+  if (s.truncated) ShowMessage(dialog, IDS_SELECTION_TRUNCATED);
+  PutChooserText(d->target, s.text);
+  EndDialog(dialog, 1);
+}
+
+UINT UsersContext(int, void* user) {
+  const UsersDialog* d = static_cast<const UsersDialog*>(user);
+  if (d->fromBuild) return d->owners ? HC_OWNERS_FROM_BUILD : HC_USERS_FROM_BUILD;
+  return d->owners ? IDM_OWNERS_LIST : IDM_USERS_LIST;
+}
+
+void ShowList(bool owners) {
+  UsersDialog d;
+  d.owners = owners;
+  d.fromBuild = BuildRuleDialog() != nullptr;
+  d.target = TargetOf(owners ? IDC_BUILD_OWNERS : IDC_BUILD_USERS, 256);
+  DialogBoxParamA(frame::G().instance, MAKEINTRESOURCEA(IDD_USER_LIST), DialogOwner(),
+                  VALIDUSERSDLGPROC, reinterpret_cast<LPARAM>(&d));
+}
+
+}  // namespace
+
+void ShowOwnersList(HWND) { ShowList(true); }
+void ShowUsersList(HWND) { ShowList(false); }
+
+}  // namespace rlm
+
+FRAME_PROC INT_PTR CALLBACK VALIDUSERSDLGPROC(HWND dialog, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
+  using namespace rlm;
+  switch (message) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      auto* d = reinterpret_cast<UsersDialog*>(lParam);
+      char caption[64];
+      SetWindowTextA(dialog, frame::LoadText(d->owners ? IDS_OWNERS_CAPTION : IDS_USERS_CAPTION,
+                                             caption, sizeof caption));
+      // Tab stops at 12 and 16 average character widths (4 dialog units each).
+      int stops[2] = {12 * 4, 16 * 4};
+      SendMessageA(List(dialog), LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
+      FillFromRoster(dialog, *d);
+      for (const std::string& name : NamesInText(d->target.text)) SelectNamed(List(dialog), name);
+      frame::SubclassHelpButton(dialog);
+      return TRUE;
+    }
+    case frame::kHelpRequest: {
+      UsersDialog* d = StateOf(dialog);
+      frame::DialogHelpRequest(dialog, wParam, lParam, UsersContext(0, d), UsersContext, d);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK: Accept(dialog); return TRUE;
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        case IDC_GET_SDL: GetSdl(dialog); return TRUE;
+        case IDC_SAVE_SDL: SaveSdl(dialog); return TRUE;
+        case IDC_RESTORE_LIST: FillFromRoster(dialog, *StateOf(dialog)); return TRUE;
+        case IDC_HELP_BUTTON:
+          PostMessageA(dialog, frame::kHelpRequest,
+                       reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+          return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
