@@ -372,6 +372,12 @@ std::uint8_t MayChangeProtection(const LabelEntry &e, const Caller &c) {
     return c.admin || CallerOwns(e, c) ? 0 : 4;
 }
 
+bool MayDelete(const LabelEntry *e, const Caller &c, bool overrideMode) {
+    if (!e || c.admin || CallerOwns(*e, c)) return true;
+    std::uint32_t v = RightsValue(e, c, overrideMode);
+    return (v & 0x0002) && !(v & kRightsNone);
+}
+
 std::string UpperKey(const std::string &path) {
     std::string u = path;
     for (char &ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

@@ -142,6 +142,10 @@ std::uint8_t CheckAppliedRules(const LabelEntry *old, const Caller &c, const std
 // KsvSetFileMode, KsvSetFileLabel, KsvUnprotect: the owner or the administrator class (4).
 std::uint8_t MayChangeProtection(const LabelEntry &e, const Caller &c);
 
+// Deleting a file through the kernel (KsvQuery 3): a file without label, or the administrator
+// class, the owner, or a caller whose rights value holds write (0x0002) and not no-access.
+bool MayDelete(const LabelEntry *e, const Caller &c, bool overrideMode);
+
 // Full path upper-cased (ASCII).
 std::string UpperKey(const std::string &path);
 

@@ -125,9 +125,14 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void *buffer) {
             if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
             char full[MAX_PATH];
             DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-            if (!DeleteFileA(path)) return KSV_E_DELETE;
+            if (n == 0 || n >= sizeof full) return KSV_E_BAD_PATH;
+            std::string key = UpperKey(std::string(full, n));
+            // A protected file is deleted only by those who may write it.
+            if (std::uint8_t st = tx.loadLabels(key)) return st;
+            if (!MayDelete(tx.label(key), CallerOf(tx.state, tx.slots), tx.state.overrideMode)) return KSV_E_PRIVILEGE;
+            if (!DeleteFileA(key.c_str())) return KSV_E_DELETE;
             // The label goes with the file.
-            return n > 0 && n < sizeof full ? DropLabelOf(tx, UpperKey(std::string(full, n))) : 0;
+            return DropLabelOf(tx, key);
         });
     }
     case 8:  // before an audit conversion: the log is complete on disk

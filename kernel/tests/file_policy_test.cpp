@@ -184,6 +184,16 @@ TEST(LabelPolicy, RightsValueOfTheCaller) {
     for (const Case &c : cases) EXPECT_EQ(RightsValue(c.e, c.c, c.override_), c.want) << c.what;
 }
 
+TEST(LabelPolicy, WhoMayDeleteAFile) {
+    LabelEntry e = Entry(200, {{0x4000000A, 0, 0x0003}, {202, 0, 0x0001}});
+    EXPECT_TRUE(MayDelete(nullptr, Caller{}, false));
+    EXPECT_TRUE(MayDelete(&e, User(200), false));                     // owner
+    EXPECT_TRUE(MayDelete(&e, User(201, {0x4000000A}), false));       // write through a group
+    EXPECT_FALSE(MayDelete(&e, User(202, {0x4000000A}), false));      // own record: read only
+    EXPECT_FALSE(MayDelete(&e, Caller{}, false));
+    EXPECT_TRUE(MayDelete(&e, User(100, {}, true), false));           // administrator class
+}
+
 TEST(LabelPolicy, WhoMayWriteALabel) {
     LabelEntry owned = Entry(200, {{200, 0x0001, 0x0003}});
     auto bytes = [](std::uint32_t owner, std::vector<LabelRecord> recs) { return Entry(owner, std::move(recs)).label; };

@@ -279,7 +279,11 @@ TEST_F(Files, LabelsOwnerRightsAndModes) {
     Bytes adminLabel = LabelOf({{kUuidAll, 0x0001, 0}});
     ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(adminLabel.data(), fileB.c_str())), 0);
     EXPECT_EQ(Word(fileB), 0x00F3);
-    // Deleting the file through the kernel takes its label with it.
+    // Deleting the file through the kernel needs write access, and takes its label with it.
+    LogOn("ALICE");
+    EXPECT_EQ(KSV_STATUS(KsvQuery(3, 0, const_cast<char *>(fileB.c_str()))), 4);
+    EXPECT_NE(GetFileAttributesA(fileB.c_str()), INVALID_FILE_ATTRIBUTES);
+    LogOn("SYSADM");
     ASSERT_EQ(KSV_STATUS(KsvQuery(3, 0, const_cast<char *>(fileB.c_str()))), 0);
     CloseHandle(CreateFileA(fileB.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     EXPECT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), fileB.c_str())), 30);
