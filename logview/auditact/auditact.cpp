@@ -12,7 +12,7 @@ int main(int argc, char **argv) {
     std::unique_ptr<logview::AuditKernel> kernel = logview::MakeConsoleKernel();
     if (!kernel) return 1;
     logview::StdioConvertFiles files;
-    int ok = logview::ConvertAuditLog(argc, argv, *kernel, files);
+    int ok = logview::RunConversion(argc, argv, *kernel, files);
     if (!ok && logview::ChooseOutput(argc, argv).mode == logview::OutputMode::kNone)
         std::fprintf(stderr, "usage: auditact /C[file] | /D[file]\n");
     kernel.reset();

@@ -17,6 +17,7 @@ constexpr std::uint16_t kMsgStackFull = 270;
 constexpr std::uint16_t kStyleExclamation = 48;
 
 // KsvQuery codes used here.
+constexpr std::uint16_t kQueryBeforeConversion = 8;  // no buffer: the kernel completes the log on disk
 constexpr std::uint16_t kQuerySetConfig = 12;
 constexpr std::uint16_t kQueryGetPlexaInfo = 19;
 constexpr std::uint16_t kQueryGetConfig = 25;
@@ -30,8 +31,8 @@ class AuditKernel {
 public:
     virtual ~AuditKernel() = default;
     virtual void SetMark(const std::uint8_t block[8]) = 0;
-    // KsvQuery into a buffer of size bytes (the record's full size); the 16-bit result, whose
-    // low byte is the kernel status.
+    // KsvQuery into a buffer of size bytes (the record's full size; none for code 8); the 16-bit
+    // result, whose low byte is the kernel status.
     virtual std::uint16_t Query(std::uint16_t code, std::uint16_t sub, std::uint8_t *buffer,
                                 std::size_t size) = 0;
     virtual void EndService(std::uint16_t code) = 0;

@@ -1034,6 +1034,11 @@ OutputChoice ChooseOutput(int argc, const char *const *argv) {
     return choice;
 }
 
+int RunConversion(int argc, const char *const *argv, AuditKernel &kernel, ConvertFiles &files) {
+    kernel.Query(kQueryBeforeConversion, 0, nullptr, 0);
+    return ConvertAuditLog(argc, argv, kernel, files);
+}
+
 int ConvertAuditLog(int argc, const char *const *argv, AuditKernel &kernel, ConvertFiles &files) {
     auto message = [&](const std::string &text) {
         kernel.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str());

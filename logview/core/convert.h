@@ -31,4 +31,9 @@ OutputChoice ChooseOutput(int argc, const char *const *argv);
 // Gives 1 on success, 0 on failure.
 int ConvertAuditLog(int argc, const char *const *argv, AuditKernel &kernel, ConvertFiles &files);
 
+// A conversion as a program starts it: KsvQuery code 8 first, so that the kernel has the whole
+// log on disk (its status does not stop the run: the conversion's own checks report a kernel
+// that does not answer), then ConvertAuditLog.
+int RunConversion(int argc, const char *const *argv, AuditKernel &kernel, ConvertFiles &files);
+
 }  // namespace logview

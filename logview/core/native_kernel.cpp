@@ -54,6 +54,7 @@ std::uint16_t NativeAuditKernel::Query(std::uint16_t code, std::uint16_t, std::u
     queries.push_back(code);
     auto st = statuses.find(code);
     if (st != statuses.end() && st->second) return st->second;
+    if (code == kQueryBeforeConversion) return 0;
     std::uint16_t target = code == kQuerySetConfig ? kQueryGetConfig : code;
     auto it = records.find(target);
     if (it == records.end()) return 63;

@@ -338,6 +338,16 @@ TEST(ConvertAuditLog, KernelCallsInOrder) {
     EXPECT_EQ(first, (std::vector<std::uint16_t>{28, 31, 19, 27, 62, 25}));
 }
 
+TEST(ConvertAuditLog, RunConversionAsksTheKernelToCompleteTheLogFirst) {
+    Conv run;
+    run.files.files[kLog] = BuildLog({kFirst, kLogon});
+    const char *argv[] = {"", "/C"};
+    ASSERT_EQ(RunConversion(2, argv, run.kernel, run.files), 1);
+    ASSERT_GE(run.kernel.queries.size(), 2u);
+    EXPECT_EQ(run.kernel.queries[0], kQueryBeforeConversion);
+    EXPECT_EQ(run.kernel.queries[1], kQueryGetSession);
+}
+
 TEST(ConvertAuditLog, LogNamesFromTheKernel) {
     {
         Conv run;  // no primary name: the cascade log is converted

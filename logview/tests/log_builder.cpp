@@ -31,7 +31,7 @@ ksvlayout::KernelTimeBytes ReadTime(std::istringstream &in, const std::string &w
     in >> tok;
     unsigned day = 0;
     if (!tok.empty() && tok[0] == 'd') {
-        day = static_cast<unsigned>(std::atoi(tok.c_str() + 1));
+        day = static_cast<unsigned>(std::atoi(tok.c_str() + 1));  // a negative N counts back (modulo 2^32)
         in >> tok;
     }
     int h, m, s;

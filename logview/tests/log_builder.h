@@ -18,7 +18,7 @@ extern const unsigned kBaseDay;
 // One record per description:
 //   TYPE[!f][!a] [dN] hh:mm:ss [| line | line ...]
 // TYPE is a number or a record type name; !f sets the failed flag, !a the alternate flag; dN is
-// the day counted from kBaseDay (d0 when left out). Lines follow, each after a '|'; one blank on
+// the day counted from kBaseDay (d0 when left out; d-1 is the day before). Lines follow, each after a '|'; one blank on
 // each side of a line is not part of it. A line "@dN hh:mm:ss" is replaced by that time as the
 // hexadecimal KernelTime text.
 std::string BuildLog(const std::vector<std::string> &records);

@@ -24,6 +24,10 @@ private:
     HWND owner_;
 };
 
+// Before the progress dialog of a conversion opens: KsvQuery code 8 (no buffer), so that the
+// kernel has the whole log on disk. Gives the kernel status.
+std::uint8_t PrepareConversion();
+
 // Converts the active audit log as the command line argv asks ("/C[file]" or "/D[file]");
 // messages are shown over owner. Gives 1 on success, 0 on failure.
 int ConvertAuditLog(HWND owner, int argc, const char *const *argv);
