@@ -378,6 +378,51 @@ bool MayDelete(const LabelEntry *e, const Caller &c, bool overrideMode) {
     return (v & 0x0002) && !(v & kRightsNone);
 }
 
+static std::string Hex32(std::uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%08X", v);
+    return b;
+}
+
+static std::string Hex16(std::uint16_t v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "0x%04X", v);
+    return b;
+}
+
+static std::string SetText(const Bytes &b) {
+    RuleSet set;
+    if (ReadRuleSet(b, set) != LayoutResult::kOk) return "(damaged)";
+    std::string o;
+    for (const RuleEntry &e : set.entries) {
+        o += o.empty() ? "" : "; ";
+        o += e.name;
+        for (const RuleUser &u : e.users) o += " " + Hex32(u.uuid) + "=" + Hex16(u.mask);
+    }
+    return o.empty() ? "(empty)" : o;
+}
+
+std::string DumpRules(const RuleStore &r) {
+    std::string o;
+    for (const auto &e : r.activeUser) o += "active user " + Hex32(e.first) + ": " + SetText(e.second) + "\n";
+    for (const auto &e : r.activePriv) o += "active priv " + Hex32(e.first) + ": " + SetText(e.second) + "\n";
+    for (const auto &e : r.dirUser) o += "dir user " + e.first + ": " + SetText(e.second) + "\n";
+    for (const auto &e : r.dirPriv) o += "dir priv " + e.first + ": " + SetText(e.second) + "\n";
+    return o;
+}
+
+std::string DumpLabel(const LabelEntry &e) {
+    Label l;
+    if (ReadLabel(e.label, l) != LayoutResult::kOk) return "label " + e.key + ": (damaged)\n";
+    auto owner = LabelOwner(l);
+    std::string o = "label " + e.key + ": word " + Hex16(LabelWord(&e)) + " owner " +
+                    (owner ? Hex32(*owner) : std::string("ADMIN")) +
+                    ((e.flags & kLabelFlagLocal) ? " local" : " export") + "\n";
+    for (const LabelRecord &r : l.records)
+        o += "  " + Hex32(r.uuid) + " priv " + Hex16(r.privMask) + " user " + Hex16(r.userMask) + "\n";
+    return o;
+}
+
 std::string UpperKey(const std::string &path) {
     std::string u = path;
     for (char &ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

@@ -146,6 +146,10 @@ std::uint8_t MayChangeProtection(const LabelEntry &e, const Caller &c);
 // class, the owner, or a caller whose rights value holds write (0x0002) and not no-access.
 bool MayDelete(const LabelEntry *e, const Caller &c, bool overrideMode);
 
+// Stable text of the rule sets and of one label (ksvctl dump).
+std::string DumpRules(const RuleStore &r);
+std::string DumpLabel(const LabelEntry &e);
+
 // Full path upper-cased (ASCII).
 std::string UpperKey(const std::string &path);
 

@@ -123,4 +123,16 @@ const SecureVar *FindVar(const VarSet &set, const std::string &pattern, const st
     return nullptr;
 }
 
+std::string DumpVars(const VarSet &set) {
+    std::string o;
+    char buf[96];
+    for (const auto &e : set) {
+        const SecureVar &v = e.second;
+        std::snprintf(buf, sizeof buf, " permission 0x%02X attribute 0x%02X length %u of %u (value masked)\n",
+                      v.permission, v.attribute, static_cast<unsigned>(v.value.size()), v.length);
+        o += "var " + v.name + buf;
+    }
+    return o;
+}
+
 }  // namespace kstore

@@ -66,4 +66,7 @@ bool VarNameMatches(const std::string &pattern, const std::string &name);
 // none.
 const SecureVar *FindVar(const VarSet &set, const std::string &pattern, const std::string &after);
 
+// Stable text of a set for ksvctl: names, permissions and lengths; values are never shown.
+std::string DumpVars(const VarSet &set);
+
 }  // namespace kstore

@@ -11,6 +11,7 @@
 
 #include "kernel_model.h"
 #include "ksv.h"
+#include "secure_vars.h"
 #include "store_io.h"
 
 using namespace kstore;
@@ -29,7 +30,8 @@ const char kUsage[] =
     "  token-port N             token port code, stored as given\n"
     "  token insert PID | token remove\n"
     "  override on|off          override mode\n"
-    "  dump [state|slots|roster|query CODE]\n";
+    "  dump [state|slots|roster|query CODE]\n"
+    "  dump rules | dump label PATH | dump vars SLOT\n";
 
 int Fail(const char *what, unsigned status) {
     std::fprintf(stderr, "ksvctl: %s (kernel status %u)\n", what, status);
@@ -100,6 +102,34 @@ int Dump(const std::vector<std::string> &a) {
     Transaction tx(false);
     std::uint8_t st = tx.load(true);
     if (st) return Fail("no kernel store here", st);
+    if (what == "rules") {
+        if ((st = tx.loadRules())) return Fail("rule sets damaged", st);
+        std::fputs(DumpRules(tx.rules).c_str(), stdout);
+        return 0;
+    }
+    if (what == "label") {
+        char full[MAX_PATH];
+        DWORD n = a.size() > 3 ? GetFullPathNameA(a[3].c_str(), sizeof full, full, nullptr) : 0;
+        if (n == 0 || n >= sizeof full) return Fail("dump label needs a path", 3);
+        std::string key = UpperKey(std::string(full, n));
+        if ((st = tx.loadLabels(key))) return Fail("labels damaged", st);
+        const LabelEntry *e = tx.label(key);
+        if (!e) return Fail("no label", 30);
+        std::fputs(DumpLabel(*e).c_str(), stdout);
+        return 0;
+    }
+    if (what == "vars") {
+        long slot;
+        if (a.size() < 4 || !ParseInt(a[3].c_str(), slot) || slot < 0 || slot > 999) return Fail("dump vars needs a slot", 3);
+        std::string path = StorePath(VarFileName(static_cast<std::uint16_t>(slot)).c_str());
+        VarSet set;
+        Bytes b;
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
+            (!ReadWholeFile(path, b) || DecodeVars(b, set) != DecodeError::None))
+            return Fail("variables damaged", 18);
+        std::fputs(DumpVars(set).c_str(), stdout);
+        return 0;
+    }
     if (what == "state") std::fputs(DumpState(tx.state, tx.slots).c_str(), stdout);
     else if (what == "slots") std::fputs(DumpSlots(tx.state, tx.slots).c_str(), stdout);
     else if (what == "roster") {

@@ -246,3 +246,15 @@ TEST(LabelStore, BucketsRoundTripAndRefuseDamage) {
     EXPECT_NE(LabelBucketName("C:\\A.TXT"), LabelBucketName("C:\\B.TXT"));
     EXPECT_EQ(LabelBucketName("C:\\A.TXT").size(), 21u);
 }
+
+TEST(Dumps, RulesAndLabelsAsStableText) {
+    RuleStore r;
+    r.activeUser[200] = Set({{"*.TXT", {{201, 1}, {200, 3}}}, {"A.DOC", {{202, 0x200}}}});
+    r.dirPriv["C:\\DATA"] = EmptyRuleSet();
+    EXPECT_EQ(DumpRules(r),
+              "active user 0x000000C8: *.TXT 0x000000C9=0x0001 0x000000C8=0x0003; A.DOC 0x000000CA=0x0200\n"
+              "dir priv C:\\DATA: (empty)\n");
+    LabelEntry e = Entry(200, {{201, 0, 1}}, 0);
+    EXPECT_EQ(DumpLabel(e), "label C:\\DATA\\A.TXT: word 0x00A5 owner 0x000000C8 export\n"
+                            "  0x000000C9 priv 0x0000 user 0x0001\n");
+}

@@ -44,6 +44,40 @@ DWORD RunWait(const std::string &cmdline) {
 
 DWORD Ksvctl(const std::string &args) { return RunWait("\"" + ExeDir() + "\\ksvctl.exe\" " + args); }
 
+// The standard output of a ksvctl command.
+std::string KsvctlOutput(const std::string &args) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE rd = nullptr, wr = nullptr;
+    if (!CreatePipe(&rd, &wr, &sa, 0)) return "";
+    SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = wr;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::string cmd = "\"" + ExeDir() + "\\ksvctl.exe\" " + args;
+    std::vector<char> cl(cmd.begin(), cmd.end());
+    cl.push_back(0);
+    BOOL ok = CreateProcessA(nullptr, cl.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(wr);
+    std::string out;
+    if (ok) {
+        char buf[4096];
+        DWORD got = 0;
+        while (ReadFile(rd, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(rd);
+    std::string text;
+    for (char c : out)
+        if (c != '\r') text += c;
+    return text;
+}
+
 void RemoveTree(const std::string &dir) {
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
@@ -363,6 +397,11 @@ TEST_F(Files, TryDacLabelAndLabellingFromTheRules) {
 
 namespace {
 
+std::string Upper(std::string s) {
+    for (char &c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 // Creates a variable in the set of handle and writes its value, as ucf does.
 void AddVar(std::uint8_t set, const char *name, std::uint8_t perm, const std::string &value) {
     ASSERT_EQ(KSV_STATUS(KsvVarCreate(set, name, perm, 0x88, static_cast<uint16_t>(value.size()))), 0) << name;
@@ -488,4 +527,24 @@ TEST_F(Files, AuditLogOfLogonsLocksAndLogoffs) {
     delete src;
     // The demo store starts with SYSADM's session but no log; the first record opens it.
     EXPECT_EQ(seen, "42 1:SYSADM 0:ALICE,Alice Archer,200,DEMO-CONFIG,QSP-00001 8 4!:ARCHIVE 1:ALICE ");
+}
+
+// ---- ksvctl dumps ----
+
+TEST_F(Files, KsvctlDumpsRulesLabelsAndMaskedVariables) {
+    Bytes set = RuleSetOf({{"*.TXT", {{kBob, 0x0001}}}});
+    ASSERT_EQ(KSV_STATUS(KsvSetActivePrivRules(set.data(), kUuidAll)), 0);
+    Bytes label = LabelOf({{kBob, 0x0001, 0}});
+    ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileA.c_str())), 0);
+    std::uint8_t vs = 0, a, p;
+    ASSERT_EQ(KSV_STATUS(KsvVarOpen(0, ":#U001", &vs, &a, &p, nullptr)), 0);
+    AddVar(vs, "PIN", 0x66, "4711");
+    KsvVarClose(vs);
+
+    EXPECT_EQ(KsvctlOutput("dump rules"), "active priv 0x7FFFFFFF: *.TXT 0x000000C9=0x0001\n");
+    EXPECT_EQ(KsvctlOutput("dump label " + fileA),
+              "label " + Upper(fileA) + ": word 0x00F3 owner ADMIN local\n  0x000000C9 priv 0x0001 user 0x0000\n");
+    std::string vars = KsvctlOutput("dump vars 1");
+    EXPECT_EQ(vars, "var PIN permission 0x66 attribute 0x88 length 4 of 4 (value masked)\n");
+    EXPECT_EQ(vars.find("4711"), std::string::npos);
 }

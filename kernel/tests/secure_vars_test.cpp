@@ -74,3 +74,11 @@ TEST(SecureVars, SearchInNameOrderFromAPosition) {
     // A position whose variable was deleted still leads to the next one.
     EXPECT_EQ(FindVar(set, "*", "B")->name, "LOGON");
 }
+
+TEST(SecureVars, DumpNeverShowsAValue) {
+    VarSet set;
+    set["LOGON"] = {"LOGON", 0x22, 0x88, 10, Bytes{'s', 'e', 'c', 'r', 'e', 't'}};
+    std::string d = DumpVars(set);
+    EXPECT_EQ(d, "var LOGON permission 0x22 attribute 0x88 length 6 of 10 (value masked)\n");
+    EXPECT_EQ(d.find("secret"), std::string::npos);
+}
