@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of the audit conversion: generates a log of 1,000,000 records (or $1), then times
-# `wc -l` on it, the native conversion (CDF and DIF) and the same conversion under Wine.
+# `wc -l` on it, the native conversion (CDF and DIF), the same conversion under Wine, and
+# auditact.exe under Wine over ksv.dll and a demo kernel store (the real path, with the kernel's
+# date and time texts).
 # Builds its own release trees under $SUITE_BUILD/bench-host and $SUITE_BUILD/bench-win.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,12 +12,15 @@ host=$out/bench-host win=$out/bench-win
 cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF >/dev/null
 cmake --build "$host" --target audit_gen audit_bench -j 8 >/dev/null
 cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$win" --target audit_bench -j 8 >/dev/null
+cmake --build "$win" --target audit_bench auditact ksvctl -j 8 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$host/bin/audit_gen" "$work/audit.log" "$records"
 ls -l "$work/audit.log" | awk '{print "log bytes:", $5}'
+"$host/bin/audit_bench" "$work/audit.log" "/C$work/out.cdf" >/dev/null
+"$host/bin/audit_bench" "$work/audit.log" "/D$work/out.dif" >/dev/null
+ls -l "$work/out.cdf" "$work/out.dif" | awk '{print "output bytes:", $5, $9}'
 cat "$work/audit.log" >/dev/null
 best() { # best of three wall-clock runs of a command, in ms
   local b= t
@@ -37,6 +42,15 @@ wout=$(winepath -w "$work/out-w.cdf" 2>/dev/null)
 wdif=$(winepath -w "$work/out-w.dif" 2>/dev/null)
 echo "wine /C:             $(best wine "$win/bin/audit_bench.exe" "$wlog" "/C$wout") ms"
 echo "wine /D:             $(best wine "$win/bin/audit_bench.exe" "$wlog" "/D$wdif") ms"
+# The demo store names <store>\AUDIT.LOG as the audit log.
+export KSVROOT=$work/kv
+wine "$win/bin/ksvctl.exe" create --demo >/dev/null
+ln -s "$work/audit.log" "$KSVROOT/AUDIT.LOG"
+echo "wine auditact /C:    $(best wine "$win/bin/auditact.exe" "/C$wout") ms"
+echo "wine auditact /D:    $(best wine "$win/bin/auditact.exe" "/D$wdif") ms"
 "$host/bin/audit_bench" "$work/audit.log" "/C$work/out.cdf"
 wine "$win/bin/audit_bench.exe" "$wlog" "/C$wout"
 cmp "$work/out.cdf" "$work/out-w.cdf" && echo "native and Wine outputs are identical"
+wact=$(winepath -w "$work/out-a.cdf" 2>/dev/null)
+wine "$win/bin/auditact.exe" "/C$wact"
+cmp "$work/out.cdf" "$work/out-a.cdf" && echo "auditact over ksv.dll gives the same file"

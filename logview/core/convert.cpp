@@ -310,7 +310,9 @@ private:
 
     // Last formatted KernelTime, since consecutive records often share it.
     bool cacheValid_ = false;
-    bool minuteCacheValid_ = false;
+    // "hh:mm:" of each minute of the day the kernel has formatted.
+    char minuteText_[1440][6] = {};
+    bool minuteKnown_[1440] = {};
     bool dateCacheValid_ = false;
     KernelTimeBytes cacheTime_{};
     std::uint64_t cacheKey_ = 0;
@@ -324,21 +326,27 @@ private:
 };
 
 void Conversion::FormatNewTime(const KernelTimeBytes &t) {
-    if (cacheValid_ && minuteCacheValid_ && t[0] == cacheTime_[0] && t[1] == cacheTime_[1] && t[4] < 60) {
-        // Same minute as the kernel text at hand: only the seconds change.
+    unsigned minutes = static_cast<unsigned>(t[0] | (t[1] << 8));
+    if (minutes < 1440 && t[4] < 60 && minuteKnown_[minutes]) {
+        // A minute the kernel formatted before: its "hh:mm:" and these seconds.
+        std::memcpy(cacheTimeText_, minuteText_[minutes], 6);
         cacheTimeText_[6] = static_cast<char>('0' + t[4] / 10);
         cacheTimeText_[7] = static_cast<char>('0' + t[4] % 10);
+        cacheTimeText_[8] = 0;
+        cacheTimeLength_ = 8;
     } else {
         char tm[9] = {};
         kernel_.FormatTime(t, tm);
         std::memcpy(cacheTimeText_, tm, 8);
         cacheTimeText_[8] = 0;
-        // The seconds of later texts of this minute may be patched in when the kernel wrote
-        // this one as "hh:mm:ss" with these seconds.
         cacheTimeLength_ = std::strlen(cacheTimeText_);
-        minuteCacheValid_ = t[4] < 60 && cacheTimeLength_ == 8 && cacheTimeText_[2] == ':' &&
-                            cacheTimeText_[5] == ':' && cacheTimeText_[6] == '0' + t[4] / 10 &&
-                            cacheTimeText_[7] == '0' + t[4] % 10;
+        // The minute's "hh:mm:" serves its other seconds when the kernel wrote this text as
+        // "hh:mm:ss" with these seconds.
+        if (minutes < 1440 && t[4] < 60 && cacheTimeLength_ == 8 && cacheTimeText_[2] == ':' &&
+            cacheTimeText_[5] == ':' && cacheTimeText_[6] == '0' + t[4] / 10 && cacheTimeText_[7] == '0' + t[4] % 10) {
+            std::memcpy(minuteText_[minutes], cacheTimeText_, 6);
+            minuteKnown_[minutes] = true;
+        }
     }
     cacheValid_ = true;
     // The date text depends on the day number only (bytes 2 and 3).

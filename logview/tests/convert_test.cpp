@@ -338,6 +338,40 @@ TEST(ConvertAuditLog, KernelCallsInOrder) {
     EXPECT_EQ(first, (std::vector<std::uint16_t>{28, 31, 19, 27, 62, 25}));
 }
 
+// The kernel formats each time of day once per minute; its texts are used as given, also when
+// they are not "hh:mm:ss" (then every time goes to the kernel).
+TEST(ConvertAuditLog, TimeTextsComeFromTheKernel) {
+    struct CountingKernel : NativeAuditKernel {
+        bool odd = false;
+        int calls = 0;
+        using NativeAuditKernel::NativeAuditKernel;
+        void FormatTime(const ksvlayout::KernelTimeBytes &t, char out[9]) override {
+            ++calls;
+            NativeAuditKernel::FormatTime(t, out);
+            if (odd) out[2] = out[5] = '.';
+        }
+    };
+    std::vector<std::string> records{kFirst, kLogon};
+    for (int s = 1; s < 60; s += 7) records.push_back("DELFILE 10:00:" + std::string(s < 10 ? "0" : "") + std::to_string(s));
+    records.push_back("DELFILE 10:01:30");
+    records.push_back("LOGOFF 10:00:59");
+    for (bool odd : {false, true}) {
+        CountingKernel kernel(kLog);
+        kernel.odd = odd;
+        MemoryFiles files;
+        files.files[kLog] = BuildLog(records);
+        const char *argv[] = {"", "/CC:\\OUT.CDF"};
+        ASSERT_EQ(ConvertAuditLog(2, argv, kernel, files), 1);
+        std::vector<Row> rows;
+        std::string error;
+        ASSERT_TRUE(ReadCdf(files.files["C:\\OUT.CDF"], rows, error)) << error;
+        ASSERT_EQ(rows.size(), 13u);
+        EXPECT_EQ(rows[3][11], odd ? "10.00.15" : "10:00:15");
+        EXPECT_EQ(rows[10][11], odd ? "10.01.30" : "10:01:30");
+        EXPECT_EQ(kernel.calls, odd ? 12 : 2);  // every time, or once for 10:00 and once for 10:01
+    }
+}
+
 TEST(ConvertAuditLog, RunConversionAsksTheKernelToCompleteTheLogFirst) {
     Conv run;
     run.files.files[kLog] = BuildLog({kFirst, kLogon});
