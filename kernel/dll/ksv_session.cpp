@@ -104,19 +104,29 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void *buffer) {
         if (sub != 1 && sub != 2) return KSV_E_MINOR;
         return Run(true, [&](Transaction &tx) -> std::uint8_t {
             KernelState &s = tx.state;
+            KernelTime now = Now();
+            // The session's records: its logoff when the end begins, a new logon of the same
+            // user when Windows did not end after all. A log that cannot be written does not
+            // stop the end of the session; the status says so afterwards.
+            std::uint8_t audit = 0;
             if (sub == 1) {
+                if (!s.endPending) audit = AppendAudit(AuditEvent::Logoff, s, tx.slots, "", now);
                 // A configuration written while none was active becomes active with the restart.
                 auto lp = s.records.find(25);
                 if (!s.configured && lp != s.records.end() && !GetText(lp->second.data(), 17).empty()) {
                     s.configured = true;
                     s.configId = GetText(lp->second.data(), 17);
+                    std::uint8_t st = AppendAudit(AuditEvent::Reconfigured, s, tx.slots, "", now);
+                    if (!audit) audit = st;
                 }
                 s.endPending = true;
             } else if (s.endPending) {
                 s.endPending = false;
+                audit = AppendAudit(AuditEvent::Logon, s, tx.slots, "", now);
             }
             tx.stateDirty = true;
-            return 0;
+            std::uint8_t st = tx.commit();
+            return st ? st : audit;
         });
     case 3: {  // delete a file through the kernel
         if (!buf) return KSV_E_PARAM;
@@ -135,8 +145,8 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void *buffer) {
             return DropLabelOf(tx, key);
         });
     }
-    case 8:  // before an audit conversion: the log is complete on disk
-        return Run(false, [](Transaction &) -> std::uint8_t { return 0; });
+    case 8:  // before an audit conversion: every record is on disk
+        return Run(true, [](Transaction &tx) -> std::uint8_t { return FlushAuditLog(tx.state); });
     default: break;
     }
     if (QueryRecordSize(code) == 0) return KSV_E_UNKNOWN_FUNCTION;

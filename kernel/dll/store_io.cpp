@@ -149,23 +149,6 @@ std::uint8_t Transaction::commit() {
     return 0;
 }
 
-std::uint8_t AppendAudit(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
-                         const ksvlayout::KernelTime &now) {
-    std::string path = AuditLogPath(s);
-    if (path.empty()) return 0;
-    HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return 19;
-    LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(h, &size);
-    std::string bytes = AuditEventBytes(e, s, t, pid, now, size.QuadPart == 0);
-    DWORD put = 0;
-    ok = ok && (bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
-                                  put == bytes.size()));
-    CloseHandle(h);
-    return ok ? 0 : 19;
-}
-
 std::uint8_t CreateStore(const KernelState &s, const SlotTable &t) {
     std::string root = StoreRoot();
     // Create every missing directory of the path.

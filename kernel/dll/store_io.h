@@ -74,6 +74,12 @@ std::uint8_t DropLabelOf(Transaction &tx, const std::string &key);
 // Status 19 when the log cannot be written.
 std::uint8_t AppendAudit(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
                          const ksvlayout::KernelTime &now);
+// Appends records (those the audit switches let through) with one write; a torn tail left by a
+// killed writer is cut off first. Falls back to the cascade log when the primary cannot be
+// written. Defined in dll/ksv_audit.cpp, like AppendAudit.
+std::uint8_t AppendAuditEntries(const KernelState &s, const std::vector<AuditEntry> &entries);
+// Flushes the log to disk (before an audit conversion). Status 19 when it cannot be opened.
+std::uint8_t FlushAuditLog(const KernelState &s);
 
 // Closes every secure-variable handle of the process (KsvClose). Defined with the variable
 // calls of ksv.dll.

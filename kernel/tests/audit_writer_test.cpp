@@ -1,4 +1,5 @@
-// Audit records of the kernel's own events, read back with the audit log reader.
+// Audit records of the kernel's own events, read back with the audit log reader; the audit
+// switches; the end of the complete records of a log with a torn tail.
 #include <gtest/gtest.h>
 
 #include "audit_record.h"
@@ -7,49 +8,168 @@
 using namespace kstore;
 using namespace ksvlayout;
 
-TEST(AuditWriter, LogPathFollowsTheAuditSwitch) {
-    KernelState s;
-    SlotTable t;
-    MakeDemo(s, t, "C:\\KSV");
-    EXPECT_EQ(AuditLogPath(s), "C:\\KSV\\AUDIT.LOG");
-    s.records[27][0] &= ~0x01;  // auditing off
-    EXPECT_EQ(AuditLogPath(s), "");
-    s.records[27][0] |= 0x01;
-    std::fill(s.records[27].begin() + 2, s.records[27].end(), 0);
-    EXPECT_EQ(AuditLogPath(s), "C:\\AUDIT.LOG");
-    s.configured = false;
-    EXPECT_EQ(AuditLogPath(s), "");
-}
+namespace {
 
-TEST(AuditWriter, EventsReadBackAsTheirRecords) {
+struct Demo {
     KernelState s;
     SlotTable t;
-    MakeDemo(s, t, "C:\\KSV");
-    KernelTime now{615, 16000, 42};
-    ASSERT_EQ(Logon(s, t, "ALICE", now), 0);
-    std::string log = AuditEventBytes(AuditEvent::Logon, s, t, "", now, true) +
-                      AuditEventBytes(AuditEvent::Locked, s, t, "", now, false) +
-                      AuditEventBytes(AuditEvent::FailedLogon, s, t, "MALLORY", now, false) +
-                      AuditEventBytes(AuditEvent::Logoff, s, t, "", now, false);
+    Demo() { MakeDemo(s, t, "C:\\KSV"); }
+};
+
+struct Read {
+    std::uint16_t type;
+    bool failed;
+    std::vector<std::string> lines;
+};
+
+std::vector<Read> ReadAll(const std::string &log) {
     AuditMemorySource src(log.data(), log.size());
     AuditReader reader(src);
     AuditRecord r;
-    struct Want { std::uint16_t type; bool failed; std::vector<std::string> lines; } want[] = {
+    std::vector<Read> out;
+    while (reader.ReadAuditRecord(r)) {
+        Read x{r.type, reader.failed(), {}};
+        for (unsigned i = 1; i <= r.lineCount; ++i) x.lines.push_back(r.Line(i));
+        out.push_back(x);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(AuditWriter, LogPathFollowsTheAuditSwitchAndTheCascade) {
+    Demo d;
+    EXPECT_EQ(AuditLogPath(d.s), "C:\\KSV\\AUDIT.LOG");
+    EXPECT_EQ(AuditTargetOf(d.s).cascade, "C:\\KSV\\CASCADE.LOG");
+    EXPECT_TRUE(AuditTargetOf(d.s).flush);
+    d.s.records[27][0] &= ~0x01;  // auditing off
+    EXPECT_EQ(AuditLogPath(d.s), "");
+    d.s.records[27][0] |= 0x01;
+    std::fill(d.s.records[27].begin() + 2, d.s.records[27].end(), 0);
+    EXPECT_EQ(AuditLogPath(d.s), "C:\\KSV\\CASCADE.LOG");  // a blank primary: the cascade, as the reader does
+    EXPECT_EQ(AuditTargetOf(d.s).cascade, "");
+    std::fill(d.s.records[62].begin(), d.s.records[62].end(), 0);
+    EXPECT_EQ(AuditLogPath(d.s), "C:\\AUDIT.LOG");
+    d.s.configured = false;
+    EXPECT_EQ(AuditLogPath(d.s), "");
+}
+
+TEST(AuditWriter, EventsReadBackAsTheirRecords) {
+    Demo d;
+    KernelTime now{615, 16000, 42};
+    ASSERT_EQ(Logon(d.s, d.t, "ALICE", now), 0);
+    std::string log;
+    bool first = true;
+    for (AuditEvent e : {AuditEvent::Logon, AuditEvent::Locked, AuditEvent::FailedUnlock, AuditEvent::Unlocked,
+                         AuditEvent::FailedLogon, AuditEvent::Reconfigured, AuditEvent::Logoff}) {
+        log += AuditEventBytes(e, d.s, d.t, "MALLORY", now, first);
+        first = false;
+    }
+    std::vector<Read> want = {
         {42, false, {}},
         {0, false, {"ALICE", "Alice Archer", "200", "DEMO-CONFIG", "QSP-00001"}},
         {8, false, {}},
+        {10, true, {"MALLORY"}},
+        {9, false, {}},
         {4, true, {"MALLORY"}},
+        {40, false, {"3e80 267 2a", "DEMO-CONFIG"}},
         {1, false, {"ALICE"}},
     };
-    for (const Want &w : want) {
-        ASSERT_TRUE(reader.ReadAuditRecord(r)) << "type " << w.type;
-        EXPECT_EQ(r.type, w.type);
-        EXPECT_EQ(reader.failed(), w.failed) << "type " << w.type;
-        ASSERT_EQ(r.lineCount, w.lines.size()) << "type " << w.type;
-        for (std::size_t i = 0; i < w.lines.size(); ++i) EXPECT_EQ(r.Line(i + 1), w.lines[i]);
-        KernelTimeBytes b = r.Time();
-        EXPECT_EQ(DecodeKernelTime(b.data()).day, 16000);
-        EXPECT_EQ(DecodeKernelTime(b.data()).minutes, 615);
+    std::vector<Read> got = ReadAll(log);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].type, want[i].type) << i;
+        EXPECT_EQ(got[i].failed, want[i].failed) << i;
+        EXPECT_EQ(got[i].lines, want[i].lines) << i;
     }
-    EXPECT_FALSE(reader.ReadAuditRecord(r));
+    // Every record carries the event's time.
+    AuditMemorySource src(log.data(), log.size());
+    AuditReader reader(src);
+    AuditRecord r;
+    while (reader.ReadAuditRecord(r)) {
+        KernelTime t = DecodeKernelTime(r.Time().data());
+        EXPECT_EQ(t.day, 16000);
+        EXPECT_EQ(t.minutes, 615);
+        EXPECT_EQ(t.seconds, 42);
+    }
+}
+
+TEST(AuditWriter, NobodyLoggedOnGivesNoLogonOrLogoff) {
+    Demo d;
+    Logoff(d.s);
+    KernelTime now{1, 2, 3};
+    EXPECT_TRUE(AuditEventEntries(AuditEvent::Logon, d.s, d.t, "", now).empty());
+    EXPECT_TRUE(AuditEventEntries(AuditEvent::Logoff, d.s, d.t, "", now).empty());
+    EXPECT_EQ(AuditEventBytes(AuditEvent::Logoff, d.s, d.t, "", now, true), "");  // no lone AUDITFCR
+}
+
+TEST(AuditWriter, SwitchesSelectFileAndUserDefinedEvents) {
+    Demo d;
+    struct Case { std::uint8_t type; bool demo; bool filesOff; bool userOn; } cases[] = {
+        // type, wanted in the demo, with file events off, with user events on
+        {15, true, false, true}, {16, true, false, true}, {19, true, false, true},
+        {20, false, false, true}, {39, false, false, true}, {0x80 | 15, true, false, true},
+        {6, true, true, true}, {14, true, true, true}, {40, true, true, true},
+    };
+    KernelState filesOff = d.s;
+    filesOff.records[52][0] &= ~0x23;
+    KernelState userOn = d.s;
+    Put16(userOn.records[25].data() + 24, Get16(userOn.records[25].data() + 24) | 0x4000);
+    for (const Case &c : cases) {
+        EXPECT_EQ(AuditWants(d.s, c.type), c.demo) << int(c.type);
+        EXPECT_EQ(AuditWants(filesOff, c.type), c.filesOff) << int(c.type);
+        EXPECT_EQ(AuditWants(userOn, c.type), c.userOn) << int(c.type);
+    }
+    // A batch keeps what the switches let through, AUDITFCR in front of the first of those.
+    std::vector<AuditEntry> batch = {{{1, 2, 3}, 20, {"X", "Y"}}, {{1, 2, 3}, 6, {"C:\\A.EXE"}}};
+    std::vector<Read> got = ReadAll(EncodeAuditEntries(d.s, batch, true));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].type, 42);
+    EXPECT_EQ(got[1].type, 6);
+}
+
+TEST(AuditWriter, CompleteRecordsEndCutsOnlyATornTail) {
+    std::string a = EncodeAuditRecord(MakeKernelTime(1, 10, 10), 0, {"ALICE", "Alice Archer"});  // header holds 0x0A
+    std::string b = EncodeAuditRecord(MakeKernelTime(1, 2, 3), 8, {});
+    std::string c = EncodeAuditRecord(MakeKernelTime(1, 2, 3), 6, {"C:\\DOS\\EDIT.COM", "/c x"});
+    std::string whole = a + b + c;
+    struct Case { std::string log; std::uint64_t want; } cases[] = {
+        {"", 0},
+        {a, a.size()},
+        {whole, whole.size()},
+        {a + b + c.substr(0, 5), a.size() + b.size()},                 // inside the header
+        {a + b + c.substr(0, 8), a.size() + b.size()},                 // header only
+        {a + b + c.substr(0, 12), a.size() + b.size()},                // inside a line
+        {a + b + c.substr(0, c.size() - 1), a.size() + b.size()},      // all but the terminator
+        {a + b.substr(0, 8), a.size()},                                 // a record without lines, torn
+    };
+    for (const Case &k : cases) {
+        auto *p = reinterpret_cast<const std::uint8_t *>(k.log.data());
+        EXPECT_EQ(CompleteRecordsEnd(p, k.log.size(), 0), k.want) << k.log.size();
+        // What the reader gives up to that offset is what it gives for the whole torn log.
+        EXPECT_EQ(ReadAll(k.log.substr(0, k.want)).size(), ReadAll(k.log).size()) << k.log.size();
+    }
+    // Scanning from a known boundary counts in file offsets.
+    std::string tail = c + "xx";
+    EXPECT_EQ(CompleteRecordsEnd(reinterpret_cast<const std::uint8_t *>(tail.data()), tail.size(), 1000),
+              1000 + c.size());
+}
+
+TEST(AuditWriter, AuditEndTextRoundTripsAndRefusesJunk) {
+    std::uint64_t end = 0;
+    std::string path;
+    ASSERT_TRUE(ParseAuditEnd(FormatAuditEnd(12345, "C:\\KSV\\AUDIT.LOG"), end, path));
+    EXPECT_EQ(end, 12345u);
+    EXPECT_EQ(path, "C:\\KSV\\AUDIT.LOG");
+    for (const char *bad : {"", "\n", "12 \n", " C:\\A\n", "12C:\\A\n", "1x C:\\A\n", "12 C:\\A",
+                            "123456789012345678901 C:\\A\n", "12 C:\\A\nB\n"})
+        EXPECT_FALSE(ParseAuditEnd(bad, end, path)) << bad;
+}
+
+TEST(AuditWriter, DumpOfTheSettingsIsStable) {
+    Demo d;
+    EXPECT_EQ(DumpAuditSettings(d.s),
+              "configured yes\ncontrol 0x01 0x01\nprimary C:\\KSV\\AUDIT.LOG\ncascade C:\\KSV\\CASCADE.LOG\n"
+              "profile 0x7F 0x21\nenabled yes\nflush yes\nfile-events yes\nuser-events no\n"
+              "writes C:\\KSV\\AUDIT.LOG\nthen C:\\KSV\\CASCADE.LOG\n");
 }

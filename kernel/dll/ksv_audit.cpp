@@ -1,0 +1,102 @@
+// Appending to the audit log: one WriteFile per batch of records, under the store lock held by
+// the caller, after cutting off a torn tail. The records themselves come from
+// core/audit_writer.*.
+#include <windows.h>
+
+#include <cstring>
+
+#include "audit_record.h"
+#include "store_io.h"
+
+namespace kstore {
+
+namespace {
+
+// The end of the complete records of the open log h of the given size. The kernel remembers
+// where it left the log (audit.end); when the log still ends there nothing is read, else the
+// bytes after that point (or the whole log, when it is shorter or another file) are scanned.
+bool CompleteEnd(HANDLE h, const std::string &path, std::uint64_t size, std::uint64_t &end) {
+    std::uint64_t known = 0;
+    std::string knownPath;
+    Bytes text;
+    if (!ReadWholeFile(StorePath("audit.end"), text) ||
+        !ParseAuditEnd(std::string(text.begin(), text.end()), known, knownPath) ||
+        lstrcmpiA(knownPath.c_str(), path.c_str()) != 0 || known > size)
+        known = 0;
+    if (known == size) {
+        end = size;
+        return true;
+    }
+    std::uint64_t todo = size - known;
+    if (todo > (256u << 20)) return false;  // not a log this kernel wrote
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(todo));
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(known);
+    DWORD got = 0;
+    if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) ||
+        !ReadFile(h, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr) || got != buf.size())
+        return false;
+    end = CompleteRecordsEnd(buf.data(), buf.size(), known);
+    return true;
+}
+
+// Appends the entries to one log file. False when it cannot be written.
+bool AppendToLog(const KernelState &s, const std::string &path, const std::vector<AuditEntry> &entries, bool flush) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    std::uint64_t end = 0;
+    bool ok = GetFileSizeEx(h, &size) && CompleteEnd(h, path, static_cast<std::uint64_t>(size.QuadPart), end);
+    if (ok && end < static_cast<std::uint64_t>(size.QuadPart)) {
+        // A writer died inside a record: the reader would stop there for good, so the torn
+        // bytes (never a whole record) go before anything is appended.
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(end);
+        ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    }
+    std::string bytes = ok ? EncodeAuditEntries(s, entries, end == 0) : std::string();
+    if (ok && !bytes.empty()) {
+        LARGE_INTEGER zero{};
+        DWORD put = 0;
+        ok = SetFilePointerEx(h, zero, nullptr, FILE_END) &&
+             WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size();
+        if (ok && flush) ok = FlushFileBuffers(h);
+        if (ok) end += bytes.size();
+    }
+    CloseHandle(h);
+    if (ok) {
+        std::string text = FormatAuditEnd(end, path);
+        WriteFileAtomic(StorePath("audit.end"), Bytes(text.begin(), text.end()));
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::uint8_t AppendAuditEntries(const KernelState &s, const std::vector<AuditEntry> &entries) {
+    AuditTarget target = AuditTargetOf(s);
+    if (target.primary.empty() || entries.empty()) return 0;
+    if (EncodeAuditEntries(s, entries, false).empty()) return 0;  // switched off
+    if (AppendToLog(s, target.primary, entries, target.flush)) return 0;
+    if (!target.cascade.empty() && AppendToLog(s, target.cascade, entries, target.flush)) return 0;
+    return 19;
+}
+
+std::uint8_t AppendAudit(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
+                         const ksvlayout::KernelTime &now) {
+    return AppendAuditEntries(s, AuditEventEntries(e, s, t, pid, now));
+}
+
+std::uint8_t FlushAuditLog(const KernelState &s) {
+    AuditTarget target = AuditTargetOf(s);
+    if (target.primary.empty()) return 0;
+    HANDLE h = CreateFileA(target.primary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : 19;
+    bool ok = FlushFileBuffers(h);
+    CloseHandle(h);
+    return ok ? 0 : 19;
+}
+
+}  // namespace kstore
