@@ -33,6 +33,7 @@ void ShowAccessRights(HWND) {
   d.target = TargetOf(IDC_BUILD_RIGHTS, 100);
   DialogBoxParamA(frame::G().instance, MAKEINTRESOURCEA(IDD_ACCESS_RIGHTS), DialogOwner(),
                   ACCRIGHTSDLGPROC, reinterpret_cast<LPARAM>(&d));
+  ChooserEnded(d.target);
 }
 
 }  // namespace rlm

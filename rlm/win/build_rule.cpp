@@ -159,6 +159,10 @@ ChooserTarget TargetOf(int buildFieldId, std::size_t maxText) {
   return t;
 }
 
+void ChooserEnded(const ChooserTarget& target) {
+  if (!target.field && MainEdit()) SetFocus(MainEdit());
+}
+
 void PutChooserText(const ChooserTarget& target, const std::string& text) {
   if (target.field) {
     SetWindowTextA(target.field, text.c_str());

@@ -22,6 +22,8 @@ struct ChooserTarget {
 };
 ChooserTarget TargetOf(int buildFieldId, std::size_t maxText);
 void PutChooserText(const ChooserTarget& target, const std::string& text);
+// After a chooser: the edit box gets the focus back when it was the target.
+void ChooserEnded(const ChooserTarget& target);
 
 // The roster entries as the kernel listed them.
 std::vector<RosterEntry> RosterInOrder();

@@ -1,6 +1,6 @@
-// "Report Form Rules Display" (modeless, template "ShowResponse"): the response file shown
-// through the hold file "c:\DacHold.$$$", with an Edit menu; OK writes the text back to the
-// hold file, so the last report can be shown again from the menu.
+// "Report Form Rules Display" (modeless, template "ShowResponse"): the response file of the
+// last run moves into the hold file "c:\DacHold.$$$" and is shown from there, with an Edit
+// menu; OK writes the text back to the hold file, so it can be shown again from the menu.
 #include <string>
 
 #include "choosers.h"
@@ -101,6 +101,8 @@ FRAME_PROC INT_PTR CALLBACK RESPONSEDLGPROC(HWND dialog, UINT message, WPARAM wP
       if (GetFileAttributesA(s.responseFile) != INVALID_FILE_ATTRIBUTES &&
           !PkgCopyFile(0, 0, 0, s.responseFile, kHoldFileLimit, s.holdFile))
         ShowMessage(dialog, 5130);  // "Unable to open response file."
+      // The run that wrote the response file is over: its text lives on in the hold file.
+      DeleteFileA(s.responseFile);
       frame::LoadTextIntoEdit(s.holdFile, edit);
       SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
       SetMenu(dialog, EditMenu());

@@ -151,7 +151,7 @@ void TryActiveRules(HWND window) {
   }
   TryResults results;
   results.label = &label;
-  results.path = d.name;
+  results.path = TryDirectoryOfPath(d.name) + t.name;
   INT_PTR shown = DialogBoxParamA(frame::G().instance, MAKEINTRESOURCEA(IDD_TRY_RESULTS), owner,
                                   TRYLABELDLGPROC, reinterpret_cast<LPARAM>(&results));
   if (shown == 2) ShowMessage(owner, IDS_TRY_NO_RULES, t.name.c_str());

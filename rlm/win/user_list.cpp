@@ -175,6 +175,7 @@ void ShowList(bool owners) {
   d.target = TargetOf(owners ? IDC_BUILD_OWNERS : IDC_BUILD_USERS, 256);
   DialogBoxParamA(frame::G().instance, MAKEINTRESOURCEA(IDD_USER_LIST), DialogOwner(),
                   VALIDUSERSDLGPROC, reinterpret_cast<LPARAM>(&d));
+  ChooserEnded(d.target);
 }
 
 }  // namespace
