@@ -1,11 +1,11 @@
 # Helpers shared by every component.
 
-# suite_test(NAME SOURCES src... [LIBS lib...] [LABELS label...])
+# suite_test(NAME SOURCES src... [LIBS lib...] [LABELS label...] [RESOURCE_LOCK name...])
 # A GoogleTest executable; on the host build it runs natively, on the Windows build ctest runs it
 # under Wine (the emulator of the toolchain). Tests are discovered when ctest runs, so building
 # needs no Wine prefix.
 function(suite_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   set(labels ${T_LABELS})
@@ -15,11 +15,15 @@ function(suite_test name)
     set(build host)
   endif()
   list(APPEND labels ${build})
+  set(lock)
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${build}.${name}."
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}")
+    PROPERTIES LABELS "${labels}" ${lock})
 endfunction()
 
 # suite_ui_test(NAME COMMAND cmd...)
