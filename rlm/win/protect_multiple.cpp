@@ -49,29 +49,6 @@ void OwnerColumnDone(void*) {
   KsvEndService(0xA501);
 }
 
-// The files an entry of the selected list stands for, as full upper-case paths.
-std::vector<std::string> FilesOf(const std::string& entry) {
-  std::vector<std::string> out;
-  std::string spec = SelectionSpec(entry, frame::PathExists(entry.c_str(), 1) != 0);
-  char full[MAX_PATH];
-  DWORD n = GetFullPathNameA(spec.c_str(), sizeof full, full, nullptr);
-  if (n == 0 || n >= sizeof full) return out;
-  std::string dir = full;
-  std::size_t cut = dir.find_last_of("\\/:");
-  dir = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
-  WIN32_FIND_DATAA f;
-  HANDLE h = FindFirstFileA(full, &f);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  do {
-    if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    std::string path = dir + f.cFileName;
-    CharUpperBuffA(&path[0], DWORD(path.size()));
-    out.push_back(path);
-  } while (FindNextFileA(h, &f));
-  FindClose(h);
-  return out;
-}
-
 // "&Set Rules": one set of rights, written to every file the list stands for. Each file keeps
 // its own capabilities area (its owner); its rights records are replaced.
 void SetRules(HWND dialog, const char* paths, int count, void*) {
@@ -86,7 +63,7 @@ void SetRules(HWND dialog, const char* paths, int count, void*) {
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   std::uint32_t written = 0;
   for (const std::string& entry : entries) {
-    std::vector<std::string> files = FilesOf(entry);
+    std::vector<std::string> files = editors::FilesOf(entry);
     if (files.empty()) {
       editors::ShowText(dialog, kMsgFileNotFound, entry);
       continue;

@@ -129,6 +129,28 @@ std::uint8_t WriteLabel(const std::string& path, const Label& label) {
 
 bool PropagateToChildDirectories() { return propagate; }
 
+std::vector<std::string> FilesOf(const std::string& entry) {
+  std::vector<std::string> out;
+  std::string spec = SelectionSpec(entry, frame::PathExists(entry.c_str(), 1) != 0);
+  char full[MAX_PATH];
+  DWORD n = GetFullPathNameA(spec.c_str(), sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) return out;
+  std::string dir = full;
+  std::size_t cut = dir.find_last_of("\\/:");
+  dir = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA(full, &f);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    std::string path = dir + f.cFileName;
+    CharUpperBuffA(&path[0], DWORD(path.size()));
+    out.push_back(path);
+  } while (FindNextFileA(h, &f));
+  FindClose(h);
+  return out;
+}
+
 int CheckChosenName(const char* name) {
   std::string part = suite::NameOfPath(name ? name : "");
   return part.empty() ? 1 : CheckObjectName(part);
@@ -539,10 +561,18 @@ void QueryFile(const std::string& path, EditorFacts& facts) {
   facts.fileOwner = st == 0 && (Get16(block + 2) & 0x2000) != 0;
 }
 
-// 4517 and 4519: the label of one path, edited and written back on OK.
+// 4517 and 4519: the label of one path, edited and written back on OK. The kernel keeps a
+// label per file: when it has none for a directory's "*.*", the directory's files stand for
+// it, the first one's label is shown, and OK writes every file (each keeping its own
+// capabilities area).
 void RunFileEditor(HWND window, const std::string& path, RightsTarget target) {
   Label label;
+  std::vector<std::string> files{path};
   std::uint8_t st = ReadLabel(path, label);
+  if (target == RightsTarget::kDirectoryFiles && (st == KSV_E_NO_FILE || st == KSV_E_BAD_PATH)) {
+    files = FilesOf(path);
+    st = files.empty() ? std::uint8_t(KSV_E_NO_FILE) : ReadLabel(files[0], label);
+  }
   if (st) {
     ShowKernel(window, st);
     if (target == RightsTarget::kDirectoryFiles) {
@@ -555,14 +585,18 @@ void RunFileEditor(HWND window, const std::string& path, RightsTarget target) {
   model.LoadLabel(path, label);
   EditorFacts facts;
   facts.administrator = S().administrator;
-  QueryFile(path, facts);
+  QueryFile(files[0], facts);
   std::vector<UserRights> users = model.patterns()[0].users;
   if (RunRightsDialog(window, target, path, facts, users)) {
     model.patterns()[0].users = users;
-    st = WriteLabel(path, BuildLabel(label, model.patterns()[0].users));
-    if (st) {
-      ShowKernel(window, st);
-      ShowText(window, kMsgSetAppliedFailed, path);
+    for (const std::string& file : files) {
+      Label current = label;
+      if (file != files[0] && ReadLabel(file, current) != 0) current = ksvlayout::EmptyLabel();
+      st = WriteLabel(file, BuildLabel(current, model.patterns()[0].users));
+      if (st) {
+        ShowKernel(window, st);
+        ShowText(window, kMsgSetAppliedFailed, file);
+      }
     }
   }
   KsvEndService(0xBD01);

@@ -40,6 +40,10 @@ bool RunRightsDialog(HWND owner, RightsTarget target, const std::string& pattern
 // part (directory names here may hold dots, which 8.3 names could not).
 int CheckChosenName(const char* name);
 
+// The files an entry of a file list stands for (a directory or bare drive: its "*.*"; a
+// pattern: its matches; a file: itself), as full upper-case paths, directories left out.
+std::vector<std::string> FilesOf(const std::string& entry);
+
 // The propagation check box of the directory rules dialog, as read on its last OK.
 bool PropagateToChildDirectories();
 
