@@ -171,6 +171,11 @@ void Command(HWND window, UINT id) {
     case frame::kHelpButton:
       frame::Help(window, g.helpFile, HELP_CONTEXT, HC_EDIT);
       return;
+    case IDM_NEW_FILE_RULES: EditNewFileRules(window); return;
+    case IDM_EXISTING_RULES: EditExistingFileRules(window); return;
+    case IDM_DIR_RULES: EditDirectoryRules(window); return;
+    case IDM_DIR_PERMITS: EditDirectoryPermits(window); return;
+    case IDM_PROTECT_MULTIPLE: ProtectMultipleFiles(window); return;
     default:
       if (RuleSourceCommand(window, id)) return;
       // Commands of the rule sources, the rule-building dialogs and the editors are handled
