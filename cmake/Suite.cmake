@@ -1,6 +1,7 @@
 # Helpers shared by every component.
 
-# suite_test(NAME SOURCES src... [LIBS lib...] [LABELS label...] [RESOURCE_LOCK name...])
+# suite_test(NAME SOURCES src... [LIBS lib...] [LABELS label...] [RESOURCE_LOCK name])
+# LABELS are accepted for the reader; the test is labelled with its build (host or win).
 # A GoogleTest executable; on the host build it runs natively, on the Windows build ctest runs it
 # under Wine (the emulator of the toolchain). Tests are discovered when ctest runs, so building
 # needs no Wine prefix.
@@ -8,13 +9,13 @@ function(suite_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  set(labels ${T_LABELS})
   if(SUITE_WIN)
     set(build win)
   else()
     set(build host)
   endif()
-  list(APPEND labels ${build})
+  # One label, the build: the discovery script passes properties on as plain words, so a
+  # list-valued LABELS would swallow the properties after it. The component is in the name.
   set(lock)
   if(T_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK "${T_RESOURCE_LOCK}")
@@ -23,7 +24,7 @@ function(suite_test name)
     TEST_PREFIX "${build}.${name}."
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" ${lock})
+    PROPERTIES LABELS ${build} ${lock})
 endfunction()
 
 # suite_ui_test(NAME COMMAND cmd...)
