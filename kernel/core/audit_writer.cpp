@@ -100,7 +100,7 @@ std::vector<AuditEntry> AuditEventEntries(AuditEvent e, const KernelState &s, co
         add(kUnlocked, {});
         break;
     case AuditEvent::FailedUnlock:
-        add(kFailedUnlock | kAuditFailedFlag, {pid});
+        add(kFailedUnlock | kAuditFailedFlag, pid.empty() ? std::vector<std::string>() : std::vector<std::string>{pid});
         break;
     case AuditEvent::Reconfigured:
         add(kReconfig, {KernelTimeHexText(Bytes5(now)), s.configId});

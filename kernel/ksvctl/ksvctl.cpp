@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "activity_script.h"
 #include "kernel_model.h"
 #include "ksv.h"
 #include "secure_vars.h"
@@ -31,7 +32,11 @@ const char kUsage[] =
     "  token insert PID | token remove\n"
     "  override on|off          override mode\n"
     "  dump [state|slots|roster|query CODE]\n"
-    "  dump rules | dump label PATH | dump vars SLOT\n";
+    "  dump rules | dump label PATH | dump vars SLOT\n"
+    "  dump audit               audit settings: logs and switches\n"
+    "  lock | unlock | unlock failed [PID]   audit a lock, an unlock or a refused unlock\n"
+    "  audit-switch enabled|flush|files|user-events on|off\n"
+    "  activity FILE            audit the workstation events of an activity script\n";
 
 int Fail(const char *what, unsigned status) {
     std::fprintf(stderr, "ksvctl: %s (kernel status %u)\n", what, status);
@@ -130,6 +135,10 @@ int Dump(const std::vector<std::string> &a) {
         std::fputs(DumpVars(set).c_str(), stdout);
         return 0;
     }
+    if (what == "audit") {
+        std::fputs(DumpAuditSettings(tx.state).c_str(), stdout);
+        return 0;
+    }
     if (what == "state") std::fputs(DumpState(tx.state, tx.slots).c_str(), stdout);
     else if (what == "slots") std::fputs(DumpSlots(tx.state, tx.slots).c_str(), stdout);
     else if (what == "roster") {
@@ -137,6 +146,47 @@ int Dump(const std::vector<std::string> &a) {
             std::printf("%-8s uuid=0x%08X flags=0x%02X slot=%u\n", e.pid.c_str(), e.uuid, e.flags, e.slot);
     } else return Fail("unknown dump", 3);
     return 0;
+}
+
+// Sets one audit switch in the configuration records (as the Audit Parameters dialog would).
+std::string SetAuditSwitch(KernelState &s, const std::string &name, bool on) {
+    auto bits = [&](std::uint16_t code, std::size_t size, std::size_t at, std::uint8_t mask) -> std::string {
+        Bytes &r = s.records[code];
+        if (r.size() < size) r.resize(size, 0);
+        r[at] = static_cast<std::uint8_t>(on ? r[at] | mask : r[at] & ~mask);
+        return "";
+    };
+    if (name == "enabled") return bits(27, ksvlayout::kAuditControlSize, 0, 0x01);
+    if (name == "flush") return bits(27, ksvlayout::kAuditControlSize, 1, 0x01);
+    if (name == "user-events") return bits(25, ksvlayout::kLogonParamsSize, 25, 0x40);  // option word 0x4000
+    if (name == "files") {
+        bits(52, ksvlayout::kAuditProfileSize, 0, 0x23);
+        Bytes &r = s.records[52];
+        r[2] = static_cast<std::uint8_t>(on ? (r[2] | 0x21) & ~0x02 : r[2] & ~0x23);
+        return "";
+    }
+    return "unknown audit switch " + name;
+}
+
+// Reads an activity script and appends its records to the audit log, all or nothing.
+int Activity(const std::string &file) {
+    Bytes text;
+    if (file.empty() || !ReadWholeFile(file, text)) return Fail(("cannot read " + file).c_str(), 11);
+    return Change([&](Transaction &tx) -> std::string {
+        std::vector<AuditEntry> entries;
+        ActivityError err;
+        if (!ParseActivityScript(std::string(text.begin(), text.end()), KernelUserLookup(tx.state, tx.slots),
+                                 entries, err))
+            return file + " line " + std::to_string(err.line) + ": " + err.message;
+        std::string log = AuditLogPath(tx.state);
+        if (log.empty()) return "auditing is off (no active configuration, or Audit Control bit 0x01 clear)";
+        std::size_t kept = 0;
+        for (const AuditEntry &e : entries) kept += AuditWants(tx.state, e.typeAndFlags);
+        if (std::uint8_t st = AppendAuditEntries(tx.state, entries))
+            return "audit log " + log + " not written (kernel status " + std::to_string(st) + ")";
+        std::printf("%zu of %zu events audited to %s\n", kept, entries.size(), log.c_str());
+        return "";
+    });
 }
 
 }  // namespace
@@ -172,6 +222,26 @@ int main(int argc, char **argv) {
             Logoff(tx.state);
             return std::string();
         });
+    if (cmd == "activity") return Activity(arg);
+    if (cmd == "lock" && a.size() == 2)
+        return Change([](Transaction &tx) {
+            AuditOrWarn(AuditEvent::Locked, tx.state, tx.slots, "", Now());
+            return std::string();
+        });
+    if (cmd == "unlock" && (a.size() == 2 || (arg == "failed" && a.size() <= 4)))
+        return Change([&](Transaction &tx) {
+            if (a.size() == 2) {
+                AuditOrWarn(AuditEvent::Unlocked, tx.state, tx.slots, "", Now());
+            } else {
+                const Slot *u = tx.state.loggedOn && tx.state.sessionSlot < tx.slots.size()
+                                    ? &tx.slots[tx.state.sessionSlot] : nullptr;
+                AuditOrWarn(AuditEvent::FailedUnlock, tx.state, tx.slots,
+                            a.size() == 4 ? a[3] : u ? u->pid() : "", Now());
+            }
+            return std::string();
+        });
+    if (cmd == "audit-switch" && a.size() == 4 && (a[3] == "on" || a[3] == "off"))
+        return Change([&](Transaction &tx) { return SetAuditSwitch(tx.state, arg, a[3] == "on"); });
     if (cmd == "absent" || cmd == "present")
         return Change([&](Transaction &tx) { tx.state.absent = cmd == "absent"; return std::string(); });
     if (cmd == "configured" && (arg == "yes" || arg == "no"))

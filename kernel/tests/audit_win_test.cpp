@@ -1,0 +1,232 @@
+// The kernel's audit log under Wine, against a fresh demo store: records of locks and of the end
+// of a session, a torn tail cut off before the next record, the audit switches, and activity
+// scripts reported through ksvctl, converted by logview's auditact.exe when it is built.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audit_record.h"
+#include "config_records.h"
+#include "ksv.h"
+
+using namespace ksvlayout;
+
+namespace {
+
+std::string ExeDir() {
+    char buf[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+    std::string s(buf, n);
+    return s.substr(0, s.find_last_of('\\'));
+}
+
+DWORD RunWait(const std::string &cmdline) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::vector<char> cl(cmdline.begin(), cmdline.end());
+    cl.push_back(0);
+    if (!CreateProcessA(nullptr, cl.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0xFFFFFFFF;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+DWORD Ksvctl(const std::string &args) { return RunWait("\"" + ExeDir() + "\\ksvctl.exe\" " + args); }
+
+void RemoveTree(const std::string &dir) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string n = fd.cFileName;
+            if (n == "." || n == "..") continue;
+            std::string p = dir + "\\" + n;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p);
+            else DeleteFileA(p.c_str());
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+std::string ReadFileBytes(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void WriteFileBytes(const std::string &path, const std::string &bytes, bool append = false) {
+    std::ofstream f(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    f << bytes;
+}
+
+class Audit : public ::testing::Test {
+protected:
+    std::string root, log;
+    void SetUp() override {
+        static int n = 0;
+        char name[64];
+        snprintf(name, sizeof name, "C:\\ksva%lx_%d", GetCurrentProcessId(), ++n);
+        root = name;
+        log = root + "\\AUDIT.LOG";
+        SetEnvironmentVariableA("KSVROOT", root.c_str());
+        ASSERT_EQ(Ksvctl("create --demo"), 0u);
+    }
+    void TearDown() override {
+        KsvClose();
+        RemoveTree(root);
+    }
+    // "type[!]:line,line" for each record of the log, blank-separated.
+    std::string Records(const std::string &path = "") {
+        std::string bytes = ReadFileBytes(path.empty() ? log : path);
+        AuditMemorySource src(bytes.data(), bytes.size());
+        AuditReader reader(src);
+        AuditRecord r;
+        std::string seen;
+        while (reader.ReadAuditRecord(r)) {
+            seen += (seen.empty() ? "" : " ") + std::to_string(r.type) + (reader.failed() ? "!" : "");
+            for (unsigned i = 1; i <= r.lineCount; ++i) seen += std::string(i == 1 ? ":" : ",") + r.Line(i);
+        }
+        return seen;
+    }
+    std::string Script(const std::string &text) {
+        std::string path = root + "\\script.txt";
+        WriteFileBytes(path, text);
+        return path;
+    }
+};
+
+TEST_F(Audit, LocksAndUnlocksLeaveTheirRecords) {
+    ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
+    ASSERT_EQ(Ksvctl("unlock failed MALLORY"), 0u);
+    ASSERT_EQ(Ksvctl("unlock"), 0u);
+    ASSERT_EQ(Ksvctl("lock"), 0u);
+    EXPECT_EQ(Records(), "42 8 10!:MALLORY 9 8");
+}
+
+TEST_F(Audit, EndOfSessionWritesLogoffAndAnAbandonedEndALogon) {
+    ASSERT_EQ(KSV_STATUS(KsvQuery(0, 1, nullptr)), 0);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(0, 1, nullptr)), 0);  // asked again: one logoff
+    ASSERT_EQ(KSV_STATUS(KsvQuery(0, 2, nullptr)), 0);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(0, 2, nullptr)), 0);  // nothing pending any more
+    EXPECT_EQ(Records(), "42 1:SYSADM 0:SYSADM,System Administr,100,DEMO-CONFIG,QSP-00001");
+    ASSERT_EQ(KSV_STATUS(KsvQuery(8, 0, nullptr)), 0);  // flushes, writes nothing
+    EXPECT_EQ(Records(), "42 1:SYSADM 0:SYSADM,System Administr,100,DEMO-CONFIG,QSP-00001");
+}
+
+TEST_F(Audit, ActivatingAConfigurationIsARecordedReconfiguration) {
+    ASSERT_EQ(Ksvctl("configured no"), 0u);
+    std::vector<std::uint8_t> lp(kLogonParamsSize);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(25, 0, lp.data())), 0);
+    PutText(lp.data(), 17, "NEW-CONFIG");
+    ASSERT_EQ(KSV_STATUS(KsvQuery(12, 0, lp.data())), 0);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(0, 1, nullptr)), 0);
+    std::string got = Records();
+    // No log while nothing was active; then the reconfiguration at its time.
+    ASSERT_EQ(got.rfind("42 40:", 0), 0u) << got;
+    EXPECT_NE(got.find(",NEW-CONFIG"), std::string::npos) << got;
+}
+
+TEST_F(Audit, ATornTailIsCutBeforeTheNextRecord) {
+    ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
+    std::string before = ReadFileBytes(log);
+    // A writer killed in the middle of a LOGON record: header and part of a line.
+    std::string torn = EncodeAuditRecord(MakeKernelTime(1, 2, 3), 0, {"ALICE", "Alice Archer"}).substr(0, 12);
+    WriteFileBytes(log, torn, true);
+    EXPECT_EQ(Records(), "42 8");  // the reader stops before it
+    ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
+    EXPECT_EQ(Records(), "42 8 8");
+    std::string after = ReadFileBytes(log);
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_EQ(after.size(), 2 * before.size() - 9);  // one more LOCKED record of 9 bytes, no torn bytes
+
+    // Also when the kernel's note of the log's end is gone and the whole log is scanned.
+    WriteFileBytes(log, torn, true);
+    DeleteFileA((root + "\\audit.end").c_str());
+    ASSERT_EQ(Ksvctl("lock"), 0u);
+    EXPECT_EQ(Records(), "42 8 8 8");
+}
+
+TEST_F(Audit, SwitchesAndTheCascadeLog) {
+    ASSERT_EQ(Ksvctl("audit-switch enabled off"), 0u);
+    ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
+    EXPECT_EQ(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(Ksvctl("audit-switch enabled on"), 0u);
+    // A primary log that cannot be written: the cascade log takes the records.
+    ASSERT_TRUE(CreateDirectoryA(log.c_str(), nullptr));
+    ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
+    EXPECT_EQ(Records(root + "\\CASCADE.LOG"), "42 8");
+    RemoveDirectoryA(log.c_str());
+    ASSERT_EQ(Ksvctl("audit-switch files off"), 0u);
+    std::string script = Script("01/02/2024 10:00:00 open C:\\A.TXT 5\n10:00:01 close 5\n10:00:02 event 20 X Y\n"
+                                "10:00:03 lock\n");
+    ASSERT_EQ(Ksvctl("activity " + script), 0u);
+    ASSERT_EQ(Ksvctl("audit-switch files on"), 0u);
+    ASSERT_EQ(Ksvctl("audit-switch user-events on"), 0u);
+    ASSERT_EQ(Ksvctl("activity " + script), 0u);
+    EXPECT_EQ(Records(), "42 8 15:C:\\A.TXT,5,0 16:5 20:X,Y 8");
+}
+
+TEST_F(Audit, AScriptWithAnErrorWritesNothing) {
+    ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
+    std::string before = ReadFileBytes(log);
+    EXPECT_EQ(Ksvctl("activity " + Script("01/02/2024 10:00:00 lock\n10:00:01 logon NOBODY\n")), 1u);
+    EXPECT_EQ(Ksvctl("activity " + root + "\\missing.txt"), 1u);
+    EXPECT_EQ(ReadFileBytes(log), before);
+}
+
+TEST_F(Audit, AnActivityScriptBecomesALogThatAuditactConverts) {
+    std::string script = Script(
+        "03/15/2024 08:00:00 logon ALICE\n"
+        "08:00:05 project APOLLO\n"
+        "08:01:00 run C:\\DOS\\EDIT.COM NOTES.TXT\n"
+        "08:01:30 open C:\\WORK\\NOTES.TXT 5\n"
+        "08:02:30 close 5\n"
+        "08:03:00 end\n"
+        "08:04:00 lock\n"
+        "08:05:00 unlock\n"
+        "08:06:00 violation boot sector write\n"
+        "09:00:00 logoff\n");
+    ASSERT_EQ(Ksvctl("activity " + script), 0u);
+    EXPECT_EQ(Records(),
+              "42 0:ALICE,Alice Archer,200,DEMO-CONFIG,QSP-00001 5:APOLLO 6:C:\\DOS\\EDIT.COM,NOTES.TXT "
+              "15:C:\\WORK\\NOTES.TXT,5,0 16:5 7 8 9 11:boot sector write 1:ALICE");
+
+    std::string auditact = ExeDir() + "\\auditact.exe";
+    if (GetFileAttributesA(auditact.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "auditact.exe not built";
+    std::string cdf = root + "\\OUT.CDF";
+    ASSERT_EQ(RunWait("\"" + auditact + "\" /C" + cdf), 0u);
+    std::string rows = ReadFileBytes(cdf);
+    const char *want[] = {
+        "\"ALICE\",\"Alice Archer\",\"\",\"DEMO-CONFIG\",\"QSP-0000\",\"\",\"0\",\"LOGON\",\"LOGON\","
+        "\"03/15/24\",\"03/15/24\",\"08:00:00\",\"08:00:00\",\"00:00:00\"",
+        "\"APOLLO\",\"15\",\"FILEOPEN\",\"C:\\WORK\\NOTES.TXT\",\"03/15/24\",\"03/15/24\",\"08:01:30\",\"08:02:30\","
+        "\"00:01:00\"",
+        "\"APOLLO\",\"6\",\"EDIT\",\"C:\\DOS\\EDIT.COM NOTES.TXT\",\"03/15/24\",\"03/15/24\",\"08:01:00\","
+        "\"08:03:00\",\"00:02:00\"",
+        // A lock period starts at the record before the LOCKED one (the conversion's rule).
+        "\"8\",\"LOCKED\",\"LOCKED\",\"03/15/24\",\"03/15/24\",\"08:03:00\",\"08:05:00\",\"00:02:00\"",
+        "\"11\",\"ACCVIOL\",\"boot sector write|VIOLATION\"",
+        "\"16\",\"SESSION\",\"\",\"03/15/24\",\"03/15/24\",\"08:00:00\",\"09:00:00\",\"01:00:00\"",
+        "\"1\",\"LOGOFF\",\"LOGOFFALICE:\"",
+    };
+    std::size_t at = 0;
+    for (const char *w : want) {
+        std::size_t found = rows.find(w, at);
+        EXPECT_NE(found, std::string::npos) << "row not found in order: " << w << "\n" << rows;
+        if (found != std::string::npos) at = found;
+    }
+}
+
+}  // namespace
