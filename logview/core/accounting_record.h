@@ -38,13 +38,19 @@ struct AccountingRecord {
 
     const char *Get(AccountField f) const { return bytes + kAccountFieldOffset[f]; }
     std::size_t Length(AccountField f) const { return lengths[f]; }
-    // text holds no NUL in its first length characters.
+    // text holds no NUL in its first length characters; it is this field's own text or lies
+    // outside the field.
     void Set(AccountField f, const char *text, std::size_t length) {
         char *p = bytes + kAccountFieldOffset[f];
         std::size_t w = kAccountFieldWidth[f];
         if (length > w - 1) length = w - 1;
-        if (p != text) std::memmove(p, text, length);
-        std::memset(p + length, 0, w - length);
+        if (p == text) {  // the field's own text, shortened
+            std::memset(p + length, 0, w - length);
+        } else {
+            // Whole-width clear first: a size the compiler knows wherever f is a constant.
+            std::memset(p, 0, w);
+            std::memmove(p, text, length);
+        }
         lengths[f] = static_cast<std::uint8_t>(length);
     }
     void Set(AccountField f, const char *text) { Set(f, text, std::strlen(text)); }
