@@ -8,25 +8,6 @@
 #include "ksv.h"
 
 namespace suite_test {
-namespace {
-
-void RemoveTree(const std::string& dir) {
-  WIN32_FIND_DATAA f;
-  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &f);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = f.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string path = dir + "\\" + name;
-      if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
-      else DeleteFileA(path.c_str());
-    } while (FindNextFileA(h, &f));
-    FindClose(h);
-  }
-  RemoveDirectoryA(dir.c_str());
-}
-
-}  // namespace
 
 std::string ExeDir() {
   char buf[MAX_PATH];
@@ -51,26 +32,55 @@ unsigned long RunWait(const std::string& commandLine) {
   return code;
 }
 
-TempStore::TempStore(bool demo) {
+void RemoveTree(const std::string& dir) {
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &f);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = f.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string path = dir + "\\" + name;
+      if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
+      else DeleteFileA(path.c_str());
+    } while (FindNextFileA(h, &f));
+    FindClose(h);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+unsigned long Ksvctl(const std::string& args) {
+  return RunWait("\"" + ExeDir() + "\\ksvctl.exe\" " + args);
+}
+
+StoreDir::StoreDir(const char* prefix) {
   // Short, so that the demo's audit log names fit their 41-character field.
   static int n = 0;
   char name[64];
-  std::snprintf(name, sizeof name, "C:\\kst%lx_%d", GetCurrentProcessId(), ++n);
+  std::snprintf(name, sizeof name, "C:\\%s%lx_%d", prefix, GetCurrentProcessId(), ++n);
   root_ = name;
   SetEnvironmentVariableA("KSVROOT", root_.c_str());
-  ok_ = Ksvctl(demo ? "create --demo" : "create") == 0;
 }
 
-TempStore::~TempStore() {
+StoreDir::~StoreDir() {
   KsvClose();
   RemoveTree(root_);
 }
 
-unsigned long TempStore::Ksvctl(const std::string& args) const {
-  return RunWait("\"" + ExeDir() + "\\ksvctl.exe\" " + args);
+TempStore::TempStore(bool demo) { ok_ = suite_test::Ksvctl(demo ? "create --demo" : "create") == 0; }
+
+TempDir::TempDir(const char* prefix) {
+  static int n = 0;
+  char base[MAX_PATH];
+  GetTempPathA(sizeof base, base);
+  char name[MAX_PATH];
+  std::snprintf(name, sizeof name, "%s%s%lx_%d", base, prefix, GetCurrentProcessId(), ++n);
+  path_ = name;
+  CreateDirectoryA(path_.c_str(), nullptr);
 }
 
-std::string ScratchDir(const TempStore& store, const std::string& name) {
+TempDir::~TempDir() { RemoveTree(path_); }
+
+std::string ScratchDir(const StoreDir& store, const std::string& name) {
   std::string dir = store.root() + "\\" + name;
   CreateDirectoryA(dir.c_str(), nullptr);
   return dir;

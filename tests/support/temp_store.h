@@ -1,34 +1,60 @@
-// A fresh kernel store for one Windows test: a short directory on C: named in KSVROOT before
-// the first kernel call, made by ksvctl (beside the test executable), removed afterwards.
+// Shared pieces of the Windows tests: a fresh kernel store per test (a short directory on C:
+// named in KSVROOT before the first kernel call, filled by ksvctl beside the test executable),
+// temporary directories, and running programs.
 #pragma once
 #include <string>
 
 namespace suite_test {
 
-class TempStore {
- public:
-  // demo: the demo configuration (SYSADM logged on); else an empty store.
-  explicit TempStore(bool demo = true);
-  ~TempStore();
-  TempStore(const TempStore&) = delete;
-  TempStore& operator=(const TempStore&) = delete;
-
-  bool ok() const { return ok_; }
-  const std::string& root() const { return root_; }
-  // Runs ksvctl with the arguments on this store; its exit code.
-  unsigned long Ksvctl(const std::string& args) const;
-
- private:
-  std::string root_;
-  bool ok_ = false;
-};
-
 // The directory of the running executable.
 std::string ExeDir();
 // Runs a command line and waits; its exit code (0xFFFFFFFF when it could not start).
 unsigned long RunWait(const std::string& commandLine);
-// A scratch directory under the store's temporary area, created; removed with its files by
-// the destructor of the TempStore (it lives inside the store directory).
-std::string ScratchDir(const TempStore& store, const std::string& name);
+// Removes a directory with everything in it.
+void RemoveTree(const std::string& dir);
+// Runs ksvctl (beside the test executable) on the store named in KSVROOT; its exit code.
+unsigned long Ksvctl(const std::string& args);
+
+// A fresh, empty store directory named in KSVROOT (nothing in it until ksvctl creates a store:
+// the kernel is absent until then); removed with its files at the end.
+class StoreDir {
+ public:
+  explicit StoreDir(const char* prefix = "kst");
+  ~StoreDir();
+  StoreDir(const StoreDir&) = delete;
+  StoreDir& operator=(const StoreDir&) = delete;
+  const std::string& root() const { return root_; }
+
+ private:
+  std::string root_;
+};
+
+// A store made by ksvctl: the demo configuration (SYSADM logged on) or an empty store.
+class TempStore : public StoreDir {
+ public:
+  explicit TempStore(bool demo = true);
+  bool ok() const { return ok_; }
+  unsigned long Ksvctl(const std::string& args) const { return suite_test::Ksvctl(args); }
+
+ private:
+  bool ok_ = false;
+};
+
+// A new empty directory under the temporary directory, removed with its files at the end.
+class TempDir {
+ public:
+  explicit TempDir(const char* prefix = "tmp");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A scratch directory inside the store directory (removed with it).
+std::string ScratchDir(const StoreDir& store, const std::string& name);
 
 }  // namespace suite_test

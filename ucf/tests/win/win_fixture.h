@@ -6,29 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "config_files.h"
 #include "fake_kernel.h"
+#include "temp_store.h"
 
 namespace ucf {
 
-// Runs ksvctl (beside the test program) with the arguments; returns its exit code.
-DWORD Ksvctl(const std::string& args);
-
-// A new empty directory under the temporary directory, removed with its files at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
-
- private:
-  std::string path_;
-};
+using suite_test::Ksvctl;
+using suite_test::TempDir;
 
 // Each test gets its own store directory in KSVROOT; nothing is in it until Create().
 class StoreTest : public ::testing::Test {
@@ -37,6 +27,9 @@ class StoreTest : public ::testing::Test {
   void TearDown() override;
   void Demo() { ASSERT_EQ(Ksvctl("create --demo"), 0u); }
   std::string root;
+
+ private:
+  std::unique_ptr<suite_test::StoreDir> store_;
 };
 
 class RecordingFileNotices : public FileNotices {
