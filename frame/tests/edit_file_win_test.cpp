@@ -1,0 +1,63 @@
+// The frame's text-file functions on a real edit box (run under Wine).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "edit_file.h"
+#include "frame.h"
+
+namespace {
+
+class EditBox : public ::testing::Test {
+ protected:
+  HWND edit = nullptr;
+  char path[MAX_PATH] = {};
+
+  void SetUp() override {
+    frame::G().instance = GetModuleHandleA(nullptr);
+    edit = CreateWindowExA(0, "edit", "", WS_POPUP | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 200, 200,
+                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(edit, nullptr);
+    SendMessageA(edit, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    GetTempFileNameA(dir, "edt", 0, path);
+  }
+  void TearDown() override {
+    DestroyWindow(edit);
+    DeleteFileA(path);
+  }
+  void Write(const std::string& bytes) {
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    WriteFile(h, bytes.data(), DWORD(bytes.size()), &n, nullptr);
+    CloseHandle(h);
+  }
+  std::string Text() {
+    int n = GetWindowTextLengthA(edit);
+    std::string s(std::size_t(n) + 1, '\0');
+    GetWindowTextA(edit, s.data(), n + 1);
+    s.resize(std::size_t(n));
+    return s;
+  }
+};
+
+TEST_F(EditBox, LongFileLoadsFromTheFirstBlankLineOfItsLast28000Bytes) {
+  std::string head(2000, 'h');
+  std::string tail;
+  while (tail.size() < 27000) tail += "+ A.DOC ( BOB ) GR \r\n";
+  Write(head + "\r\n\r\n" + std::string(1500, 'x') + "\r\n\r\n" + tail);
+  ASSERT_TRUE(frame::LoadTextIntoEdit(path, edit));
+  EXPECT_EQ(Text(), tail);
+}
+
+TEST_F(EditBox, InsertSkipsEmptyLinesAndReadsPast1A) {
+  SetWindowTextA(edit, "first");
+  Write(std::string("one\r\n\r\n\ttab\x1A" "after\n", 20));
+  ASSERT_TRUE(suite::StatusOk(frame::InsertTextFile(nullptr, edit, path)));
+  EXPECT_EQ(Text(), "first\r\none\r\n        tab\r\nafter\r\n");
+}
+
+}  // namespace
