@@ -20,5 +20,7 @@ TEST(RlmHelpFile, CoversEveryContext) {
   for (unsigned c = 4512; c <= 4520; ++c) contexts.push_back(c);
   for (unsigned c = 4522; c <= 4525; ++c) contexts.push_back(c);
   for (unsigned c = 4527; c <= 4536; ++c) contexts.push_back(c);
+  for (unsigned c = 4552; c <= 4555; ++c) contexts.push_back(c);  // Build Rule Line's fields
+  contexts.push_back(4537);                                       // TRY Results
   for (unsigned c : contexts) EXPECT_TRUE(file.topics.count(c)) << "no topic for context " << c;
 }
