@@ -6,7 +6,8 @@
 // Makes a fresh demo store in C:\ksvbench_<pid> (SYSADM logged on), creates FILES empty files,
 // labels each with KsvSetAppliedRules, then times LOOKUPS rounds of GetFileLabel plus
 // KsvFileQuery on files picked across the whole set, and WRITES calls of KsvSetActiveUserRules
-// (alternating over the users' owners). The store is removed at the end.
+// (alternating over the users' owners); as a yardstick, LOOKUPS calls of KsvPresent, which load
+// the state and the slot table but no label. The store is removed at the end.
 #include <windows.h>
 
 #include <cstdio>
@@ -133,6 +134,9 @@ int main(int argc, char **argv) {
         sum += word + block[0];
     }
     LARGE_INTEGER t4 = Now();
+    // The same number of calls that load only the state and the slot table, for comparison.
+    for (int k = 0; k < lookups; ++k) sum += KsvPresent();
+    LARGE_INTEGER t4b = Now();
 
     // Rule-set writes.
     RuleSet rs;
@@ -151,6 +155,8 @@ int main(int argc, char **argv) {
     if (lookups)
         std::printf("  GetFileLabel+FileQuery  %9.1f ms  %8.1f us/pair  (check %u)\n", Ms(t3, t4),
                     1000 * Ms(t3, t4) / lookups, sum);
+    if (lookups)
+        std::printf("  KsvPresent (no label)   %9.1f ms  %8.1f us/call\n", Ms(t4, t4b), 1000 * Ms(t4, t4b) / lookups);
     if (writes)
         std::printf("  rule-set writes         %9.1f ms  %8.1f us/call  (%zu-byte set)\n", Ms(t5, t6),
                     1000 * Ms(t5, t6) / writes, rules.size());

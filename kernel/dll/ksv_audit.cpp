@@ -36,6 +36,12 @@ bool CompleteEnd(HANDLE h, const std::string &path, std::uint64_t size, std::uin
     if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) ||
         !ReadFile(h, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr) || got != buf.size())
         return false;
+    // Without the kernel's note, only a file that begins as an audit log (AUDITFCR) is cut: a
+    // log name that points at some other file must not cost that file its bytes.
+    if (known == 0 && !(buf.size() > 6 && (buf[6] & ksvlayout::kAuditTypeMask) == 42)) {
+        end = size;
+        return true;
+    }
     end = CompleteRecordsEnd(buf.data(), buf.size(), known);
     return true;
 }

@@ -156,6 +156,14 @@ TEST_F(Audit, ATornTailIsCutBeforeTheNextRecord) {
     DeleteFileA((root + "\\audit.end").c_str());
     ASSERT_EQ(Ksvctl("lock"), 0u);
     EXPECT_EQ(Records(), "42 8 8 8");
+
+    // A log name that points at a file the kernel did not write: its bytes stay.
+    std::string other = "some text without a line end";
+    WriteFileBytes(log, other);
+    DeleteFileA((root + "\\audit.end").c_str());
+    ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
+    EXPECT_EQ(ReadFileBytes(log).substr(0, other.size()), other);
+    EXPECT_EQ(ReadFileBytes(log).size(), other.size() + 9);
 }
 
 TEST_F(Audit, SwitchesAndTheCascadeLog) {
