@@ -28,6 +28,7 @@ constexpr int kKeptSize = 512;
 std::string g_kept[4];
 HWND g_build = nullptr;
 int g_promptTarget = 0;  // the field "&Prompt" works for
+bool g_prompting = false;  // a chooser opened by "&Prompt" fills the field in any case
 
 bool IsField(int id) {
   for (int f : kFieldIds)
@@ -87,13 +88,15 @@ void PromptObject(HWND dialog) {
 void Prompt(HWND dialog) {
   int target = g_promptTarget;
   HWND main = frame::G().mainWindow;
+  g_prompting = true;
   switch (target) {
     case IDC_BUILD_OWNERS: ShowOwnersList(main); break;
     case IDC_BUILD_USERS: ShowUsersList(main); break;
     case IDC_BUILD_RIGHTS: ShowAccessRights(main); break;
     case IDC_BUILD_OBJECT: PromptObject(dialog); break;
-    default: return;
+    default: break;
   }
+  g_prompting = false;
   if (IsWindow(dialog)) FocusField(dialog, target);
 }
 
@@ -142,7 +145,7 @@ ChooserTarget TargetOf(int buildFieldId, std::size_t maxText) {
   DWORD start = 0, end = 0;
   if (edit)
     SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  if (g_build && start == end) {
+  if (g_build && (g_prompting || start == end)) {
     t.field = GetDlgItem(g_build, buildFieldId);
     if (t.field) {
       t.text = ControlText(g_build, buildFieldId).substr(0, maxText);

@@ -14,8 +14,9 @@ namespace rlm {
 // The Build Rule Line dialog while it is open, else null.
 HWND BuildRuleDialog();
 
-// Where a chooser's answer goes. With the Build Rule Line dialog open and no selection in the
-// edit box: the dialog's field; otherwise the edit box's selection.
+// Where a chooser's answer goes. Opened by Build Rule Line's "&Prompt", or from the menu while
+// that dialog is open and the edit box has no selection: the dialog's field; otherwise the
+// edit box's selection.
 struct ChooserTarget {
   HWND field = nullptr;  // the build dialog's field, or null for the edit box
   std::string text;      // the field's text, or the selected text (at most maxText)
