@@ -7,6 +7,7 @@
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialogs.h"
+#include "engine_shell.h"
 #include "frame.h"
 #include "resource.h"
 #include "user_lists.h"
@@ -112,7 +113,7 @@ bool ChooseOwners(HWND owner, bool several, std::vector<std::string>* names,
                               several ? MULTIOWNERDLGPROC : SINGLEOWNERDLGPROC,
                               reinterpret_cast<LPARAM>(&d));
   if (r != 1) return false;
-  const Roster roster(RosterInOrder());
+  const Roster& roster = ProgramRoster();
   if (names) *names = d.names;
   if (uuids) {
     uuids->clear();

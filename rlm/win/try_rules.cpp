@@ -8,6 +8,7 @@
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialogs.h"
+#include "engine_shell.h"
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "frame.h"
@@ -216,7 +217,7 @@ FRAME_PROC INT_PTR CALLBACK TRYLABELDLGPROC(HWND dialog, UINT message, WPARAM wP
       SendMessageA(edit, EM_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(stops));
       std::string text;
       WriteLabelText(text, *r->label, r->path, LabelClass::kBoth, TextLayout::kRuleText,
-                     Roster(RosterInOrder()), [dialog](const Report& rep) { return ShowReport(dialog, rep); });
+                     ProgramRoster(), [dialog](const Report& rep) { return ShowReport(dialog, rep); });
       if (WriteResponse(text)) {
         frame::LoadTextIntoEdit(S().responseFile, edit);
       } else {
