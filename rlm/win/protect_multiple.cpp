@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "ksv.h"
 #include "rlm_state.h"
+#include "engine_shell.h"
 #include "rules_in_effect.h"
 
 namespace rlm {
@@ -30,7 +31,7 @@ void OwnerColumn(const char* fullPath, char* owner, int ownerSize, void*) {
       Text(IDS_PM_UNKNOWN_OWNER, owner, ownerSize);
       std::optional<std::uint32_t> uuid = ksvlayout::LabelOwner(label);
       if (uuid && *uuid) {
-        if (const RosterEntry* e = editors::EditorRoster().FindByUuid(*uuid))
+        if (const RosterEntry* e = ProgramRoster().FindByUuid(*uuid))
           lstrcpynA(owner, e->name.c_str(), ownerSize);
       }
       return;

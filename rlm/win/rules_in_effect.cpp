@@ -4,6 +4,8 @@
 // them back on OK.
 #include "rules_in_effect.h"
 
+#include "engine_shell.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -72,23 +74,6 @@ std::string WithBackslash(const std::string& dir) {
 }
 
 }  // namespace
-
-const Roster& EditorRoster() {
-  static Roster roster;
-  static std::size_t builtFrom = std::size_t(-1);
-  const std::vector<std::uint8_t>& raw = S().roster;
-  if (builtFrom != raw.size()) {
-    std::vector<RosterEntry> entries;
-    for (std::size_t off = 0; off + ksvlayout::kRosterEntrySize <= raw.size();
-         off += ksvlayout::kRosterEntrySize) {
-      ksvlayout::RosterEntry k = ksvlayout::DecodeRosterEntry(raw.data() + off);
-      if (!k.pid.empty()) entries.push_back(RosterEntry{k.pid, k.flags, k.uuid});
-    }
-    roster = Roster(std::move(entries));
-    builtFrom = raw.size();
-  }
-  return roster;
-}
 
 void Show(HWND owner, std::uint16_t message, std::uint8_t severity) {
   frame::ReportStatus(frame::G().instance, owner, suite::MakeStatus(message, severity), 0,
@@ -187,7 +172,7 @@ bool Listed(const RightsState& s, std::uint32_t uuid) {
 void FillAvailable(HWND dialog, RightsState& s) {
   SendDlgItemMessageA(dialog, IDC_RD_AVAILABLE, LB_RESETCONTENT, 0, 0);
   s.available.clear();
-  for (const RosterEntry& e : EditorRoster().entries()) {
+  for (const RosterEntry& e : ProgramRoster().entries()) {
     if (Listed(s, e.uuid)) continue;
     SendDlgItemMessageA(dialog, IDC_RD_AVAILABLE, LB_ADDSTRING, 0,
                         reinterpret_cast<LPARAM>(e.name.c_str()));
@@ -198,7 +183,7 @@ void FillAvailable(HWND dialog, RightsState& s) {
 void FillUsers(HWND dialog, const RightsState& s, int select) {
   SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_RESETCONTENT, 0, 0);
   for (const UserRights& u : s.list.users()) {
-    std::string line = UserLine(EditorRoster(), u);
+    std::string line = UserLine(ProgramRoster(), u);
     SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
   }
   if (s.list.size()) {
@@ -210,7 +195,7 @@ void FillUsers(HWND dialog, const RightsState& s, int select) {
 void RewriteLine(HWND dialog, const RightsState& s, int index) {
   const UserRights* u = s.list.At(std::size_t(index));
   if (!u) return;
-  std::string line = UserLine(EditorRoster(), *u);
+  std::string line = UserLine(ProgramRoster(), *u);
   SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_DELETESTRING, WPARAM(index), 0);
   SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(line.c_str()));
   SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_SETCURSEL, WPARAM(index), 0);
@@ -521,7 +506,7 @@ bool ChooseOneOwner(HWND window, std::string& name, std::uint32_t& uuid) {
   name = names[0];
   uuid = uuids.empty() ? 0 : uuids[0];
   if (!uuid) {
-    const RosterEntry* e = EditorRoster().FindByName(name);
+    const RosterEntry* e = ProgramRoster().FindByName(name);
     if (!e) return false;
     uuid = e->uuid;
   }

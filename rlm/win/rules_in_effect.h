@@ -14,9 +14,6 @@
 namespace rlm {
 namespace editors {
 
-// The roster of the start-up, as lookup entries.
-const Roster& EditorRoster();
-
 // Message boxes through ReportStatus (severity 2 unless given).
 void Show(HWND owner, std::uint16_t message, std::uint8_t severity = 2);
 void ShowText(HWND owner, std::uint16_t message, const std::string& argument);
