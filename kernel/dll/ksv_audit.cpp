@@ -48,6 +48,7 @@ bool CompleteEnd(HANDLE h, const std::string &path, std::uint64_t size, std::uin
 
 // Appends the entries to one log file. False when it cannot be written.
 bool AppendToLog(const KernelState &s, const std::string &path, const std::vector<AuditEntry> &entries, bool flush) {
+    // First the tail, through a handle that may read and cut.
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -61,16 +62,20 @@ bool AppendToLog(const KernelState &s, const std::string &path, const std::vecto
         at.QuadPart = static_cast<LONGLONG>(end);
         ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
     }
+    CloseHandle(h);
     std::string bytes = ok ? EncodeAuditEntries(s, entries, end == 0) : std::string();
     if (ok && !bytes.empty()) {
-        LARGE_INTEGER zero{};
+        // Then the records, with one write through a handle opened for appending only: every
+        // byte lands at the end of the file, whatever its position.
+        HANDLE a = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD put = 0;
-        ok = SetFilePointerEx(h, zero, nullptr, FILE_END) &&
-             WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size();
-        if (ok && flush) ok = FlushFileBuffers(h);
+        ok = a != INVALID_HANDLE_VALUE &&
+             WriteFile(a, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size();
+        if (ok && flush) ok = FlushFileBuffers(a);
+        if (a != INVALID_HANDLE_VALUE) CloseHandle(a);
         if (ok) end += bytes.size();
     }
-    CloseHandle(h);
     if (ok) {
         std::string text = FormatAuditEnd(end, path);
         WriteFileAtomic(StorePath("audit.end"), Bytes(text.begin(), text.end()));
