@@ -46,6 +46,13 @@ bool CompleteEnd(HANDLE h, const std::string &path, std::uint64_t size, std::uin
     return true;
 }
 
+// A test hook: with KSV_TEST_CRASH_MIDAUDIT set, the process dies after writing half of its
+// records, as a writer killed in the middle of its write would.
+bool CrashMidAudit() {
+    char buf[8];
+    return GetEnvironmentVariableA("KSV_TEST_CRASH_MIDAUDIT", buf, sizeof buf) > 0;
+}
+
 // Appends the entries to one log file. False when it cannot be written.
 bool AppendToLog(const KernelState &s, const std::string &path, const std::vector<AuditEntry> &entries, bool flush) {
     // First the tail, through a handle that may read and cut.
@@ -70,6 +77,11 @@ bool AppendToLog(const KernelState &s, const std::string &path, const std::vecto
         HANDLE a = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD put = 0;
+        if (a != INVALID_HANDLE_VALUE && CrashMidAudit()) {
+            WriteFile(a, bytes.data(), static_cast<DWORD>(bytes.size() / 2), &put, nullptr);
+            FlushFileBuffers(a);
+            TerminateProcess(GetCurrentProcess(), 99);
+        }
         ok = a != INVALID_HANDLE_VALUE &&
              WriteFile(a, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size();
         if (ok && flush) ok = FlushFileBuffers(a);

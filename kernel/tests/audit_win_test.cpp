@@ -166,6 +166,21 @@ TEST_F(Audit, ATornTailIsCutBeforeTheNextRecord) {
     EXPECT_EQ(ReadFileBytes(log).size(), other.size() + 9);
 }
 
+TEST_F(Audit, AWriterKilledInItsWriteHidesNoLaterRecord) {
+    ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
+    std::string script = Script("01/02/2024 10:00:00 logon ALICE\n10:00:01 lock\n10:00:02 unlock\n"
+                                "10:00:03 violation one\n10:00:04 violation two\n10:00:05 logoff\n");
+    SetEnvironmentVariableA("KSV_TEST_CRASH_MIDAUDIT", "1");
+    DWORD code = Ksvctl("activity " + script);
+    SetEnvironmentVariableA("KSV_TEST_CRASH_MIDAUDIT", nullptr);
+    ASSERT_EQ(code, 99u);
+    std::string torn = Records();  // the complete records of the first half, then nothing
+    ASSERT_EQ(torn.rfind("42 8 0:ALICE", 0), 0u) << torn;
+    ASSERT_EQ(torn.find("1:ALICE"), std::string::npos) << torn;
+    ASSERT_EQ(Ksvctl("lock"), 0u);
+    EXPECT_EQ(Records(), torn + " 8");
+}
+
 TEST_F(Audit, SwitchesAndTheCascadeLog) {
     ASSERT_EQ(Ksvctl("audit-switch enabled off"), 0u);
     ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
