@@ -256,9 +256,13 @@ bool CheckNamePart(const std::string& text, std::size_t maximum) {
 
 int CheckObjectName(const std::string& object) {
   if (object.find(' ') != std::string::npos) return 0;
+  // A second "." in the name and extension is invalid; a directory may have its own extension
+  // ("C:\DATA.OLD\X.TXT"), so the rule looks at the last component only.
   if (object.compare(0, 2, "..") != 0) {
-    std::size_t first = object.find('.');
-    if (first != std::string::npos && object.find('.', first + 1) != std::string::npos) return 0;
+    std::size_t start = object.find_last_of("\\/:");
+    std::string last = start == std::string::npos ? object : object.substr(start + 1);
+    std::size_t first = last.find('.');
+    if (first != std::string::npos && last.find('.', first + 1) != std::string::npos) return 0;
   }
   // Split into drive, directory, name and extension.
   std::string rest = object;

@@ -175,6 +175,8 @@ TEST(CheckObjectName, Table) {
       {"A B", 0},           {"A.B.C", 0},       {"ABCDEFGHI.TXT", 0}, {"ABCDEFGH.TXTX", 0},
       {"**.TXT", 0},        {"A+B.TXT", 0},     {"", 0},             {"..X", 0},
       {"A(B)~.$$$", 1},     {"A|B", 0},
+      // A directory may have an extension; a second "." in the file's own name may not.
+      {"C:\\DATA.OLD\\X.TXT", 2}, {"C:\\DATA.OLD\\X.T.T", 0}, {"..\\X.TXT", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckObjectName(c.text), c.result) << c.text;
 }

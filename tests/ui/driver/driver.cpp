@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -1333,7 +1334,7 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
 
   // Commands on one control of the current dialog (or the main window).
   static const char* controlCommands[] = {
-      "text", "expect-text", "set-text", "click", "press", "answer", "check", "uncheck",
+      "text", "expect-text", "expect-text-nocase", "set-text", "click", "press", "answer", "check", "uncheck",
       "expect-checked", "expect-unchecked", "expect-enabled", "expect-disabled", "focus",
       "expect-focus"};
   bool isControl = false;
@@ -1342,7 +1343,7 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     *e = "unknown command " + Quote(c) + " (see tests/ui/README.md)";
     return false;
   }
-  bool takesText = c == "expect-text" || c == "set-text";
+  bool takesText = c == "expect-text" || c == "expect-text-nocase" || c == "set-text";
   if (!args(takesText ? 2 : 1, takesText ? 2 : 1)) return false;
   HWND cont = Container(e);
   if (!cont) return false;
@@ -1358,6 +1359,17 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     std::string have;
     bool ok = WaitFor([&] { return (have = TextOf(ctrl)) == a[2]; }, timeout);
     if (!ok) *e = "expected " + name + " in " + ContainerName() + " to read " + Quote(a[2]) + "; it reads " + Quote(have);
+    return ok;
+  }
+  if (c == "expect-text-nocase") {
+    // Windows paths: the same text in any case.
+    auto upper = [](std::string t) {
+      for (char& ch : t) ch = char(toupper(static_cast<unsigned char>(ch)));
+      return t;
+    };
+    std::string have;
+    bool ok = WaitFor([&] { return upper(have = TextOf(ctrl)) == upper(a[2]); }, timeout);
+    if (!ok) *e = "expected " + name + " in " + ContainerName() + " to read " + Quote(a[2]) + " (in any case); it reads " + Quote(have);
     return ok;
   }
   if (c == "set-text") {
