@@ -132,7 +132,8 @@ void RunRulesCommand(HWND window, UINT command) {
     case CMD_GET_USER_NEW: {
       std::vector<std::string> names;
       std::vector<std::uint32_t> uuids;
-      if (!ChooseOwners(window, true, &names, &uuids) || names.empty()) return;
+      // "ALL" and the groups may own privileged new-file rules, so they are offered for those.
+      if (!ChooseOwners(window, true, &names, &uuids, command == CMD_GET_PRIV_NEW) || names.empty()) return;
       run.action = command == CMD_GET_PRIV_NEW ? 2 : 1;
       run.text = "(";
       for (std::size_t i = 0; i < names.size(); ++i) run.text += (i ? "," : "") + QuoteName(names[i]);
