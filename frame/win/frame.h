@@ -54,6 +54,9 @@ void LoadNames(HINSTANCE instance, UINT classNameId, UINT titleId);
 // named mutex; the running copy's main window is then found with FindWindow when needed.
 bool PreviousInstanceRuns();
 HWND FindPreviousWindow();
+// Brings the running copy's main window forward and posts message to it; false when the
+// running copy has no window (yet).
+bool PostToRunningCopy(UINT message);
 
 // Shows "<format from string id>" formatted with the title, no owner, exclamation icon.
 void ShowAlreadyRunning(UINT formatId);

@@ -42,6 +42,17 @@ bool PreviousInstanceRuns() {
 
 HWND FindPreviousWindow() { return FindWindowA(G().className, nullptr); }
 
+bool PostToRunningCopy(UINT message) {
+  HWND running = FindPreviousWindow();
+  if (!running) return false;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(running, &pid);
+  AllowSetForegroundWindow(pid);
+  BringWindowToTop(running);
+  PostMessageA(running, message, 0, 0);
+  return true;
+}
+
 int MessageBoxTitled(HWND owner, const char* text, UINT style) {
   return MessageBoxA(owner, text, G().caption, style);
 }

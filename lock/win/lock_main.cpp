@@ -145,13 +145,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
 
   // A second start hands over to the running copy, which asks the lock question.
   if (frame::PreviousInstanceRuns()) {
-    if (HWND running = frame::FindPreviousWindow()) {
-      DWORD pid = 0;
-      GetWindowThreadProcessId(running, &pid);
-      AllowSetForegroundWindow(pid);
-      BringWindowToTop(running);
-      PostMessageA(running, WM_USER, 0, 0);
-    }
+    frame::PostToRunningCopy(WM_USER);
     return 0;
   }
 

@@ -109,17 +109,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
 
   // A second start hands over to the running copy, which asks the question; it does not ask
   // itself, so the question comes once.
-  if (frame::PreviousInstanceRuns()) {
-    if (HWND running = frame::FindPreviousWindow()) {
-      DWORD pid = 0;
-      GetWindowThreadProcessId(running, &pid);
-      AllowSetForegroundWindow(pid);
-      BringWindowToTop(running);
-      PostMessageA(running, WM_USER, 0, 0);
-      return 0;
-    }
-    // The running copy has no window yet (it is still starting): this copy goes on alone.
-  }
+  // The running copy may have no window yet (it is still starting): this copy then goes on alone.
+  if (frame::PreviousInstanceRuns() && frame::PostToRunningCopy(WM_USER)) return 0;
 
   KsvOpen();
   if (!KsvPresent()) {
