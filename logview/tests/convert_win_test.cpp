@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,58 +18,22 @@
 #include "ksv.h"
 #include "log_builder.h"
 #include "native_kernel.h"
+#include "temp_store.h"
 
 using namespace logview;
 using namespace logview_test;
 
 namespace {
 
-std::string ExeDir() {
-    char buf[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-    std::string s(buf, n);
-    return s.substr(0, s.find_last_of('\\'));
-}
+using suite_test::ExeDir;
 
 // Runs a program and waits; its standard output and error go to errText.
 DWORD RunProgram(const std::string &cmdline, std::string *errText = nullptr) {
-    char tempDir[MAX_PATH], tempFile[MAX_PATH];
-    GetTempPathA(MAX_PATH, tempDir);
-    GetTempFileNameA(tempDir, "lvo", 0, tempFile);
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE out = CreateFileA(tempFile, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = out;
-    PROCESS_INFORMATION pi{};
-    std::vector<char> cl(cmdline.begin(), cmdline.end());
-    cl.push_back(0);
-    DWORD code = 0xFFFFFFFF;
-    DWORD startError = 0;
-    if (CreateProcessA(nullptr, cl.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    } else {
-        startError = GetLastError();
-    }
-    CloseHandle(out);
-    if (errText) {
-        errText->clear();
-        if (std::FILE *f = std::fopen(tempFile, "rb")) {
-            char buf[4096];
-            std::size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) errText->append(buf, n);
-            std::fclose(f);
-        }
-    }
-    DeleteFileA(tempFile);
-    EXPECT_EQ(startError, 0u) << "CreateProcess " << cmdline;
-    return code;
+    std::string output;
+    unsigned long code = suite_test::RunWait(cmdline, &output);
+    EXPECT_NE(code, 0xFFFFFFFFul) << "CreateProcess " << cmdline;
+    if (errText) *errText = output;
+    return static_cast<DWORD>(code);
 }
 
 bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -128,16 +93,13 @@ const std::string kLogoff = "LOGOFF 11:30:00 | normal";
 // A fresh demo store per test in KSVROOT; its audit log names come from records 27 and 62.
 class KernelStore : public ::testing::Test {
 protected:
+    std::unique_ptr<suite_test::TempStore> store;
     std::string root, logName, cascadeName, out;
 
     void SetUp() override {
-        // Short, so that the demo's log names fit their 41-character field.
-        static int n = 0;
-        char name[64];
-        std::snprintf(name, sizeof name, "C:\\lvw%lx_%d", GetCurrentProcessId(), ++n);
-        root = name;
-        SetEnvironmentVariableA("KSVROOT", root.c_str());
-        ASSERT_EQ(Ksvctl("create --demo"), 0u);
+        store = std::make_unique<suite_test::TempStore>(true);
+        root = store->root();
+        ASSERT_TRUE(store->ok());
         ASSERT_EQ(KSV_STATUS(KsvOpen()), 0);
         std::uint8_t control[44] = {}, cascade[66] = {};
         ASSERT_EQ(KSV_STATUS(KsvQuery(kQueryGetAuditInfo, 0, control)), 0);
@@ -148,20 +110,9 @@ protected:
         ASSERT_EQ(cascadeName, root + "\\CASCADE.LOG");
         out = root + "\\OUT.CDF";
     }
-    void TearDown() override {
-        KsvClose();
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((root + "\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((root + "\\" + fd.cFileName).c_str());
-            } while (FindNextFileA(h, &fd));
-            FindClose(h);
-        }
-        RemoveDirectoryA(root.c_str());
-    }
+    void TearDown() override { store.reset(); }
 
-    DWORD Ksvctl(const std::string &args) { return RunProgram("\"" + ExeDir() + "\\ksvctl.exe\" " + args); }
+    DWORD Ksvctl(const std::string &args) { return static_cast<DWORD>(suite_test::Ksvctl(args)); }
     // Changing the store from outside: the library is closed around ksvctl.
     void Ctl(const std::string &args) {
         KsvClose();

@@ -16,19 +16,46 @@ std::string ExeDir() {
   return s.substr(0, s.find_last_of('\\'));
 }
 
-unsigned long RunWait(const std::string& commandLine) {
+unsigned long RunWait(const std::string& commandLine, std::string* output) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
+  char outFile[MAX_PATH] = "";
+  HANDLE out = INVALID_HANDLE_VALUE;
+  if (output) {
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    GetTempFileNameA(dir, "out", 0, outFile);
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    out = CreateFileA(outFile, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = out;
+  }
   PROCESS_INFORMATION pi{};
   std::vector<char> cl(commandLine.begin(), commandLine.end());
   cl.push_back(0);
-  if (!CreateProcessA(nullptr, cl.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return 0xFFFFFFFFul;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  DWORD code = 0xFFFFFFFFul;
+  if (CreateProcessA(nullptr, cl.data(), nullptr, nullptr, output ? TRUE : FALSE, 0, nullptr,
+                     nullptr, &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  if (output) {
+    CloseHandle(out);
+    output->clear();
+    HANDLE in = CreateFileA(outFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (in != INVALID_HANDLE_VALUE) {
+      char buf[4096];
+      DWORD got = 0;
+      while (ReadFile(in, buf, sizeof buf, &got, nullptr) && got > 0) output->append(buf, got);
+      CloseHandle(in);
+    }
+    DeleteFileA(outFile);
+  }
   return code;
 }
 

@@ -8,8 +8,9 @@ namespace suite_test {
 
 // The directory of the running executable.
 std::string ExeDir();
-// Runs a command line and waits; its exit code (0xFFFFFFFF when it could not start).
-unsigned long RunWait(const std::string& commandLine);
+// Runs a command line and waits; its exit code (0xFFFFFFFF when it could not start). With
+// output, the program's standard output and error are collected there.
+unsigned long RunWait(const std::string& commandLine, std::string* output = nullptr);
 // Removes a directory with everything in it.
 void RemoveTree(const std::string& dir);
 // Runs ksvctl (beside the test executable) on the store named in KSVROOT; its exit code.
