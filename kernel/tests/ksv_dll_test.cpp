@@ -11,6 +11,7 @@
 #include "config_records.h"
 #include "kernel_time.h"
 #include "ksv.h"
+#include "temp_store.h"
 
 using namespace ksvlayout;
 
@@ -37,28 +38,8 @@ struct ChildMode {
     }
 } g_childMode;
 
-std::string ExeDir() {
-    char buf[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-    std::string s(buf, n);
-    return s.substr(0, s.find_last_of('\\'));
-}
 
 // Runs a program and waits; returns its exit code.
-DWORD RunWait(const std::string &cmdline) {
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::vector<char> cl(cmdline.begin(), cmdline.end());
-    cl.push_back(0);
-    if (!CreateProcessA(nullptr, cl.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0xFFFFFFFF;
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
-}
 
 HANDLE Start(const std::string &cmdline, const char *childEnv) {
     SetEnvironmentVariableA("KSV_TEST_CHILD", childEnv);
@@ -94,7 +75,10 @@ std::string Sid(uint16_t slot) {
     return GetText(rec + 9, 17);
 }
 
-DWORD Ksvctl(const std::string &args) { return RunWait("\"" + ExeDir() + "\\ksvctl.exe\" " + args); }
+using suite_test::ExeDir;
+using suite_test::RemoveTree;
+using suite_test::RunWait;
+DWORD Ksvctl(const std::string &args) { return static_cast<DWORD>(suite_test::Ksvctl(args)); }
 
 // A fresh store directory per test, named in KSVROOT before the first kernel call.
 class Store : public ::testing::Test {

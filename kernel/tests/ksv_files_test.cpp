@@ -12,6 +12,7 @@
 #include "audit_record.h"
 #include "config_records.h"
 #include "ksv.h"
+#include "temp_store.h"
 #include "rule_set.h"
 
 using namespace ksvlayout;
@@ -20,29 +21,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string ExeDir() {
-    char buf[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-    std::string s(buf, n);
-    return s.substr(0, s.find_last_of('\\'));
-}
 
-DWORD RunWait(const std::string &cmdline) {
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::vector<char> cl(cmdline.begin(), cmdline.end());
-    cl.push_back(0);
-    if (!CreateProcessA(nullptr, cl.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0xFFFFFFFF;
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
-}
 
-DWORD Ksvctl(const std::string &args) { return RunWait("\"" + ExeDir() + "\\ksvctl.exe\" " + args); }
+using suite_test::ExeDir;
+using suite_test::RemoveTree;
+using suite_test::RunWait;
+DWORD Ksvctl(const std::string &args) { return static_cast<DWORD>(suite_test::Ksvctl(args)); }
 
 // The standard output of a ksvctl command.
 std::string KsvctlOutput(const std::string &args) {
@@ -78,25 +62,6 @@ std::string KsvctlOutput(const std::string &args) {
     return text;
 }
 
-void RemoveTree(const std::string &dir) {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string n = fd.cFileName;
-            if (n == "." || n == "..") continue;
-            std::string p = dir + "\\" + n;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(p);
-            } else {
-                SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(p.c_str());
-            }
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(dir.c_str());
-}
 
 Bytes RuleSetOf(std::initializer_list<RuleEntry> entries) {
     RuleSet s;

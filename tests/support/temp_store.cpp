@@ -67,8 +67,12 @@ void RemoveTree(const std::string& dir) {
       std::string name = f.cFileName;
       if (name == "." || name == "..") continue;
       std::string path = dir + "\\" + name;
-      if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
-      else DeleteFileA(path.c_str());
+      if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+      } else {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // read-only files too
+        DeleteFileA(path.c_str());
+      }
     } while (FindNextFileA(h, &f));
     FindClose(h);
   }
