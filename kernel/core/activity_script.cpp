@@ -306,7 +306,7 @@ private:
         if (i >= w.size() || !LooksLikeTime(w[i].text))
             return i < w.size() ? "time expected (hh:mm:ss), not '" + w[i].text + "'" : "time expected (hh:mm:ss)";
         if (!have) return "the first event needs a date (mm/dd/yyyy hh:mm:ss)";
-        unsigned h, mi, s;
+        unsigned h = 0, mi = 0, s = 0;
         Err e = ParseTime(w[i].text, h, mi, s);
         if (!e.empty()) return e;
         ++i;

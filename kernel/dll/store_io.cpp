@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace kstore {
 
@@ -90,13 +91,63 @@ StoreLock::~StoreLock() {
     CloseHandle(h);
 }
 
+namespace {
+
+// The slot table as this process last decoded it. Every call loads the state; the slot table
+// (the largest part) is decoded again only when slots.ksv changed: same store, same change
+// count and the same file (size and time of last write) mean the same slots.
+struct SlotCache {
+    std::mutex mutex;
+    bool valid = false;
+    std::string path;
+    std::uint32_t changes = 0;
+    ULONGLONG size = 0;
+    FILETIME written{};
+    SlotTable slots;
+};
+
+SlotCache &Cache() {
+    static SlotCache cache;
+    return cache;
+}
+
+bool SlotFileStamp(const std::string &path, ULONGLONG &size, FILETIME &written) {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return false;
+    size = (ULONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+    written = a.ftLastWriteTime;
+    return true;
+}
+
+}  // namespace
+
 std::uint8_t Transaction::load(bool allowAbsent) {
     Bytes st, sl;
     if (!lock_.held()) return 2;  // no store directory: the kernel is missing
     if (!ReadWholeFile(StorePath("store.ksv"), st)) return 2;
     if (DecodeState(st, state) != DecodeError::None) return 16;
     if (state.absent && !allowAbsent) return 2;
-    if (!ReadWholeFile(StorePath("slots.ksv"), sl) || DecodeSlots(sl, slots) != DecodeError::None) return 16;
+    std::string path = StorePath("slots.ksv");
+    ULONGLONG size = 0;
+    FILETIME written{};
+    bool stamped = SlotFileStamp(path, size, written);
+    SlotCache &cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    if (stamped && cache.valid && cache.path == path && cache.changes == state.changes &&
+        cache.size == size && CompareFileTime(&cache.written, &written) == 0) {
+        slots = cache.slots;
+    } else {
+        cache.valid = false;
+        if (!ReadWholeFile(path, sl) || DecodeSlots(sl, slots) != DecodeError::None) return 16;
+        if (stamped) {
+            cache.path = path;
+            cache.changes = state.changes;
+            cache.size = size;
+            cache.written = written;
+            cache.slots = slots;
+            cache.valid = true;
+        }
+    }
     if (slots.size() != state.slotCount) return 16;
     return 0;
 }
