@@ -247,6 +247,30 @@ TEST_F(Store, WriterKilledMidUpdateLeavesOldState) {
     EXPECT_EQ(Sid(3), "After");
 }
 
+// Writers killed from outside at arbitrary moments: after each kill the store opens and holds
+// either the old or a newer value, never a damaged one.
+TEST_F(Store, WritersKilledAtAnyPointNeverDamageTheStore) {
+    Demo();
+    std::string last = "Alice Archer";
+    for (int round = 0; round < 20; ++round) {
+        HANDLE h = Start(Self(), "write 3 3 100000");
+        ASSERT_TRUE(h);
+        Sleep(DWORD(40 + (round * 13) % 120));
+        TerminateProcess(h, 77);
+        WaitForSingleObject(h, INFINITE);
+        CloseHandle(h);
+        ASSERT_NE(KsvPresent(), 0) << "round " << round;
+        std::string sid = Sid(3);
+        bool written = sid.size() > 3 && sid[0] == 'R' && sid.substr(sid.size() - 2) == "S3";
+        EXPECT_TRUE(sid == last || written) << "round " << round << ": " << sid;
+        last = sid;
+        std::uint8_t user[36];
+        ASSERT_EQ(KSV_STATUS(KsvGetUser(4, user)), 0) << "round " << round;
+        EXPECT_EQ(GetText(user + 9, 17), "Bob Baker") << "round " << round;
+    }
+    EXPECT_NE(last, "Alice Archer") << "no writer got to write before it was killed";
+}
+
 TEST_F(Store, BadArgumentsGiveStatus3Or8) {
     Demo();
     std::uint8_t b[256] = {};
