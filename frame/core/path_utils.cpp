@@ -2,28 +2,12 @@
 
 #include <algorithm>
 
+#include "wildcard.h"
+
 namespace suite {
 
 bool MatchPattern(const char* pattern, const char* name) {
-  // Iterative matching with one backtrack point for the last "*".
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*name) {
-    if (*pattern == '*') {
-      star = pattern++;
-      resume = name;
-    } else if (*pattern == '?' || *pattern == *name) {
-      ++pattern;
-      ++name;
-    } else if (star) {
-      pattern = star + 1;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return *pattern == '\0';
+  return ksvlayout::WildcardMatch(pattern, name, false);
 }
 
 std::string NameOfPath(const std::string& path) {

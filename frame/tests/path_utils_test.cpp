@@ -1,4 +1,5 @@
 #include "path_utils.h"
+#include "wildcard.h"
 
 #include <gtest/gtest.h>
 
@@ -81,4 +82,17 @@ TEST(ReadTextLine, TabsAndLimits) {
   r = ReadOne(longLine + "\n", 1000);
   EXPECT_EQ(r.consumed, 511u);
   EXPECT_EQ(r.text.size(), 511u);
+}
+
+TEST(WildcardMatch, CaseAndLongInputs) {
+  EXPECT_TRUE(ksvlayout::WildcardMatch("*.doc", "REPORT.DOC", true));
+  EXPECT_FALSE(ksvlayout::WildcardMatch("*.doc", "REPORT.DOC", false));
+  EXPECT_TRUE(ksvlayout::WildcardMatch("R?P*", "rep.txt", true));
+  // Many stars over a long name that does not match: no recursion, a plain "no".
+  std::string pattern;
+  for (int i = 0; i < 30; ++i) pattern += "*A";
+  pattern += "*B";
+  std::string name(20000, 'A');
+  EXPECT_FALSE(ksvlayout::WildcardMatch(pattern.c_str(), name.c_str(), false));
+  EXPECT_TRUE(ksvlayout::WildcardMatch(pattern.c_str(), (name + "B").c_str(), false));
 }

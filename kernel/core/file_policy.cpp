@@ -1,5 +1,6 @@
 // Rule sets and file labels of the store, and the policy of the file calls (file_policy.h).
 #include "file_policy.h"
+#include "wildcard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,20 +29,7 @@ bool ValidLabel(const Bytes &b) {
            ReadLabel(b, l) == LayoutResult::kOk;
 }
 
-// Glob of one name part: '*' any run, '?' any one character.
-bool Glob(const char *p, const char *s) {
-    if (!*p) return !*s;
-    if (*p == '*') {
-        for (const char *t = s;; ++t) {
-            if (Glob(p + 1, t)) return true;
-            if (!*t) return false;
-        }
-    }
-    if (!*s) return false;
-    if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) != std::toupper(static_cast<unsigned char>(*s)))
-        return false;
-    return Glob(p + 1, s + 1);
-}
+bool Glob(const char *p, const char *s) { return WildcardMatch(p, s, true); }
 
 void SplitName(const std::string &n, std::string &base, std::string &ext) {
     std::size_t dot = n.rfind('.');

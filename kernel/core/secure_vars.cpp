@@ -1,5 +1,6 @@
 // Secure variable sets of the store and their policy (secure_vars.h).
 #include "secure_vars.h"
+#include "wildcard.h"
 
 #include <cctype>
 #include <cstdio>
@@ -12,19 +13,7 @@ namespace {
 
 enum : std::uint16_t { kItemVar = 1 };
 
-bool Glob(const char *p, const char *s) {
-    if (!*p) return !*s;
-    if (*p == '*') {
-        for (const char *t = s;; ++t) {
-            if (Glob(p + 1, t)) return true;
-            if (!*t) return false;
-        }
-    }
-    if (!*s) return false;
-    if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) != std::toupper(static_cast<unsigned char>(*s)))
-        return false;
-    return Glob(p + 1, s + 1);
-}
+bool Glob(const char *p, const char *s) { return WildcardMatch(p, s, true); }
 
 }  // namespace
 

@@ -14,6 +14,8 @@
 //   +  PATH  ( NAME ) GR
 #include "rule_text.h"
 
+#include "wildcard.h"
+
 #include <cctype>
 
 #include "messages.h"
@@ -77,24 +79,7 @@ std::string NameOfUuid(const Roster& roster, std::uint32_t uuid) {
 }
 
 bool MatchPattern(const std::string& pattern, const std::string& name) {
-  // Iterative wildcard match with one backtrack point: linear in practice, never recursive.
-  std::size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = n;
-    } else if (star != std::string::npos) {
-      p = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return ksvlayout::WildcardMatch(pattern.c_str(), name.c_str(), false);
 }
 
 void WriteRuleSetText(std::string& out, const RuleSetTextSpec& spec,

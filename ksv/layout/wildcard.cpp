@@ -1,0 +1,33 @@
+#include "wildcard.h"
+
+#include <cctype>
+
+namespace ksvlayout {
+
+bool WildcardMatch(const char* pattern, const char* name, bool ignoreCase) {
+  auto same = [ignoreCase](char a, char b) {
+    if (a == b) return true;
+    return ignoreCase && std::toupper(static_cast<unsigned char>(a)) ==
+                             std::toupper(static_cast<unsigned char>(b));
+  };
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern && (*pattern == '?' || same(*pattern, *name))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+}  // namespace ksvlayout
