@@ -95,13 +95,13 @@ void FillOwnerColumns(HWND dialog, int list) {
 
 // Lists the pattern (which may carry a directory: DlgDirList changes to it) and the
 // directories and drives.
-void List(HWND dialog, const std::string& spec) {
+void List(HWND dialog, const std::string& specifier) {
   DialogState* s = StateOf(dialog);
   char buffer[300];
-  lstrcpynA(buffer, spec.empty() ? "*.*" : spec.c_str(), sizeof buffer);
+  lstrcpynA(buffer, specifier.empty() ? "*.*" : specifier.c_str(), sizeof buffer);
   if (s->options->fileMode) {
     if (!DlgDirListA(dialog, buffer, IDC_FD_FIRST_LIST, IDC_FD_PATH, kFilesAttr)) {
-      std::string name = suite::NameOfPath(spec);
+      std::string name = suite::NameOfPath(specifier);
       std::string retry = "C:\\" + (name.empty() ? std::string("*.*") : name);
       lstrcpynA(buffer, retry.c_str(), sizeof buffer);
       DlgDirListA(dialog, buffer, IDC_FD_FIRST_LIST, IDC_FD_PATH, kFilesAttr);

@@ -64,9 +64,9 @@ class FilePort {
  public:
   virtual ~FilePort() = default;
   virtual bool IsDirectory(const std::string& path) = 0;
-  // Full paths of the files (not directories) matching a specification that may hold "*" and
+  // Full paths of the files (not directories) matching a pattern that may hold "*" and
   // "?" in its last component, in the order the directory lists them.
-  virtual std::vector<std::string> ListFiles(const std::string& spec) = 0;
+  virtual std::vector<std::string> ListFiles(const std::string& specifier) = 0;
   // Names (not paths) of the subdirectories of `dir`, without "." and "..".
   virtual std::vector<std::string> ListSubdirectories(const std::string& dir) = 0;
   // FindFile: the name qualified in the current directory when it exists there, else in the

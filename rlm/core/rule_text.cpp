@@ -82,25 +82,25 @@ bool MatchPattern(const std::string& pattern, const std::string& name) {
   return ksvlayout::WildcardMatch(pattern.c_str(), name.c_str(), false);
 }
 
-void WriteRuleSetText(std::string& out, const RuleSetTextSpec& spec,
+void WriteRuleSetText(std::string& out, const RuleSetTextSpec& specifier,
                       const ksvlayout::RuleSet& set, const Roster& roster) {
-  const bool ruleText = spec.layout == TextLayout::kRuleText;
+  const bool ruleText = specifier.layout == TextLayout::kRuleText;
   if (ruleText) {
-    out += "(" + QuoteName(spec.owner) + ")" + kCrLf;
+    out += "(" + QuoteName(specifier.owner) + ")" + kCrLf;
     out += std::string("! ") + kCrLf;
   } else {
     out += kCrLf;
-    if (spec.remote) out += "Remote ";
-    out += spec.privileged ? "Privileged" : "User";
-    if (spec.directory)
-      out += " Rule Set for Dir " + spec.directoryPath;
+    if (specifier.remote) out += "Remote ";
+    out += specifier.privileged ? "Privileged" : "User";
+    if (specifier.directory)
+      out += " Rule Set for Dir " + specifier.directoryPath;
     else
-      out += " Rule Set owned by " + spec.owner;
-    if (!spec.pattern.empty()) out += " Matching " + spec.pattern;
+      out += " Rule Set owned by " + specifier.owner;
+    if (!specifier.pattern.empty()) out += " Matching " + specifier.pattern;
     out += set.entries.empty() ? " is empty." : "...";
     out += std::string(" ") + kCrLf;
   }
-  const std::string pattern = Upper(spec.pattern);
+  const std::string pattern = Upper(specifier.pattern);
   for (const ksvlayout::RuleEntry& entry : set.entries) {
     if (!pattern.empty()) {
       std::string name = Upper(entry.name);

@@ -38,7 +38,7 @@ struct RuleSetTextSpec {
 };
 
 // Appends the text of one new-file or directory rule set to `out`.
-void WriteRuleSetText(std::string& out, const RuleSetTextSpec& spec,
+void WriteRuleSetText(std::string& out, const RuleSetTextSpec& specifier,
                       const ksvlayout::RuleSet& set, const Roster& roster);
 
 // Appends the text of one file label to `out`. The messages that the rule-text layout gives

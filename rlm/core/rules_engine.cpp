@@ -186,11 +186,11 @@ class Engine {
 
   // ---- labels of existing files ----
   std::string CompleteObject(const std::string& object);
-  bool MatchFiles(const std::string& spec, std::vector<std::string>& out);
+  bool MatchFiles(const std::string& specifier, std::vector<std::string>& out);
   LabelRead ReadLabelOf(const std::string& path, Label& label, KernelStatus& st);
   bool WriteAndReport(const std::string& path, const Label& label);
   void ReportLabels(const std::string& object);
-  void ClearLabels(const std::string& spec);
+  void ClearLabels(const std::string& specifier);
   void FlushExisting();
   LabelClass labelClass() const { return priv_ ? LabelClass::kPrivileged : LabelClass::kUser; }
 
@@ -578,16 +578,16 @@ bool Engine::GetSet(const RosterEntry& owner, const std::string* dir, RuleSet& s
 
 void Engine::WriteSetText(const RosterEntry& owner, const std::string* dir, const RuleSet& set,
                           const std::string& pattern, bool remote) {
-  RuleSetTextSpec spec;
-  spec.layout = run_.layout;
-  spec.owner = owner.name;
-  spec.privileged = priv_;
-  spec.directory = dir != nullptr;
-  if (dir) spec.directoryPath = *dir;
-  spec.remote = remote;
-  spec.pattern = pattern;
+  RuleSetTextSpec specifier;
+  specifier.layout = run_.layout;
+  specifier.owner = owner.name;
+  specifier.privileged = priv_;
+  specifier.directory = dir != nullptr;
+  if (dir) specifier.directoryPath = *dir;
+  specifier.remote = remote;
+  specifier.pattern = pattern;
   std::string text;
-  WriteRuleSetText(text, spec, set, s_.roster);
+  WriteRuleSetText(text, specifier, set, s_.roster);
   Respond(text);
 }
 
@@ -730,11 +730,11 @@ std::string Engine::CompleteObject(const std::string& object) {
   return object;
 }
 
-bool Engine::MatchFiles(const std::string& spec, std::vector<std::string>& out) {
+bool Engine::MatchFiles(const std::string& specifier, std::vector<std::string>& out) {
   out.clear();
-  std::vector<std::string> names = p_.files->ListFiles(spec);
+  std::vector<std::string> names = p_.files->ListFiles(specifier);
   if (names.empty()) {
-    FailText(kMsgFileNotFound, spec);
+    FailText(kMsgFileNotFound, specifier);
     return false;
   }
   // The names go through the work file, as the other tools of the suite expect to find it.
@@ -834,9 +834,9 @@ void Engine::ReportLabels(const std::string& object) {
   p_.kernel->EndService(0xBD01);
 }
 
-void Engine::ClearLabels(const std::string& spec) {
+void Engine::ClearLabels(const std::string& specifier) {
   std::vector<std::string> files;
-  if (!MatchFiles(spec, files)) return;
+  if (!MatchFiles(specifier, files)) return;
   for (const std::string& f : files) {
     Label label;
     KernelStatus st;

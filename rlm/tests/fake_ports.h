@@ -112,8 +112,8 @@ class FakeFiles : public FilePort {
   }
 
   bool IsDirectory(const std::string& p) override { return dirs.count(Qualify(p)) != 0; }
-  std::vector<std::string> ListFiles(const std::string& spec) override {
-    auto [dir, pattern] = Split(Qualify(spec));
+  std::vector<std::string> ListFiles(const std::string& specifier) override {
+    auto [dir, pattern] = Split(Qualify(specifier));
     std::vector<std::string> out;
     for (const auto& [path, text] : files) {
       auto [d, n] = Split(path);

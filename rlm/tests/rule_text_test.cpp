@@ -55,9 +55,9 @@ RuleSet SetWith(std::vector<ksvlayout::RuleUser> users, const char* name = "*.DO
 TEST(WriteRuleSetText, GroupsUsersByRights) {
   RuleSet s = SetWith({{9, 3}, {8, 1}, {7, 3}, {6, 3}});
   std::string out;
-  RuleSetTextSpec spec;
-  spec.owner = "ANN";
-  WriteRuleSetText(out, spec, s, TestRoster());
+  RuleSetTextSpec specifier;
+  specifier.owner = "ANN";
+  WriteRuleSetText(out, specifier, s, TestRoster());
   EXPECT_EQ(out,
             "(ANN)\r\n"
             "! \r\n"
@@ -68,10 +68,10 @@ TEST(WriteRuleSetText, GroupsUsersByRights) {
 TEST(WriteRuleSetText, FourNamesALine) {
   RuleSet s = SetWith({{9, 1}, {8, 1}, {7, 1}, {6, 1}, {5, 1}, {4, 1}, {3, 1}, {2, 1}, {1, 1}});
   std::string out;
-  RuleSetTextSpec spec;
-  spec.owner = "ANN";
-  spec.layout = TextLayout::kReport;
-  WriteRuleSetText(out, spec, s, TestRoster());
+  RuleSetTextSpec specifier;
+  specifier.owner = "ANN";
+  specifier.layout = TextLayout::kReport;
+  WriteRuleSetText(out, specifier, s, TestRoster());
   EXPECT_EQ(out,
             "\r\nUser Rule Set owned by ANN... \r\n"
             "  *.DOC\t( ANN, BOB, CAT, DAN )\tGR \r\n"
@@ -80,26 +80,26 @@ TEST(WriteRuleSetText, FourNamesALine) {
 }
 
 TEST(WriteRuleSetText, Headers) {
-  RuleSetTextSpec spec;
-  spec.layout = TextLayout::kReport;
-  spec.owner = "MY GRP";
-  spec.privileged = true;
-  spec.remote = true;
+  RuleSetTextSpec specifier;
+  specifier.layout = TextLayout::kReport;
+  specifier.owner = "MY GRP";
+  specifier.privileged = true;
+  specifier.remote = true;
   std::string out;
-  WriteRuleSetText(out, spec, RuleSet{}, TestRoster());
+  WriteRuleSetText(out, specifier, RuleSet{}, TestRoster());
   EXPECT_EQ(out, "\r\nRemote Privileged Rule Set owned by MY GRP is empty. \r\n");
   out.clear();
-  spec.remote = false;
-  spec.directory = true;
-  spec.directoryPath = "C:\\DATA";
-  spec.pattern = "*.DOC";
-  WriteRuleSetText(out, spec, SetWith({{9, 1}}), TestRoster());
+  specifier.remote = false;
+  specifier.directory = true;
+  specifier.directoryPath = "C:\\DATA";
+  specifier.pattern = "*.DOC";
+  WriteRuleSetText(out, specifier, SetWith({{9, 1}}), TestRoster());
   EXPECT_EQ(out,
             "\r\nPrivileged Rule Set for Dir C:\\DATA Matching *.DOC... \r\n"
             "  *.DOC\t( ANN )\tGR \r\n");
   out.clear();
-  spec.layout = TextLayout::kRuleText;
-  WriteRuleSetText(out, spec, RuleSet{}, TestRoster());
+  specifier.layout = TextLayout::kRuleText;
+  WriteRuleSetText(out, specifier, RuleSet{}, TestRoster());
   EXPECT_EQ(out, "(\"MY GRP\")\r\n! \r\n");
 }
 
@@ -107,11 +107,11 @@ TEST(WriteRuleSetText, PatternUnknownUuidsAndEmptyRights) {
   RuleSet s = SetWith({{9, 1}, {12345, 1}, {8, 0}, {7, 0x0004}}, "A.DOC");
   s.entries.push_back({"B.TXT", {{9, 1}}});
   s.entries.push_back({"*.DOC", {{8, 1}}});
-  RuleSetTextSpec spec;
-  spec.owner = "ANN";
-  spec.pattern = "*.doc";
+  RuleSetTextSpec specifier;
+  specifier.owner = "ANN";
+  specifier.pattern = "*.doc";
   std::string out;
-  WriteRuleSetText(out, spec, s, TestRoster());
+  WriteRuleSetText(out, specifier, s, TestRoster());
   EXPECT_EQ(out,
             "(ANN)\r\n! \r\n"
             "+ A.DOC ( ANN ) GR \r\n"

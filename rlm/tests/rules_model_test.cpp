@@ -183,14 +183,14 @@ TEST(RightsDialogText, UserLinesAndCaptions) {
 }
 
 TEST(MultipleSelection, EntriesStandForTheirFiles) {
-  struct Case { const char* entry; bool directory; const char* spec; } cases[] = {
+  struct Case { const char* entry; bool directory; const char* specifier; } cases[] = {
       {"C:", false, "C:\\*.*"},
       {"C:\\DATA", true, "C:\\DATA\\*.*"},
       {"C:\\", true, "C:\\*.*"},
       {"C:\\DATA\\A.DOC", false, "C:\\DATA\\A.DOC"},
       {"C:\\DATA\\*.DOC", false, "C:\\DATA\\*.DOC"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SelectionSpec(c.entry, c.directory), c.spec) << c.entry;
+  for (const Case& c : cases) EXPECT_EQ(SelectionSpec(c.entry, c.directory), c.specifier) << c.entry;
 }
 
 }  // namespace

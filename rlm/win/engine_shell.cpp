@@ -219,12 +219,12 @@ bool ReadRemoteRules(HWND window, const char* path) {
       break;
     }
     std::uint32_t owner = ksvlayout::Get16(record + 8) | (std::uint32_t(ksvlayout::Get16(record + 10)) << 16);
-    RuleSetTextSpec spec;
-    spec.layout = reportLayout ? TextLayout::kReport : TextLayout::kRuleText;
-    spec.owner = NameOfUuid(ProgramRoster(), owner);
-    spec.privileged = true;
-    spec.remote = true;
-    WriteRuleSetText(text, spec, set, ProgramRoster());
+    RuleSetTextSpec specifier;
+    specifier.layout = reportLayout ? TextLayout::kReport : TextLayout::kRuleText;
+    specifier.owner = NameOfUuid(ProgramRoster(), owner);
+    specifier.privileged = true;
+    specifier.remote = true;
+    WriteRuleSetText(text, specifier, set, ProgramRoster());
     if (!PkgFindNextBlock(&area, PKG_TAG('R', 'U', 'L', 'E'))) break;
   }
   PkgClose(&area);

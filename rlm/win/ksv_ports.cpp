@@ -86,10 +86,10 @@ void KsvKernel::EndService(std::uint16_t code) { KsvEndService(code); }
 
 bool Win32Files::IsDirectory(const std::string& path) { return frame::PathExists(path.c_str(), 1) != 0; }
 
-std::vector<std::string> Win32Files::ListFiles(const std::string& spec) {
+std::vector<std::string> Win32Files::ListFiles(const std::string& specifier) {
   std::vector<std::string> out;
   char full[MAX_PATH];
-  if (!GetFullPathNameA(spec.c_str(), sizeof full, full, nullptr)) return out;
+  if (!GetFullPathNameA(specifier.c_str(), sizeof full, full, nullptr)) return out;
   std::string dir = suite::DirectoryOfPath(full);
   WIN32_FIND_DATAA f;
   HANDLE h = FindFirstFileA(full, &f);
@@ -103,11 +103,11 @@ std::vector<std::string> Win32Files::ListFiles(const std::string& spec) {
 
 std::vector<std::string> Win32Files::ListSubdirectories(const std::string& dir) {
   std::vector<std::string> out;
-  std::string spec = dir;
-  if (!spec.empty() && spec.back() != '\\') spec += '\\';
-  spec += "*.*";
+  std::string specifier = dir;
+  if (!specifier.empty() && specifier.back() != '\\') specifier += '\\';
+  specifier += "*.*";
   WIN32_FIND_DATAA f;
-  HANDLE h = FindFirstFileA(spec.c_str(), &f);
+  HANDLE h = FindFirstFileA(specifier.c_str(), &f);
   if (h == INVALID_HANDLE_VALUE) return out;
   do {
     if ((f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::strcmp(f.cFileName, ".") &&

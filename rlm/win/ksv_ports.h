@@ -35,7 +35,7 @@ class KsvKernel : public KernelPort {
 class Win32Files : public FilePort {
  public:
   bool IsDirectory(const std::string& path) override;
-  std::vector<std::string> ListFiles(const std::string& spec) override;
+  std::vector<std::string> ListFiles(const std::string& specifier) override;
   std::vector<std::string> ListSubdirectories(const std::string& dir) override;
   std::optional<std::string> FindFile(const std::string& name) override;
   std::optional<std::string> ReadText(const std::string& path, std::size_t maxBytes) override;

@@ -116,9 +116,9 @@ bool PropagateToChildDirectories() { return propagate; }
 
 std::vector<std::string> FilesOf(const std::string& entry) {
   std::vector<std::string> out;
-  std::string spec = SelectionSpec(entry, frame::PathExists(entry.c_str(), 1) != 0);
+  std::string specifier = SelectionSpec(entry, frame::PathExists(entry.c_str(), 1) != 0);
   char full[MAX_PATH];
-  DWORD n = GetFullPathNameA(spec.c_str(), sizeof full, full, nullptr);
+  DWORD n = GetFullPathNameA(specifier.c_str(), sizeof full, full, nullptr);
   if (n == 0 || n >= sizeof full) return out;
   std::string dir = full;
   std::size_t cut = dir.find_last_of("\\/:");
@@ -360,9 +360,9 @@ bool LoadSet(HWND owner, PatternState& s, RightsColumn column) {
   std::vector<std::uint8_t> buffer = GetBuffer(2 * MaxRuleSet());
   std::uint8_t st;
   if (s.directory) {
-    std::string spec = DirPattern(s.dir);
-    st = KSV_STATUS(priv ? KsvGetDirPrivRules(buffer.data(), spec.c_str())
-                         : KsvGetDirUserRules(buffer.data(), spec.c_str()));
+    std::string specifier = DirPattern(s.dir);
+    st = KSV_STATUS(priv ? KsvGetDirPrivRules(buffer.data(), specifier.c_str())
+                         : KsvGetDirUserRules(buffer.data(), specifier.c_str()));
     if (st == KSV_E_NO_FILE || st == KSV_E_NO_DAC_LABEL) return true;  // no rules yet
   } else {
     st = KSV_STATUS(priv ? KsvGetActivePrivRules(buffer.data(), s.ownerUuid)
@@ -390,13 +390,13 @@ void WriteSet(HWND owner, const PatternState& s, RightsColumn column) {
   }
   std::uint8_t st;
   if (s.directory) {
-    std::string spec = DirPattern(s.dir);
+    std::string specifier = DirPattern(s.dir);
     if (e.clear) {
-      st = KSV_STATUS(priv ? KsvClearDirPrivRules(spec.c_str()) : KsvClearDirUserRules(spec.c_str()));
+      st = KSV_STATUS(priv ? KsvClearDirPrivRules(specifier.c_str()) : KsvClearDirUserRules(specifier.c_str()));
       if (st == KSV_E_NO_FILE || st == KSV_E_NO_LABEL || st == KSV_E_NO_DAC_LABEL) st = 0;
     } else {
-      st = KSV_STATUS(priv ? KsvSetDirPrivRules(e.bytes.data(), spec.c_str())
-                           : KsvSetDirUserRules(e.bytes.data(), spec.c_str()));
+      st = KSV_STATUS(priv ? KsvSetDirPrivRules(e.bytes.data(), specifier.c_str())
+                           : KsvSetDirUserRules(e.bytes.data(), specifier.c_str()));
     }
     KsvEndService(0xB001);
   } else {

@@ -265,7 +265,7 @@ bool WindowSpec::Matches(const std::string& className, const std::string& window
 std::optional<WindowSpec> ParseWindowSpec(const std::vector<std::string>& args, size_t start,
                                           size_t* consumed, std::string* error,
                                           bool allowEmpty) {
-  WindowSpec spec;
+  WindowSpec specifier;
   size_t i = start;
   while (i < args.size()) {
     if (args[i] == "--class") {
@@ -273,28 +273,28 @@ std::optional<WindowSpec> ParseWindowSpec(const std::vector<std::string>& args, 
         *error = "--class needs a class name";
         return std::nullopt;
       }
-      spec.cls = args[i + 1];
+      specifier.cls = args[i + 1];
       i += 2;
     } else if (args[i] == "--prefix") {
-      spec.prefix = true;
+      specifier.prefix = true;
       ++i;
-    } else if (!spec.caption) {
-      spec.caption = args[i];
+    } else if (!specifier.caption) {
+      specifier.caption = args[i];
       ++i;
     } else {
       break;
     }
   }
-  if (spec.prefix && !spec.caption) {
+  if (specifier.prefix && !specifier.caption) {
     *error = "--prefix needs a caption text";
     return std::nullopt;
   }
-  if (!allowEmpty && !spec.caption && !spec.cls) {
+  if (!allowEmpty && !specifier.caption && !specifier.cls) {
     *error = "a window needs a caption or --class CLASS";
     return std::nullopt;
   }
   *consumed = i - start;
-  return spec;
+  return specifier;
 }
 
 bool HelpCaptionShows(const std::string& caption, unsigned context) {

@@ -427,14 +427,14 @@ bool Driver::Start(const std::vector<std::string>& a, std::string* e) {
 
 bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::string* e) {
   size_t used = 0;
-  std::optional<WindowSpec> spec = ParseWindowSpec(a, 1, &used, e, setMain);
-  if (!spec) return false;
+  std::optional<WindowSpec> specifier = ParseWindowSpec(a, 1, &used, e, setMain);
+  if (!specifier) return false;
   if (1 + used != a.size()) {
     *e = "unexpected word " + Quote(a[1 + used]);
     return false;
   }
   Started* cur = Current();
-  bool anyOfCurrent = !spec->caption && !spec->cls;
+  bool anyOfCurrent = !specifier->caption && !specifier->cls;
   if (anyOfCurrent && !cur) {
     *e = "wait-window without a caption needs a started program";
     return false;
@@ -444,7 +444,7 @@ bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::st
   WaitFor(
       [&] {
         for (const Win& w : TopLevel(false)) {
-          if (anyOfCurrent ? w.pid == cur->pid : spec->Matches(w.cls, w.caption)) {
+          if (anyOfCurrent ? w.pid == cur->pid : specifier->Matches(w.cls, w.caption)) {
             found = w.hwnd;
             foundCaption = w.caption;
             return true;
@@ -459,7 +459,7 @@ bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::st
     if (cur && GetExitCodeProcess(cur->process, &code) && code != STILL_ACTIVE)
       exited = "; " + cur->name + " has ended with exit code " + std::to_string(code);
     *e = "expected a window with " +
-         (anyOfCurrent ? std::string("any caption of ") + cur->name : spec->Describe()) +
+         (anyOfCurrent ? std::string("any caption of ") + cur->name : specifier->Describe()) +
          " within " + std::to_string(timeout).substr(0, 4) + " s; windows now: " +
          DescribeTopLevel() + exited;
     return false;
@@ -474,10 +474,10 @@ bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::st
 
 bool Driver::ExpectNoWindow(const std::vector<std::string>& a, std::string* e) {
   size_t used = 0;
-  std::optional<WindowSpec> spec = ParseWindowSpec(a, 1, &used, e, true);
-  if (!spec) return false;
+  std::optional<WindowSpec> specifier = ParseWindowSpec(a, 1, &used, e, true);
+  if (!specifier) return false;
   Started* cur = Current();
-  bool ofCurrent = !spec->caption && !spec->cls;
+  bool ofCurrent = !specifier->caption && !specifier->cls;
   if (ofCurrent && !cur) {
     *e = "expect-no-window without a caption needs a started program";
     return false;
@@ -487,14 +487,14 @@ bool Driver::ExpectNoWindow(const std::vector<std::string>& a, std::string* e) {
       [&] {
         left.clear();
         for (const Win& w : TopLevel(false))
-          if (ofCurrent ? w.pid == cur->pid : spec->Matches(w.cls, w.caption))
+          if (ofCurrent ? w.pid == cur->pid : specifier->Matches(w.cls, w.caption))
             left += (left.empty() ? "" : "; ") + Quote(w.caption) + " (" + w.cls + ")";
         return left.empty();
       },
       timeout);
   if (!ok)
     *e = "expected no window " +
-         (ofCurrent ? std::string("of ") + cur->name : "with " + spec->Describe()) +
+         (ofCurrent ? std::string("of ") + cur->name : "with " + specifier->Describe()) +
          " within " + std::to_string(timeout).substr(0, 4) + " s; still there: " + left;
   return ok;
 }
@@ -785,15 +785,15 @@ bool Driver::PostKeys(const std::vector<std::string>& a, std::string* e) {
 
 bool Driver::Dialog(const std::vector<std::string>& a, std::string* e) {
   size_t used = 0;
-  std::optional<WindowSpec> spec = ParseWindowSpec(a, 1, &used, e);
-  if (!spec) return false;
-  if (!spec->cls) spec->cls = "#32770";
+  std::optional<WindowSpec> specifier = ParseWindowSpec(a, 1, &used, e);
+  if (!specifier) return false;
+  if (!specifier->cls) specifier->cls = "#32770";
   HWND found = nullptr;
   std::string caption;
   WaitFor(
       [&] {
         for (const Win& w : TopLevel(false))
-          if (spec->Matches(w.cls, w.caption)) {
+          if (specifier->Matches(w.cls, w.caption)) {
             found = w.hwnd;
             caption = w.caption;
             return true;
@@ -802,7 +802,7 @@ bool Driver::Dialog(const std::vector<std::string>& a, std::string* e) {
       },
       timeout);
   if (!found) {
-    *e = "expected a dialog with " + spec->Describe() + " within " +
+    *e = "expected a dialog with " + specifier->Describe() + " within " +
          std::to_string(timeout).substr(0, 4) + " s; windows now: " + DescribeTopLevel();
     return false;
   }
