@@ -415,7 +415,7 @@ extern "C" __declspec(dllexport) INT_PTR CALLBACK FILEOPENDLGPROC(HWND dialog, U
           EndDialog(dialog, 0);
           return TRUE;
         case IDC_FD_HELP:
-          PostMessageA(dialog, kHelpRequest, reinterpret_cast<WPARAM>(G().focusedControl), 0);
+          HelpButtonPressed(dialog);
           return TRUE;
         case IDC_FD_ADD:
           AddSelected(dialog);

@@ -99,6 +99,9 @@ void Help(HWND owner, const char* helpFile, UINT command, ULONG_PTR data);
 using ContextMap = UINT (*)(int controlId, void* user);
 bool DialogHelpRequest(HWND dialog, WPARAM wParam, LPARAM lParam, UINT generalContext,
                        ContextMap map = nullptr, void* user = nullptr);
+// The dialog's Help button (129) chosen from the keyboard: the help request goes to the dialog
+// itself, for the control that had the focus before the button.
+void HelpButtonPressed(HWND dialog);
 // Puts SUBCLASSHELPBUTTON on the dialog's Help button (129), when it has one.
 void SubclassHelpButton(HWND dialog);
 // The main-window side: WM_MENUSELECT tracking. Returns true when handled.

@@ -144,6 +144,10 @@ void RemoveHelpHook() {
   g.filterHook = nullptr;
 }
 
+void HelpButtonPressed(HWND dialog) {
+  PostMessageA(dialog, kHelpRequest, reinterpret_cast<WPARAM>(G().focusedControl), 0);
+}
+
 void SubclassHelpButton(HWND dialog) {
   HWND button = GetDlgItem(dialog, kHelpButton);
   if (button) SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(G().helpButtonProc));

@@ -187,8 +187,7 @@ FRAME_PROC INT_PTR CALLBACK SETHOTKEYSDLGPROC(HWND dialog, UINT message, WPARAM 
           EndDialog(dialog, IDCANCEL);
           return TRUE;
         case IDC_HELP_BUTTON:
-          PostMessageA(dialog, frame::kHelpRequest,
-                       reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+          frame::HelpButtonPressed(dialog);
           return TRUE;
       }
       break;

@@ -75,8 +75,7 @@ FRAME_PROC INT_PTR CALLBACK ACCRIGHTSDLGPROC(HWND dialog, UINT message, WPARAM w
           EndDialog(dialog, 0);
           return TRUE;
         case IDC_HELP_BUTTON:
-          PostMessageA(dialog, frame::kHelpRequest,
-                       reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+          frame::HelpButtonPressed(dialog);
           return TRUE;
       }
       return FALSE;

@@ -266,8 +266,7 @@ FRAME_PROC INT_PTR CALLBACK BUILDRULEDLGPROC(HWND dialog, UINT message, WPARAM w
         case IDOK: Close(dialog, true); return TRUE;
         case IDCANCEL: Close(dialog, false); return TRUE;
         case IDC_HELP_BUTTON:
-          PostMessageA(dialog, frame::kHelpRequest,
-                       reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+          frame::HelpButtonPressed(dialog);
           return TRUE;
       }
       return FALSE;

@@ -91,8 +91,7 @@ INT_PTR OwnersProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case IDOK: Accept(dialog); return TRUE;
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
         case IDC_HELP_BUTTON:
-          PostMessageA(dialog, frame::kHelpRequest,
-                       reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+          frame::HelpButtonPressed(dialog);
           return TRUE;
       }
       return FALSE;

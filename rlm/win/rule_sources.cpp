@@ -130,8 +130,7 @@ INT_PTR SourceDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       } else if (id == IDCANCEL) {
         EndDialog(dialog, 0);
       } else if (id == IDC_HELP_BUTTON) {
-        PostMessageA(dialog, frame::kHelpRequest,
-                     reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+        frame::HelpButtonPressed(dialog);
       }
       return TRUE;
     }

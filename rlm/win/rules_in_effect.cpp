@@ -313,7 +313,7 @@ INT_PTR RightsCommand(HWND dialog, RightsState& s, int id, int code) {
       EndDialog(dialog, 0);
       return TRUE;
     case frame::kHelpButton:
-      PostMessageA(dialog, frame::kHelpRequest, reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+      frame::HelpButtonPressed(dialog);
       return TRUE;
   }
   if (id >= IDC_RD_NO_RULE && id <= IDC_RD_READ_WRITE_EXE && code == BN_CLICKED) {
@@ -492,7 +492,7 @@ INT_PTR PatternCommand(HWND dialog, PatternState& s, int id, int code) {
       EndDialog(dialog, 0);
       return TRUE;
     case frame::kHelpButton:
-      PostMessageA(dialog, frame::kHelpRequest, reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+      frame::HelpButtonPressed(dialog);
       return TRUE;
   }
   return FALSE;

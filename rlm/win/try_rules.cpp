@@ -193,8 +193,7 @@ FRAME_PROC INT_PTR CALLBACK TRYDLGPROC(HWND dialog, UINT message, WPARAM wParam,
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
         case IDC_TRY_DIRECTORY: ChooseDirectory(dialog); return TRUE;
         case IDC_HELP_BUTTON:
-          PostMessageA(dialog, frame::kHelpRequest,
-                       reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+          frame::HelpButtonPressed(dialog);
           return TRUE;
       }
       return FALSE;
@@ -238,8 +237,7 @@ FRAME_PROC INT_PTR CALLBACK TRYLABELDLGPROC(HWND dialog, UINT message, WPARAM wP
           EndDialog(dialog, 1);
           return TRUE;
         case IDC_HELP_BUTTON:
-          PostMessageA(dialog, frame::kHelpRequest,
-                       reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+          frame::HelpButtonPressed(dialog);
           return TRUE;
       }
       return FALSE;

@@ -216,8 +216,7 @@ FRAME_PROC INT_PTR CALLBACK VALIDUSERSDLGPROC(HWND dialog, UINT message, WPARAM 
         case IDC_SAVE_SDL: SaveSdl(dialog); return TRUE;
         case IDC_RESTORE_LIST: FillFromRoster(dialog, *StateOf(dialog)); return TRUE;
         case IDC_HELP_BUTTON:
-          PostMessageA(dialog, frame::kHelpRequest,
-                       reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+          frame::HelpButtonPressed(dialog);
           return TRUE;
       }
       return FALSE;
