@@ -1,12 +1,12 @@
 # Helpers shared by every component.
 
-# suite_test(NAME SOURCES src... [LIBS lib...] [LABELS label...] [RESOURCE_LOCK name])
-# LABELS are accepted for the reader; the test is labelled with its build (host or win).
+# suite_test(NAME SOURCES src... [LIBS lib...] [RESOURCE_LOCK name])
+# Each test is labelled with its build (host or win); its name carries the component.
 # A GoogleTest executable; on the host build it runs natively, on the Windows build ctest runs it
 # under Wine (the emulator of the toolchain). Tests are discovered when ctest runs, so building
 # needs no Wine prefix.
 function(suite_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   if(SUITE_WIN)
@@ -14,8 +14,8 @@ function(suite_test name)
   else()
     set(build host)
   endif()
-  # One label, the build: the discovery script passes properties on as plain words, so a
-  # list-valued LABELS would swallow the properties after it. The component is in the name.
+  # One label: the discovery script passes properties on as plain words, so a list-valued
+  # LABELS would swallow the properties after it.
   set(lock)
   if(T_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK "${T_RESOURCE_LOCK}")
