@@ -19,19 +19,6 @@ int Report(HWND owner, UINT id, std::uint8_t severity, std::uint8_t module, UINT
                       kArgNone, style, nullptr);
 }
 
-bool ReadAll(const char* path, std::string* out) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  char buffer[8192];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0)
-    out->append(buffer, got);
-  CloseHandle(file);
-  return ok;
-}
-
 std::string EditText(HWND edit) {
   int n = GetWindowTextLengthA(edit);
   std::string text(std::size_t(n) + 1, '\0');
@@ -54,9 +41,22 @@ bool Insert(HWND edit, const char* text) {
 
 }  // namespace
 
+bool ReadWholeFile(const char* path, std::string* bytes) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char buffer[8192];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0)
+    bytes->append(buffer, got);
+  CloseHandle(file);
+  return ok;
+}
+
 suite::StatusCode InsertTextFile(HWND owner, HWND edit, const char* path, std::uint8_t module) {
   std::string data;
-  if (!ReadAll(path, &data)) {
+  if (!ReadWholeFile(path, &data)) {
     Report(owner, kCannotOpen, suite::kSevError, module);
     return suite::MakeStatus(kCannotOpen, suite::kSevError, module);
   }
@@ -119,7 +119,7 @@ suite::StatusCode WriteEditText(HWND owner, HWND edit, const char* path, std::ui
 
 bool LoadTextIntoEdit(const char* path, HWND edit) {
   std::string data;
-  if (!ReadAll(path, &data)) return false;
+  if (!ReadWholeFile(path, &data)) return false;
   std::size_t start = suite::EditLoadStart(data);
   SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(data.c_str() + start));
   return true;

@@ -4,9 +4,15 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "status_code.h"
 
 namespace frame {
+
+// Reads a whole file in binary mode into bytes (appended); false when it cannot be opened or
+// read.
+bool ReadWholeFile(const char* path, std::string* bytes);
 
 // Appends the file's non-empty lines (tabs to 8, at most 508 characters a piece) after the
 // edit text, which is given a line end first. Reports its failure.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "edit_file.h"
 #include "frame.h"
 #include "help_text.h"
 
@@ -29,20 +30,6 @@ LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
-}
-
-std::string ReadWholeFile(const std::string& path, bool* ok) {
-  std::string data;
-  *ok = false;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return data;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) data.append(buffer, got);
-  CloseHandle(file);
-  *ok = true;
-  return data;
 }
 
 // A help file named without a directory lives beside the program.
@@ -101,10 +88,9 @@ void Help(HWND owner, const char* helpFile, UINT command, ULONG_PTR data) {
     ShowViewer(owner, "Help - Using Help", kUsingHelp);
     return;
   }
-  bool ok = false;
   std::string path = HelpFilePath(helpFile);
-  std::string text = ReadWholeFile(path, &ok);
-  if (!ok) {
+  std::string text;
+  if (!ReadWholeFile(path.c_str(), &text)) {
     ShowViewer(owner, "Help - " + path, "Unable to open the help file " + path + ".");
     return;
   }

@@ -9,6 +9,7 @@
 #include "dialog_ids.h"
 #include "dialogs.h"
 #include "file_dialog.h"
+#include "edit_file.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "resource.h"
@@ -81,19 +82,6 @@ void FillFromRoster(HWND dialog, const UsersDialog& d) {
   if (d.owners && !S().currentPid.empty()) SelectNamed(list, S().currentPid);
 }
 
-bool ReadWholeFile(const char* path, std::string* bytes) {
-  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  char buffer[4096];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(f, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0)
-    bytes->append(buffer, got);
-  CloseHandle(f);
-  return ok;
-}
-
 void GetSdl(HWND dialog) {
   char path[260] = "";
   frame::ChooseFileOptions o;
@@ -102,7 +90,7 @@ void GetSdl(HWND dialog) {
   o.secureStart = true;
   if (!frame::ChooseFile(dialog, path, o)) return;
   std::string bytes;
-  if (!ReadWholeFile(path, &bytes)) {
+  if (!frame::ReadWholeFile(path, &bytes)) {
     ShowMessage(dialog, IDS_CANNOT_OPEN, nullptr, MB_OK, 3);
     return;
   }
