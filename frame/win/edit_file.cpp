@@ -19,14 +19,6 @@ int Report(HWND owner, UINT id, std::uint8_t severity, std::uint8_t module, UINT
                       kArgNone, style, nullptr);
 }
 
-std::string EditText(HWND edit) {
-  int n = GetWindowTextLengthA(edit);
-  std::string text(std::size_t(n) + 1, '\0');
-  GetWindowTextA(edit, text.data(), n + 1);
-  text.resize(std::size_t(n));
-  return text;
-}
-
 void CaretToEnd(HWND edit) {
   int n = GetWindowTextLengthA(edit);
   SendMessageA(edit, EM_SETSEL, WPARAM(n), LPARAM(n));
@@ -40,6 +32,14 @@ bool Insert(HWND edit, const char* text) {
 }
 
 }  // namespace
+
+std::string WindowText(HWND edit) {
+  int n = GetWindowTextLengthA(edit);
+  std::string text(std::size_t(n) + 1, '\0');
+  GetWindowTextA(edit, text.data(), n + 1);
+  text.resize(std::size_t(n));
+  return text;
+}
 
 bool ReadWholeFile(const char* path, std::string* bytes) {
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -61,7 +61,7 @@ suite::StatusCode InsertTextFile(HWND owner, HWND edit, const char* path, std::u
     return suite::MakeStatus(kCannotOpen, suite::kSevError, module);
   }
   CaretToEnd(edit);
-  if (!suite::EndsWithLineEnd(EditText(edit)) && !Insert(edit, "\r\n")) {
+  if (!suite::EndsWithLineEnd(WindowText(edit)) && !Insert(edit, "\r\n")) {
     Report(owner, kCannotInsert, suite::kSevError, module);
     return suite::MakeStatus(kCannotInsert, suite::kSevError, module);
   }
@@ -93,7 +93,7 @@ suite::StatusCode WriteEditText(HWND owner, HWND edit, const char* path, std::ui
   }
   std::string text;
   try {
-    text = EditText(edit);
+    text = WindowText(edit);
   } catch (const std::bad_alloc&) {
     Report(owner, kNoMemory, suite::kSevError, module);
     return suite::MakeStatus(kNoMemory, suite::kSevError, module);

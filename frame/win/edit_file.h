@@ -10,6 +10,9 @@
 
 namespace frame {
 
+// The whole text of a window (an edit box, a control).
+std::string WindowText(HWND edit);
+
 // Reads a whole file in binary mode into bytes (appended); false when it cannot be opened or
 // read.
 bool ReadWholeFile(const char* path, std::string* bytes);

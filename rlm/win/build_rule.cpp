@@ -10,6 +10,7 @@
 #include "dialog_ids.h"
 #include "dialogs.h"
 #include "file_dialog.h"
+#include "edit_file.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "resource.h"
@@ -131,12 +132,7 @@ HWND DialogOwner() {
 
 std::string ControlText(HWND dialog, int id) {
   HWND c = GetDlgItem(dialog, id);
-  if (!c) return std::string();
-  int n = GetWindowTextLengthA(c);
-  std::string text(std::size_t(n) + 1, '\0');
-  GetWindowTextA(c, &text[0], n + 1);
-  text.resize(std::strlen(text.c_str()));
-  return text;
+  return c ? frame::WindowText(c) : std::string();
 }
 
 ChooserTarget TargetOf(int buildFieldId, std::size_t maxText) {
@@ -153,10 +149,7 @@ ChooserTarget TargetOf(int buildFieldId, std::size_t maxText) {
     }
   }
   if (edit && end > start) {
-    int n = GetWindowTextLengthA(edit);
-    std::string all(std::size_t(n) + 1, '\0');
-    GetWindowTextA(edit, &all[0], n + 1);
-    all.resize(std::strlen(all.c_str()));
+    std::string all = frame::WindowText(edit);
     if (start < all.size()) t.text = all.substr(start, std::min<std::size_t>(end - start, maxText));
   }
   return t;

@@ -13,12 +13,12 @@
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "frame.h"
-#include "ksv.h"
 #include "messages.h"
 #include "path_utils.h"
 #include "pkg.h"
 #include "resource.h"
 #include "rlm_state.h"
+#include "rule_sources.h"
 #include "rule_set.h"
 #include "rule_text.h"
 #include "rules_engine.h"
@@ -59,15 +59,6 @@ EngineSettings Settings(bool propagate) {
   return e;
 }
 
-std::string EditText() {
-  HWND edit = frame::G().editWindow;
-  int n = GetWindowTextLengthA(edit);
-  std::string text(std::size_t(n) + 1, '\0');
-  GetWindowTextA(edit, text.data(), n + 1);
-  text.resize(std::size_t(n));
-  return text;
-}
-
 // After a run: the response file is shown (report layout) or inserted at the caret, then
 // deleted.
 void ShowResponse(HWND window, bool reportLayout, bool hasText) {
@@ -80,24 +71,6 @@ void ShowResponse(HWND window, bool reportLayout, bool hasText) {
     frame::LoadTextIntoEdit(s.responseFile, frame::G().editWindow);
   }
   DeleteFileA(s.responseFile);
-}
-
-bool ResponseHasText() {
-  WIN32_FILE_ATTRIBUTE_DATA a;
-  return GetFileAttributesExA(S().responseFile, GetFileExInfoStandard, &a) &&
-         (a.nFileSizeLow > 0 || a.nFileSizeHigh > 0);
-}
-
-bool ChooseRemoteFile(HWND window, char* path, bool forWriting) {
-  frame::ChooseFileOptions o;
-  o.filter = "*.rcr";
-  o.mustExist = !forWriting;
-  o.secureStart = true;
-  o.fileMode = true;
-  path[0] = '\0';
-  if (!frame::ChooseFile(window, path, o)) return false;
-  if (forWriting && suite::NameOfPath(path).find('.') == std::string::npos) lstrcatA(path, ".RCR");
-  return true;
 }
 
 }  // namespace
@@ -143,10 +116,7 @@ void RunRulesCommand(HWND window, UINT command) {
     case CMD_GET_PRIV_EXISTING:
     case CMD_GET_USER_EXISTING: {
       char path[260];
-      frame::ChooseFileOptions o;
-      o.mustExist = true;
-      o.secureStart = true;
-      if (!frame::ChooseFile(window, path, o)) return;
+      if (!ChooseRuleFile(window, path, "*.*", true)) return;
       run.action = command == CMD_GET_PRIV_EXISTING ? 4 : 3;
       run.text = path;
       break;
@@ -157,7 +127,8 @@ void RunRulesCommand(HWND window, UINT command) {
     case CMD_PUT_USER_EXISTING: run.action = 3; break;
     case CMD_PUT_REMOTE: {
       char path[260];
-      if (!ChooseRemoteFile(window, path, true)) return;
+      if (!ChooseRuleFile(window, path, "*.rcr", false)) return;
+      if (suite::NameOfPath(path).find('.') == std::string::npos) lstrcatA(path, ".RCR");
       DeleteFileA(path);
       remoteTarget = path;
       run.action = 9;
@@ -166,7 +137,7 @@ void RunRulesCommand(HWND window, UINT command) {
     default:
       return;
   }
-  if (!retrieval) run.text = EditText();
+  if (!retrieval) run.text = frame::WindowText(frame::G().editWindow);
 
   KsvKernel kernel(2u * s.maxRuleSetLength, LabelBuffer());
   Win32Files files;
@@ -187,7 +158,7 @@ void RunRulesCommand(HWND window, UINT command) {
   RulesEngine(Settings(false), ports, run, &result);
   SetCursor(old);
   s.reportMode = 3;
-  ShowResponse(window, reportLayout, result.responseHasText || ResponseHasText());
+  ShowResponse(window, reportLayout, result.responseHasText);
 }
 
 bool ReadRemoteRules(HWND window, const char* path) {

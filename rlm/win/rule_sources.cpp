@@ -148,6 +148,15 @@ UINT RunSourceDialog(HWND window, const char* templateName, const DialogIds* ids
   return s.command;
 }
 
+bool KernelAbsent(HWND window) {
+  if (KsvPresent()) return false;
+  frame::ReportStatus(frame::G().instance, window, suite::MakeStatus(IDS_KERNEL_ABSENT, suite::kSevWarning),
+                      0, frame::kArgNone, MB_OK, nullptr);
+  return true;
+}
+
+}  // namespace
+
 int ChooseRuleFile(HWND window, char* path, const char* filter, bool mustExist) {
   frame::ChooseFileOptions o;
   o.filter = filter;
@@ -158,15 +167,6 @@ int ChooseRuleFile(HWND window, char* path, const char* filter, bool mustExist) 
   path[0] = '\0';
   return frame::ChooseFile(window, path, o);
 }
-
-bool KernelAbsent(HWND window) {
-  if (KsvPresent()) return false;
-  frame::ReportStatus(frame::G().instance, window, suite::MakeStatus(IDS_KERNEL_ABSENT, suite::kSevWarning),
-                      0, frame::kArgNone, MB_OK, nullptr);
-  return true;
-}
-
-}  // namespace
 
 void ReadRuleFile(HWND window, const char* path) {
   frame::Globals& g = frame::G();

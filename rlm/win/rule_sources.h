@@ -13,6 +13,9 @@ void SaveRulesAs(HWND window);
 bool RuleSourceCommand(HWND window, UINT command);
 
 void ReadRuleFile(HWND window, const char* path);
+// "File Selection" of a rule file (transaction, remote, or any file with "*.*"), possibly from
+// the secure directory; the length of the chosen path, 0 on Cancel.
+int ChooseRuleFile(HWND window, char* path, const char* filter, bool mustExist);
 bool WriteRuleFile(HWND window, const char* path);
 
 }  // namespace rlm
