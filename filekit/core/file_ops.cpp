@@ -190,8 +190,8 @@ FileResult UnprotectOne(const std::string& path, FileOpsPorts& ports) {
 
 }  // namespace
 
-std::vector<std::string> SplitItems(const std::string& text) {
-  std::string t = Lower(text);
+std::vector<std::string> SplitItems(const std::string& text, bool lowerCase) {
+  std::string t = lowerCase ? Lower(text) : text;
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' ||
                         t.back() == '\n'))
     t.pop_back();

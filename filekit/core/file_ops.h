@@ -12,8 +12,8 @@ namespace filekit {
 enum class Operation { kExport, kImport, kUnprotect };
 
 // The items of a dialog's list: lower-cased, trailing blanks stripped, split at blanks, tabs,
-// line feeds and commas; each item at most 260 characters.
-std::vector<std::string> SplitItems(const std::string& text);
+// line feeds and commas; each item at most 260 characters. lowerCase false keeps the case.
+std::vector<std::string> SplitItems(const std::string& text, bool lowerCase = true);
 
 struct FoundEntry {
   std::string name;  // the name as found (no directory part)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_io.h"
 #include "texts.h"
 
 namespace filekit {
@@ -260,14 +261,13 @@ std::string JoinSelected(const std::vector<std::string>& entries) {
 
 std::optional<std::uint32_t> OwnerEntry(const std::uint8_t* buffer, std::size_t size) {
   if (!buffer || size < 4) return std::nullopt;
-  std::size_t capLength = std::size_t(buffer[2]) | (std::size_t(buffer[3]) << 8);
+  std::size_t capLength = ksvlayout::Get16(buffer + 2);
   if (capLength < 2) return std::nullopt;
   std::size_t entries = (capLength - 2) / 6;
   for (std::size_t i = 0; i < entries; ++i) {
     std::size_t at = 4 + 6 * i;
     if (at + 6 > size) return std::nullopt;
-    std::uint32_t id = std::uint32_t(buffer[at]) | (std::uint32_t(buffer[at + 1]) << 8) |
-                       (std::uint32_t(buffer[at + 2]) << 16) | (std::uint32_t(buffer[at + 3]) << 24);
+    std::uint32_t id = ksvlayout::Get32(buffer + at);
     if ((buffer[at + 4] & 0x07) == 0) return id;
   }
   return std::nullopt;

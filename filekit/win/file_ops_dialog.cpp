@@ -5,6 +5,7 @@
 
 #include "file_ops.h"
 #include "filekit_shell.h"
+#include "byte_io.h"
 #include "ksv.h"
 #include "resource.h"
 #include "texts.h"
@@ -46,8 +47,8 @@ class WinPorts : public FileOpsPorts {
   bool AskContinue(bool fromControlKey) override {
     if (fromControlKey) {
       // Asked while the key is held: the box appears under the caption of the window class.
-      int r = MessageBoxA(dialog_, Text(kTxtContinue), frame::G().className,
-                          MB_YESNO | MB_ICONQUESTION);
+      int r = frame::MessageBoxTitled(dialog_, Text(kTxtContinue), MB_YESNO | MB_ICONQUESTION,
+                                      frame::Caption::kClassName);
       return r != IDNO;
     }
     return ShowText(dialog_, Text(kTxtContinue), MB_YESNO | MB_ICONQUESTION) != IDNO;
@@ -73,8 +74,7 @@ class WinPorts : public FileOpsPorts {
   std::uint8_t FileQuery(const std::string& path, std::uint32_t& rights) override {
     std::uint8_t block[8] = {};
     std::uint8_t st = KSV_STATUS(KsvFileQuery(path.c_str(), block));
-    rights = std::uint32_t(block[0]) | (std::uint32_t(block[1]) << 8) |
-             (std::uint32_t(block[2]) << 16) | (std::uint32_t(block[3]) << 24);
+    rights = ksvlayout::Get32(block);
     return st;
   }
   std::uint8_t SetFileMode(const std::string& path, std::uint16_t mode) override {
@@ -106,8 +106,8 @@ Operation OperationOf(UINT command) {
 }
 
 void EndOperation(HWND dialog) {
-  KsvEndService(0xA301);
-  KsvEndService(0x9A01);
+  KsvEndService(KSV_END_CONFIG);
+  KsvEndService(KSV_END_FILE_INFO);
   EndDialog(dialog, IDOK);
   RefreshAfterChange();
   SetFocus(CurrentView());
@@ -138,8 +138,8 @@ INT_PTR OpsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
       if (id == IDCANCEL) {
-        KsvEndService(0xA301);
-        KsvEndService(0x9A01);
+        KsvEndService(KSV_END_CONFIG);
+        KsvEndService(KSV_END_FILE_INFO);
         EndDialog(dialog, IDCANCEL);
         return TRUE;
       }
@@ -198,7 +198,7 @@ void ToggleOverride(HWND owner) {
   } else {
     SetOverrideMenu(!a.overrideOn);
   }
-  KsvEndService(0xA301);
+  KsvEndService(KSV_END_CONFIG);
 }
 
 }  // namespace filekit

@@ -167,8 +167,8 @@ void SelectDrive(int index) {
     RepaintDrive(previous);
     RepaintDrive(index);
     ReadCurrentDirectory();
-    MessageBoxA(a.main, Text(kTxtDisplayRestored), frame::G().className,
-                MB_OK | MB_ICONEXCLAMATION);
+    frame::MessageBoxTitled(a.main, Text(kTxtDisplayRestored), MB_OK | MB_ICONEXCLAMATION,
+                            frame::Caption::kClassName);
   }
   SetCursor(old);
 }
@@ -407,8 +407,8 @@ bool KernelChecks(HWND main) {
   } else {
     a.appliedRulesMissing = true;
   }
-  KsvEndService(0xA301);
-  KsvEndService(0xA501);
+  KsvEndService(KSV_END_CONFIG);
+  KsvEndService(KSV_END_RULES);
   return true;
 }
 

@@ -90,3 +90,5 @@ bool DialogHelp(HWND dialog, WPARAM wParam, LPARAM lParam, UINT context);
 void FlushInput();
 
 }  // namespace filekit
+
+FRAME_PROC INT_PTR CALLBACK MAINDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

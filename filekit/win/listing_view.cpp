@@ -6,6 +6,7 @@
 #include <new>
 
 #include "filekit_shell.h"
+#include "byte_io.h"
 #include "ksv.h"
 #include "resource.h"
 #include "texts.h"
@@ -75,8 +76,7 @@ std::uint32_t RightsOf(const std::string& name, std::uint16_t label) {
   if (!(label & kLabelRights) || label == kLabelUnreadable) return 0;
   std::uint8_t block[8] = {};
   if (KSV_STATUS(KsvFileQuery(name.c_str(), block)) != KSV_OK) return kRightsUnknown;
-  return std::uint32_t(block[0]) | (std::uint32_t(block[1]) << 8) |
-         (std::uint32_t(block[2]) << 16) | (std::uint32_t(block[3]) << 24);
+  return ksvlayout::Get32(block);
 }
 
 // The roster as the owner look-up reads it, slot by slot, once per fill.
@@ -91,8 +91,7 @@ class RosterCache {
           KernelMessage(owner, MSG_USER_FAILED);
           return std::nullopt;
         }
-        std::uint32_t uid = std::uint32_t(record[32]) | (std::uint32_t(record[33]) << 8) |
-                            (std::uint32_t(record[34]) << 16) | (std::uint32_t(record[35]) << 24);
+        std::uint32_t uid = ksvlayout::Get32(record + 32);
         record[31] = 0;
         names_.push_back({reinterpret_cast<char*>(record), uid});
         if (names_.back().first.empty()) ended_ = true;
@@ -243,10 +242,10 @@ void SelectIndices(HWND list, const std::vector<int>& indices) {
 }
 
 void EndListingServices() {
-  KsvEndService(0xA301);
-  KsvEndService(0xBD01);
-  KsvEndService(0x9A01);
-  KsvEndService(0xAA01);
+  KsvEndService(KSV_END_CONFIG);
+  KsvEndService(KSV_END_LABELS);
+  KsvEndService(KSV_END_FILE_INFO);
+  KsvEndService(KSV_END_SLOTS);
 }
 
 // The Include dialog's state while it is open.
@@ -386,8 +385,8 @@ INT_PTR IncludeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           GetDlgItemTextA(dialog, IDC_INCLUDE_NAME, name, sizeof name);
           bool refresh = state && state->nameEdited && name[0];
           if (refresh) std::snprintf(a.include.pattern, sizeof a.include.pattern, "%.11s", name);
-          KsvEndService(0xA301);
-          KsvEndService(0x9A01);
+          KsvEndService(KSV_END_CONFIG);
+          KsvEndService(KSV_END_FILE_INFO);
           EndDialog(dialog, IDOK);
           if (refresh) {
             ShowView(IDM_REFRESH);
@@ -396,8 +395,8 @@ INT_PTR IncludeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           return TRUE;
         }
         case IDCANCEL:
-          KsvEndService(0xA301);
-          KsvEndService(0x9A01);
+          KsvEndService(KSV_END_CONFIG);
+          KsvEndService(KSV_END_FILE_INFO);
           EndDialog(dialog, IDCANCEL);
           return TRUE;
         case IDC_HELP_BUTTON:
