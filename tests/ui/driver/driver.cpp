@@ -1191,6 +1191,9 @@ bool Driver::Ready(const std::vector<std::string>& a, std::string* e) {
 }
 
 void Driver::EndStarted(bool quiet) {
+  // A key still held (a script that failed before `release`) is let go.
+  for (unsigned short vk : held_) SendKeyEvent(vk, true);
+  held_.clear();
   for (Started& s : started_) {
     DWORD code;
     if (s.process && GetExitCodeProcess(s.process, &code) && code == STILL_ACTIVE) {
@@ -1236,6 +1239,36 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
   constexpr size_t kAny = 1000;
 
   if (c == "start") return args(1, kAny) && Start(a, e);
+  if (c == "cd") {
+    // Programs started from now on start in this directory.
+    if (!args(1, 1)) return false;
+    if (!SetCurrentDirectoryW(Wide(a[1]).c_str())) {
+      *e = "expected a directory " + Quote(a[1]) + " to start programs in; there is none";
+      return false;
+    }
+    return true;
+  }
+  if (c == "hold" || c == "release") {
+    // A key held down (as a person keeps Ctrl pressed during a long run), then let go.
+    if (!args(1, 1)) return false;
+    WORD vk = 0;
+    std::string k = Lower(a[1]);
+    if (k == "ctrl") vk = VK_CONTROL;
+    else if (k == "shift") vk = VK_SHIFT;
+    else if (k == "alt") vk = VK_MENU;
+    else if (std::optional<KeyChord> chord = ParseKeyChord(a[1])) vk = chord->vk;
+    if (!vk) {
+      *e = "unknown key " + Quote(a[1]) + " (write e.g. Ctrl, Shift, Alt, F1, A)";
+      return false;
+    }
+    SendKeyEvent(vk, c == "release");
+    if (c == "hold") {
+      held_.push_back(vk);
+    } else {
+      held_.erase(std::remove(held_.begin(), held_.end(), vk), held_.end());
+    }
+    return true;
+  }
   if (c == "env") {
     if (!args(1, 2)) return false;
     SetEnvironmentVariableW(Wide(a[1]).c_str(), a.size() > 2 ? Wide(a[2]).c_str() : nullptr);
