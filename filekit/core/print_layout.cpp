@@ -41,28 +41,6 @@ int HeaderWidth(int physicalWidth, int offset, int widestBold) {
   return std::clamp(w, 0, 255);
 }
 
-std::optional<PrinterDevice> ParseDevice(const std::string& value) {
-  std::string v = value.substr(0, 64);
-  std::size_t comma = v.find(',');
-  if (comma == std::string::npos || comma == 0) return std::nullopt;
-  PrinterDevice d;
-  d.name = v.substr(0, comma);
-  std::vector<std::string> parts;
-  std::string part;
-  for (std::size_t i = comma + 1; i <= v.size(); ++i) {
-    if (i == v.size() || v[i] == ',' || v[i] == ' ') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += v[i];
-    }
-  }
-  if (parts.size() < 2) return std::nullopt;
-  d.driver = parts[0];
-  d.port = parts[1];
-  return d;
-}
-
 PageReader::PageReader(const std::uint8_t* data, std::size_t size, int charsPerLine,
                        int linesPerPage)
     : data_(data), size_(data ? size : 0), chars_(std::clamp(charsPerLine, 1, 510)),

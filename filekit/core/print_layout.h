@@ -1,5 +1,5 @@
-// Secure print: the page header (file, page, user, project), the justification of its parts,
-// the printer's line of the WIN.INI "device" entry and the paging of a file's text. Pure code.
+// Secure print: the page header (file, page, user, project), the justification of its parts
+// and the paging of a file's text. Pure code.
 //
 // A page: line positions 0 to 4 hold the header (positions 1 to 3 printed in bold, 0 and 4
 // empty); body lines from position 5 on. The page ends at a form feed, when the position
@@ -26,12 +26,6 @@ std::vector<std::string> PageHeader(const std::string& file, int page, const std
 // Header width from the printer: (physical width - 2 x offset) / widest bold character - 1,
 // at most 255 (and never below 0).
 int HeaderWidth(int physicalWidth, int offset, int widestBold);
-
-// The WIN.INI "device" value: name, driver and port, each ended by a comma or a blank.
-struct PrinterDevice {
-  std::string name, driver, port;
-};
-std::optional<PrinterDevice> ParseDevice(const std::string& value);
 
 constexpr int kFirstBodyLine = 5;
 

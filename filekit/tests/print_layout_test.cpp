@@ -41,21 +41,6 @@ TEST(HeaderWidth, FromThePrinter) {
   EXPECT_EQ(HeaderWidth(100, 0, 0), 0);
 }
 
-TEST(ParseDevice, NameDriverPort) {
-  auto d = ParseDevice("PDF,wineps.drv,CUPS:PDF");
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->name, "PDF");
-  EXPECT_EQ(d->driver, "wineps.drv");
-  EXPECT_EQ(d->port, "CUPS:PDF");
-  auto blanks = ParseDevice("HP LaserJet,HPPCL, LPT1:");
-  ASSERT_TRUE(blanks);
-  EXPECT_EQ(blanks->name, "HP LaserJet");
-  EXPECT_EQ(blanks->port, "LPT1:");
-  EXPECT_FALSE(ParseDevice("PDF,wineps.drv"));  // no port: no printer
-  EXPECT_FALSE(ParseDevice(""));
-  EXPECT_FALSE(ParseDevice("PDF"));
-}
-
 std::vector<std::vector<PageReader::Line>> Pages(const std::string& text, int chars, int lines) {
   PageReader r(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), chars, lines);
   std::vector<std::vector<PageReader::Line>> pages;

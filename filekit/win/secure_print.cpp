@@ -1,7 +1,9 @@
 // Secure print: the "Secure Print" dialog, the modeless "Printing..." dialog and the job that
 // prints each file with its page headers, file by file, with cancel of the current file or of
 // the remaining files.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +12,7 @@
 #include "file_ops.h"
 #include "filekit_shell.h"
 #include "ksv.h"
+#include "print.h"
 #include "print_layout.h"
 #include "resource.h"
 #include "texts.h"
@@ -20,19 +23,27 @@ namespace {
 
 struct Printer {
   HDC dc = nullptr;
-  PrinterDevice device;
+  suite::PrinterDevice device;  // as WIN.INI names it, for the dialog's printer line
 };
 
-// The printer of the WIN.INI "device" entry, or no device context.
+// The printer of the WIN.INI "device" entry (the frame finds it), or no device context.
 Printer OpenPrinter() {
   Printer p;
+  frame::Printer found;
+  if (!frame::GetPrinterDC(&found)) return p;
+  p.dc = found.dc;
   char value[80] = "";
-  GetProfileStringA("windows", "device", "", value, 65);
-  std::optional<PrinterDevice> d = ParseDevice(value);
-  if (!d) return p;
-  p.device = *d;
-  p.dc = CreateDCA(d->driver.c_str(), d->name.c_str(), d->port.c_str(), nullptr);
+  GetProfileStringA("windows", "device", "", value, sizeof value);
+  suite::ParsePrinterDevice(value, &p.device);
   return p;
+}
+
+// Test hook shared with the frame's print jobs: SUITE_PRINT_HOLD=N holds the job after its N-th
+// page until Cancel is pressed, so that a test can cancel in the middle without racing it.
+int HoldAfterPage() {
+  char value[16] = "";
+  if (!GetEnvironmentVariableA("SUITE_PRINT_HOLD", value, sizeof value)) return 0;
+  return std::atoi(value);
 }
 
 struct PrintState {
@@ -40,6 +51,8 @@ struct PrintState {
   HWND monitor = nullptr;
   bool skipFile = false;
   bool stopAll = false;
+  int pages = 0;   // pages sent in this job
+  int hold = 0;    // SUITE_PRINT_HOLD
 };
 
 PrintState* g_job = nullptr;
@@ -91,6 +104,16 @@ HeaderFacts ReadHeaderFacts() {
     if (KSV_STATUS(KsvGetUser(session[17], user)) == KSV_OK) f.user = ksvlayout::GetText(user, 32);
   }
   return f;
+}
+
+// The widest of the printable characters a text file holds (0x20 to 0x7E) in the DC's font;
+// the font's own maximum counts glyphs a text never uses.
+int WidestCharacter(HDC dc, int fallback) {
+  INT widths[0x7F - 0x20] = {};
+  if (!GetCharWidth32A(dc, 0x20, 0x7E, widths)) return fallback;
+  int widest = 0;
+  for (INT w : widths) widest = std::max(widest, int(w));
+  return widest > 0 ? widest : fallback;
 }
 
 struct Geometry {
@@ -203,8 +226,15 @@ bool PrintFile(PrintState& job, const std::string& path, const Geometry& g, HFON
       break;
     }
     Pump();
-    if (reader.AtEnd()) break;
-    SetPageLine(job.monitor, ++page, name);
+    bool last = reader.AtEnd();
+    if (!last) SetPageLine(job.monitor, ++page, name);
+    if (++job.pages == job.hold) {
+      while (!job.skipFile && !job.stopAll && IsWindow(job.monitor)) {
+        WaitMessage();
+        Pump();
+      }
+    }
+    if (last) break;
   }
   if (error) {
     AbortDoc(dc);
@@ -218,10 +248,18 @@ void SecurePrintJob(HWND owner, PrintState& job, const std::string& text) {
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   HDC dc = job.printer.dc;
   HeaderFacts facts = ReadHeaderFacts();
+  // The printer's current font is made a fixed-pitch one: the line width counts the widest
+  // character, which for a proportional default font leaves room for only a few characters.
+  HFONT fixed = CreateFontA(-MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL,
+                            FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
+                            "Courier New");
+  HGDIOBJ oldFont = fixed ? SelectObject(dc, fixed) : nullptr;
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   Geometry g;
-  g.chars = tm.tmMaxCharWidth > 0 ? GetDeviceCaps(dc, HORZRES) / tm.tmMaxCharWidth : 80;
+  int widest = WidestCharacter(dc, tm.tmMaxCharWidth);
+  g.chars = widest > 0 ? GetDeviceCaps(dc, HORZRES) / widest : 80;
   g.lineHeight = tm.tmHeight + tm.tmExternalLeading;
   if (g.lineHeight <= 0) g.lineHeight = 1;
   g.linesPerPage = GetDeviceCaps(dc, VERTRES) / g.lineHeight;
@@ -241,9 +279,10 @@ void SecurePrintJob(HWND owner, PrintState& job, const std::string& text) {
     HGDIOBJ before = SelectObject(dc, bold);
     TEXTMETRICA btm{};
     GetTextMetricsA(dc, &btm);
+    int widestBold = WidestCharacter(dc, btm.tmMaxCharWidth);
     SelectObject(dc, before);
     g.headerWidth = HeaderWidth(GetDeviceCaps(dc, PHYSICALWIDTH), GetDeviceCaps(dc, PHYSICALOFFSETX),
-                                btm.tmMaxCharWidth);
+                                widestBold);
   }
   std::vector<std::string> items = SplitItems(text, false);
   if (!items.empty()) {
@@ -266,6 +305,8 @@ void SecurePrintJob(HWND owner, PrintState& job, const std::string& text) {
     job.monitor = nullptr;
     g_job = nullptr;
   }
+  if (oldFont) SelectObject(dc, oldFont);
+  if (fixed) DeleteObject(fixed);
   DeleteObject(bold);
   SetCursor(old);
 }
@@ -285,7 +326,7 @@ INT_PTR CALLBACK SecurePrintProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       state->printer = OpenPrinter();
       char text[300];
       std::snprintf(text, sizeof text, Text(kTxtCurrentPrinter),
-                    state->printer.dc ? state->printer.device.name.c_str() : "(none)",
+                    state->printer.dc ? state->printer.device.device.c_str() : "(none)",
                     state->printer.dc ? state->printer.device.port.c_str() : "(none)");
       SetDlgItemTextA(dialog, IDC_PRINTER, text);
       std::snprintf(text, sizeof text, Text(kTxtCurrentDirectory), A().directory);
@@ -336,6 +377,7 @@ void RunSecurePrint(HWND owner) {
     } else {
       PrintState job;
       job.printer = state.printer;
+      job.hold = HoldAfterPage();
       SecurePrintJob(owner, job, text);
     }
   }

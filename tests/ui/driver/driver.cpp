@@ -1426,7 +1426,7 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
 
   // Commands on one control of the current dialog (or the main window).
   static const char* controlCommands[] = {
-      "text", "expect-text", "expect-text-nocase", "set-text", "click", "press", "answer", "check", "uncheck",
+      "text", "expect-text", "expect-text-nocase", "expect-text-prefix", "set-text", "click", "press", "answer", "check", "uncheck",
       "expect-checked", "expect-unchecked", "expect-enabled", "expect-disabled", "focus",
       "expect-focus"};
   bool isControl = false;
@@ -1435,7 +1435,8 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     *e = "unknown command " + Quote(c) + " (see tests/ui/README.md)";
     return false;
   }
-  bool takesText = c == "expect-text" || c == "expect-text-nocase" || c == "set-text";
+  bool takesText = c == "expect-text" || c == "expect-text-nocase" ||
+                   c == "expect-text-prefix" || c == "set-text";
   if (!args(takesText ? 2 : 1, takesText ? 2 : 1)) return false;
   HWND cont = Container(e);
   if (!cont) return false;
@@ -1451,6 +1452,13 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     std::string have;
     bool ok = WaitFor([&] { return (have = TextOf(ctrl)) == a[2]; }, timeout);
     if (!ok) *e = "expected " + name + " in " + ContainerName() + " to read " + Quote(a[2]) + "; it reads " + Quote(have);
+    return ok;
+  }
+  if (c == "expect-text-prefix") {
+    // A text whose end varies (free bytes, a generated name): its beginning.
+    std::string have;
+    bool ok = WaitFor([&] { return (have = TextOf(ctrl)).compare(0, a[2].size(), a[2]) == 0; }, timeout);
+    if (!ok) *e = "expected " + name + " in " + ContainerName() + " to begin with " + Quote(a[2]) + "; it reads " + Quote(have);
     return ok;
   }
   if (c == "expect-text-nocase") {
