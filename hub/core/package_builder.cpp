@@ -4,15 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_io.h"
+#include "ksv_codes.h"
 #include "messages.h"
 
 namespace hub {
 
 namespace {
 
-constexpr std::uint16_t kEndServiceFiles = 0xA301;
 
-void PutText(std::uint8_t* field, std::size_t width, const std::string& text) {
+// A text field of the header: the text cut to the width, NUL-padded; a text as long as the
+// field fills it without a terminator.
+void FillField(std::uint8_t* field, std::size_t width, const std::string& text) {
   std::memset(field, 0, width);
   std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
 }
@@ -75,20 +78,16 @@ std::string NamePart(const std::string& path) {
 std::array<std::uint8_t, kHeaderSize> BuildHeader(const PackageRequest& r, const StartupFacts& f,
                                                   std::uint32_t unixTime) {
   std::array<std::uint8_t, kHeaderSize> h{};
-  h[0] = std::uint8_t(kHeaderFormat & 0xFF);
-  h[1] = std::uint8_t(kHeaderFormat >> 8);
-  std::uint8_t stamp[kStampSize];
-  EncodeStamp(r.now, stamp);
-  std::memcpy(&h[2], stamp, 5);
+  ksvlayout::Put16(&h[0], kHeaderFormat);
+  ksvlayout::Put16(&h[2], r.now.minutes);
+  ksvlayout::Put16(&h[4], r.now.day);
+  h[6] = r.now.seconds;
   h[7] = 0;
-  PutText(&h[8], 80, r.comment);
-  PutText(&h[88], 9, f.administrator);
-  PutText(&h[97], 9, f.installation);
-  PutText(&h[106], 18, f.configuration);
-  h[124] = std::uint8_t(unixTime);
-  h[125] = std::uint8_t(unixTime >> 8);
-  h[126] = std::uint8_t(unixTime >> 16);
-  h[127] = std::uint8_t(unixTime >> 24);
+  FillField(&h[8], 80, r.comment);
+  FillField(&h[88], 9, f.administrator);
+  FillField(&h[97], 9, f.installation);
+  FillField(&h[106], 18, f.configuration);
+  ksvlayout::Put32(&h[124], unixTime);
   return h;
 }
 
@@ -167,7 +166,7 @@ bool LabelPackage(const std::string& package, BuildPorts& p) {
     else if (label & kLabelLocalUse) failure = kMsgExportFailed;
     else if (!(label & kLabelCurrent)) failure = kMsgNotLabelled;
   }
-  p.EndService(kEndServiceFiles);
+  p.EndService(KSV_END_CONFIG);
   if (failure) {
     RemovePackage(package, p, true);
     p.Message(failure, suite::kSevError, std::string(), false);
@@ -218,9 +217,15 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
   r.packageFile = Upper(r.packageFile);
   r.configFile = Upper(r.configFile);
   r.ruleFile = Upper(r.ruleFile);
-  if (!r.configFile.empty() && r.packageFile == r.configFile) return Error(p, kMsgSameConfig);
-  if (!r.ruleFile.empty() && r.packageFile == r.ruleFile) return Error(p, kMsgSameRule);
-  if (!r.configFile.empty() && r.configFile == r.ruleFile) return Error(p, kMsgConfigSameRule);
+  // Two spellings of one file are one name too.
+  auto same = [&p](const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && (a == b || p.SameFile(a, b));
+  };
+  if (same(r.packageFile, r.configFile)) return Error(p, kMsgSameConfig);
+  if (same(r.packageFile, r.ruleFile)) return Error(p, kMsgSameRule);
+  if (same(r.configFile, r.ruleFile)) return Error(p, kMsgConfigSameRule);
+  // The package is written only to a file on disk, never to a device or over a directory.
+  if (p.NotAFile(r.packageFile)) return Error(p, kMsgCannotOpenFile, r.packageFile);
   // Step 9: the dialog shows the request; without machine IDs it gets the one empty entry.
   ConfirmView view;
   view.package = r.packageFile;

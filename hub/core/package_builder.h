@@ -76,7 +76,12 @@ class BuildPorts : public virtual DirectivePorts {
   // "mm/dd/yyyy" and "hh:mm:ss" of a stamp (KsvFormatDate, KsvFormatTime).
   virtual std::string FormatDate(const DateTimeStamp& s) = 0;
   virtual std::string FormatTime(const DateTimeStamp& s) = 0;
+  // True when path is a file on disk (a device or a directory is not).
   virtual bool FileExists(const std::string& path) = 0;
+  // True when path reaches something that is not a disk file (a device, a directory).
+  virtual bool NotAFile(const std::string& path) = 0;
+  // True when both names reach one existing file, however each is spelled.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   virtual bool RemoveFile(const std::string& path) = 0;
   virtual std::string SecureDirectory() = 0;  // value of SECURE, "" when unset
   virtual bool ConfirmPackage(const ConfirmView& view) = 0;

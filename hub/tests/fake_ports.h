@@ -65,6 +65,10 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
     return out;
   }
   bool FileExists(const std::string& path) override { return files.count(Up(path)) != 0; }
+  bool NotAFile(const std::string& path) override { return devices.count(Up(path)) != 0; }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return aliases.count(Up(a) + "=" + Up(b)) || aliases.count(Up(b) + "=" + Up(a));
+  }
   bool RemoveFile(const std::string& path) override {
     calls.push_back("delete " + path);
     if (undeletable.count(Up(path))) return false;
@@ -146,7 +150,7 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
   std::set<std::uint16_t> no;  // questions answered No
   LocalTime clock{2026, 12, 25, 10, 30, 15};
   std::uint32_t unixTime = 0x6A5B4C3D;
-  std::set<std::string> files, undeletable;
+  std::set<std::string> files, undeletable, devices, aliases;
   std::map<std::string, std::uint32_t> tags;
   std::string secure;
   bool confirmAnswer = true, confirmShown = false;

@@ -187,12 +187,18 @@ TEST(BuildPackage, StopsBeforeWritingFromTable) {
       {"configuration = rule file", "Configfile C:\\D\\rules.rcr\r\nRulefile c:\\d\\rules.RCR\r\nPackagefile p",
        0, "5018"},
       {"overwrite refused", Basic(), 5013, "5013:C:\\D\\OUT.PKG"},
+      {"package is a device", "Configfile C:\\D\\Bulwark.Dft\r\nPackagefile NUL.pkg", 0,
+       "4210:NUL.PKG"},
+      {"configuration spelled otherwise", "Configfile C:\\D\\Bulwark.Dft\r\nRulefile C:\\D\\rules.rcr\r\n"
+       "Packagefile C:\\D\\..\\D\\rules.rcr", 0, "5016:.RCR | 5015"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BuildRun r;
     AddInputs(r.ports);
     r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
+    r.ports.devices.insert("NUL.PKG");
+    r.ports.aliases.insert("C:\\D\\..\\D\\RULES.RCR=C:\\D\\RULES.RCR");
     if (c.answerNo) r.ports.no.insert(c.answerNo);
     r.Build(c.text);
     EXPECT_FALSE(r.ok);
