@@ -29,8 +29,6 @@ constexpr Entry kTexts[] = {
      "Do you want to replace existing file?  Yes will replace file. No will append to file."},
     {4088, "System is not configured"},
     {4089, "Incorrect Security Product"},
-    {4113, "\\\" /[]:|<>+=;,&"},
-    {4114, "\" []|<>+=;,&"},
     {4115, "-"},
     {4205, "%s is already running"},
     {4209, "No string found to match for error code of %d."},
@@ -107,7 +105,14 @@ constexpr Entry kTexts[] = {
 
 }  // namespace
 
+// The characters refused in file names: data of the directive dialogs, not shown to the user
+// (kept out of the table above, which also makes the program's string table).
+constexpr const char kNameCharacters[] = "\\\" /[]:|<>+=;,&";       // 4113
+constexpr const char kDirectoryCharacters[] = "\" []|<>+=;,&";        // 4114
+
 const char* MessageText(std::uint16_t id) {
+  if (id == kStrNameCharacters) return kNameCharacters;
+  if (id == kStrDirectoryCharacters) return kDirectoryCharacters;
   for (const Entry& e : kTexts)
     if (e.id == id) return e.text;
   return nullptr;
