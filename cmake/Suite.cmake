@@ -133,3 +133,27 @@ function(suite_string_table outvar source)
     COMMENT "String table from ${base}")
   set(${outvar} ${rc} PARENT_SCOPE)
 endfunction()
+
+# suite_fuzz(NAME SOURCES src... [LIBS lib...] [INCLUDES dir...] [CORPUS dir])
+# A libFuzzer target. Fuzz targets exist only in the fuzz build (clang, -DSUITE_FUZZ=ON; see
+# scripts/fuzz), where every file of the build, the libraries under test included, is compiled
+# with -fsanitize=fuzzer-no-link, so that the fuzzer gets coverage feedback from the code it
+# tests and not only from the harness; the target itself is linked with -fsanitize=fuzzer.
+# CORPUS names a folder of seed inputs. Each target is listed in <build>/fuzz_targets.txt
+# (name, executable, corpus) for scripts/fuzz; `cmake --build <build> --target fuzz` builds all.
+function(suite_fuzz name)
+  if(NOT SUITE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_include_directories(${name} PRIVATE ${F_INCLUDES})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz ${name})
+  set(corpus "-")
+  if(F_CORPUS)
+    set(corpus ${F_CORPUS})
+  endif()
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${CMAKE_BINARY_DIR}/bin/${name} ${corpus}\n")
+endfunction()
