@@ -954,7 +954,11 @@ bool Driver::Box(std::string* e) {
   return true;
 }
 
-bool Driver::ExpectBox(const std::vector<std::string>& a, std::string* e) {
+bool Driver::ExpectBox(const std::vector<std::string>& args, std::string* e) {
+  // --prefix: the text is the beginning of the box's text (a text that holds the time of day).
+  bool prefix = args.size() == 4 && args[1] == "--prefix";
+  std::vector<std::string> a = args;
+  if (prefix) a.erase(a.begin() + 1);
   if (a.size() != 3) {
     *e = "expect-box needs a caption and a text";
     return false;
@@ -967,7 +971,7 @@ bool Driver::ExpectBox(const std::vector<std::string>& a, std::string* e) {
         for (const Win& w : TopLevel(false)) {
           if (!IsDialogClass(w.cls) || !GetDlgItem(w.hwnd, 0xFFFF)) continue;
           std::string text = BoxText(w.hwnd);
-          if (w.caption == a[1] && text == a[2]) {
+          if (w.caption == a[1] && (text == a[2] || (prefix && text.rfind(a[2], 0) == 0))) {
             found = w.hwnd;
             return true;
           }
