@@ -121,13 +121,18 @@ function(suite_program name kind)
   endforeach()
 endfunction()
 
-# suite_string_table(OUTVAR SOURCE): a resource string table generated from the {id, "text"}
-# table of a pure core's messages (ids from 133 on), in the build tree.
+# suite_string_table(OUTVAR SOURCE [MIN_ID n]): a resource string table generated from the
+# {id, "text"} table of a pure core's messages (ids from MIN_ID on, 133 by default, below which
+# the frame's kernel status texts lie), in the build tree.
 function(suite_string_table outvar source)
+  cmake_parse_arguments(S "" "MIN_ID" "" ${ARGN})
+  if(NOT DEFINED S_MIN_ID)
+    set(S_MIN_ID 133)
+  endif()
   get_filename_component(base ${source} NAME_WE)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${base}_strings.rc)
   add_custom_command(OUTPUT ${rc}
-    COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DOUTPUT=${rc} -DMIN_ID=133
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DOUTPUT=${rc} -DMIN_ID=${S_MIN_ID}
             -P ${CMAKE_SOURCE_DIR}/cmake/gen-string-table.cmake
     DEPENDS ${source} ${CMAKE_SOURCE_DIR}/cmake/gen-string-table.cmake
     COMMENT "String table from ${base}")

@@ -176,6 +176,7 @@ void Init(HWND dialog, DialogState* s) {
     }
   }
   SubclassHelpButton(dialog);
+  if (o.initExtra) o.initExtra(dialog, o.user);
 }
 
 bool InSelectedList(HWND dialog, const std::string& name) {
@@ -289,6 +290,7 @@ std::string ListSelection(HWND dialog, int list) {
 }
 
 UINT GeneralContext(const ChooseFileOptions& o) {
+  if (o.helpContext) return o.helpContext;
   return o.multiple ? HC_FD_MULTIPLE : (o.fileMode ? HC_FD_FILE : HC_FD_DIRECTORY);
 }
 
@@ -326,7 +328,9 @@ int ChooseFile(HWND owner, char* path, const ChooseFileOptions& options) {
   char saved[MAX_PATH] = "";
   if (options.keepDirectory) GetCurrentDirectoryA(sizeof saved, saved);
   DialogState state{&options, path, {}};
-  INT_PTR r = DialogBoxParamA(G().instance, options.multiple ? "MultiFileSelect" : "GetFileName",
+  const char* name = options.templateName ? options.templateName
+                                           : (options.multiple ? "MultiFileSelect" : "GetFileName");
+  INT_PTR r = DialogBoxParamA(G().instance, name,
                               owner, FILEOPENDLGPROC, reinterpret_cast<LPARAM>(&state));
   if (options.keepDirectory && *saved) SetCurrentDirectoryA(saved);
   if (r != 1) {
@@ -408,6 +412,11 @@ extern "C" __declspec(dllexport) INT_PTR CALLBACK FILEOPENDLGPROC(HWND dialog, U
       DialogState* s = StateOf(dialog);
       switch (id) {
         case IDOK:
+          if (s->options->beforeOk && s->options->beforeOk(dialog, s->options->user)) {
+            if (s->path) s->path[0] = '\0';
+            EndDialog(dialog, 1);
+            return TRUE;
+          }
           Accept(dialog, true);
           return TRUE;
         case IDCANCEL:
