@@ -268,7 +268,8 @@ int main(int argc, char **argv) {
         return Change([&](Transaction &tx) {
             tx.state.tokenInserted = true;
             tx.state.token.fill(0);
-            ksvlayout::PutText(tx.state.token.data(), 9, a[3]);
+            ksvlayout::PutText(tx.state.token.data() + ksvlayout::kTokenPidOffset,
+                              ksvlayout::kTokenPidSize, a[3]);
             return std::string();
         });
     if (cmd == "token" && arg == "remove")
