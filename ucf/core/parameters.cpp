@@ -29,21 +29,15 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool DosNameCharacter(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  if (std::isalnum(u)) return true;
-  return std::string("_^$~!#%&-{}@'()").find(c) != std::string::npos;
-}
-
-// One path component: 1-8 name characters, optionally "." and 1-3 more.
-bool DosComponent(const std::string& part) {
-  size_t dot = part.find('.');
-  std::string base = part.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : part.substr(dot + 1);
-  if (base.empty() || base.size() > 8) return false;
-  if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) return false;
-  for (char c : base + ext) {
-    if (!DosNameCharacter(c)) return false;
+// One path component: printable characters other than the ones Windows reserves, not "." or
+// "..", not ending in a dot or a blank.
+bool PathComponent(const std::string& part) {
+  if (part.empty() || part == "." || part == ".." || part.back() == '.' || part.back() == ' ')
+    return false;
+  for (char c : part) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || std::string("\"*?<>|:/").find(c) != std::string::npos)
+      return false;
   }
   return true;
 }
@@ -189,7 +183,7 @@ Msg CheckAuditLogName(std::string& name) {
     size_t slash = rest.find('\\', start);
     std::string part = rest.substr(start, slash == std::string::npos ? std::string::npos
                                                                      : slash - start);
-    if (!DosComponent(part)) return Msg::NameInvalid;
+    if (!PathComponent(part)) return Msg::NameInvalid;
     if (slash == std::string::npos) break;
     start = slash + 1;
   }

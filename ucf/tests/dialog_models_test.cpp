@@ -398,10 +398,12 @@ TEST(Parameters, AuditNamesHostileTable) {
       {"C:\\LOGS\\", Msg::NameNotQualified, ""},
       {"C:\\A*.LOG", Msg::NameInvalid, ""},
       {"C:\\..\\AUDIT.LOG", Msg::NameInvalid, ""},
-      {"C:\\VERYLONGNAME.LOG", Msg::NameInvalid, ""},
+      {"C:\\Audit Logs\\station one.log", Msg::None, "C:\\AUDIT LOGS\\STATION ONE.LOG"},
+      {"C:\\LOGS\\A?.LOG", Msg::NameInvalid, ""},
+      {"C:\\LOGS\\A.LOG.", Msg::NameInvalid, ""},
+      {"C:\\LOGS\\A:B", Msg::NameInvalid, ""},
       {"C:\\A\\\\B.LOG", Msg::NameInvalid, ""},
       {"C:\\AU\x01.LOG", Msg::NameInvalid, ""},
-      {"C:\\AUDIT.LOGS", Msg::NameInvalid, ""},
   };
   for (const Case& c : cases) {
     std::string name = c.in;

@@ -42,18 +42,9 @@ std::vector<uint32_t> UuidsInList(HWND list) {
   return out;
 }
 
-// Tab stops of n·w/b: w the list font's average character width, b the dialog base unit.
+// Tab stops in dialog units, which already scale with the list's font.
 void SetStops(HWND list, int first, int second) {
-  HDC dc = GetDC(list);
-  HFONT font = reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(list, dc);
-  int b = LOWORD(GetDialogBaseUnits());
-  int w = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : b;
-  int stops[2] = {first * w / b, second * w / b};
+  int stops[2] = {first, second};
   SendMessageA(list, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
 }
 
