@@ -1093,8 +1093,10 @@ int ConvertAuditLog(int argc, const char *const *argv, AuditKernel &kernel, Conv
         return message(Format("No LOGOFF found in %.64s. Insufficient entries to process.", logName.c_str()));
     }
 
-    // Writing over the log being read would destroy it.
-    if (EqualNoCase(choice.name, logName))
+    // Writing over the log being read, or over the kernel's other log, would destroy it; the
+    // names are compared as files, so no other spelling of a log gets through.
+    if (EqualNoCase(choice.name, logName) || files.SameFile(choice.name, logName) ||
+        (!cascadeName.empty() && files.SameFile(choice.name, cascadeName)))
         return message(Format("Cannot open accounting file %s.", choice.name.c_str()));
     std::unique_ptr<OutputFile> out = files.CreateOutput(choice.name);
     if (!out) return message(Format("Cannot open accounting file %s.", choice.name.c_str()));

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "data_file.h"
+
 namespace logview {
 
 namespace {
@@ -64,5 +66,9 @@ std::unique_ptr<OutputFile> StdioConvertFiles::CreateOutput(const std::string &n
 }
 
 void StdioConvertFiles::Remove(const std::string &name) { std::remove(name.c_str()); }
+
+bool StdioConvertFiles::SameFile(const std::string &a, const std::string &b) {
+    return ksvfile::SameFile(a.c_str(), b.c_str());
+}
 
 }  // namespace logview

@@ -31,14 +31,17 @@ public:
     // Creates or truncates; null when that fails.
     virtual std::unique_ptr<OutputFile> CreateOutput(const std::string &name) = 0;
     virtual void Remove(const std::string &name) = 0;
+    // True when both names reach one existing file, however each is spelled.
+    virtual bool SameFile(const std::string &a, const std::string &b) = 0;
 };
 
-// Plain C files in binary mode.
+// Plain C files in binary mode; names are compared as files on disk (ksvfile::SameFile).
 class StdioConvertFiles : public ConvertFiles {
 public:
     std::unique_ptr<ksvlayout::AuditByteSource> OpenLog(const std::string &name) override;
     std::unique_ptr<OutputFile> CreateOutput(const std::string &name) override;
     void Remove(const std::string &name) override;
+    bool SameFile(const std::string &a, const std::string &b) override;
 };
 
 }  // namespace logview

@@ -1,10 +1,22 @@
 // The audit log conversion, run on small logs built in the test and read back strictly.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#ifdef _WIN32
+#include <direct.h>
+#include <process.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <string>
 #include <vector>
 
 #include "convert.h"
+#include "data_file.h"
 #include "log_builder.h"
 #include "native_kernel.h"
 
@@ -281,6 +293,8 @@ TEST(ConvertAuditLog, FailuresShowTheirMessageAndLeaveNoFile) {
          "Couldn't open audit file C:\\ALSO.LOG."},
         {"output cannot be created", {kFirst, kLogon}, nullptr, "Cannot open accounting file C:\\BAD?.CDF."},
         {"output would overwrite the log", {kFirst, kLogon}, nullptr, "Cannot open accounting file c:\\audit.log."},
+        {"output would overwrite the cascade log", {kFirst, kLogon},
+         [](Conv &r) { r.kernel.SetLogNames(kLog, "C:\\CASCADE.LOG"); }, "Cannot open accounting file c:/cascade.log."},
         {"output write fails", {kFirst, kLogon}, [](Conv &r) { r.files.outputLimit = 100; },
          "Cannot write accounting file C:\\OUT.CDF."},
     };
@@ -292,6 +306,7 @@ TEST(ConvertAuditLog, FailuresShowTheirMessageAndLeaveNoFile) {
         std::string sw = std::string("/C") + kOut;
         if (std::string(c.name) == "output cannot be created") sw = "/CC:\\BAD?.CDF";
         if (std::string(c.name) == "output would overwrite the log") sw = "/Cc:\\audit.log";
+        if (std::string(c.name) == "output would overwrite the cascade log") sw = "/Cc:/cascade.log";
         Convert(run, c.records, sw);
         EXPECT_EQ(run.result, 0);
         EXPECT_EQ(run.Messages(), std::vector<std::string>{c.message});
@@ -441,3 +456,77 @@ TEST(ChooseOutput, ArgumentRules) {
 }
 
 }  // namespace
+
+// Real files: every other spelling of the log (or a link to it) as the output is refused, and the
+// log stays as it was; a different name converts.
+TEST(ConvertAuditLog, OutputThatIsTheLogUnderAnotherNameIsRefused) {
+#ifdef _WIN32
+    const char sep = '\\';
+    const char *temp = std::getenv("TEMP");
+    std::string dir = std::string(temp ? temp : "C:") + "\\cvsame" + std::to_string(_getpid());
+    ASSERT_EQ(_mkdir(dir.c_str()), 0) << dir;
+    ASSERT_EQ(_mkdir((dir + "\\SUB").c_str()), 0);
+#else
+    const char sep = '/';
+    char tmpl[] = "/tmp/cvsameXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    ASSERT_EQ(mkdir((dir + "/SUB").c_str(), 0700), 0);
+#endif
+    const std::string log = dir + sep + "AUDIT.LOG";
+    const std::string data = BuildLog({kFirst, kLogon, "LOGOFF 11:30:00 | normal"});
+    {
+        std::FILE *f = std::fopen(log.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+    }
+    std::vector<std::string> spellings = {dir + sep + "." + sep + "AUDIT.LOG", dir + sep + sep + "AUDIT.LOG",
+                                          dir + sep + "SUB" + sep + ".." + sep + "AUDIT.LOG"};
+#ifdef _WIN32
+    std::string lower = log, slashes = log;
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : slashes)
+        if (c == '\\') c = '/';
+    spellings.push_back(lower);
+    spellings.push_back(slashes);
+    spellings.push_back("\\\\?\\" + log);
+#else
+    const std::string link = dir + "/LINK.LOG";
+    ASSERT_EQ(symlink(log.c_str(), link.c_str()), 0);
+    spellings.push_back(link);
+#endif
+    for (const std::string &name : spellings) {
+        NativeAuditKernel kernel(log);
+        StdioConvertFiles files;
+        std::string sw = "/C" + name;
+        const char *argv[] = {"", sw.c_str()};
+        EXPECT_EQ(ConvertAuditLog(2, argv, kernel, files), 0) << name;
+        ASSERT_EQ(kernel.shown.size(), 1u) << name;
+        EXPECT_EQ(kernel.shown[0].text, "Cannot open accounting file " + name + ".");
+        std::FILE *f = std::fopen(log.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string now(data.size() + 1, '\0');
+        now.resize(std::fread(&now[0], 1, now.size(), f));
+        std::fclose(f);
+        EXPECT_EQ(now, data) << name;
+    }
+    NativeAuditKernel kernel(log);
+    StdioConvertFiles files;
+    std::string out = dir + sep + "OUT.CDF";
+    std::string sw = "/C" + out;
+    const char *argv[] = {"", sw.c_str()};
+    EXPECT_EQ(ConvertAuditLog(2, argv, kernel, files), 1);
+    EXPECT_TRUE(kernel.shown.empty());
+    EXPECT_EQ(ksvfile::KindOf(out.c_str()), ksvfile::FileKind::kDisk);
+    std::remove(out.c_str());
+    std::remove(log.c_str());
+#ifdef _WIN32
+    _rmdir((dir + "\\SUB").c_str());
+    _rmdir(dir.c_str());
+#else
+    std::remove((dir + "/LINK.LOG").c_str());
+    rmdir((dir + "/SUB").c_str());
+    rmdir(dir.c_str());
+#endif
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -328,6 +329,38 @@ TEST_F(KernelStore, AuditactReportsOnStandardErrorAndByExitCode) {
     EXPECT_EQ(RunProgram(exe + "/C" + out, &err), 1u);
     EXPECT_EQ(err, "auditact: AuditAct aborted, Invalid Security product.\r\n");
     EXPECT_FALSE(Exists(out));
+    ASSERT_EQ(KSV_STATUS(KsvOpen()), 0);
+}
+
+// auditact with the log, or the cascade log, under another spelling as its output: refused with
+// exit 1, and both logs stay as they were.
+TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
+    std::string exe = "\"" + ExeDir() + "\\auditact.exe\" ";
+    const std::string log = BuildLog({kFirst, kLogon, kLogoff});
+    WriteAll(logName, log);
+    WriteAll(cascadeName, log);
+    KsvClose();
+    auto lower = [](std::string s) {
+        for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    auto slashes = [](std::string s) {
+        for (char &c : s)
+            if (c == '\\') c = '/';
+        return s;
+    };
+    char shortName[MAX_PATH] = {};
+    GetShortPathNameA(logName.c_str(), shortName, sizeof shortName);
+    const std::string spellings[] = {root + "\\.\\AUDIT.LOG", lower(logName), slashes(logName),
+                                     root + "\\\\AUDIT.LOG", "\\\\?\\" + logName, root + "\\X\\..\\AUDIT.LOG",
+                                     shortName, root + "\\.\\cascade.log", slashes(cascadeName)};
+    for (const std::string &name : spellings) {
+        std::string err;
+        EXPECT_EQ(RunProgram(exe + "\"/C" + name + "\"", &err), 1u) << name;
+        EXPECT_EQ(err, "auditact: Cannot open accounting file " + name + ".\r\n");
+        EXPECT_EQ(ReadAll(logName), log) << name;
+        EXPECT_EQ(ReadAll(cascadeName), log) << name;
+    }
     ASSERT_EQ(KSV_STATUS(KsvOpen()), 0);
 }
 

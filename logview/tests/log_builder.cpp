@@ -129,6 +129,17 @@ void MemoryFiles::Remove(const std::string &name) {
     removed.push_back(name);
 }
 
+bool MemoryFiles::SameFile(const std::string &a, const std::string &b) {
+    auto fold = [](std::string s) {
+        for (char &c : s) {
+            if (c == '/') c = '\\';
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        return s;
+    };
+    return fold(a) == fold(b);
+}
+
 namespace {
 // Splits CR LF lines; false when a line feed comes without its carriage return or the data does
 // not end with a line end.

@@ -34,6 +34,8 @@ public:
     std::unique_ptr<ksvlayout::AuditByteSource> OpenLog(const std::string &name) override;
     std::unique_ptr<logview::OutputFile> CreateOutput(const std::string &name) override;
     void Remove(const std::string &name) override;
+    // Names in memory are one file when they differ only in case or in '/' for '\\'.
+    bool SameFile(const std::string &a, const std::string &b) override;
 };
 
 using Row = std::vector<std::string>;  // the fourteen fields
