@@ -7,6 +7,7 @@
 #include "groups.h"
 #include "image_fixture.h"
 #include "parameters.h"
+#include "report_pages.h"
 #include "secure_vars.h"
 #include "tokens.h"
 #include "user_list.h"
@@ -721,6 +722,26 @@ TEST(SecureVars, RemoveNeedsTheNameListed) {
   EXPECT_EQ(e.Remove("GONE", {"GONE"}).msg, Msg::VarNotExist);
   EXPECT_TRUE(e.Remove("path", {"PATH"}).ok());
   EXPECT_TRUE(k.vars.empty());
+}
+
+}  // namespace
+}  // namespace ucf
+
+namespace ucf {
+namespace {
+
+TEST(ReportPages, FormFeedsEndPagesAndLongLinesComeInPieces) {
+  struct Case { std::string text; std::vector<ReportPage> pages; };
+  const Case cases[] = {
+      {"", {{}}},
+      {"a\r\nb\r\n", {{"a", "b"}}},
+      {"a\n\nb", {{"a", " ", "b"}}},                // an empty line is one blank
+      {"a\n\fnext\nb\n", {{"a"}, {"b"}}},          // the form-feed line is not drawn
+      {"a\n\f\n", {{"a"}, {}}},                    // an empty last page
+      {std::string(130, 'x') + "\n", {{std::string(127, 'x'), "xxx"}}},
+      {"no end", {{"no end"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReportPages(c.text), c.pages) << c.text.substr(0, 20);
 }
 
 }  // namespace

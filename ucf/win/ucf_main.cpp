@@ -11,6 +11,8 @@
 #include "frame.h"
 #include "ksv.h"
 #include "pkg.h"
+#include "print.h"
+#include "report_print.h"
 #include "resource.h"
 #include "tokens.h"
 #include "user_list.h"
@@ -251,7 +253,8 @@ bool ReportOfImage(HWND window, const std::string& output) {
 void CommandPrint(HWND window) {
   if (!A().printerPresent) return;
   if (ReportOfImage(window, kPrintText)) {
-    // The printing support of the frame prints the report text here.
+    const std::string& file = A().fileName;
+    PrintReportFile(window, kPrintText, NameAndExtension(file.empty() ? kUntitledTitle : file));
   }
   DeleteFileA(kPrintText);
 }
@@ -310,7 +313,7 @@ void CommandSaveCurrent(HWND window) {
 
 // Print is offered while WIN.INI names a usable printer.
 void TestPrinter(HWND window) {
-  A().printerPresent = false;
+  A().printerPresent = frame::PrinterExists();
   EnableMenuItem(GetMenu(window), IDM_PRINT,
                  MF_BYCOMMAND | (A().printerPresent ? MF_ENABLED : MF_GRAYED));
 }
