@@ -121,15 +121,44 @@ function(suite_program name kind)
   endforeach()
 endfunction()
 
-# suite_string_table(OUTVAR SOURCE): a resource string table generated from the {id, "text"}
-# table of a pure core's messages (ids from 133 on), in the build tree.
+# suite_string_table(OUTVAR SOURCE [MIN_ID]): a resource string table generated from the
+# {id, "text"} table of a pure core's messages (ids from MIN_ID on, 133 unless given: the
+# programs that include the frame's kernel status table leave its ids to it), in the build tree.
 function(suite_string_table outvar source)
+  set(min_id 133)
+  if(ARGC GREATER 2)
+    set(min_id ${ARGV2})
+  endif()
   get_filename_component(base ${source} NAME_WE)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${base}_strings.rc)
   add_custom_command(OUTPUT ${rc}
-    COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DOUTPUT=${rc} -DMIN_ID=133
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DOUTPUT=${rc} -DMIN_ID=${min_id}
             -P ${CMAKE_SOURCE_DIR}/cmake/gen-string-table.cmake
     DEPENDS ${source} ${CMAKE_SOURCE_DIR}/cmake/gen-string-table.cmake
     COMMENT "String table from ${base}")
   set(${outvar} ${rc} PARENT_SCOPE)
+endfunction()
+
+# suite_fuzz(NAME SOURCES src... [LIBS lib...] [INCLUDES dir...] [CORPUS dir])
+# A libFuzzer target. Fuzz targets exist only in the fuzz build (clang, -DSUITE_FUZZ=ON; see
+# scripts/fuzz), where every file of the build, the libraries under test included, is compiled
+# with -fsanitize=fuzzer-no-link, so that the fuzzer gets coverage feedback from the code it
+# tests and not only from the harness; the target itself is linked with -fsanitize=fuzzer.
+# CORPUS names a folder of seed inputs. Each target is listed in <build>/fuzz_targets.txt
+# (name, executable, corpus) for scripts/fuzz; `cmake --build <build> --target fuzz` builds all.
+function(suite_fuzz name)
+  if(NOT SUITE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_include_directories(${name} PRIVATE ${F_INCLUDES})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz ${name})
+  set(corpus "-")
+  if(F_CORPUS)
+    set(corpus ${F_CORPUS})
+  endif()
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${CMAKE_BINARY_DIR}/bin/${name} ${corpus}\n")
 endfunction()
