@@ -33,6 +33,12 @@ struct ChooseFileOptions {
   // Called when OK is pressed, before the name is looked at (the program reads its own controls
   // here); nonzero ends the dialog at once with 1 and an empty path.
   int (*beforeOk)(HWND dialog, void* user) = nullptr;
+  // Lists the directory named by this environment variable when the current directory holds
+  // no match for the pattern (Global User Setup offers "SECURITY" so).
+  const char* fallbackVariable = nullptr;
+  // An extra check box below the lists (one-file mode); its state on OK goes to *extraChecked.
+  const char* extraCheck = nullptr;
+  bool* extraChecked = nullptr;
 };
 
 // path: in the initial name, out the full path chosen (260 bytes). Returns the length of the
