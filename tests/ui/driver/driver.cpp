@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "layout.h"
 #include "uidrive_core.h"
 #include "uihook.h"
 
@@ -175,6 +176,9 @@ bool Driver::WaitFor(F cond, double seconds) const {
 }
 
 Driver::Driver() {
+  wchar_t every[16] = L"";
+  DWORD n = GetEnvironmentVariableW(L"UIDRIVE_CHECK_LAYOUT", every, 16);
+  layoutEveryDialog_ = n > 0 && n < 16 && std::wstring(every) == L"every";
   queryMsg_ = RegisterWindowMessageW(uihook::kUiQueryMessage);
   std::wstring name = std::wstring(uihook::kMappingPrefix) + std::to_wstring(GetCurrentProcessId());
   mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
@@ -305,12 +309,9 @@ HWND Driver::FindControl(HWND container, const std::string& ref, std::string* e)
   return nullptr;
 }
 
-bool Driver::HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer,
-                       std::string* e) {
-  if (!shared_) {
-    *e = "no shared block for the hook (CreateFileMapping failed)";
-    return false;
-  }
+// Hooks the thread of a window once; from then on the hook also sees what the program tells
+// its controls (the tab stops of its lists).
+bool Driver::EnsureHook(HWND hwnd, std::string* e) {
   if (!hookDll_) {
     hookDll_ = LoadLibraryW((OwnDir() + L"\\uihook.dll").c_str());
     if (hookDll_)
@@ -331,6 +332,16 @@ bool Driver::HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer
     hooks_.push_back(h);
     hookedThreads_.insert(tid);
   }
+  return true;
+}
+
+bool Driver::HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer,
+                       std::string* e) {
+  if (!shared_) {
+    *e = "no shared block for the hook (CreateFileMapping failed)";
+    return false;
+  }
+  if (!EnsureHook(hwnd, e)) return false;
   auto put32 = [&](size_t off, uint32_t v) {
     for (int b = 0; b < 4; ++b) shared_[off + b] = static_cast<unsigned char>(v >> (8 * b));
   };
@@ -468,6 +479,9 @@ bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::st
     main_ = found;
     mainName_ = Quote(foundCaption);
     ForgetDialogs();
+    // Hooked before any dialog opens, so the hook sees how its controls are set up.
+    std::string ignored;
+    EnsureHook(found, &ignored);
   }
   return true;
 }
@@ -808,7 +822,51 @@ bool Driver::Dialog(const std::vector<std::string>& a, std::string* e) {
   }
   PushDialog(found, Quote(caption));
   Settle(found);
+  if (layoutEveryDialog_ && !checkedDialogs_.count(found)) {
+    checkedDialogs_.insert(found);
+    return CheckLayout(found, e);
+  }
   return true;
+}
+
+// The layout check: every control's text fits the control in its font, every control lies in
+// the client area, every list tab stop lies within the list (see layout.h).
+bool Driver::CheckLayout(HWND container, std::string* e) {
+  std::string text;
+  if (!HookQuery(container, uihook::kOpLayout, reinterpret_cast<uintptr_t>(container), &text, e)) {
+    *e = "reading the layout of " + ContainerName() + ": " + *e;
+    return false;
+  }
+  LayoutDump dump = ParseLayout(text);
+  if (!dump.ok) {
+    *e = dump.error;
+    return false;
+  }
+  std::vector<std::string> problems = uidrive::CheckLayout(dump);
+  if (problems.empty()) return true;
+  *e = "expected " + ContainerName() + " to show all it holds; " +
+       std::to_string(problems.size()) + " problem(s):";
+  for (const std::string& p : problems) *e += "\n  " + p;
+  return false;
+}
+
+bool Driver::CheckLayoutCommand(const std::vector<std::string>& a, std::string* e) {
+  if (a.size() == 2) {
+    if (a[1] == "every") {
+      layoutEveryDialog_ = true;
+      return true;
+    }
+    if (a[1] == "off") {
+      layoutEveryDialog_ = false;
+      return true;
+    }
+    *e = "check-layout takes nothing (the current dialog), every or off, not " + Quote(a[1]);
+    return false;
+  }
+  HWND c = Container(e);
+  if (!c) return false;
+  Settle(c);
+  return CheckLayout(c, e);
 }
 
 bool Driver::ExpectNoDialog(const std::vector<std::string>& a, std::string* e) {
@@ -1331,6 +1389,7 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
   if (c == "activate") return args(2, 2) && Select(a, true, e);
   if (c == "expect-selected") return args(2, 2) && ExpectSelected(a, e);
   if (c == "ready") return args(0, 1) && Ready(a, e);
+  if (c == "check-layout") return args(0, 1) && CheckLayoutCommand(a, e);
 
   // Commands on one control of the current dialog (or the main window).
   static const char* controlCommands[] = {
