@@ -121,13 +121,18 @@ function(suite_program name kind)
   endforeach()
 endfunction()
 
-# suite_string_table(OUTVAR SOURCE): a resource string table generated from the {id, "text"}
-# table of a pure core's messages (ids from 133 on), in the build tree.
+# suite_string_table(OUTVAR SOURCE [MIN_ID]): a resource string table generated from the
+# {id, "text"} table of a pure core's messages (ids from MIN_ID on, 133 unless given: the
+# programs that include the frame's kernel status table leave its ids to it), in the build tree.
 function(suite_string_table outvar source)
+  set(min_id 133)
+  if(ARGC GREATER 2)
+    set(min_id ${ARGV2})
+  endif()
   get_filename_component(base ${source} NAME_WE)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${base}_strings.rc)
   add_custom_command(OUTPUT ${rc}
-    COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DOUTPUT=${rc} -DMIN_ID=133
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DOUTPUT=${rc} -DMIN_ID=${min_id}
             -P ${CMAKE_SOURCE_DIR}/cmake/gen-string-table.cmake
     DEPENDS ${source} ${CMAKE_SOURCE_DIR}/cmake/gen-string-table.cmake
     COMMENT "String table from ${base}")

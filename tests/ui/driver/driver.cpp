@@ -954,7 +954,11 @@ bool Driver::Box(std::string* e) {
   return true;
 }
 
-bool Driver::ExpectBox(const std::vector<std::string>& a, std::string* e) {
+bool Driver::ExpectBox(const std::vector<std::string>& args, std::string* e) {
+  // --prefix: the text is the beginning of the box's text (a text that holds the time of day).
+  bool prefix = args.size() == 4 && args[1] == "--prefix";
+  std::vector<std::string> a = args;
+  if (prefix) a.erase(a.begin() + 1);
   if (a.size() != 3) {
     *e = "expect-box needs a caption and a text";
     return false;
@@ -967,7 +971,7 @@ bool Driver::ExpectBox(const std::vector<std::string>& a, std::string* e) {
         for (const Win& w : TopLevel(false)) {
           if (!IsDialogClass(w.cls) || !GetDlgItem(w.hwnd, 0xFFFF)) continue;
           std::string text = BoxText(w.hwnd);
-          if (w.caption == a[1] && text == a[2]) {
+          if (w.caption == a[1] && (text == a[2] || (prefix && text.rfind(a[2], 0) == 0))) {
             found = w.hwnd;
             return true;
           }
@@ -1191,6 +1195,9 @@ bool Driver::Ready(const std::vector<std::string>& a, std::string* e) {
 }
 
 void Driver::EndStarted(bool quiet) {
+  // A key still held (a script that failed before `release`) is let go.
+  for (unsigned short vk : held_) SendKeyEvent(vk, true);
+  held_.clear();
   for (Started& s : started_) {
     DWORD code;
     if (s.process && GetExitCodeProcess(s.process, &code) && code == STILL_ACTIVE) {
@@ -1236,6 +1243,36 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
   constexpr size_t kAny = 1000;
 
   if (c == "start") return args(1, kAny) && Start(a, e);
+  if (c == "cd") {
+    // Programs started from now on start in this directory.
+    if (!args(1, 1)) return false;
+    if (!SetCurrentDirectoryW(Wide(a[1]).c_str())) {
+      *e = "expected a directory " + Quote(a[1]) + " to start programs in; there is none";
+      return false;
+    }
+    return true;
+  }
+  if (c == "hold" || c == "release") {
+    // A key held down (as a person keeps Ctrl pressed during a long run), then let go.
+    if (!args(1, 1)) return false;
+    WORD vk = 0;
+    std::string k = Lower(a[1]);
+    if (k == "ctrl") vk = VK_CONTROL;
+    else if (k == "shift") vk = VK_SHIFT;
+    else if (k == "alt") vk = VK_MENU;
+    else if (std::optional<KeyChord> chord = ParseKeyChord(a[1])) vk = chord->vk;
+    if (!vk) {
+      *e = "unknown key " + Quote(a[1]) + " (write e.g. Ctrl, Shift, Alt, F1, A)";
+      return false;
+    }
+    SendKeyEvent(vk, c == "release");
+    if (c == "hold") {
+      held_.push_back(vk);
+    } else {
+      held_.erase(std::remove(held_.begin(), held_.end(), vk), held_.end());
+    }
+    return true;
+  }
   if (c == "env") {
     if (!args(1, 2)) return false;
     SetEnvironmentVariableW(Wide(a[1]).c_str(), a.size() > 2 ? Wide(a[2]).c_str() : nullptr);
@@ -1393,7 +1430,7 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
 
   // Commands on one control of the current dialog (or the main window).
   static const char* controlCommands[] = {
-      "text", "expect-text", "expect-text-nocase", "set-text", "click", "press", "answer", "check", "uncheck",
+      "text", "expect-text", "expect-text-nocase", "expect-text-prefix", "set-text", "click", "press", "answer", "check", "uncheck",
       "expect-checked", "expect-unchecked", "expect-enabled", "expect-disabled", "focus",
       "expect-focus"};
   bool isControl = false;
@@ -1402,7 +1439,8 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     *e = "unknown command " + Quote(c) + " (see tests/ui/README.md)";
     return false;
   }
-  bool takesText = c == "expect-text" || c == "expect-text-nocase" || c == "set-text";
+  bool takesText = c == "expect-text" || c == "expect-text-nocase" ||
+                   c == "expect-text-prefix" || c == "set-text";
   if (!args(takesText ? 2 : 1, takesText ? 2 : 1)) return false;
   HWND cont = Container(e);
   if (!cont) return false;
@@ -1418,6 +1456,13 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     std::string have;
     bool ok = WaitFor([&] { return (have = TextOf(ctrl)) == a[2]; }, timeout);
     if (!ok) *e = "expected " + name + " in " + ContainerName() + " to read " + Quote(a[2]) + "; it reads " + Quote(have);
+    return ok;
+  }
+  if (c == "expect-text-prefix") {
+    // A text whose end varies (free bytes, a generated name): its beginning.
+    std::string have;
+    bool ok = WaitFor([&] { return (have = TextOf(ctrl)).compare(0, a[2].size(), a[2]) == 0; }, timeout);
+    if (!ok) *e = "expected " + name + " in " + ContainerName() + " to begin with " + Quote(a[2]) + "; it reads " + Quote(have);
     return ok;
   }
   if (c == "expect-text-nocase") {

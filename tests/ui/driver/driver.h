@@ -91,6 +91,7 @@ class Driver {
   template <class F> bool WaitFor(F cond, double seconds) const;
 
   std::vector<Started> started_;
+  std::vector<unsigned short> held_;  // keys held down by `hold`, let go at the end
   int current_ = -1;
   HWND main_ = nullptr;
   std::string mainName_;
