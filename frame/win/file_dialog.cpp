@@ -175,6 +175,38 @@ void Init(HWND dialog, DialogState* s) {
       }
     }
   }
+  if (o.fallbackVariable && SendDlgItemMessageA(dialog, IDC_FD_FIRST_LIST, LB_GETCOUNT, 0, 0) == 0) {
+    char dir[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA(o.fallbackVariable, dir, sizeof dir);
+    if (n > 0 && n < sizeof dir - 1) {
+      std::string probe = dir;
+      if (probe.back() != '\\') probe += '\\';
+      probe += filter;
+      WIN32_FIND_DATAA found;
+      HANDLE h = FindFirstFileA(probe.c_str(), &found);
+      if (h != INVALID_HANDLE_VALUE) {
+        FindClose(h);
+        List(dialog, probe);
+      }
+    }
+  }
+  if (o.extraCheck && !o.multiple) {
+    // One row more at the bottom for the check box.
+    RECT row = {6, 0, 244, 12};
+    MapDialogRect(dialog, &row);
+    RECT box;
+    GetWindowRect(dialog, &box);
+    RECT client;
+    GetClientRect(dialog, &client);
+    int extra = row.bottom + 4;
+    SetWindowPos(dialog, nullptr, 0, 0, box.right - box.left, box.bottom - box.top + extra,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    HWND check = CreateWindowExA(0, "button", o.extraCheck,
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, row.left,
+                                 client.bottom, row.right - row.left, row.bottom, dialog,
+                                 reinterpret_cast<HMENU>(IDC_FD_EXTRA_CHECK), G().instance, nullptr);
+    SendMessageA(check, WM_SETFONT, SendMessageA(dialog, WM_GETFONT, 0, 0), TRUE);
+  }
   SubclassHelpButton(dialog);
 }
 
@@ -277,6 +309,8 @@ bool Accept(HWND dialog, bool fromOk) {
       lstrcpynA(result, full.c_str(), sizeof result);
   }
   lstrcpynA(s->path, result, 260);
+  if (s->options->extraChecked)
+    *s->options->extraChecked = IsDlgButtonChecked(dialog, IDC_FD_EXTRA_CHECK) == BST_CHECKED;
   EndDialog(dialog, 1);
   return true;
 }

@@ -24,6 +24,12 @@ struct ChooseFileOptions {
   // Called after the owner column of a list was filled (File Rules ends its kernel service).
   void (*ownerColumnDone)(void* user) = nullptr;
   void* user = nullptr;
+  // Lists the directory named by this environment variable when the current directory holds
+  // no match for the pattern (Global User Setup offers "SECURITY" so).
+  const char* fallbackVariable = nullptr;
+  // An extra check box below the lists (one-file mode); its state on OK goes to *extraChecked.
+  const char* extraCheck = nullptr;
+  bool* extraChecked = nullptr;
 };
 
 // path: in the initial name, out the full path chosen (260 bytes). Returns the length of the

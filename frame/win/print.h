@@ -59,6 +59,9 @@ struct PrintJobOptions {
   // Shows "Could not print: <name>" after an error or a cancel. Null: a message box with the
   // program's caption and the exclamation icon.
   void (*reportFailure)(HWND owner, const char* text) = nullptr;
+  // The document's name for the spooler when the program names it otherwise than
+  // "<program title> - <name>" (Global User Setup names it after its class).
+  const char* documentName = nullptr;
 };
 
 // Outcomes of RunPrintJob.
