@@ -1,4 +1,4 @@
-#include "ksv_ports.h"
+#include "rlm_ksv_ports.h"
 
 #include <windows.h>
 
