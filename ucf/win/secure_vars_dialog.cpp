@@ -7,7 +7,7 @@
 #include "file_dialog.h"
 #include "frame.h"
 #include "resource.h"
-#include "secure_vars.h"
+#include "ucf_secure_vars.h"
 
 FRAME_PROC INT_PTR CALLBACK EDITSECUREVARDLGPROC(HWND, UINT, WPARAM, LPARAM);
 
