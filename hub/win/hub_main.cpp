@@ -335,7 +335,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     ShowWindow(g.mainWindow, show);
     UpdateWindow(g.mainWindow);
     SetFocus(g.editWindow);
-    if (commandLine && *commandLine) hub::OpenFile(g.mainWindow, commandLine);
+    // The command line names a directive file (blanks and quotes around it dropped).
+    std::string name = commandLine ? commandLine : "";
+    std::size_t first = name.find_first_not_of(" \t\"");
+    std::size_t last = name.find_last_not_of(" \t\"");
+    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    if (!name.empty()) hub::OpenFile(g.mainWindow, name.c_str());
   }
   g.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAIN));
   return frame::MessageLoop();
