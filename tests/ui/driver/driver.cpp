@@ -886,7 +886,10 @@ bool Driver::CheckLayoutCommand(const std::vector<std::string>& a, std::string* 
 
 bool Driver::ExpectNoDialog(const std::vector<std::string>& a, std::string* e) {
   if (a.size() == 1) {
+    // A dialog that closed before this command ran has closed: that is what was expected.
+    HWND before = dialog_;
     DropClosed();
+    if (before && dialog_ != before) return true;
     if (!dialog_) {
       *e = "no current dialog";
       return false;
