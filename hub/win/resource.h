@@ -19,6 +19,7 @@
 #define IDS_ABOUT_VERSION     5012
 #define IDS_IMMEDIATE         6201  // "Package is Immediately Active."
 #define IDS_NEVER_EXPIRES     6202  // "Package Never Expires."
+#define IDS_NONE              6203  // "<none>": no configuration or rule file
 
 // Menu, accelerators
 #define IDR_MENU              101

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "ucf_messages.h"
 
 #include <cstdio>
 
@@ -53,6 +53,53 @@ const char* MessageText(Msg msg) {
     case Msg::GetUserParametersError: return "GetUserParameters() error.";
     case Msg::KernelErrorHead: return "Error occurred while %s Kernel data.\n";
     case Msg::KernelErrorTail: return "Function Name: %s\nError Number: %#lx";
+    case Msg::LoggableFull: return "Loggable User List is full.";
+    case Msg::NonLoggableFull: return "Maximum number of Non-Loggable Users\nplus Groups has been reached.";
+    case Msg::NothingSelected: return "No User/Group selected to Edit/Remove (empty list).";
+    case Msg::MoveToEnabled: return "Since you have enabled Logon, this user\nwill be added/moved to the Enabled list.";
+    case Msg::MoveToDisabled: return "Since you have disabled Logon, this user\n will be added/moved to the Disabled list.";
+    case Msg::LoseChanges: return "Lose Changes ?";
+    case Msg::SearchBlank: return "Search field cannot be blank.";
+    case Msg::NoUserFound: return "No user found matching criteria";
+    case Msg::NothingToMove: return "No Users/Groups selected to Add/Remove.";
+    case Msg::UsersNotMoved: return "Error: Remaining marked user(s) not moved\nall have full Group List(s).";
+    case Msg::GroupsNotAdded: return "Error: Remaining marked group(s) not\nadded since membership list is full.";
+    case Msg::PasswordLengthRange: return "Password Length must be between 0 and 10.";
+    case Msg::PasswordLifeRange: return "Password Life must be between 0 and 255.";
+    case Msg::PasswordLifeOrder: return "Miniumum Password Life must be <= Maximum Password Life.";
+    case Msg::AutoLockRange: return "Auto Lock Time must be between 0 and 120 minutes.";
+    case Msg::NameNotQualified: return "File name must be fully qualified ([Drive]:[Path][Name]).";
+    case Msg::NameInvalid: return "File name contains invalid characters or construction.";
+    case Msg::NameOnFloppy: return "Cannot use a floppy drive (A or B) in file name.";
+    case Msg::TokenSaveCheck: return "Must program token for Security\nOfficer before saving.";
+    case Msg::InsertUserToken: return "Please insert the selected/new user's token.";
+    case Msg::InsertUpdateToken: return "Please insert token for updating.";
+    case Msg::TokenOtherUser: return "Warning! This token belongs to another\nuser. Continue anyway ?";
+    case Msg::TokenDenied: return "Token access denied, insufficient privilege";
+    case Msg::TokenUpdateError: return "Error # %d occurred while updating token.";
+    case Msg::TokenRemove: return "Token completely updated.\nPlease remove token.";
+    case Msg::VarPidNotActive: return "User PID not active in current configuration.";
+    case Msg::VarTooManyOpen: return "Too many open variables.";
+    case Msg::VarMemory: return "Global memory exhausted...";
+    case Msg::VarNoPrivilege: return "You have insufficient privilege\nto access/set this variable.";
+    case Msg::VarRetrieveError: return "Error retrieving value for selected variable.";
+    case Msg::VarNameBlank: return "Variable name cannot be blank.";
+    case Msg::VarNameReserved: return "Name cannot start with # character (reserved).";
+    case Msg::VarNeedReadWrite: return "Must define at least one Read\n and one Write access.";
+    case Msg::VarValueBlank: return "Cannot add a variable with a blank value.";
+    case Msg::VarLockError: return "Error occurred locking variable buffer.";
+    case Msg::VarNotExist: return "Variable name does not currently exist.";
+    case Msg::VarLogonNote: return "This change will not be effective until the next logon";
+    case Msg::VarFileOpen: return "Error opening specified variable file.";
+    case Msg::VarFileTooLarge: return "Specified variable file is too large.";
+    case Msg::VarFileRead: return "Error reading specified variable file.";
+    case Msg::VarKsvError: return "KSV error # %u occurred while \n%s";
+    case Msg::NotConfigured: return "%s has not yet been configured.";
+    case Msg::OverwriteFile: return "Overwrite existing file - %s...";
+    case Msg::SessionNotEnded: return "The kernel configuration has been updated !\n\nThere are active applications that must be closed. You must end your Windows session NOW.";
+    case Msg::DesDirectUpdate: return "This will cause the immediate change of DES key values on this station. Any protected files should be unprotected before proceeding. Be sure to use AUDIT to capture any audit log on this station, otherwise the audit log will be unreadable. Select CANCEL to halt this operation.";
+    case Msg::CouldNotPrint: return "Could not print: %s";
+    case Msg::MainWindowError: return "UCF - Error creating Main Window.";
   }
   return "";
 }
