@@ -886,7 +886,10 @@ bool Driver::CheckLayoutCommand(const std::vector<std::string>& a, std::string* 
 
 bool Driver::ExpectNoDialog(const std::vector<std::string>& a, std::string* e) {
   if (a.size() == 1) {
+    // A dialog that closed before this command ran has closed: that is what was expected.
+    HWND before = dialog_;
     DropClosed();
+    if (before && dialog_ != before) return true;
     if (!dialog_) {
       *e = "no current dialog";
       return false;
@@ -1479,6 +1482,17 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
   if (c == "expect-selected") return args(2, 2) && ExpectSelected(a, e);
   if (c == "ready") return args(0, 1) && Ready(a, e);
   if (c == "check-layout") return args(0, 1) && CheckLayoutCommand(a, e);
+  if (c == "expect-no-control") {
+    // A control the program removed (or never made) for this user.
+    if (!args(1, 1)) return false;
+    HWND cont = Container(e);
+    if (!cont) return false;
+    std::string ignored;
+    HWND found = nullptr;
+    bool ok = WaitFor([&] { return !(found = FindControl(cont, a[1], &ignored)); }, timeout);
+    if (!ok) *e = "expected no control " + Quote(a[1]) + " in " + ContainerName() + "; there is one";
+    return ok;
+  }
 
   // Commands on one control of the current dialog (or the main window).
   static const char* controlCommands[] = {
