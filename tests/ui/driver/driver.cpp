@@ -1278,6 +1278,26 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     SetEnvironmentVariableW(Wide(a[1]).c_str(), a.size() > 2 ? Wide(a[2]).c_str() : nullptr);
     return true;
   }
+  if (c == "win-ini") {
+    // WIN.INI as programs read it: prints a value, or sets it and tells every top-level window
+    // (WM_WININICHANGE), as the control panel does.
+    if (!args(2, 3)) return false;
+    if (a.size() == 3) {
+      wchar_t value[512] = L"";
+      GetProfileStringW(Wide(a[1]).c_str(), Wide(a[2]).c_str(), L"", value, 512);
+      Out(Utf8(value));
+      return true;
+    }
+    if (!WriteProfileStringW(Wide(a[1]).c_str(), Wide(a[2]).c_str(), Wide(a[3]).c_str())) {
+      *e = "WIN.INI could not be written";
+      return false;
+    }
+    DWORD_PTR r = 0;
+    std::wstring section = Wide(a[1]);
+    SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0,
+                        reinterpret_cast<LPARAM>(section.c_str()), SMTO_ABORTIFHUNG, 2000, &r);
+    return true;
+  }
   if (c == "timeout") {
     if (!args(1, 1)) return false;
     double t = std::atof(a[1].c_str());
