@@ -505,14 +505,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   frame::Globals& g = frame::G();
   frame::LoadNames(instance, IDS_CLASS_NAME, IDS_TITLE);
   g.menuNoneContext = g.menuContext = HC_INDEX;
-  if (frame::PreviousInstanceRuns()) {
+  // A running copy is brought forward; a copy whose window is already gone is ending, and this
+  // one starts once it has (within a few seconds).
+  for (int tries = 0; frame::PreviousInstanceRuns(); ++tries) {
     HWND running = frame::FindPreviousWindow();
     if (running) {
       ShowWindow(running, SW_SHOWNORMAL);
       BringWindowToTop(running);
       SetForegroundWindow(running);
+      return 0;
     }
-    return 0;
+    if (tries >= 100) return 0;
+    Sleep(50);
   }
   WNDCLASSA wc{};
   wc.style = CS_HREDRAW | CS_VREDRAW;
