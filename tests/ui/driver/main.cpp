@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,8 +72,12 @@ int RunScript(const std::vector<std::string>& args) {
   std::string dir = ".";
   size_t slash = path.find_last_of("\\/");
   if (slash != std::string::npos) dir = path.substr(0, slash);
+  // Secrets (passwords, keys) a script types: never echoed, never given to started programs.
+  std::map<std::string, std::string> secrets;
   auto vars = [&](const std::string& name) -> std::optional<std::string> {
     if (name == "SCRIPT_DIR") return dir;
+    auto s = secrets.find(name);
+    if (s != secrets.end()) return s->second;
     return EnvVar(name);
   };
   uidrive::Driver driver;
@@ -91,6 +96,16 @@ int RunScript(const std::vector<std::string>& args) {
       break;
     }
     if (t.tokens.empty()) continue;
+    if (t.tokens[0] == "secret") {
+      if (t.tokens.size() != 3) {
+        std::fprintf(stderr, "%ssecret: needs a NAME and a VALUE\n", where.c_str());
+        status = 1;
+        break;
+      }
+      secrets[t.tokens[1]] = t.tokens[2];
+      if (verbose) std::printf("> secret %s (not shown)\n", t.tokens[1].c_str()), std::fflush(stdout);
+      continue;
+    }
     if (verbose) std::printf("> %s\n", line.c_str()), std::fflush(stdout);
     std::string error;
     if (!driver.Exec(t.tokens, &error)) {
