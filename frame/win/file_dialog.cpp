@@ -208,6 +208,7 @@ void Init(HWND dialog, DialogState* s) {
     SendMessageA(check, WM_SETFONT, SendMessageA(dialog, WM_GETFONT, 0, 0), TRUE);
   }
   SubclassHelpButton(dialog);
+  if (o.initExtra) o.initExtra(dialog, o.user);
 }
 
 bool InSelectedList(HWND dialog, const std::string& name) {
@@ -323,6 +324,7 @@ std::string ListSelection(HWND dialog, int list) {
 }
 
 UINT GeneralContext(const ChooseFileOptions& o) {
+  if (o.helpContext) return o.helpContext;
   return o.multiple ? HC_FD_MULTIPLE : (o.fileMode ? HC_FD_FILE : HC_FD_DIRECTORY);
 }
 
@@ -360,7 +362,9 @@ int ChooseFile(HWND owner, char* path, const ChooseFileOptions& options) {
   char saved[MAX_PATH] = "";
   if (options.keepDirectory) GetCurrentDirectoryA(sizeof saved, saved);
   DialogState state{&options, path, {}};
-  INT_PTR r = DialogBoxParamA(G().instance, options.multiple ? "MultiFileSelect" : "GetFileName",
+  const char* name = options.templateName ? options.templateName
+                                           : (options.multiple ? "MultiFileSelect" : "GetFileName");
+  INT_PTR r = DialogBoxParamA(G().instance, name,
                               owner, FILEOPENDLGPROC, reinterpret_cast<LPARAM>(&state));
   if (options.keepDirectory && *saved) SetCurrentDirectoryA(saved);
   if (r != 1) {
@@ -442,6 +446,11 @@ extern "C" __declspec(dllexport) INT_PTR CALLBACK FILEOPENDLGPROC(HWND dialog, U
       DialogState* s = StateOf(dialog);
       switch (id) {
         case IDOK:
+          if (s->options->beforeOk && s->options->beforeOk(dialog, s->options->user)) {
+            if (s->path) s->path[0] = '\0';
+            EndDialog(dialog, 1);
+            return TRUE;
+          }
           Accept(dialog, true);
           return TRUE;
         case IDCANCEL:

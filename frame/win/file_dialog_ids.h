@@ -9,6 +9,7 @@
 #define IDC_FD_SECOND_LABEL 403
 #define IDC_FD_FIRST_LIST   404
 #define IDC_FD_SECOND_LIST  405
+#define IDC_FD_SELECTED_LABEL 406
 #define IDC_FD_SELECTED     407
 #define IDC_FD_ADD          408
 #define IDC_FD_REMOVE       409
@@ -25,6 +26,8 @@
 #define IDS_FD_DRIVES_LABEL 24102
 #define IDS_FD_FILE_NAME    24103
 #define IDS_FD_DIRECTORY    24104
+// A text file with a NUL or another control byte (InsertTextFile); the argument is the line.
+#define IDS_FD_CONTROL_BYTE 24105
 
 #define HC_FD_MULTIPLE      4520
 #define HC_FD_FILE          4534

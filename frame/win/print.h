@@ -38,6 +38,8 @@ class PrintJob {
   // Cancel was pressed in the monitor: the writer stops.
   bool Aborted() const;
   bool Failed() const { return failed_; }
+  // The writer could not produce a page (its data did not read): the job fails.
+  void Fail() { failed_ = true; }
   int PagesEmitted() const { return pages_; }
 
  private:

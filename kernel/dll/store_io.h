@@ -76,8 +76,10 @@ std::uint8_t AppendAudit(AuditEvent e, const KernelState &s, const SlotTable &t,
                          const ksvlayout::KernelTime &now);
 // Appends records (those the audit switches let through) with one write; a torn tail left by a
 // killed writer is cut off first. Falls back to the cascade log when the primary cannot be
-// written. Defined in dll/ksv_audit.cpp, like AppendAudit.
-std::uint8_t AppendAuditEntries(const KernelState &s, const std::vector<AuditEntry> &entries);
+// written. With written given, it receives the log the records went to (empty when none were
+// written). Defined in dll/ksv_audit.cpp, like AppendAudit.
+std::uint8_t AppendAuditEntries(const KernelState &s, const std::vector<AuditEntry> &entries,
+                                std::string *written = nullptr);
 // Flushes the log to disk (before an audit conversion). Status 19 when it cannot be opened.
 std::uint8_t FlushAuditLog(const KernelState &s);
 

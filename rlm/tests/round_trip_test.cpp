@@ -6,8 +6,8 @@
 #include <random>
 #include <set>
 
-#include "fake_ports.h"
-#include "messages.h"
+#include "rlm_fake_ports.h"
+#include "rlm_messages.h"
 #include "rules_engine.h"
 
 using namespace rlm;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_ports.h"
-#include "messages.h"
+#include "rlm_fake_ports.h"
+#include "rlm_messages.h"
 
 using namespace rlm;
 using namespace rlm::testing;

@@ -608,26 +608,41 @@ bool Driver::ExpectExit(const std::vector<std::string>& a, std::string* e) {
   return true;
 }
 
+// Chooses a menu item as a person would once it can be chosen: an item that is greyed now
+// (a dialog that has just closed has not yet told the main window) is waited for.
 bool Driver::Menu(const std::vector<std::string>& a, std::string* e) {
-  MenuDump dump;
-  if (!ReadMenu(true, &dump, e)) return false;
   std::vector<std::string> path(a.begin() + 1, a.end());
-  std::string missing;
-  std::vector<std::string> seen;
-  const MenuItem* item = FindMenuPath(dump.bar, path, &missing, &seen);
-  if (!item) {
-    *e = "expected a menu item " + Quote(missing) + " in the menu of " + mainName_ +
-         "; items there: " + Join(seen);
-    return false;
-  }
-  if (item->popup) {
-    *e = "menu item " + Quote(item->text) + " opens a pop-up; name an item inside it";
-    return false;
-  }
-  if (item->greyed || item->disabled) {
-    *e = "expected menu item " + Quote(item->text) + " to be enabled; it is " + item->FlagsText();
-    return false;
-  }
+  MenuDump dump;
+  const MenuItem* item = nullptr;
+  bool ready = WaitFor(
+      [&] {
+        std::string err;
+        if (!ReadMenu(true, &dump, &err)) {
+          *e = err;
+          item = nullptr;
+          return false;
+        }
+        std::string missing;
+        std::vector<std::string> seen;
+        item = FindMenuPath(dump.bar, path, &missing, &seen);
+        if (!item) {
+          *e = "expected a menu item " + Quote(missing) + " in the menu of " + mainName_ +
+               "; items there: " + Join(seen);
+          return false;
+        }
+        if (item->popup) {
+          *e = "menu item " + Quote(item->text) + " opens a pop-up; name an item inside it";
+          return true;
+        }
+        if (item->greyed || item->disabled) {
+          *e = "expected menu item " + Quote(item->text) + " to be enabled within " +
+               std::to_string(timeout).substr(0, 4) + " s; it is " + item->FlagsText();
+          return false;
+        }
+        return true;
+      },
+      timeout);
+  if (!ready || !item || item->popup) return false;
   PostMessageW(main_, WM_COMMAND, MAKEWPARAM(item->id, 0), 0);
   return true;
 }
