@@ -953,12 +953,13 @@ bool Driver::CheckLayoutCommand(const std::vector<std::string>& a, std::string* 
 
 bool Driver::ExpectNoDialog(const std::vector<std::string>& a, std::string* e) {
   if (a.size() == 1) {
-    DropClosed();
-    if (!dialog_) {
+    // The dialog current now: one that closed already (a box answered a moment ago) counts as
+    // closed, so take it before the closed ones are dropped.
+    HWND d = dialog_;
+    if (!d) {
       *e = "no current dialog";
       return false;
     }
-    HWND d = dialog_;
     if (!WaitFor([&] { return !IsWindow(d) || !IsWindowVisible(d); }, timeout)) {
       *e = "expected dialog " + dialogName_ + " to close; it is still open";
       return false;
