@@ -953,13 +953,15 @@ bool Driver::CheckLayoutCommand(const std::vector<std::string>& a, std::string* 
 
 bool Driver::ExpectNoDialog(const std::vector<std::string>& a, std::string* e) {
   if (a.size() == 1) {
-    // The dialog current now: one that closed already (a box answered a moment ago) counts as
-    // closed, so take it before the closed ones are dropped.
-    HWND d = dialog_;
-    if (!d) {
+    // A dialog that closed before this command ran has closed: that is what was expected.
+    HWND before = dialog_;
+    DropClosed();
+    if (before && dialog_ != before) return true;
+    if (!dialog_) {
       *e = "no current dialog";
       return false;
     }
+    HWND d = dialog_;
     if (!WaitFor([&] { return !IsWindow(d) || !IsWindowVisible(d); }, timeout)) {
       *e = "expected dialog " + dialogName_ + " to close; it is still open";
       return false;
@@ -1531,6 +1533,17 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
   if (c == "expect-selected") return args(2, 2) && ExpectSelected(a, e);
   if (c == "ready") return args(0, 1) && Ready(a, e);
   if (c == "check-layout") return args(0, 1) && CheckLayoutCommand(a, e);
+  if (c == "expect-no-control") {
+    // A control the program removed (or never made) for this user.
+    if (!args(1, 1)) return false;
+    HWND cont = Container(e);
+    if (!cont) return false;
+    std::string ignored;
+    HWND found = nullptr;
+    bool ok = WaitFor([&] { return !(found = FindControl(cont, a[1], &ignored)); }, timeout);
+    if (!ok) *e = "expected no control " + Quote(a[1]) + " in " + ContainerName() + "; there is one";
+    return ok;
+  }
 
   // Commands on one control of the current dialog (or the main window).
   static const char* controlCommands[] = {
