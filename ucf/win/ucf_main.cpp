@@ -463,9 +463,20 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
       }
       return 0;
     }
-    case WM_SETFOCUS:
-      if (A().userList) SetFocus(A().userList);
+    case WM_ACTIVATE:
+      // The user list's focus is kept while another window is active, and given back after.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND f = GetFocus();
+        if (f && A().userList && IsChild(A().userList, f)) A().savedFocus = f;
+      }
+      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_SETFOCUS: {
+      App& a = A();
+      if (!a.userList) return 0;
+      HWND f = a.savedFocus;
+      SetFocus(f && IsWindow(f) && IsChild(a.userList, f) ? f : a.userList);
       return 0;
+    }
     case WM_SIZE:
       frame::FitProgramTitle();
       return 0;
