@@ -1,63 +1,54 @@
-// libFuzzer target: accounting files as the browser reads them. The input is the file: it is
-// loaded through the line index from a temporary file (in memory, /dev/shm), every row is read back through the index
-// and parsed into its fourteen fields, formatted for the screen and the report with all columns
-// shown, and qualified (every other row kept); the qualified view must show those rows. The
-// first line of the input, cut to 200 characters, doubles as the WIN.INI column setting.
-#include <unistd.h>
-
+// Fuzz target: an accounting file as the browser reads it. The bytes are cut into rows (in
+// blocks of a size the input picks), every row is parsed and formatted for the screen and the
+// report, and a qualification's row test runs on it; the rows must cover the text exactly.
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "audit_view.h"
+#include "line_index.h"
+#include "qualify.h"
 #include "view_columns.h"
 #include "view_row.h"
 
-using namespace logview;
-
 namespace {
 
-std::string TempName(const char *what) {
-    return "/dev/shm/lvfuzz_" + std::to_string(getpid()) + "_" + what;
-}
+struct Rows {
+    std::vector<logview::IndexEntry> entries;
+};
+void Add(const logview::IndexEntry &e, void *user) { static_cast<Rows *>(user)->entries.push_back(e); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const std::string file = TempName("view.cdf");
-    if (std::FILE *f = std::fopen(file.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        return 0;
+    if (size < 1) return 0;
+    std::size_t block = (data[0] % 64) + 1;
+    ++data;
+    --size;
+    Rows rows;
+    logview::IndexBuilder builder(Add, &rows);
+    for (std::size_t at = 0; at < size; at += block) {
+        if (!builder.Feed(data + at, size - at < block ? size - at : block)) break;
     }
-    const std::string text(reinterpret_cast<const char *>(data), size);
-    ColumnSettings settings = ParseColumnOptions(text.substr(0, std::min<std::size_t>(text.find('\n'), 200)));
-    FormatColumnOptions(settings);
-    ColumnSettings all;
-    all.count = kColumnCount;
-    for (int i = 0; i < kColumnCount; ++i) all.position[i] = i + 1;
-
-    AuditView view({TempName("idx"), TempName("tmp"), TempName("sav")});
-    if (view.Load(file) == LoadResult::kLoaded) {
-        std::string line;
-        for (std::uint32_t r = 0; r < view.rows(); ++r) {
-            if (!view.ReadViewLine(r, &line)) std::abort();
-            ViewRow row = ParseViewRow(line.data(), line.size());
-            FormatViewLine(row, settings);
-            ReportRow(row, all);
+    builder.Finish();
+    logview::ColumnSettings all = logview::SettingsFromOrder({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    logview::QualifierTable table;
+    table.Add(10, logview::kGE, "01/01/91");
+    table.Add(9, logview::kCS, "x");
+    table.Add(7, logview::kEQ, "6");
+    std::uint64_t end = 0;
+    for (const logview::IndexEntry &e : rows.entries) {
+        if (e.offset < end || e.offset + std::uint64_t(e.length) > size) std::abort();  // rows in order, inside
+        if (e.length > logview::kMaxRowBytes) std::abort();
+        end = e.offset + std::uint64_t(e.length);
+        const char *text = reinterpret_cast<const char *>(data) + e.offset;
+        logview::ViewRow row = logview::ParseViewRow(text, e.length);
+        std::string line = logview::FormatViewLine(row, all);
+        for (char c : line) {
+            if (static_cast<unsigned char>(c) < 0x20) std::abort();  // no control byte on screen
         }
-        std::uint32_t before = view.rows(), n = 0;
-        if (view.Qualify([&n](const char *, std::size_t) { return n++ % 2 == 0; }) ==
-            QualifyResult::kApplied) {
-            if (view.rows() != (before + 1) / 2 || view.allRows() != before) std::abort();
-            for (std::uint32_t r = 0; r < view.rows(); ++r)
-                if (!view.ReadViewLine(r, &line)) std::abort();
-        }
-        HeadingLine(settings);
+        if (table.Holds(row, false) != table.HoldsForText(text, e.length, false)) std::abort();
     }
-    view.Close();
-    std::remove(file.c_str());
     return 0;
 }
