@@ -2,7 +2,7 @@
 
 #include "byte_io.h"
 #include "ksv_codes.h"
-#include "messages.h"
+#include "hub_messages.h"
 
 namespace hub {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "fake_ports.h"
+#include "hub_fake_ports.h"
 #include "package_builder.h"
 
 namespace hub {

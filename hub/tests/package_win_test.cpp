@@ -12,7 +12,7 @@
 
 #include "byte_io.h"
 #include "ksv.h"
-#include "messages.h"
+#include "hub_messages.h"
 #include "pkg.h"
 #include "rule_set.h"
 #include "system_ports.h"

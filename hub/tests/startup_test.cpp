@@ -5,7 +5,7 @@
 #include <map>
 
 #include "ksv_codes.h"
-#include "messages.h"
+#include "hub_messages.h"
 #include "startup.h"
 
 namespace hub {

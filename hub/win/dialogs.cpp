@@ -10,7 +10,7 @@
 #include "hub_state.h"
 #include "kernel_time.h"
 #include "ksv.h"
-#include "messages.h"
+#include "hub_messages.h"
 #include "resource.h"
 
 FRAME_PROC INT_PTR CALLBACK OBJECTNAMEDLGPROC(HWND, UINT, WPARAM, LPARAM);

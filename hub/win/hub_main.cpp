@@ -8,7 +8,7 @@
 #include "frame.h"
 #include "hub_state.h"
 #include "ksv.h"
-#include "messages.h"
+#include "hub_messages.h"
 #include "pkg.h"
 #include "resource.h"
 #include "system_ports.h"

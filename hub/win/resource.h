@@ -1,7 +1,7 @@
 // Resource ids of Central Administration.
 #pragma once
 
-// Strings (the messages of the core come from core/messages.cpp)
+// Strings (the messages of the core come from core/hub_messages.cpp)
 #define IDS_CONFIRM_DISCARD   4002
 #define IDS_CLASS_NAME        4004  // "HUB": class, icon
 #define IDS_UNTITLED          4014

@@ -8,7 +8,7 @@
 #include "edit_file.h"
 #include "frame.h"
 #include "resource.h"
-#include "secure_vars.h"
+#include "ucf_secure_vars.h"
 
 FRAME_PROC INT_PTR CALLBACK EDITSECUREVARDLGPROC(HWND, UINT, WPARAM, LPARAM);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernel_time.h"
-#include "messages.h"
+#include "hub_messages.h"
 #include "package_builder.h"
 
 namespace hub::test {
