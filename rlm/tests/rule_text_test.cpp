@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rlm_messages.h"
+#include "rule_grammar.h"
 
 using namespace rlm;
 using ksvlayout::Label;
@@ -44,6 +45,22 @@ TEST(NameOfUuid, QuotesNamesWithBlanks) {
   EXPECT_EQ(NameOfUuid(r, 9), "ANN");
   EXPECT_EQ(NameOfUuid(r, 0x40000001), "\"MY GRP\"");
   EXPECT_EQ(NameOfUuid(r, 12345), "");
+}
+
+TEST(Roster, FindsByNameAndByUuidThroughItsIndexes) {
+  // Two entries of one UUID: the first by name is found, as a scan in name order would.
+  Roster r({{"ZED", 4, 7}, {"BOB", 4, 8}, {"AMY", 0, 7}, {"CAL", 4, 0xFFFFFFFFu}});
+  ASSERT_NE(r.FindByUuid(7), nullptr);
+  EXPECT_EQ(r.FindByUuid(7)->name, "AMY");
+  EXPECT_EQ(r.FindByUuid(8)->name, "BOB");
+  EXPECT_EQ(r.FindByUuid(0xFFFFFFFFu)->name, "CAL");
+  EXPECT_EQ(r.FindByUuid(6), nullptr);
+  EXPECT_EQ(r.FindByUuid(0), nullptr);
+  EXPECT_EQ(r.FindByName("ZED")->uuid, 7u);
+  EXPECT_EQ(r.FindByName("zed"), nullptr);
+  Roster copy = r;  // the index survives a copy
+  EXPECT_EQ(copy.FindByUuid(8)->name, "BOB");
+  EXPECT_EQ(Roster().FindByUuid(1), nullptr);
 }
 
 RuleSet SetWith(std::vector<ksvlayout::RuleUser> users, const char* name = "*.DOC") {
@@ -101,6 +118,22 @@ TEST(WriteRuleSetText, Headers) {
   specifier.layout = TextLayout::kRuleText;
   WriteRuleSetText(out, specifier, RuleSet{}, TestRoster());
   EXPECT_EQ(out, "(\"MY GRP\")\r\n! \r\n");
+}
+
+// A remote set's owner with a blank is quoted once, so the text parses back as an owners list
+// naming that owner.
+TEST(WriteRemoteRuleSetText, QuotesTheOwnerOnceAndParsesBack) {
+  std::string out;
+  WriteRemoteRuleSetText(out, TextLayout::kRuleText, 0x40000001, SetWith({{9, 3}}), TestRoster());
+  EXPECT_EQ(out, "(\"MY GRP\")\r\n! \r\n+ *.DOC ( ANN ) GRW \r\n");
+  RuleLine line;
+  LineKind kind = kNoKind;
+  ASSERT_EQ(Parse("(\"MY GRP\")", 2, line, kind), suite::kStatusSuccess);
+  EXPECT_EQ(kind, kOwnerList);
+  EXPECT_EQ(line.owners, "(\"MY GRP\")");
+  out.clear();
+  WriteRemoteRuleSetText(out, TextLayout::kReport, 9, RuleSet{}, TestRoster());
+  EXPECT_EQ(out, "\r\nRemote Privileged Rule Set owned by ANN is empty. \r\n");
 }
 
 TEST(WriteRuleSetText, PatternUnknownUuidsAndEmptyRights) {
