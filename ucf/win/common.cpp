@@ -5,6 +5,7 @@
 #include <cctype>
 #include <vector>
 
+#include "edit_file.h"
 #include "frame.h"
 #include "resource.h"
 #include "user_list.h"
@@ -72,12 +73,7 @@ bool LoseChanges(HWND owner, UINT buttons) {
 
 std::string ItemText(HWND dialog, int id) {
   HWND item = GetDlgItem(dialog, id);
-  int n = item ? GetWindowTextLengthA(item) : 0;
-  std::vector<char> buf(static_cast<size_t>(n) + 2, 0);
-  if (item) GetWindowTextA(item, buf.data(), n + 1);
-  std::string s(buf.data());
-  SecureZeroMemory(buf.data(), buf.size());
-  return s;
+  return item ? frame::WindowText(item) : std::string();
 }
 
 void SetItemText(HWND dialog, int id, const std::string& text) {
