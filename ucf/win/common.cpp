@@ -60,7 +60,8 @@ App& A() {
 }
 
 int SayText(HWND owner, const std::string& text, UINT style, const char* caption) {
-  return MessageBoxA(owner, text.c_str(), caption ? caption : kCaptionProgram, style);
+  if (!caption) return frame::MessageBoxTitled(owner, text.c_str(), style);
+  return MessageBoxA(owner, text.c_str(), caption, style);
 }
 
 int Say(HWND owner, Msg msg, UINT style) { return SayText(owner, MessageText(msg), style); }
