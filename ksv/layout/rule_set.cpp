@@ -1,6 +1,6 @@
 // Readers and writers of the new-file rule set and of the file protection label. The layouts
-// are tabled in rule_set.h; both are read through the byte toolkit's reader, whose failure flag sticks, so every
-// field is read and the result is tested once per record.
+// are tabled in rule_set.h; both are read through the byte toolkit's reader, whose failure flag
+// sticks, so every field is read and the result is tested once per record.
 #include "rule_set.h"
 
 #include <algorithm>
@@ -11,8 +11,7 @@ namespace ksvlayout {
 namespace {
 
 bool NameStorable(const std::string& name) {
-  return !name.empty() && name.size() <= kRuleNameMax &&
-         name.find('\0') == std::string::npos;
+  return !name.empty() && name.size() <= kRuleNameMax && name.find('\0') == std::string::npos;
 }
 
 std::size_t EntrySize(std::size_t users) {
@@ -135,6 +134,69 @@ LayoutResult RemoveUser(RuleSet& set, const std::string& name, std::uint32_t uui
   return LayoutResult::kNotFound;
 }
 
+RuleSetMerge::RuleSetMerge(RuleSet set) {
+  for (RuleEntry& e : set.entries) {
+    Entry entry;
+    entry.name = std::move(e.name);
+    for (const RuleUser& u : e.users) entry.users.emplace(u.uuid, u.mask);
+    size_ += EntrySize(entry.users.size());
+    live_.emplace(entry.name, entries_.size());
+    entries_.push_back(std::move(entry));
+  }
+}
+
+LayoutResult RuleSetMerge::SetUserRights(const std::string& name, std::uint32_t uuid,
+                                         std::uint16_t mask, std::size_t maxLength) {
+  if (!NameStorable(name)) return LayoutResult::kBadName;
+  auto found = live_.find(name);
+  Entry* entry = found == live_.end() ? nullptr : &entries_[found->second];
+  if (entry) {
+    auto u = entry->users.find(uuid);
+    if (u != entry->users.end()) {
+      u->second = mask;
+      return LayoutResult::kOk;
+    }
+  }
+  std::size_t grown = size_ + (entry ? kRuleUserRecordSize : EntrySize(1));
+  if (grown > maxLength || grown > kMaxLayoutLength) return LayoutResult::kTooLarge;
+  if (!entry) {
+    live_[name] = entries_.size();
+    entries_.push_back(Entry{name, {}, false});
+    entry = &entries_.back();
+  }
+  entry->users.emplace(uuid, mask);
+  size_ = grown;
+  return LayoutResult::kOk;
+}
+
+LayoutResult RuleSetMerge::RemoveUser(const std::string& name, std::uint32_t uuid) {
+  auto found = live_.find(name);
+  if (found == live_.end()) return LayoutResult::kNotFound;
+  Entry& entry = entries_[found->second];
+  if (entry.users.erase(uuid)) size_ -= kRuleUserRecordSize;
+  if (entry.users.empty()) {
+    entry.gone = true;
+    size_ -= EntrySize(0);
+    live_.erase(found);
+  }
+  return LayoutResult::kOk;
+}
+
+RuleSet RuleSetMerge::Take() {
+  RuleSet set;
+  for (Entry& e : entries_) {
+    if (e.gone) continue;
+    RuleEntry out{std::move(e.name), {}};
+    out.users.reserve(e.users.size());
+    for (const auto& [uuid, mask] : e.users) out.users.push_back(RuleUser{uuid, mask});
+    set.entries.push_back(std::move(out));
+  }
+  entries_.clear();
+  live_.clear();
+  size_ = kRuleSetHeaderSize;
+  return set;
+}
+
 // ---- file protection labels ----
 
 Label EmptyLabel() {
@@ -243,9 +305,10 @@ void SetLabelRights(Label& label, std::uint32_t uuid, bool privileged, std::uint
 
 void RebuildLabel(Label& label) {
   auto& recs = label.records;
-  recs.erase(std::remove_if(recs.begin(), recs.end(),
-                            [](const LabelRecord& r) { return r.privMask == 0 && r.userMask == 0; }),
-             recs.end());
+  recs.erase(
+      std::remove_if(recs.begin(), recs.end(),
+                     [](const LabelRecord& r) { return r.privMask == 0 && r.userMask == 0; }),
+      recs.end());
   std::stable_sort(recs.begin(), recs.end(),
                    [](const LabelRecord& a, const LabelRecord& b) { return a.uuid > b.uuid; });
 }

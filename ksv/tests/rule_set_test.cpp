@@ -9,10 +9,10 @@ namespace {
 
 // One entry "*.DOC" with users 5 (GRW) and 3 (GR): 4 + 18 + 12 = 34 bytes.
 Bytes SmallSet() {
-  return Bytes{34, 0, 1, 0,                                               // header
+  return Bytes{34, 0, 1, 0,                                                // header
                30, 0, 5, '*', '.', 'D', 'O', 'C', 0, 0, 0, 0, 0, 0, 0, 0,  // entry, name
-               2,  0,                                                     // users
-               5,  0, 0, 0, 3, 0, 3, 0, 0, 0, 1, 0};
+               2,  0,                                                      // users
+               5,  0, 0, 0,   3,   0,   3,   0,   0, 0, 1, 0};
 }
 
 TEST(RuleSetCodec, ReadsAndWritesFieldByField) {
@@ -93,8 +93,7 @@ TEST(RuleSetMerge, UsersInDescendingUuidOrderAndEntriesAppended) {
   ASSERT_EQ(SetUserRights(set, "*.DOC", 3, 0x7F, max), LayoutResult::kOk);  // update
   ASSERT_EQ(SetUserRights(set, "A.TXT", 7, 1, max), LayoutResult::kOk);
   ASSERT_EQ(set.entries.size(), 2u);
-  EXPECT_EQ(set.entries[0].users,
-            (std::vector<RuleUser>{{0x80000000u, 1}, {5, 3}, {3, 0x7F}}));
+  EXPECT_EQ(set.entries[0].users, (std::vector<RuleUser>{{0x80000000u, 1}, {5, 3}, {3, 0x7F}}));
   EXPECT_EQ(set.entries[1].name, "A.TXT");
 }
 
@@ -112,6 +111,42 @@ TEST(RuleSetMerge, LimitAndNamesAreEnforcedBeforeChanging) {
   Bytes out;
   EXPECT_EQ(WriteRuleSet(set, out), LayoutResult::kBadName);
   EXPECT_TRUE(out.empty());
+}
+
+// The indexed merge gives, change by change, the set SetUserRights and RemoveUser give: a
+// seeded run of sets, updates, removals (of present and absent users and entries), entries
+// emptied and added again, and refusals at the length limit.
+TEST(RuleSetMerge, IndexedMergeMatchesChangeByChange) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    unsigned state = seed;
+    auto next = [&state](unsigned n) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 16) % n;
+    };
+    RuleSet plain;
+    for (unsigned e = 0; e < next(3); ++e)  // a set read from the kernel to start from
+      for (unsigned u = 0; u < 1 + next(4); ++u)
+        SetUserRights(plain, "R" + std::to_string(e) + ".", 900 - 7 * u, 1, 0xFFFF);
+    RuleSetMerge merge(plain);
+    const std::size_t max = 60 + 40 * (seed % 5);
+    for (int step = 0; step < 200; ++step) {
+      std::string name = "F" + std::to_string(next(4)) + ".DOC";
+      std::uint32_t uuid = 1 + next(12);
+      if (next(3) == 0) {
+        LayoutResult a = RemoveUser(plain, name, uuid);
+        ASSERT_EQ(merge.RemoveUser(name, uuid), a) << seed << " " << step;
+      } else {
+        std::uint16_t mask = std::uint16_t(1 + next(3));
+        LayoutResult a = SetUserRights(plain, name, uuid, mask, max);
+        ASSERT_EQ(merge.SetUserRights(name, uuid, mask, max), a) << seed << " " << step;
+      }
+      ASSERT_EQ(merge.HasEntry(name), FindEntry(plain, name) != nullptr) << seed << " " << step;
+      ASSERT_EQ(merge.Size(), RuleSetSize(plain)) << seed << " " << step;
+    }
+    EXPECT_EQ(merge.SetUserRights("", 1, 1, 0xFFFF), LayoutResult::kBadName);
+    EXPECT_EQ(merge.Take(), plain) << seed;
+    EXPECT_EQ(merge.Take(), RuleSet{});
+  }
 }
 
 TEST(RuleSetMerge, RemovingTheLastUserRemovesTheEntry) {
@@ -204,8 +239,8 @@ TEST(LabelRebuild, DropsEmptyRecordsAndSortsDescending) {
   EXPECT_EQ(l.records.size(), 4u);
   l.records.push_back({100, 1, 1});  // out of order, as another writer might leave it
   RebuildLabel(l);
-  EXPECT_EQ(l.records, (std::vector<LabelRecord>{
-                           {0x90000000u, 0, 0x7F}, {100, 1, 1}, {9, 3, 0}, {5, 8, 1}}));
+  EXPECT_EQ(l.records,
+            (std::vector<LabelRecord>{{0x90000000u, 0, 0x7F}, {100, 1, 1}, {9, 3, 0}, {5, 8, 1}}));
 }
 
 TEST(LabelCapabilities, OwnerIsTheFirstEntryWithoutKindBits) {
