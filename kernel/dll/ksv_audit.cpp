@@ -97,18 +97,17 @@ bool AppendToLog(const KernelState &s, const std::string &path, const std::vecto
 
 }  // namespace
 
-std::uint8_t AppendAuditEntries(const KernelState &s, const std::vector<AuditEntry> &entries) {
+std::uint8_t AppendAuditEntries(const KernelState &s, const std::vector<AuditEntry> &entries, std::string *written) {
+    if (written) written->clear();
     AuditTarget target = AuditTargetOf(s);
     if (target.primary.empty() || entries.empty()) return 0;
     if (EncodeAuditEntries(s, entries, false).empty()) return 0;  // switched off
-    if (AppendToLog(s, target.primary, entries, target.flush)) return 0;
-    if (!target.cascade.empty() && AppendToLog(s, target.cascade, entries, target.flush)) return 0;
+    for (const std::string *log : {&target.primary, &target.cascade}) {
+        if (log->empty() || !AppendToLog(s, *log, entries, target.flush)) continue;
+        if (written) *written = *log;
+        return 0;
+    }
     return 19;
-}
-
-std::uint8_t AppendAudit(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
-                         const ksvlayout::KernelTime &now) {
-    return AppendAuditEntries(s, AuditEventEntries(e, s, t, pid, now));
 }
 
 std::uint8_t FlushAuditLog(const KernelState &s) {

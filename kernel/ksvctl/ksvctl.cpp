@@ -57,13 +57,19 @@ ksvlayout::KernelTime Now() {
     return t;
 }
 
-// Writes an audit record; a log that cannot be written is reported, the change still made.
-void AuditOrWarn(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
+// Queues an audit record: the transaction appends it once the change is committed.
+void AuditOrWarn(Transaction &tx, AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
                  const ksvlayout::KernelTime &now) {
-    if (AppendAudit(e, s, t, pid, now)) std::fprintf(stderr, "ksvctl: audit log %s not written\n", AuditLogPath(s).c_str());
+    tx.audit(e, s, t, pid, now);
 }
 
-// Loads the state (absent or not), lets f change it, saves it.
+// The records of a committed change whose log cannot be written are reported; the change stays.
+void WarnAudit(const Transaction &tx) {
+    if (tx.auditFailed()) std::fprintf(stderr, "ksvctl: audit log %s not written\n", AuditLogPath(tx.state).c_str());
+}
+
+// Loads the state (absent or not), lets f change it, saves it; then the audit records queued.
+// A refused change saves nothing, but its records (a failed logon) are still written.
 template <typename F>
 int Change(F f) {
     Transaction tx(true);
@@ -71,12 +77,15 @@ int Change(F f) {
     if (st) return Fail("no kernel store here", st);
     std::string err = f(tx);
     if (!err.empty()) {
+        tx.commit();
+        WarnAudit(tx);
         std::fprintf(stderr, "ksvctl: %s\n", err.c_str());
         return 1;
     }
     tx.stateDirty = true;
     st = tx.commit();
-    return st ? Fail("store not written", st) : 0;
+    WarnAudit(tx);
+    return st && !tx.auditFailed() ? Fail("store not written", st) : 0;
 }
 
 int Create(bool demo) {
@@ -113,10 +122,8 @@ int Dump(const std::vector<std::string> &a) {
         return 0;
     }
     if (what == "label") {
-        char full[MAX_PATH];
-        DWORD n = a.size() > 3 ? GetFullPathNameA(a[3].c_str(), sizeof full, full, nullptr) : 0;
-        if (n == 0 || n >= sizeof full) return Fail("dump label needs a path", 3);
-        std::string key = UpperKey(std::string(full, n));
+        std::string full, key;
+        if (a.size() < 4 || CanonicalName(a[3].c_str(), full, key)) return Fail("dump label needs a path", 3);
         if ((st = tx.loadLabels(key))) return Fail("labels damaged", st);
         const LabelEntry *e = tx.label(key);
         if (!e) return Fail("no label", 30);
@@ -168,25 +175,37 @@ std::string SetAuditSwitch(KernelState &s, const std::string &name, bool on) {
     return "unknown audit switch " + name;
 }
 
-// Reads an activity script and appends its records to the audit log, all or nothing.
+// Reads an activity script and appends its records to the audit log, all or nothing. The
+// script changes no state: the records are the only thing written, so a run that fails wrote
+// nothing and may be run again.
 int Activity(const std::string &file) {
     Bytes text;
     if (file.empty() || !ReadWholeFile(file, text)) return Fail(("cannot read " + file).c_str(), 11);
-    return Change([&](Transaction &tx) -> std::string {
-        std::vector<AuditEntry> entries;
-        ActivityError err;
-        if (!ParseActivityScript(std::string(text.begin(), text.end()), KernelUserLookup(tx.state, tx.slots),
-                                 entries, err))
-            return file + " line " + std::to_string(err.line) + ": " + err.message;
-        std::string log = AuditLogPath(tx.state);
-        if (log.empty()) return "auditing is off (no active configuration, or Audit Control bit 0x01 clear)";
-        std::size_t kept = 0;
-        for (const AuditEntry &e : entries) kept += AuditWants(tx.state, e.typeAndFlags);
-        if (std::uint8_t st = AppendAuditEntries(tx.state, entries))
-            return "audit log " + log + " not written (kernel status " + std::to_string(st) + ")";
-        std::printf("%zu of %zu events audited to %s\n", kept, entries.size(), log.c_str());
-        return "";
-    });
+    Transaction tx(true);
+    if (std::uint8_t st = tx.load(true)) return Fail("no kernel store here", st);
+    std::vector<AuditEntry> entries;
+    ActivityError err;
+    if (!ParseActivityScript(std::string(text.begin(), text.end()), KernelUserLookup(tx.state, tx.slots), entries,
+                             err)) {
+        std::fprintf(stderr, "ksvctl: %s\n", (file + " line " + std::to_string(err.line) + ": " + err.message).c_str());
+        return 1;
+    }
+    std::string log = AuditLogPath(tx.state);
+    if (log.empty()) {
+        std::fprintf(stderr, "ksvctl: auditing is off (no active configuration, or Audit Control bit 0x01 clear)\n");
+        return 1;
+    }
+    std::size_t kept = 0;
+    for (const AuditEntry &e : entries) kept += AuditWants(tx.state, e.typeAndFlags);
+    std::size_t total = entries.size();
+    tx.audit(tx.state, std::move(entries));
+    if (std::uint8_t st = tx.commit()) {
+        std::fprintf(stderr, "ksvctl: audit log %s not written (kernel status %u)\n", log.c_str(), static_cast<unsigned>(st));
+        return 1;
+    }
+    std::printf("%zu of %zu events audited to %s\n", kept, total,
+                tx.auditLogWritten().empty() ? log.c_str() : tx.auditLogWritten().c_str());
+    return 0;
 }
 
 }  // namespace
@@ -207,35 +226,35 @@ int main(int argc, char **argv) {
             ksvlayout::KernelTime now = Now();
             KernelState before = tx.state;
             if (Logon(tx.state, tx.slots, arg, now)) {
-                AuditOrWarn(AuditEvent::FailedLogon, before, tx.slots, arg, now);
+                AuditOrWarn(tx, AuditEvent::FailedLogon, before, tx.slots, arg, now);
                 return "no loggable user " + arg;
             }
             // A logon ends the session before it.
-            if (before.loggedOn) AuditOrWarn(AuditEvent::Logoff, before, tx.slots, "", now);
-            AuditOrWarn(AuditEvent::Logon, tx.state, tx.slots, "", now);
+            if (before.loggedOn) AuditOrWarn(tx, AuditEvent::Logoff, before, tx.slots, "", now);
+            AuditOrWarn(tx, AuditEvent::Logon, tx.state, tx.slots, "", now);
             return "";
         });
     }
     if (cmd == "logoff")
         return Change([](Transaction &tx) {
-            AuditOrWarn(AuditEvent::Logoff, tx.state, tx.slots, "", Now());
+            AuditOrWarn(tx, AuditEvent::Logoff, tx.state, tx.slots, "", Now());
             Logoff(tx.state);
             return std::string();
         });
     if (cmd == "activity") return Activity(arg);
     if (cmd == "lock" && a.size() == 2)
         return Change([](Transaction &tx) {
-            AuditOrWarn(AuditEvent::Locked, tx.state, tx.slots, "", Now());
+            AuditOrWarn(tx, AuditEvent::Locked, tx.state, tx.slots, "", Now());
             return std::string();
         });
     if (cmd == "unlock" && (a.size() == 2 || (arg == "failed" && a.size() <= 4)))
         return Change([&](Transaction &tx) {
             if (a.size() == 2) {
-                AuditOrWarn(AuditEvent::Unlocked, tx.state, tx.slots, "", Now());
+                AuditOrWarn(tx, AuditEvent::Unlocked, tx.state, tx.slots, "", Now());
             } else {
                 const Slot *u = tx.state.loggedOn && tx.state.sessionSlot < tx.slots.size()
                                     ? &tx.slots[tx.state.sessionSlot] : nullptr;
-                AuditOrWarn(AuditEvent::FailedUnlock, tx.state, tx.slots,
+                AuditOrWarn(tx, AuditEvent::FailedUnlock, tx.state, tx.slots,
                             a.size() == 4 ? a[3] : u ? u->pid() : "", Now());
             }
             return std::string();
