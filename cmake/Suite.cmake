@@ -20,8 +20,13 @@ function(suite_test name)
   if(T_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
+  # Value-parameterized tests keep their case names (NO_PRETTY_VALUES): a printed parameter
+  # would make names of hundreds of characters and pad every line of the log to them.
+  # The prefix is the build and the executable without its "_tests": host.rlm_core.Grammar.X.
+  string(REGEX REPLACE "_tests$" "" short ${name})
   gtest_discover_tests(${name}
-    TEST_PREFIX "${build}.${name}."
+    TEST_PREFIX "${build}.${short}."
+    NO_PRETTY_VALUES NO_PRETTY_TYPES
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${build} ${lock})
@@ -34,6 +39,38 @@ function(suite_ui_test name)
   cmake_parse_arguments(T "" "" "COMMAND" ${ARGN})
   add_test(NAME ${name} COMMAND ${T_COMMAND})
   set_tests_properties(${name} PROPERTIES LABELS "ui;win" RESOURCE_LOCK wine_desktop TIMEOUT 300)
+endfunction()
+
+# suite_ui_script(NAME FILE.ui [EXPECT_FAILURE text...])
+# One UI driver script run by tests/ui/run-ui-test (fresh kernel store, the built programs);
+# with EXPECT_FAILURE the script must fail with each text in its message.
+function(suite_ui_script name script)
+  cmake_parse_arguments(T "" "" "EXPECT_FAILURE" ${ARGN})
+  set(expect)
+  foreach(t ${T_EXPECT_FAILURE})
+    list(APPEND expect --expect-failure "${t}")
+  endforeach()
+  suite_ui_test(${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/ui/run-ui-test
+                --bin $<TARGET_FILE_DIR:uidrive> ${expect} ${script})
+endfunction()
+
+# suite_ui_tests(PROGRAM [DIR dir])
+# Every DIR/*.ui (default: tests/ui of the calling folder) becomes the UI test
+# ui.PROGRAM.NAME. suite_program calls it for each program, so a new script is registered
+# by dropping it into the program's tests/ui.
+function(suite_ui_tests prog)
+  cmake_parse_arguments(T "" "DIR" "" ${ARGN})
+  if(NOT SUITE_WIN)
+    return()
+  endif()
+  if(NOT T_DIR)
+    set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/ui)
+  endif()
+  file(GLOB scripts CONFIGURE_DEPENDS ${T_DIR}/*.ui)
+  foreach(script ${scripts})
+    get_filename_component(case ${script} NAME_WE)
+    suite_ui_script(ui.${prog}.${case} ${script})
+  endforeach()
 endfunction()
 
 # suite_icon(OUTVAR XPM): makes an .ico in the build tree from a text XPM image (ImageMagick),
@@ -76,6 +113,7 @@ function(suite_program name kind)
       COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-ordinal-imports.sh $<TARGET_FILE:${name}>)
     set_tests_properties(win.${name}.imports_by_ordinal PROPERTIES LABELS win)
   endif()
+  suite_ui_tests(${name})
   foreach(d ${P_DATA})
     get_filename_component(dn ${d} NAME)
     add_custom_command(TARGET ${name} POST_BUILD
@@ -83,15 +121,44 @@ function(suite_program name kind)
   endforeach()
 endfunction()
 
-# suite_string_table(OUTVAR SOURCE): a resource string table generated from the {id, "text"}
-# table of a pure core's messages (ids from 133 on), in the build tree.
+# suite_string_table(OUTVAR SOURCE [MIN_ID]): a resource string table generated from the
+# {id, "text"} table of a pure core's messages (ids from MIN_ID on, 133 unless given: the
+# programs that include the frame's kernel status table leave its ids to it), in the build tree.
 function(suite_string_table outvar source)
+  set(min_id 133)
+  if(ARGC GREATER 2)
+    set(min_id ${ARGV2})
+  endif()
   get_filename_component(base ${source} NAME_WE)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${base}_strings.rc)
   add_custom_command(OUTPUT ${rc}
-    COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DOUTPUT=${rc} -DMIN_ID=133
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DOUTPUT=${rc} -DMIN_ID=${min_id}
             -P ${CMAKE_SOURCE_DIR}/cmake/gen-string-table.cmake
     DEPENDS ${source} ${CMAKE_SOURCE_DIR}/cmake/gen-string-table.cmake
     COMMENT "String table from ${base}")
   set(${outvar} ${rc} PARENT_SCOPE)
+endfunction()
+
+# suite_fuzz(NAME SOURCES src... [LIBS lib...] [INCLUDES dir...] [CORPUS dir])
+# A libFuzzer target. Fuzz targets exist only in the fuzz build (clang, -DSUITE_FUZZ=ON; see
+# scripts/fuzz), where every file of the build, the libraries under test included, is compiled
+# with -fsanitize=fuzzer-no-link, so that the fuzzer gets coverage feedback from the code it
+# tests and not only from the harness; the target itself is linked with -fsanitize=fuzzer.
+# CORPUS names a folder of seed inputs. Each target is listed in <build>/fuzz_targets.txt
+# (name, executable, corpus) for scripts/fuzz; `cmake --build <build> --target fuzz` builds all.
+function(suite_fuzz name)
+  if(NOT SUITE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_include_directories(${name} PRIVATE ${F_INCLUDES})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz ${name})
+  set(corpus "-")
+  if(F_CORPUS)
+    set(corpus ${F_CORPUS})
+  endif()
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${CMAKE_BINARY_DIR}/bin/${name} ${corpus}\n")
 endfunction()

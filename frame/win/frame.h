@@ -37,6 +37,7 @@ struct Globals {
   char tracePath[128] = {};
   HACCEL accelerators = nullptr;
   HWND modeless = nullptr;  // at most one modeless dialog
+  UINT modelessMenuItem = 0;  // its menu item, greyed while it is open
   char helpFile[128] = {};
   UINT menuContext = 0;      // help context of the menu item last selected
   UINT menuNoneContext = 0;  // the context used when no item is selected
@@ -87,8 +88,12 @@ void TraceLine(const char* format, int level, ...);
 enum ArgKind { kArgNone = 0, kArgText = 1, kArgNumber = 2, kArgWord = 3 };
 int ReportStatus(HINSTANCE instance, HWND owner, suite::StatusCode code, UINT captionId,
                  int argKind, UINT style, const void* argument);
-// A message box with the program title as caption.
-int MessageBoxTitled(HWND owner, const char* text, UINT style);
+// The one message-box helper: a text, or a text of the program's string table, in a message box
+// captioned with the program title (kTitle), the class name (kClassName, which Lock and Logoff
+// show), or the system's default caption "Error" (kNone).
+enum class Caption { kTitle, kClassName, kNone };
+int MessageBoxTitled(HWND owner, const char* text, UINT style, Caption caption = Caption::kTitle);
+int MessageBoxTitled(HWND owner, UINT textId, UINT style, Caption caption = Caption::kTitle);
 // Loads a string of the program's string table ("" when there is none).
 const char* LoadText(UINT id, char* buffer, int size);
 
@@ -108,6 +113,40 @@ void SubclassHelpButton(HWND dialog);
 void TrackMenuSelect(WPARAM wParam, LPARAM lParam, HWND focusTarget);
 // WM_ENTERIDLE: F1 held while a dialog is idle gives it the Help command.
 void EnterIdle(WPARAM wParam, LPARAM lParam);
+
+// The modeless dialog, at most one per program; the message loop passes it its keys.
+// Creates it from the template (param reaches WM_INITDIALOG), owned by owner, and greys
+// menuItem (0: none) in owner's menu while it is open. Null when one is open already or the
+// dialog could not be made.
+HWND OpenModeless(HWND owner, const char* templateName, DLGPROC proc, LPARAM param, UINT menuItem);
+// From the dialog's WM_DESTROY: the frame forgets it and posts kModelessEnded to the main window.
+void ModelessDestroyed(HWND dialog);
+// From the main window's kModelessEnded: enables the dialog's menu item again.
+void ModelessEnded(HWND window);
+// The owner of the small dialogs: the modeless dialog when one is open, else the main window.
+HWND DialogOwner();
+
+// Icon programs (Lock, Logoff): a main window that lives as an icon, with commands in its
+// system menu and a question it asks when started normally or opened.
+// True when the program was started as a normal window: SW_SHOWNORMAL, or SW_SHOWDEFAULT,
+// which a start without show information gets (it stands for the normal state).
+bool NormalStart(int show);
+enum class IconStart { kOk, kRegisterFailed, kCreateFailed };
+// Registers the main class (the class name of LoadNames) with the named icon, a white
+// background and the arrow cursor; creates the main window with the program title as an icon
+// (style | WS_MINIMIZE), keeps it in G().mainWindow and shows it minimized.
+IconStart StartIconWindow(WNDPROC proc, const char* iconName, DWORD style = WS_OVERLAPPEDWINDOW);
+struct SystemMenuItem {
+  UINT id;
+  const char* text;
+};
+// Appends a separator and the items to the window's system menu.
+void AddSystemMenuItems(HWND window, const SystemMenuItem* items, int count);
+// True for the system commands that would open the icon into a window (maximize, restore).
+bool IsOpenCommand(WPARAM wParam);
+// The icon program's question: system modal, Yes and No with No the default, captioned with
+// the class name. True when the answer is Yes.
+bool AskIconQuestion(HWND owner, const char* question);
 
 // Ends the Windows session. With SUITE_SESSION_END=record in the environment it only writes the
 // request to the trace and returns false as if Windows refused.

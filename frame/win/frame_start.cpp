@@ -53,8 +53,16 @@ bool PostToRunningCopy(UINT message) {
   return true;
 }
 
-int MessageBoxTitled(HWND owner, const char* text, UINT style) {
-  return MessageBoxA(owner, text, G().caption, style);
+int MessageBoxTitled(HWND owner, const char* text, UINT style, Caption caption) {
+  const char* title = caption == Caption::kTitle       ? G().caption
+                      : caption == Caption::kClassName ? G().className
+                                                       : nullptr;
+  return MessageBoxA(owner, text, title, style);
+}
+
+int MessageBoxTitled(HWND owner, UINT textId, UINT style, Caption caption) {
+  char text[512];
+  return MessageBoxTitled(owner, LoadText(textId, text, sizeof text), style, caption);
 }
 
 void ShowAlreadyRunning(UINT formatId) {

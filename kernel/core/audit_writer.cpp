@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "audit_record.h"
+#include "config_records.h"
+#include "ksv_codes.h"
 
 namespace kstore {
 
@@ -45,10 +47,10 @@ KernelTimeBytes Bytes5(const KernelTime &t) {
 AuditTarget AuditTargetOf(const KernelState &s) {
     AuditTarget out;
     if (!s.configured) return out;
-    const Bytes *ac = Record(s, 27, kAuditControlSize);
+    const Bytes *ac = Record(s, KSVQ_GET_AUDIT_INFO, kAuditControlSize);
     if (!ac || !((*ac)[0] & 0x01)) return out;
     std::string primary = Trimmed(GetText(ac->data() + 2, kAuditControlSize - 2));
-    const Bytes *cas = Record(s, 62, kAuditCascadeSize);
+    const Bytes *cas = Record(s, KSVQ_GET_AUDIT_CASCADE, kAuditCascadeSize);
     std::string cascade = cas ? Trimmed(GetText(cas->data(), kAuditCascadeSize)) : "";
     out.flush = (*ac)[1] & 0x01;
     if (primary.empty()) std::swap(primary, cascade);
@@ -64,12 +66,12 @@ std::string AuditLogPath(const KernelState &s) { return AuditTargetOf(s).primary
 bool AuditWants(const KernelState &s, std::uint8_t type) {
     type &= kAuditTypeMask;
     if (type == kFileOpen || type == kFileClose || type == kFileCreate) {
-        const Bytes *ap = Record(s, 52, kAuditProfileSize);
+        const Bytes *ap = Record(s, KSVQ_GET_AUDIT_PROFILE, kAuditProfileSize);
         return ap && ((*ap)[0] & 0x23);
     }
     if (type >= 20 && type <= 39) {
-        const Bytes *lp = Record(s, 25, kLogonParamsSize);
-        return lp && (Get16(lp->data() + 24) & 0x4000);
+        const Bytes *lp = Record(s, KSVQ_GET_CONFIG, kLogonParamsSize);
+        return lp && (Get16(lp->data() + kLpOptionWord) & kOptUserAuditEvent);
     }
     return true;
 }
@@ -164,10 +166,10 @@ bool ParseAuditEnd(const std::string &text, std::uint64_t &end, std::string &pat
 
 std::string DumpAuditSettings(const KernelState &s) {
     AuditTarget t = AuditTargetOf(s);
-    const Bytes *ac = Record(s, 27, kAuditControlSize);
-    const Bytes *ap = Record(s, 52, kAuditProfileSize);
-    const Bytes *cas = Record(s, 62, kAuditCascadeSize);
-    const Bytes *lp = Record(s, 25, kLogonParamsSize);
+    const Bytes *ac = Record(s, KSVQ_GET_AUDIT_INFO, kAuditControlSize);
+    const Bytes *ap = Record(s, KSVQ_GET_AUDIT_PROFILE, kAuditProfileSize);
+    const Bytes *cas = Record(s, KSVQ_GET_AUDIT_CASCADE, kAuditCascadeSize);
+    const Bytes *lp = Record(s, KSVQ_GET_CONFIG, kLogonParamsSize);
     char buf[96];
     std::string out;
     out += std::string("configured ") + (s.configured ? "yes" : "no") + "\n";
@@ -177,7 +179,7 @@ std::string DumpAuditSettings(const KernelState &s) {
     out += "cascade " + (cas ? GetText(cas->data(), kAuditCascadeSize) : std::string()) + "\n";
     std::snprintf(buf, sizeof buf, "profile 0x%02X 0x%02X\n", ap ? (*ap)[0] : 0, ap ? (*ap)[2] : 0);
     out += buf;
-    bool user = lp && (Get16(lp->data() + 24) & 0x4000);
+    bool user = lp && (Get16(lp->data() + kLpOptionWord) & kOptUserAuditEvent);
     out += std::string("enabled ") + (t.primary.empty() ? "no" : "yes") + "\n";
     out += std::string("flush ") + (t.flush ? "yes" : "no") + "\n";
     out += std::string("file-events ") + (AuditWants(s, kFileOpen) ? "yes" : "no") + "\n";

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "byte_io.h"
+
 namespace kstore {
 namespace {
 
 using namespace keymgr;
 
-std::uint16_t Word(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+using ksvlayout::Get16;
 
 // Zeroes a buffer of key material so that the stores are not dropped.
 void Wipe(std::uint8_t* p, std::size_t n) {
@@ -18,8 +18,8 @@ void Wipe(std::uint8_t* p, std::size_t n) {
 }
 
 bool FixedWordsHold(const std::uint8_t* area) {
-    return Word(area + 0) == kRequestSize && Word(area + 6) == 1 && Word(area + 8) == 0x400F &&
-           Word(area + 10) == 4 && Word(area + 36) == kAreaSize && Word(area + 42) == 0xFFFF;
+    return Get16(area + 0) == kRequestSize && Get16(area + 6) == 1 && Get16(area + 8) == 0x400F &&
+           Get16(area + 10) == 4 && Get16(area + 36) == kAreaSize && Get16(area + 42) == 0xFFFF;
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ std::uint8_t KeyManagerStep(std::uint8_t* area, std::size_t length) {
 
     if (step == 0) {
         const std::uint16_t need = kKey1Formed | kKey2Formed | kAlwaysSet;
-        if ((Word(area + kFlags) & need) != need) return 3;
+        if ((Get16(area + kFlags) & need) != need) return 3;
         // Key 1 is the key; key 2, already at the input, is the block.
         flags = static_cast<std::uint8_t>(flags | kNewKeyBit);
     } else if (step == 1) {

@@ -32,9 +32,11 @@
 #include <string>
 #include <vector>
 
+#include "byte_io.h"
+
 namespace kstore {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = ksvlayout::Bytes;
 
 constexpr std::uint16_t kStoreVersion = 1;
 
@@ -46,8 +48,6 @@ struct Item {
     std::uint16_t id = 0;
     Bytes data;
 };
-
-std::uint32_t Crc32(const std::uint8_t *p, std::size_t n);
 
 Bytes EncodeContainer(StoreKind kind, const std::vector<Item> &items);
 
@@ -76,44 +76,10 @@ struct CopyCommit {
 };
 CopyCommit PlanCommit(const CopyLayout &old, const Bytes &container);
 
-// Appends little-endian fields to a buffer.
-class Writer {
-public:
-    void U8(std::uint8_t v) { b_.push_back(v); }
-    void U16(std::uint16_t v);
-    void U32(std::uint32_t v);
-    void Raw(const std::uint8_t *p, std::size_t n) { b_.insert(b_.end(), p, p + n); }
-    void Raw(const Bytes &v) { Raw(v.data(), v.size()); }
-    // 16-bit length, then the text bytes.
-    void Text(const std::string &s);
-    const Bytes &bytes() const { return b_; }
-    Bytes take() { return std::move(b_); }
-
-private:
-    Bytes b_;
-};
-
-// Reads little-endian fields; the error flag sticks once a read runs past the end, and every
-// later read gives zero (test ok() once at the end).
-class Reader {
-public:
-    Reader(const std::uint8_t *p, std::size_t n) : p_(p), n_(n) {}
-    explicit Reader(const Bytes &b) : Reader(b.data(), b.size()) {}
-    std::uint8_t U8();
-    std::uint16_t U16();
-    std::uint32_t U32();
-    void Raw(std::uint8_t *out, std::size_t n);
-    Bytes Raw(std::size_t n);
-    std::string Text();
-    bool ok() const { return ok_; }
-    std::size_t left() const { return ok_ ? n_ - pos_ : 0; }
-
-private:
-    bool Need(std::size_t n);
-    const std::uint8_t *p_;
-    std::size_t n_;
-    std::size_t pos_ = 0;
-    bool ok_ = true;
-};
+// The fields of items are written and read with the byte toolkit (byte_io.h): CRC-32, a writer
+// of little-endian fields and counted texts, and a reader whose error sticks.
+using ksvlayout::Crc32;
+using Writer = ksvlayout::ByteWriter;
+using Reader = ksvlayout::ByteReader;
 
 }  // namespace kstore

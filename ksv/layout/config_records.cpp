@@ -5,30 +5,6 @@
 
 namespace ksvlayout {
 
-std::uint16_t Get16(const std::uint8_t *p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Get32(const std::uint8_t *p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void Put16(std::uint8_t *p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t *p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::string GetText(const std::uint8_t *p, std::size_t size) {
-    std::size_t n = 0;
-    while (n < size && p[n] != 0) ++n;
-    return std::string(reinterpret_cast<const char *>(p), n);
-}
-void PutText(std::uint8_t *p, std::size_t size, const std::string &text) {
-    if (size == 0) return;
-    std::memset(p, 0, size);
-    std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(p, text.data(), n);
-}
-
 void EncodeConfigInfo(const ConfigInfo &r, std::uint8_t *out) {
     std::memset(out, 0, kConfigInfoSize);
     PutText(out, 17, r.configId);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "byte_io.h"
+
 namespace ksvlayout {
 
 // Record sizes in bytes.
@@ -134,15 +136,7 @@ constexpr std::size_t kUserClassOffset = 26, kUserFlagsOffset = 27, kUserUuidOff
 constexpr std::uint8_t kUserFlagProjectId = 0x01, kUserFlagSidRequired = 0x02,
                        kUserFlagLogon = 0x04, kUserFlagInUse = 0x08, kUserFlagModified = 0x80;
 
-// Little-endian field access and bounded text fields.
-std::uint16_t Get16(const std::uint8_t *p);
-std::uint32_t Get32(const std::uint8_t *p);
-void Put16(std::uint8_t *p, std::uint16_t v);
-void Put32(std::uint8_t *p, std::uint32_t v);
-// Text of a NUL-terminated field of size bytes (stops at size when no NUL).
-std::string GetText(const std::uint8_t *p, std::size_t size);
-// Writes text cut to size-1 characters, NUL-terminated and zero padded to size.
-void PutText(std::uint8_t *p, std::size_t size, const std::string &text);
+// Little-endian fields and fixed text fields: byte_io.h.
 
 // --- User slot and configuration record fields (used by ucf's ConfigImage and the kernel) ---
 //

@@ -1,65 +1,14 @@
 // Readers and writers of the new-file rule set and of the file protection label. The layouts
-// are tabled in rule_set.h; both are read through a cursor whose failure flag sticks, so every
+// are tabled in rule_set.h; both are read through the byte toolkit's reader, whose failure flag sticks, so every
 // field is read and the result is tested once per record.
 #include "rule_set.h"
 
 #include <algorithm>
 
+#include "byte_io.h"
+
 namespace ksvlayout {
 namespace {
-
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint8_t U8() {
-    if (!Need(1)) return 0;
-    return data_[pos_++];
-  }
-  std::uint16_t U16() {
-    if (!Need(2)) return 0;
-    std::uint16_t v = std::uint16_t(data_[pos_] | (data_[pos_ + 1] << 8));
-    pos_ += 2;
-    return v;
-  }
-  std::uint32_t U32() {
-    if (!Need(4)) return 0;
-    std::uint32_t v = std::uint32_t(data_[pos_]) | (std::uint32_t(data_[pos_ + 1]) << 8) |
-                      (std::uint32_t(data_[pos_ + 2]) << 16) |
-                      (std::uint32_t(data_[pos_ + 3]) << 24);
-    pos_ += 4;
-    return v;
-  }
-  const std::uint8_t* Bytes(std::size_t n) {
-    if (!Need(n)) return nullptr;
-    const std::uint8_t* p = data_ + pos_;
-    pos_ += n;
-    return p;
-  }
-  std::size_t pos() const { return pos_; }
-  std::size_t left() const { return size_ - pos_; }
-  bool failed() const { return failed_; }
-
- private:
-  bool Need(std::size_t n) {
-    if (failed_ || n > size_ - pos_) {
-      failed_ = true;
-      return false;
-    }
-    return true;
-  }
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-  bool failed_ = false;
-};
-
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(std::uint8_t(v));
-  out.push_back(std::uint8_t(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
-}
 
 bool NameStorable(const std::string& name) {
   return !name.empty() && name.size() <= kRuleNameMax &&
@@ -80,18 +29,18 @@ std::size_t CheckWordCount(std::size_t records) {
 
 LayoutResult ReadRuleSet(const std::uint8_t* data, std::size_t size, RuleSet& out) {
   out.entries.clear();
-  Reader head(data, size);
+  ByteReader head(data, size);
   std::uint16_t total = head.U16();
   std::uint16_t count = head.U16();
   if (head.failed() || total < kRuleSetHeaderSize || total > size) return LayoutResult::kDamaged;
   // Entries are read only within the declared total length.
-  Reader r(data + kRuleSetHeaderSize, total - kRuleSetHeaderSize);
+  ByteReader r(data + kRuleSetHeaderSize, total - kRuleSetHeaderSize);
   RuleSet set;
   for (std::uint16_t i = 0; i < count; ++i) {
     std::size_t start = r.pos();
     std::uint16_t length = r.U16();
     std::uint8_t nameLength = r.U8();
-    const std::uint8_t* name = r.Bytes(kRuleNameField);
+    const std::uint8_t* name = r.Take(kRuleNameField);
     std::uint16_t users = r.U16();
     if (r.failed() || length != EntrySize(users) || nameLength > kRuleNameMax ||
         length - kRuleEntryHeaderSize > r.left())
@@ -129,17 +78,17 @@ LayoutResult WriteRuleSet(const RuleSet& set, std::vector<std::uint8_t>& out) {
   for (const RuleEntry& e : set.entries)
     if (!NameStorable(e.name)) return LayoutResult::kBadName;
   out.reserve(total);
-  Put16(out, std::uint16_t(total));
-  Put16(out, std::uint16_t(set.entries.size()));
+  Append16(out, std::uint16_t(total));
+  Append16(out, std::uint16_t(set.entries.size()));
   for (const RuleEntry& e : set.entries) {
-    Put16(out, std::uint16_t(EntrySize(e.users.size())));
+    Append16(out, std::uint16_t(EntrySize(e.users.size())));
     out.push_back(std::uint8_t(e.name.size()));
     for (std::size_t k = 0; k < kRuleNameField; ++k)
       out.push_back(k < e.name.size() ? std::uint8_t(e.name[k]) : 0);
-    Put16(out, std::uint16_t(e.users.size()));
+    Append16(out, std::uint16_t(e.users.size()));
     for (const RuleUser& u : e.users) {
-      Put32(out, u.uuid);
-      Put16(out, u.mask);
+      Append32(out, u.uuid);
+      Append16(out, u.mask);
     }
   }
   return LayoutResult::kOk;
@@ -195,14 +144,14 @@ Label EmptyLabel() {
 }
 
 LayoutResult ReadLabel(const std::uint8_t* data, std::size_t size, Label& out) {
-  Reader head(data, size);
+  ByteReader head(data, size);
   std::uint16_t total = head.U16();
   std::uint16_t capLength = head.U16();
   if (head.failed() || total < kLabelHeaderSize || total > size ||
       capLength > total - kLabelHeaderSize)
     return LayoutResult::kDamaged;
-  Reader r(data + kLabelHeaderSize, total - kLabelHeaderSize);
-  const std::uint8_t* caps = r.Bytes(capLength);
+  ByteReader r(data + kLabelHeaderSize, total - kLabelHeaderSize);
+  const std::uint8_t* caps = r.Take(capLength);
   // Solve 8n + 2 ceil(n/16) = the bytes left; groups of 16 records take 130 bytes.
   std::size_t area = r.left();
   std::size_t groups = area / (kLabelRecordsPerCheck * kLabelRecordSize + 2);
@@ -261,18 +210,18 @@ LayoutResult WriteLabel(const Label& label, std::vector<std::uint8_t>& out) {
   std::size_t total = LabelSize(label);
   if (total > kMaxLayoutLength) return LayoutResult::kTooLarge;
   out.reserve(total);
-  Put16(out, std::uint16_t(total));
-  Put16(out, std::uint16_t(label.capabilities.size()));
+  Append16(out, std::uint16_t(total));
+  Append16(out, std::uint16_t(label.capabilities.size()));
   out.insert(out.end(), label.capabilities.begin(), label.capabilities.end());
   std::size_t n = label.records.size();
   for (std::size_t i = 0; i < n; ++i) {
     const LabelRecord& r = label.records[i];
-    Put32(out, r.uuid);
-    Put16(out, r.privMask);
-    Put16(out, r.userMask);
+    Append32(out, r.uuid);
+    Append16(out, r.privMask);
+    Append16(out, r.userMask);
     if ((i + 1) % kLabelRecordsPerCheck == 0 || i + 1 == n) {
       std::size_t first = i - (i % kLabelRecordsPerCheck);
-      Put16(out, LabelCheckWord(label.records, first, i + 1 - first));
+      Append16(out, LabelCheckWord(label.records, first, i + 1 - first));
     }
   }
   return LayoutResult::kOk;
@@ -306,7 +255,7 @@ std::vector<CapabilityEntry> CapabilityEntries(const Label& label) {
   const auto& c = label.capabilities;
   if (c.size() < 2) return out;
   std::size_t n = (c.size() - 2) / kLabelCapEntrySize;
-  Reader r(c.data(), c.size());
+  ByteReader r(c.data(), c.size());
   for (std::size_t i = 0; i < n; ++i) {
     CapabilityEntry e;
     e.uuid = r.U32();
@@ -325,10 +274,10 @@ std::optional<std::uint32_t> LabelOwner(const Label& label) {
 std::vector<std::uint8_t> MakeCapabilities(const std::vector<CapabilityEntry>& entries) {
   std::vector<std::uint8_t> out;
   for (const CapabilityEntry& e : entries) {
-    Put32(out, e.uuid);
-    Put16(out, e.flags);
+    Append32(out, e.uuid);
+    Append16(out, e.flags);
   }
-  Put16(out, 0);
+  Append16(out, 0);
   return out;
 }
 

@@ -15,10 +15,6 @@ constexpr std::uint8_t kServiceMark[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x
 constexpr std::size_t kConfigInfoSize = 18;
 constexpr std::size_t kConfigActiveByte = 17;
 
-// A start of the program counts as normal with SW_SHOWNORMAL, and with SW_SHOWDEFAULT, which
-// a start without show information gets (it stands for the normal state).
-bool NormalStart(int show) { return show == SW_SHOWNORMAL || show == SW_SHOWDEFAULT; }
-
 // Start-up checks before the window exists; false when the program must end (after KsvClose).
 bool KernelReady() {
   KsvOpen();
@@ -42,10 +38,9 @@ bool KernelReady() {
 }
 
 void AddSystemMenuItems(HWND window) {
-  HMENU menu = GetSystemMenu(window, FALSE);
-  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(menu, MF_STRING, IDM_LOCK_NOW, T().menuLockNow);
-  AppendMenuA(menu, MF_STRING, IDM_HOT_KEYS, T().menuHotKeys);
+  const frame::SystemMenuItem items[] = {{IDM_LOCK_NOW, T().menuLockNow},
+                                         {IDM_HOT_KEYS, T().menuHotKeys}};
+  frame::AddSystemMenuItems(window, items, 2);
 }
 
 }  // namespace
@@ -56,9 +51,7 @@ Texts& T() {
 }
 
 int LockBox(HWND owner, UINT textId, UINT style) {
-  char text[256];
-  frame::LoadText(textId, text, sizeof text);
-  return MessageBoxA(owner, text, frame::G().className, style);
+  return frame::MessageBoxTitled(owner, textId, style, frame::Caption::kClassName);
 }
 
 void KernelMessage(HWND owner, std::uint16_t number, UINT style) {
@@ -79,10 +72,7 @@ void LockNow(HWND owner) {
 }
 
 void AskAndLock(HWND owner) {
-  int answer = MessageBoxA(owner, T().question, frame::G().className,
-                           MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2 |
-                               MB_SETFOREGROUND);
-  if (answer == IDYES) LockNow(owner);
+  if (frame::AskIconQuestion(owner, T().question)) LockNow(owner);
 }
 
 }  // namespace lockapp
@@ -107,7 +97,7 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
         lockapp::RunHotKeysDialog(window);
         return 0;
       }
-      if ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_RESTORE) {
+      if (frame::IsOpenCommand(wParam)) {
         PostMessageA(window, WM_USER, 0, 0);
         return 0;
       }
@@ -152,29 +142,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   if (!lockapp::KernelReady()) return 0;
   KsvSetMark(lockapp::kServiceMark);
 
-  if (lockapp::NormalStart(show)) lockapp::AskAndLock(nullptr);
+  if (frame::NormalStart(show)) lockapp::AskAndLock(nullptr);
 
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = MAINWNDPROC;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, t.iconName);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = g.className;
-  if (!RegisterClassA(&wc)) {
-    lockapp::KernelMessage(nullptr, MSG_REGISTER_FAILED, MB_ICONHAND);
-    KsvClose();
-    return 0;
-  }
-  g.mainWindow = CreateWindowExA(0, g.className, g.caption, WS_OVERLAPPEDWINDOW | WS_MINIMIZE,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 nullptr, nullptr, instance, nullptr);
-  if (!g.mainWindow) {
-    lockapp::KernelMessage(nullptr, MSG_CREATE_FAILED, MB_ICONHAND);
-    KsvClose();
-    return 0;
+  switch (frame::StartIconWindow(MAINWNDPROC, t.iconName)) {
+    case frame::IconStart::kRegisterFailed:
+      lockapp::KernelMessage(nullptr, MSG_REGISTER_FAILED, MB_ICONHAND);
+      KsvClose();
+      return 0;
+    case frame::IconStart::kCreateFailed:
+      lockapp::KernelMessage(nullptr, MSG_CREATE_FAILED, MB_ICONHAND);
+      KsvClose();
+      return 0;
+    case frame::IconStart::kOk:
+      break;
   }
   frame::InstallHelpHook();
-  ShowWindow(g.mainWindow, SW_SHOWMINIMIZED);
   return frame::MessageLoop();
 }

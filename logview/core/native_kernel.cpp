@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kernel_time.h"
+#include "kernel_time.h"  // ksv/layout: the kernel's calendar
 
 namespace logview {
 
@@ -76,6 +76,26 @@ void NativeAuditKernel::FormatDate(const ksvlayout::KernelTimeBytes &t, char out
 void NativeAuditKernel::FormatTime(const ksvlayout::KernelTimeBytes &t, char out[9]) { NativeFormatTime(t, out); }
 std::uint16_t NativeAuditKernel::DayNumber(std::uint16_t year, std::uint16_t month, std::uint16_t day) {
     return NativeDayNumber(year, month, day);
+}
+
+void NativeDayToDate(std::uint16_t dayNumber, unsigned &year, unsigned &month, unsigned &day) {
+    if (!ksvlayout::DayToDate(dayNumber, year, month, day)) year = month = day = 0;
+}
+
+std::uint16_t NativeDayNumber(unsigned year, unsigned month, unsigned day) {
+    return ksvlayout::DayNumber(year, month, day);
+}
+
+void NativeFormatDate(const ksvlayout::KernelTimeBytes &t, char out[11]) {
+    std::string text;
+    ksvlayout::FormatDate(ksvlayout::DecodeKernelTime(t.data()), text);
+    std::memcpy(out, text.c_str(), 11);
+}
+
+void NativeFormatTime(const ksvlayout::KernelTimeBytes &t, char out[9]) {
+    std::string text;
+    ksvlayout::FormatTime(ksvlayout::DecodeKernelTime(t.data()), text);
+    std::memcpy(out, text.c_str(), 9);
 }
 
 }  // namespace logview

@@ -12,6 +12,18 @@
 
 namespace logview {
 
+// The kernel's time arithmetic (ksv/layout/kernel_time.h) in the shapes of the AuditKernel
+// calls: ksv.dll gives the same results through KsvFormatDate, KsvFormatTime and KsvDayNumber.
+// "mm/dd/yyyy" of the day number of t into out (11 bytes); "**/**/****" for day 0xFFFF.
+void NativeFormatDate(const ksvlayout::KernelTimeBytes &t, char out[11]);
+// "hh:mm:ss" of t into out (9 bytes); "**:**:**" for minutes from 1440 or seconds from 60.
+void NativeFormatTime(const ksvlayout::KernelTimeBytes &t, char out[9]);
+// Day number of a date; a year below 100 means 19yy from 80, else 20yy. 0xFFFF for an invalid
+// date or one outside 1 January 1980 .. 5 June 2159.
+std::uint16_t NativeDayNumber(unsigned year, unsigned month, unsigned day);
+// Year, month and day of a day number (all 0 for 0xFFFF, which is no date).
+void NativeDayToDate(std::uint16_t dayNumber, unsigned &year, unsigned &month, unsigned &day);
+
 class NativeAuditKernel : public AuditKernel {
 public:
     struct Shown {

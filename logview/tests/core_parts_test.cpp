@@ -5,9 +5,9 @@
 
 #include "drive_table.h"
 #include "kernel_time.h"
+#include "native_kernel.h"
 #include "string_pool.h"
 // The kernel's own time arithmetic, which ksv.dll formats with (same file name as the core's copy).
-#include "../../ksv/layout/kernel_time.h"
 
 using namespace logview;
 

@@ -8,6 +8,7 @@
 
 #include "convert.h"
 #include "kernel_time.h"
+#include "native_kernel.h"
 
 namespace logview_test {
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "pkg_crc32.h"
 
 namespace pkg {
 namespace {
@@ -18,12 +17,12 @@ void PutTrailer(std::vector<uint8_t>& out, uint32_t crcSoFar, size_t blockCount,
                 size_t blocksLength) {
     const size_t at = out.size();
     out.insert(out.end(), kTrailerMagic, kTrailerMagic + 4);
-    Put16(out, kFormatVersion);
-    Put16(out, 0);
-    Put32(out, static_cast<uint32_t>(blockCount));
-    Put32(out, static_cast<uint32_t>(blocksLength));
+    Append16(out, kFormatVersion);
+    Append16(out, 0);
+    Append32(out, static_cast<uint32_t>(blockCount));
+    Append32(out, static_cast<uint32_t>(blocksLength));
     const uint32_t crc = Crc32(crcSoFar, out.data() + at, out.size() - at);
-    Put32(out, crc);
+    Append32(out, crc);
 }
 
 // Checks one block at `offset` (which has `avail` bytes up to the trailer) and fills `block`.
@@ -90,18 +89,6 @@ const char* FaultText(Fault f) {
     return "damaged";
 }
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void Set32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 bool BlockBuilder::Begin(uint32_t tag, const uint8_t* header, size_t headerLength) {
     bytes_.clear();
@@ -109,11 +96,11 @@ bool BlockBuilder::Begin(uint32_t tag, const uint8_t* header, size_t headerLengt
     ok_ = false;
     if (headerLength > kMaxBlockHeader || (headerLength && !header)) return false;
     bytes_.insert(bytes_.end(), kBlockMagic, kBlockMagic + 4);
-    Put16(bytes_, kFormatVersion);
-    Put16(bytes_, static_cast<uint16_t>(headerLength));
-    Put32(bytes_, tag);
-    Put32(bytes_, 0);  // record count, set by Finish
-    Put32(bytes_, 0);  // block length, set by Finish
+    Append16(bytes_, kFormatVersion);
+    Append16(bytes_, static_cast<uint16_t>(headerLength));
+    Append32(bytes_, tag);
+    Append32(bytes_, 0);  // record count, set by Finish
+    Append32(bytes_, 0);  // block length, set by Finish
     if (headerLength) bytes_.insert(bytes_.end(), header, header + headerLength);
     ok_ = true;
     return true;
@@ -131,8 +118,8 @@ bool BlockBuilder::AddRecord(const uint8_t* recordHeader, size_t recordHeaderLen
         bytes_.clear();
         return false;
     }
-    Put16(bytes_, static_cast<uint16_t>(recordHeaderLength));
-    Put32(bytes_, static_cast<uint32_t>(dataLength));
+    Append16(bytes_, static_cast<uint16_t>(recordHeaderLength));
+    Append32(bytes_, static_cast<uint32_t>(dataLength));
     if (recordHeaderLength) bytes_.insert(bytes_.end(), recordHeader, recordHeader + recordHeaderLength);
     if (dataLength) bytes_.insert(bytes_.end(), data, data + dataLength);
     ++records_;
@@ -144,9 +131,9 @@ std::vector<uint8_t> BlockBuilder::Finish() {
     ok_ = false;
     std::vector<uint8_t> out;
     out.swap(bytes_);
-    Set32(out.data() + 12, records_);
-    Set32(out.data() + 16, static_cast<uint32_t>(out.size() + kCheckSize));
-    Put32(out, Crc32(0, out.data(), out.size()));
+    Put32(out.data() + 12, records_);
+    Put32(out.data() + 16, static_cast<uint32_t>(out.size() + kCheckSize));
+    Append32(out, Crc32(0, out.data(), out.size()));
     return out;
 }
 

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "byte_io.h"
+
 namespace pkg {
 
 constexpr size_t kMaxBlockHeader = 128;
@@ -65,15 +67,14 @@ enum class Fault {
 };
 const char* FaultText(Fault f);
 
-// Little-endian field helpers.
-inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(std::vector<uint8_t>& out, uint16_t v);
-void Put32(std::vector<uint8_t>& out, uint32_t v);
-void Set32(uint8_t* p, uint32_t v);
+// Little-endian fields and the CRC-32 of the framing (reflected 0xEDB88320, as zlib's crc32):
+// the byte toolkit.
+using ksvlayout::Append16;
+using ksvlayout::Append32;
+using ksvlayout::Crc32;
+using ksvlayout::Get16;
+using ksvlayout::Get32;
+using ksvlayout::Put32;
 
 // Builds one block in memory. Begin, AddRecord..., Finish; a failed call leaves the builder
 // unusable (Finish then fails too) so that half a block is never written.

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "pkg_crc32.h"
 #include "pkg_format.h"
 
 namespace pkgtest {
@@ -80,7 +79,7 @@ inline void Set16(Bytes& b, size_t at, uint16_t v) {
     b[at + 1] = v >> 8;
 }
 
-inline void Set32At(Bytes& b, size_t at, uint32_t v) { pkg::Set32(b.data() + at, v); }
+inline void Set32At(Bytes& b, size_t at, uint32_t v) { pkg::Put32(b.data() + at, v); }
 
 // Recomputes every block's check value (walking blocks by their stated lengths, as far as they
 // stay inside the file) and the trailer's.
@@ -91,10 +90,10 @@ inline void Reseal(Bytes& b) {
     while (at + pkg::kBlockPrefixSize + pkg::kCheckSize <= end) {
         const size_t len = pkg::Get32(b.data() + at + 16);
         if (len < pkg::kBlockPrefixSize + pkg::kCheckSize || len > end - at) break;
-        pkg::Set32(b.data() + at + len - 4, pkg::Crc32(0, b.data() + at, len - 4));
+        pkg::Put32(b.data() + at + len - 4, pkg::Crc32(0, b.data() + at, len - 4));
         at += len;
     }
-    pkg::Set32(b.data() + b.size() - 4, pkg::Crc32(0, b.data(), b.size() - 4));
+    pkg::Put32(b.data() + b.size() - 4, pkg::Crc32(0, b.data(), b.size() - 4));
 }
 
 }  // namespace pkgtest

@@ -56,18 +56,18 @@ StatusCode LoadRoster(State& s) {
     return Show(MakeStatus(IDS_OUT_OF_MEMORY, suite::kSevError));
   }
   r = KsvReadRoster(std::uint16_t(roster.size()), roster.data());
-  KsvEndService(0xA201);
+  KsvEndService(KSV_END_ROSTER);
   if (KSV_STATUS(r)) return ShowKernel(r);
   std::uint8_t user[36] = {};
   r = KsvGetUser(s.sessionSlot, user);
   if (KSV_STATUS(r)) {
-    KsvEndService(0xAA01);
+    KsvEndService(KSV_END_SLOTS);
     return ShowKernel(r);
   }
   s.currentPid = Text(user + ksvlayout::kUserPidOffset, ksvlayout::kUserPidSize);
   s.userName = Text(user + ksvlayout::kUserSidOffset, ksvlayout::kUserSidSize);
   r = KsvGetUserGroupRecord(s.sessionSlot, groupList.data());
-  KsvEndService(0xAA01);
+  KsvEndService(KSV_END_SLOTS);
   if (KSV_STATUS(r)) return ShowKernel(r);
   s.groups.clear();
   for (std::size_t i = 0; i + 4 <= groupBytes; i += 4) {
@@ -108,12 +108,12 @@ StatusCode InitRulesManager(HWND window) {
   KSVRESULT r = KsvQuery(KSVQ_GET_CONFIG_INFO, 0, configInfo);
   if (KSV_STATUS(r)) {
     StatusCode c = ShowKernel(r);
-    KsvEndService(0xA301);
+    KsvEndService(KSV_END_CONFIG);
     return Fail(window, c);
   }
   if (configInfo[17] == 0) {
     StatusCode c = Show(MakeStatus(IDS_NOT_CONFIGURED, suite::kSevWarning));
-    KsvEndService(0xA301);
+    KsvEndService(KSV_END_CONFIG);
     return Fail(window, c);
   }
 
@@ -135,10 +135,10 @@ StatusCode InitRulesManager(HWND window) {
   r = KsvQuery(KSVQ_GET_CONFIG, 0, config);
   if (KSV_STATUS(r)) return Fail(window, ShowKernel(r));
 
-  KsvEndService(0xA301);
+  KsvEndService(KSV_END_CONFIG);
   std::uint16_t limits[3] = {};
   r = KsvGetLimits(19, limits);
-  KsvEndService(0xA501);
+  KsvEndService(KSV_END_RULES);
   if (KSV_STATUS(r)) return Fail(window, ShowKernel(r));
   s.rosterSize = limits[0];
   s.maxRuleSetLength = limits[1];

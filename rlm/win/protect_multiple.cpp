@@ -47,7 +47,7 @@ void OwnerColumn(const char* fullPath, char* owner, int ownerSize, void*) {
 void OwnerColumnDone(void*) {
   static const std::uint8_t kZeroMark[8] = {};
   KsvSetMark(kZeroMark);
-  KsvEndService(0xA501);
+  KsvEndService(KSV_END_RULES);
 }
 
 // "&Set Rules": one set of rights, written to every file the list stands for. Each file keeps
@@ -81,7 +81,7 @@ void SetRules(HWND dialog, const char* paths, int count, void*) {
       ++written;
     }
   }
-  KsvEndService(0xBD01);
+  KsvEndService(KSV_END_LABELS);
   SetCursor(old);
   editors::ShowNumber(dialog, IDS_PM_COMPLETE, written, suite::kSevInfo);
 }

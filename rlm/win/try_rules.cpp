@@ -22,9 +22,6 @@
 namespace rlm {
 namespace {
 
-constexpr std::uint8_t kStatusNoLabel = 30;
-constexpr std::uint8_t kStatusLabelIntegrity = 39;
-constexpr std::uint16_t kEndLabelService = 0xBD01;
 
 struct TryDialog {
   std::string name;
@@ -99,7 +96,7 @@ std::uint8_t TryInDirectory(const std::string& directory, const std::string& nam
   buffer[1] = std::uint8_t(size >> 8);
   std::uint8_t status = std::uint8_t(KsvTryDacLabel(buffer.data(), name.c_str()) & 0xFF);
   SetCurrentDirectoryA(saved);
-  KsvEndService(kEndLabelService);
+  KsvEndService(KSV_END_LABELS);
   return status;
 }
 
@@ -137,13 +134,13 @@ void TryActiveRules(HWND window) {
     ShowMessage(owner, IDS_NO_PATH_ACCESS);
     return;
   }
-  if (status == kStatusNoLabel) {
+  if (status == KSV_E_NO_LABEL) {
     ShowMessage(owner, IDS_TRY_NO_RULES, t.name.c_str());
     return;
   }
   ksvlayout::Label label;
   if (status == 0 && ksvlayout::ReadLabel(buffer, label) != ksvlayout::LayoutResult::kOk)
-    status = kStatusLabelIntegrity;
+    status = KSV_E_LABEL_INTEGRITY;
   if (status != 0) {
     frame::ReportStatus(frame::G().instance, owner, suite::StatusFromKernel(status), 0,
                         frame::kArgNone, MB_OK, nullptr);

@@ -22,26 +22,49 @@ suite_wine_prefix() {
 }
 
 SUITE_XVFB_PID=
-# Uses the caller's display when there is one, else starts Xvfb on a free display number.
+# Uses the caller's display when there is one, else starts an Xvfb of its own. Xvfb picks a
+# free display number itself (-displayfd) and takes it atomically, so two runs at once never
+# share or steal a display. suite_display_end ends it.
 suite_display() {
   if [ -n "${DISPLAY:-}" ] && [ -z "${SUITE_FORCE_XVFB:-}" ]; then return 0; fi
-  local n
-  for n in $(seq 91 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-      SUITE_XVFB_PID=$!
+  local numfile n i
+  numfile=$(mktemp "${TMPDIR:-/tmp}/suite-display.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 </dev/null &
+  SUITE_XVFB_PID=$!
+  for i in $(seq 1 200); do
+    n=$(head -n 1 "$numfile" 2>/dev/null)
+    if [ -n "$n" ] && [ "$(wc -l <"$numfile")" -ge 1 ]; then
+      rm -f "$numfile"
       export DISPLAY=":$n"
-      local i
-      for i in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && return 0
-        sleep 0.1
-      done
-      echo "could not start Xvfb on :$n" >&2
-      return 1
+      return 0
     fi
+    if ! kill -0 "$SUITE_XVFB_PID" 2>/dev/null; then break; fi
+    sleep 0.05
   done
-  echo "no free display number for Xvfb" >&2
+  rm -f "$numfile"
+  echo "could not start Xvfb" >&2
+  suite_display_end
   return 1
+}
+
+# Ends the Xvfb that suite_display started (if it started one), after the prefix's Wine
+# processes (its desktop among them) have left it; a persistent wine server is not waited for.
+suite_display_end() {
+  if [ -n "$SUITE_XVFB_PID" ]; then
+    if [ -n "${SUITE_WAIT_WINE:-}" ]; then timeout 20 wineserver -w 2>/dev/null || true; fi
+    kill "$SUITE_XVFB_PID" 2>/dev/null || true
+    wait "$SUITE_XVFB_PID" 2>/dev/null || true
+    SUITE_XVFB_PID=
+  fi
+}
+
+# Is a Windows executable a console program (PE subsystem 3)? Console programs need no display.
+suite_is_console_exe() {
+  local pe sub
+  pe=$(od -An -tu4 -j 60 -N 4 "$1" 2>/dev/null | tr -d ' ')
+  [ -n "$pe" ] || return 1
+  sub=$(od -An -tu2 -j $((pe + 92)) -N 2 "$1" 2>/dev/null | tr -d ' ')
+  [ "$sub" = 3 ]
 }
 
 # Starts a persistent wine server for this prefix (a server that inherits ctest's pipes costs
@@ -54,10 +77,7 @@ suite_wineserver_start() {
 
 suite_cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  if [ -n "$SUITE_XVFB_PID" ]; then
-    kill "$SUITE_XVFB_PID" 2>/dev/null || true
-    wait "$SUITE_XVFB_PID" 2>/dev/null || true
-  fi
+  suite_display_end
 }
 
 # Windows form of a Unix path (the prefix maps / to Z:).

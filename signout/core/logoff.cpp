@@ -3,9 +3,9 @@
 namespace signoutcore {
 
 LogoffOutcome RunLogoff(LogoffPort& port) {
-  port.EndSessionQuery(kEndSessionBegins);
+  port.EndSessionQuery(KSVQ_END_SESSION_BEGINS);
   if (port.EndWindows()) return LogoffOutcome::kWindowsEnding;
-  port.EndSessionQuery(kEndSessionAbandoned);
+  port.EndSessionQuery(KSVQ_END_SESSION_ABANDONED);
   return LogoffOutcome::kRefused;
 }
 

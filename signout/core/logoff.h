@@ -4,17 +4,16 @@
 
 #include <cstdint>
 
-namespace signoutcore {
+#include "ksv_codes.h"
 
-// KsvQuery code 0 (end of session) and its sub-codes.
-constexpr std::uint16_t kEndSessionCode = 0;
-constexpr std::uint16_t kEndSessionBegins = 1;     // before Windows is asked to end
-constexpr std::uint16_t kEndSessionAbandoned = 2;  // Windows did not end
+namespace signoutcore {
 
 class LogoffPort {
  public:
   virtual ~LogoffPort() = default;
-  // KsvQuery (code, sub, no buffer); returns the kernel status.
+  // KsvQuery (KSVQ_END_SESSION, sub, no buffer); returns the kernel status. sub is
+  // KSVQ_END_SESSION_BEGINS before Windows is asked to end, KSVQ_END_SESSION_ABANDONED when
+  // Windows did not end.
   virtual std::uint8_t EndSessionQuery(std::uint16_t sub) = 0;
   // Asks Windows to end the session; false when it refused.
   virtual bool EndWindows() = 0;

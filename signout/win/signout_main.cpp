@@ -26,7 +26,7 @@ bool g_endRequested = false;
 class KernelAndWindows : public signoutcore::LogoffPort {
  public:
   std::uint8_t EndSessionQuery(std::uint16_t sub) override {
-    return KSV_STATUS(KsvQuery(signoutcore::kEndSessionCode, sub, nullptr));
+    return KSV_STATUS(KsvQuery(KSVQ_END_SESSION, sub, nullptr));
   }
   bool EndWindows() override { return frame::EndWindowsSession(); }
 };
@@ -37,20 +37,11 @@ void Logoff() {
 }
 
 void AskAndLogoff(HWND owner) {
-  int answer = MessageBoxA(owner, g_texts.question, frame::G().className,
-                           MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2 |
-                               MB_SETFOREGROUND);
-  if (answer == IDYES) Logoff();
+  if (frame::AskIconQuestion(owner, g_texts.question)) Logoff();
 }
 
-// A start of the program counts as normal with SW_SHOWNORMAL, and with SW_SHOWDEFAULT, which
-// a start without show information gets (it stands for the normal state).
-bool NormalStart(int show) { return show == SW_SHOWNORMAL || show == SW_SHOWDEFAULT; }
-
 void ShowFailure(UINT textId) {
-  char text[128];
-  frame::LoadText(textId, text, sizeof text);
-  MessageBoxA(nullptr, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+  frame::MessageBoxTitled(nullptr, textId, MB_OK | MB_ICONEXCLAMATION, frame::Caption::kNone);
 }
 
 void GreyMaximize(HWND window) {
@@ -63,9 +54,8 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
                                         LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
-      HMENU menu = GetSystemMenu(window, FALSE);
-      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-      AppendMenuA(menu, MF_STRING, IDM_LOGOFF_NOW, g_texts.menuLogoffNow);
+      const frame::SystemMenuItem items[] = {{IDM_LOGOFF_NOW, g_texts.menuLogoffNow}};
+      frame::AddSystemMenuItems(window, items, 1);
       GreyMaximize(window);
       return 0;
     }
@@ -75,7 +65,7 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
         Logoff();
         return 0;
       }
-      if ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_RESTORE) {
+      if (frame::IsOpenCommand(wParam)) {
         PostMessageA(window, WM_USER, 0, 0);
         return 0;
       }
@@ -89,7 +79,7 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
       if (!wParam && g_endRequested) {
         // Another program refused after Windows took our request.
         g_endRequested = false;
-        KsvQuery(signoutcore::kEndSessionCode, signoutcore::kEndSessionAbandoned, nullptr);
+        KsvQuery(KSVQ_END_SESSION, KSVQ_END_SESSION_ABANDONED, nullptr);
       }
       return 0;
     case WM_DESTROY:
@@ -101,7 +91,6 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-  frame::Globals& g = frame::G();
   frame::LoadNames(instance, IDS_CLASS_NAME, IDS_TITLE);
   frame::LoadText(IDS_ICON_NAME, g_texts.iconName, sizeof g_texts.iconName);
   frame::LoadText(IDS_MENU_LOGOFF_NOW, g_texts.menuLogoffNow, sizeof g_texts.menuLogoffNow);
@@ -114,39 +103,27 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
 
   KsvOpen();
   if (!KsvPresent()) {
-    char text[128];
-    frame::LoadText(IDS_NO_PRODUCT, text, sizeof text);
-    MessageBoxA(nullptr, text, g.className, MB_OK);
+    frame::MessageBoxTitled(nullptr, IDS_NO_PRODUCT, MB_OK, frame::Caption::kClassName);
     KsvClose();
     return 0;
   }
   KsvSetMark(kServiceMark);
 
-  if (NormalStart(show)) AskAndLogoff(nullptr);
+  if (frame::NormalStart(show)) AskAndLogoff(nullptr);
 
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = MAINWNDPROC;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, g_texts.iconName);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = g.className;
-  if (!RegisterClassA(&wc)) {
-    ShowFailure(IDS_REGISTER_FAILED);
-    KsvClose();
-    return 0;
-  }
   // Without a maximize box: Windows sets the system menu's items from the window style each
   // time it opens the menu, and so keeps Maximize greyed.
-  g.mainWindow = CreateWindowExA(0, g.className, g.caption,
-                                 (WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX) | WS_MINIMIZE,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 nullptr, nullptr, instance, nullptr);
-  if (!g.mainWindow) {
-    ShowFailure(IDS_CREATE_FAILED);
-    KsvClose();
-    return 0;
+  switch (frame::StartIconWindow(MAINWNDPROC, g_texts.iconName, WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX)) {
+    case frame::IconStart::kRegisterFailed:
+      ShowFailure(IDS_REGISTER_FAILED);
+      KsvClose();
+      return 0;
+    case frame::IconStart::kCreateFailed:
+      ShowFailure(IDS_CREATE_FAILED);
+      KsvClose();
+      return 0;
+    case frame::IconStart::kOk:
+      break;
   }
-  ShowWindow(g.mainWindow, SW_SHOWMINIMIZED);
   return frame::MessageLoop();
 }

@@ -10,23 +10,28 @@
 
 #include "archive.h"
 #include "config_image.h"
+#include "ksv_codes.h"
 #include "messages.h"
 
 namespace ucf {
 
-// Kernel record codes of KsvQuery used by the exchange.
+// Kernel record codes of KsvQuery used by the exchange (ksv_codes.h).
 namespace kq {
-constexpr uint16_t kGetConfigInfo = 26, kGetSession = 28, kGetPlexaInfo = 19;
-constexpr uint16_t kGetConfig = 25, kSetConfig = 12, kGetCustomNames = 23, kSetCustomNames = 36;
-constexpr uint16_t kGetAuditInfo = 27, kSetAuditInfo = 32, kGetAuditProfile = 52,
-                   kSetAuditProfile = 53, kGetAuditCascade = 62, kSetAuditCascade = 63;
-constexpr uint16_t kGetSessCtrl = 54, kSetSessCtrl = 55, kGetAuthDev = 58, kSetAuthDev = 59;
-constexpr uint16_t kTokenPort = 48;  // sub-code 0 read, 1 write
-constexpr uint16_t kEndOfSession = 0;  // sub-code 1: activation
+constexpr uint16_t kGetConfigInfo = KSVQ_GET_CONFIG_INFO, kGetSession = KSVQ_GET_SESSION,
+                   kGetPlexaInfo = KSVQ_GET_PLEXA_INFO;
+constexpr uint16_t kGetConfig = KSVQ_GET_CONFIG, kSetConfig = KSVQ_SET_CONFIG,
+                   kGetCustomNames = KSVQ_GET_CUSTOM_NAMES, kSetCustomNames = KSVQ_SET_CUSTOM_NAMES;
+constexpr uint16_t kGetAuditInfo = KSVQ_GET_AUDIT_INFO, kSetAuditInfo = KSVQ_SET_AUDIT_INFO,
+                   kGetAuditProfile = KSVQ_GET_AUDIT_PROFILE, kSetAuditProfile = KSVQ_SET_AUDIT_PROFILE,
+                   kGetAuditCascade = KSVQ_GET_AUDIT_CASCADE, kSetAuditCascade = KSVQ_SET_AUDIT_CASCADE;
+constexpr uint16_t kGetSessCtrl = KSVQ_GET_SESS_CTRL, kSetSessCtrl = KSVQ_SET_SESS_CTRL,
+                   kGetAuthDev = KSVQ_GET_AUTH_DEV, kSetAuthDev = KSVQ_SET_AUTH_DEV;
+constexpr uint16_t kTokenPort = KSVQ_TOKEN_PORT;  // sub-code 0 read, 1 write
+constexpr uint16_t kEndOfSession = KSVQ_END_SESSION;  // sub-code 1: activation
 }  // namespace kq
 
-constexpr uint16_t kConfigGroup = 0xA301;  // KsvEndService after the configuration calls
-constexpr uint16_t kSlotGroup = 0xAA01;    // after the user-slot calls
+constexpr uint16_t kConfigGroup = KSV_END_CONFIG;  // KsvEndService after the configuration calls
+constexpr uint16_t kSlotGroup = KSV_END_SLOTS;     // after the user-slot calls
 constexpr uint16_t kKernelMissing = 0x6100;
 
 // The kernel service calls the exchange makes; each returns the call's 16-bit result.

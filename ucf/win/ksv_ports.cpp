@@ -22,17 +22,17 @@ namespace {
 // The size of the record of a KsvQuery code the exchange uses (0: no record).
 size_t QueryRecordSize(uint16_t code) {
   switch (code) {
-    case 26: return lay::kConfigInfoSize;
-    case 28: return lay::kSessionSize;
-    case 19: return lay::kPlexaInfoSize;
-    case 25: case 12: return lay::kLogonParamsSize;
-    case 23: case 36: return lay::kCustomNamesSize;
-    case 27: case 32: return lay::kAuditControlSize;
-    case 52: case 53: return lay::kAuditProfileSize;
-    case 62: case 63: return lay::kAuditCascadeSize;
-    case 54: case 55: return lay::kSessCtrlSize;
-    case 58: case 59: return lay::kAuthDevSize;
-    case 48: return lay::kTokenPortSize;
+    case KSVQ_GET_CONFIG_INFO: return lay::kConfigInfoSize;
+    case KSVQ_GET_SESSION: return lay::kSessionSize;
+    case KSVQ_GET_PLEXA_INFO: return lay::kPlexaInfoSize;
+    case KSVQ_GET_CONFIG: case KSVQ_SET_CONFIG: return lay::kLogonParamsSize;
+    case KSVQ_GET_CUSTOM_NAMES: case KSVQ_SET_CUSTOM_NAMES: return lay::kCustomNamesSize;
+    case KSVQ_GET_AUDIT_INFO: case KSVQ_SET_AUDIT_INFO: return lay::kAuditControlSize;
+    case KSVQ_GET_AUDIT_PROFILE: case KSVQ_SET_AUDIT_PROFILE: return lay::kAuditProfileSize;
+    case KSVQ_GET_AUDIT_CASCADE: case KSVQ_SET_AUDIT_CASCADE: return lay::kAuditCascadeSize;
+    case KSVQ_GET_SESS_CTRL: case KSVQ_SET_SESS_CTRL: return lay::kSessCtrlSize;
+    case KSVQ_GET_AUTH_DEV: case KSVQ_SET_AUTH_DEV: return lay::kAuthDevSize;
+    case KSVQ_TOKEN_PORT: return lay::kTokenPortSize;
     default: return 0;
   }
 }

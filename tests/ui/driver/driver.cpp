@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "layout.h"
 #include "uidrive_core.h"
 #include "uihook.h"
 
@@ -175,6 +176,9 @@ bool Driver::WaitFor(F cond, double seconds) const {
 }
 
 Driver::Driver() {
+  wchar_t every[16] = L"";
+  DWORD n = GetEnvironmentVariableW(L"UIDRIVE_CHECK_LAYOUT", every, 16);
+  layoutEveryDialog_ = n > 0 && n < 16 && std::wstring(every) == L"every";
   queryMsg_ = RegisterWindowMessageW(uihook::kUiQueryMessage);
   std::wstring name = std::wstring(uihook::kMappingPrefix) + std::to_wstring(GetCurrentProcessId());
   mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
@@ -305,12 +309,9 @@ HWND Driver::FindControl(HWND container, const std::string& ref, std::string* e)
   return nullptr;
 }
 
-bool Driver::HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer,
-                       std::string* e) {
-  if (!shared_) {
-    *e = "no shared block for the hook (CreateFileMapping failed)";
-    return false;
-  }
+// Hooks the thread of a window once; from then on the hook also sees what the program tells
+// its controls (the tab stops of its lists).
+bool Driver::EnsureHook(HWND hwnd, std::string* e) {
   if (!hookDll_) {
     hookDll_ = LoadLibraryW((OwnDir() + L"\\uihook.dll").c_str());
     if (hookDll_)
@@ -331,6 +332,16 @@ bool Driver::HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer
     hooks_.push_back(h);
     hookedThreads_.insert(tid);
   }
+  return true;
+}
+
+bool Driver::HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer,
+                       std::string* e) {
+  if (!shared_) {
+    *e = "no shared block for the hook (CreateFileMapping failed)";
+    return false;
+  }
+  if (!EnsureHook(hwnd, e)) return false;
   auto put32 = [&](size_t off, uint32_t v) {
     for (int b = 0; b < 4; ++b) shared_[off + b] = static_cast<unsigned char>(v >> (8 * b));
   };
@@ -468,6 +479,9 @@ bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::st
     main_ = found;
     mainName_ = Quote(foundCaption);
     ForgetDialogs();
+    // Hooked before any dialog opens, so the hook sees how its controls are set up.
+    std::string ignored;
+    EnsureHook(found, &ignored);
   }
   return true;
 }
@@ -808,7 +822,51 @@ bool Driver::Dialog(const std::vector<std::string>& a, std::string* e) {
   }
   PushDialog(found, Quote(caption));
   Settle(found);
+  if (layoutEveryDialog_ && !checkedDialogs_.count(found)) {
+    checkedDialogs_.insert(found);
+    return CheckLayout(found, e);
+  }
   return true;
+}
+
+// The layout check: every control's text fits the control in its font, every control lies in
+// the client area, every list tab stop lies within the list (see layout.h).
+bool Driver::CheckLayout(HWND container, std::string* e) {
+  std::string text;
+  if (!HookQuery(container, uihook::kOpLayout, reinterpret_cast<uintptr_t>(container), &text, e)) {
+    *e = "reading the layout of " + ContainerName() + ": " + *e;
+    return false;
+  }
+  LayoutDump dump = ParseLayout(text);
+  if (!dump.ok) {
+    *e = dump.error;
+    return false;
+  }
+  std::vector<std::string> problems = uidrive::CheckLayout(dump);
+  if (problems.empty()) return true;
+  *e = "expected " + ContainerName() + " to show all it holds; " +
+       std::to_string(problems.size()) + " problem(s):";
+  for (const std::string& p : problems) *e += "\n  " + p;
+  return false;
+}
+
+bool Driver::CheckLayoutCommand(const std::vector<std::string>& a, std::string* e) {
+  if (a.size() == 2) {
+    if (a[1] == "every") {
+      layoutEveryDialog_ = true;
+      return true;
+    }
+    if (a[1] == "off") {
+      layoutEveryDialog_ = false;
+      return true;
+    }
+    *e = "check-layout takes nothing (the current dialog), every or off, not " + Quote(a[1]);
+    return false;
+  }
+  HWND c = Container(e);
+  if (!c) return false;
+  Settle(c);
+  return CheckLayout(c, e);
 }
 
 bool Driver::ExpectNoDialog(const std::vector<std::string>& a, std::string* e) {
@@ -896,7 +954,11 @@ bool Driver::Box(std::string* e) {
   return true;
 }
 
-bool Driver::ExpectBox(const std::vector<std::string>& a, std::string* e) {
+bool Driver::ExpectBox(const std::vector<std::string>& args, std::string* e) {
+  // --prefix: the text is the beginning of the box's text (a text that holds the time of day).
+  bool prefix = args.size() == 4 && args[1] == "--prefix";
+  std::vector<std::string> a = args;
+  if (prefix) a.erase(a.begin() + 1);
   if (a.size() != 3) {
     *e = "expect-box needs a caption and a text";
     return false;
@@ -909,7 +971,7 @@ bool Driver::ExpectBox(const std::vector<std::string>& a, std::string* e) {
         for (const Win& w : TopLevel(false)) {
           if (!IsDialogClass(w.cls) || !GetDlgItem(w.hwnd, 0xFFFF)) continue;
           std::string text = BoxText(w.hwnd);
-          if (w.caption == a[1] && text == a[2]) {
+          if (w.caption == a[1] && (text == a[2] || (prefix && text.rfind(a[2], 0) == 0))) {
             found = w.hwnd;
             return true;
           }
@@ -1133,6 +1195,9 @@ bool Driver::Ready(const std::vector<std::string>& a, std::string* e) {
 }
 
 void Driver::EndStarted(bool quiet) {
+  // A key still held (a script that failed before `release`) is let go.
+  for (unsigned short vk : held_) SendKeyEvent(vk, true);
+  held_.clear();
   for (Started& s : started_) {
     DWORD code;
     if (s.process && GetExitCodeProcess(s.process, &code) && code == STILL_ACTIVE) {
@@ -1178,6 +1243,36 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
   constexpr size_t kAny = 1000;
 
   if (c == "start") return args(1, kAny) && Start(a, e);
+  if (c == "cd") {
+    // Programs started from now on start in this directory.
+    if (!args(1, 1)) return false;
+    if (!SetCurrentDirectoryW(Wide(a[1]).c_str())) {
+      *e = "expected a directory " + Quote(a[1]) + " to start programs in; there is none";
+      return false;
+    }
+    return true;
+  }
+  if (c == "hold" || c == "release") {
+    // A key held down (as a person keeps Ctrl pressed during a long run), then let go.
+    if (!args(1, 1)) return false;
+    WORD vk = 0;
+    std::string k = Lower(a[1]);
+    if (k == "ctrl") vk = VK_CONTROL;
+    else if (k == "shift") vk = VK_SHIFT;
+    else if (k == "alt") vk = VK_MENU;
+    else if (std::optional<KeyChord> chord = ParseKeyChord(a[1])) vk = chord->vk;
+    if (!vk) {
+      *e = "unknown key " + Quote(a[1]) + " (write e.g. Ctrl, Shift, Alt, F1, A)";
+      return false;
+    }
+    SendKeyEvent(vk, c == "release");
+    if (c == "hold") {
+      held_.push_back(vk);
+    } else {
+      held_.erase(std::remove(held_.begin(), held_.end(), vk), held_.end());
+    }
+    return true;
+  }
   if (c == "env") {
     if (!args(1, 2)) return false;
     SetEnvironmentVariableW(Wide(a[1]).c_str(), a.size() > 2 ? Wide(a[2]).c_str() : nullptr);
@@ -1331,10 +1426,11 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
   if (c == "activate") return args(2, 2) && Select(a, true, e);
   if (c == "expect-selected") return args(2, 2) && ExpectSelected(a, e);
   if (c == "ready") return args(0, 1) && Ready(a, e);
+  if (c == "check-layout") return args(0, 1) && CheckLayoutCommand(a, e);
 
   // Commands on one control of the current dialog (or the main window).
   static const char* controlCommands[] = {
-      "text", "expect-text", "expect-text-nocase", "set-text", "click", "press", "answer", "check", "uncheck",
+      "text", "expect-text", "expect-text-nocase", "expect-text-prefix", "set-text", "click", "press", "answer", "check", "uncheck",
       "expect-checked", "expect-unchecked", "expect-enabled", "expect-disabled", "focus",
       "expect-focus"};
   bool isControl = false;
@@ -1343,7 +1439,8 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     *e = "unknown command " + Quote(c) + " (see tests/ui/README.md)";
     return false;
   }
-  bool takesText = c == "expect-text" || c == "expect-text-nocase" || c == "set-text";
+  bool takesText = c == "expect-text" || c == "expect-text-nocase" ||
+                   c == "expect-text-prefix" || c == "set-text";
   if (!args(takesText ? 2 : 1, takesText ? 2 : 1)) return false;
   HWND cont = Container(e);
   if (!cont) return false;
@@ -1359,6 +1456,13 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     std::string have;
     bool ok = WaitFor([&] { return (have = TextOf(ctrl)) == a[2]; }, timeout);
     if (!ok) *e = "expected " + name + " in " + ContainerName() + " to read " + Quote(a[2]) + "; it reads " + Quote(have);
+    return ok;
+  }
+  if (c == "expect-text-prefix") {
+    // A text whose end varies (free bytes, a generated name): its beginning.
+    std::string have;
+    bool ok = WaitFor([&] { return (have = TextOf(ctrl)).compare(0, a[2].size(), a[2]) == 0; }, timeout);
+    if (!ok) *e = "expected " + name + " in " + ContainerName() + " to begin with " + Quote(a[2]) + "; it reads " + Quote(have);
     return ok;
   }
   if (c == "expect-text-nocase") {

@@ -65,6 +65,8 @@ class Driver {
   bool ExpectSelected(const std::vector<std::string>& a, std::string* e);
   bool ExpectHelp(const std::vector<std::string>& a, std::string* e);
   bool Ready(const std::vector<std::string>& a, std::string* e);
+  bool CheckLayoutCommand(const std::vector<std::string>& a, std::string* e);
+  bool CheckLayout(HWND container, std::string* e);
 
   // Helpers.
   std::vector<Win> TopLevel(bool all) const;
@@ -78,6 +80,7 @@ class Driver {
   std::string ContainerName() const;
   HWND FindControl(HWND container, const std::string& ref, std::string* e);
   std::string DescribeControls(HWND container) const;
+  bool EnsureHook(HWND hwnd, std::string* e);
   bool HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer, std::string* e);
   bool ReadMenu(bool init, struct MenuDump* dump, std::string* e);
   std::string BoxText(HWND box) const;
@@ -88,6 +91,7 @@ class Driver {
   template <class F> bool WaitFor(F cond, double seconds) const;
 
   std::vector<Started> started_;
+  std::vector<unsigned short> held_;  // keys held down by `hold`, let go at the end
   int current_ = -1;
   HWND main_ = nullptr;
   std::string mainName_;
@@ -101,6 +105,8 @@ class Driver {
   HANDLE mapping_ = nullptr;
   unsigned char* shared_ = nullptr;
   UINT queryMsg_ = 0;
+  bool layoutEveryDialog_ = false;   // check-layout every: each dialog when it first comes
+  std::set<HWND> checkedDialogs_;
 };
 
 std::string Utf8(const std::wstring& w);

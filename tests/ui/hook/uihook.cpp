@@ -2,8 +2,11 @@
 #include <windows.h>
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "layout.h"
 #include "uidrive_core.h"
 #include "uihook.h"
 
@@ -62,6 +65,113 @@ std::string IconName(HWND stat) {
   return "other";
 }
 
+// Tab stops each list box of this process was given (LB_SETTABSTOPS, in dialog template
+// units), as the hook saw them pass; a list box cannot be asked for them.
+std::map<HWND, std::vector<int>>& TabStops() {
+  static std::map<HWND, std::vector<int>> tabs;
+  return tabs;
+}
+
+std::wstring WindowText(HWND h) {
+  int n = GetWindowTextLengthW(h);
+  std::wstring w(static_cast<size_t>(n) + 1, L'\0');
+  n = GetWindowTextW(h, &w[0], n + 1);
+  w.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return w;
+}
+
+std::string Utf8(const std::wstring& w) { return Utf8(w.c_str()); }
+
+// The average character width a list box converts its tab stops with (the mean width of
+// the letters, rounded as the system rounds it).
+int AverageCharWidth(HDC dc) {
+  static const wchar_t letters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  SIZE sz{};
+  GetTextExtentPoint32W(dc, letters, 52, &sz);
+  return (sz.cx / 26 + 1) / 2;
+}
+
+// Measures every visible control of a window in its own font (see layout.h).
+std::string DumpLayout(HWND container) {
+  uidrive::LayoutDump dump;
+  RECT client{};
+  GetClientRect(container, &client);
+  dump.clientWidth = client.right;
+  dump.clientHeight = client.bottom;
+  for (HWND h = GetWindow(container, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(h)) continue;
+    uidrive::LayoutControl c;
+    wchar_t cls[128] = L"";
+    GetClassNameW(h, cls, 128);
+    c.cls = Utf8(cls);
+    c.id = GetDlgCtrlID(h);
+    uint32_t style = static_cast<uint32_t>(GetWindowLongW(h, GWL_STYLE));
+    c.kind = uidrive::LayoutKindOf(c.cls, style);
+    RECT r{};
+    GetWindowRect(h, &r);
+    MapWindowPoints(nullptr, container, reinterpret_cast<POINT*>(&r), 2);
+    c.left = r.left;
+    c.top = r.top;
+    c.right = r.right;
+    c.bottom = r.bottom;
+    std::wstring text = WindowText(h);
+    c.text = Utf8(text);
+    HDC dc = GetDC(h);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    INT zero = 0;
+    GetCharWidth32W(dc, L'0', L'0', &zero);
+    RECT cr{};
+    GetClientRect(h, &cr);
+    c.roomWidth = cr.right - uidrive::LayoutHorizontalMargin(c.kind, zero);
+    c.roomHeight = cr.bottom - uidrive::LayoutVerticalMargin(c.kind);
+    UINT prefix = uidrive::LayoutUsesPrefix(c.cls, style) ? 0 : DT_NOPREFIX;
+    if (c.kind == uidrive::LayoutKind::kList) {
+      uidrive::LayoutList l;
+      l.id = c.id;
+      l.clientWidth = cr.right;
+      int avg = AverageCharWidth(dc);
+      auto known = TabStops().find(h);
+      std::vector<int> px;
+      if ((style & LBS_USETABSTOPS) && known != TabStops().end())
+        for (int t : known->second) px.push_back(MulDiv(t, avg, 4));
+      l.tabStops = px;
+      l.repeating = px.size() == 1;
+      dump.lists.push_back(l);
+      LRESULT count = SendMessageW(h, LB_GETCOUNT, 0, 0);
+      bool strings = !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
+      for (LRESULT i = 0; strings && (style & LBS_USETABSTOPS) && i < count && i < 2000; ++i) {
+        LRESULT len = SendMessageW(h, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (len <= 0) continue;
+        std::wstring item(static_cast<size_t>(len) + 1, L'\0');
+        SendMessageW(h, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item[0]));
+        item.resize(static_cast<size_t>(len));
+        DWORD ext = GetTabbedTextExtentW(dc, item.c_str(), static_cast<int>(item.size()),
+                                         static_cast<int>(px.size()), px.empty() ? nullptr : px.data());
+        // The list draws its items 1 px in from the left edge.
+        dump.items.push_back({c.id, static_cast<int>(i), static_cast<int>(LOWORD(ext)) + 1, Utf8(item)});
+      }
+    } else if (c.kind != uidrive::LayoutKind::kNone && !text.empty()) {
+      RECT m{0, 0, c.roomWidth > 0 ? c.roomWidth : 1, 0};
+      UINT flags = DT_CALCRECT | DT_EXPANDTABS | prefix;
+      if (c.kind == uidrive::LayoutKind::kStaticWrap || c.kind == uidrive::LayoutKind::kMultiline)
+        flags |= DT_WORDBREAK;
+      else if (c.kind != uidrive::LayoutKind::kStaticLine)
+        flags |= DT_SINGLELINE;
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &m, flags);
+      c.needWidth = m.right - m.left;
+      c.needHeight = m.bottom - m.top;
+      if (flags & DT_SINGLELINE) c.needHeight = tm.tmHeight;
+    }
+    if (old) SelectObject(dc, old);
+    ReleaseDC(h, dc);
+    dump.controls.push_back(c);
+  }
+  return uidrive::SerializeLayout(dump);
+}
+
 void Answer(HWND hwnd, uint32_t op, DWORD driverPid) {
   std::wstring name = std::wstring(uihook::kMappingPrefix) + std::to_wstring(driverPid);
   HANDLE map = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
@@ -87,6 +197,10 @@ void Answer(HWND hwnd, uint32_t op, DWORD driverPid) {
     HWND stat = reinterpret_cast<HWND>(static_cast<uintptr_t>(arg));
     if (IsWindow(stat)) answer = IconName(stat);
     else ok = false;
+  } else if (op == uihook::kOpLayout) {
+    HWND container = reinterpret_cast<HWND>(static_cast<uintptr_t>(arg));
+    if (IsWindow(container)) answer = DumpLayout(container);
+    else ok = false;
   } else {
     ok = false;
   }
@@ -110,8 +224,16 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK UiHookCallWndProc(int code, WP
                                                                     LPARAM lParam) {
   if (code == HC_ACTION) {
     const CWPSTRUCT* c = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (c->message == QueryMessage())
+    if (c->message == QueryMessage()) {
       Answer(c->hwnd, static_cast<uint32_t>(c->wParam), static_cast<DWORD>(c->lParam));
+    } else if (c->message == LB_SETTABSTOPS) {
+      std::vector<int> tabs;
+      const int* given = reinterpret_cast<const int*>(c->lParam);
+      for (WPARAM i = 0; given && i < c->wParam && i < 64; ++i) tabs.push_back(given[i]);
+      TabStops()[c->hwnd] = tabs;
+    } else if (c->message == WM_NCDESTROY) {
+      TabStops().erase(c->hwnd);
+    }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }

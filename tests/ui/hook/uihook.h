@@ -9,7 +9,7 @@
 //   offset 0  u32  op          (kOp...)
 //   offset 4  u32  status      driver sets 0 before sending; the hook sets 1 (answered)
 //                              or 2 (refused: unknown op, no menu, bad window)
-//   offset 8  u64  argument    a window handle for kOpIcon
+//   offset 8  u64  argument    a window handle for kOpIcon and kOpLayout
 //   offset 16 u32  answer length in bytes
 //   offset 20 ...  answer      UTF-8 text
 #pragma once
@@ -24,5 +24,6 @@ constexpr uint32_t kHeaderSize = 20;
 constexpr uint32_t kOpMenuInit = 1;  // menu bar dump after WM_INITMENU / WM_INITMENUPOPUP
 constexpr uint32_t kOpMenuPeek = 2;  // menu bar dump as it is (while a menu is open)
 constexpr uint32_t kOpIcon = 3;      // which system icon the static in the argument shows
+constexpr uint32_t kOpLayout = 4;    // layout dump (layout.h) of the window in the argument
 constexpr uint32_t kStatusPending = 0, kStatusAnswered = 1, kStatusRefused = 2;
 }  // namespace uihook

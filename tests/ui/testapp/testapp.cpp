@@ -93,6 +93,21 @@ std::wstring ItemText(HWND dlg, int id, bool combo) {
   return buf;
 }
 
+// Its tab stops lie beyond the list's width, so the second column of an item is cut.
+INT_PTR CALLBACK CrampedDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    int tabs[] = {60, 200};
+    SendDlgItemMessageW(dlg, IDC_CUTLIST, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(tabs));
+    SendDlgItemMessageW(dlg, IDC_CUTLIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"C:\\A\tJOHN\tRead"));
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dlg, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
 INT_PTR CALLBACK TestDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG: {
@@ -213,6 +228,9 @@ LRESULT CALLBACK MainProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
           return 0;
         case IDM_OPEN:
           DialogBoxW(g_instance, MAKEINTRESOURCEW(IDD_TEST), h, TestDlgProc);
+          return 0;
+        case IDM_CRAMPED:
+          DialogBoxW(g_instance, MAKEINTRESOURCEW(IDD_CRAMPED), h, CrampedDlgProc);
           return 0;
         case IDM_ASK: {
           int r = MessageBoxW(h, L"Do you like tests?", kTitle, MB_YESNOCANCEL | MB_ICONQUESTION);

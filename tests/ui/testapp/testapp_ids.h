@@ -9,6 +9,7 @@
 #define IDM_GREYED 202
 #define IDM_INDEX 301
 #define IDM_ABOUT 302
+#define IDM_CRAMPED 105
 
 #define IDD_TEST 1000
 #define IDC_NAME 1001
@@ -23,6 +24,13 @@
 #define IDC_NAMELABEL 1010
 #define IDC_STATUS 1011
 #define IDC_HELPBUTTON 129
+
+// A dialog that does not show all it holds, for the driver's layout check.
+#define IDD_CRAMPED 1100
+#define IDC_CUTBUTTON 1101
+#define IDC_CUTCHECK 1102
+#define IDC_CUTLIST 1103
+#define IDC_FITTEXT 1104
 
 #define IDC_EDIT 2007
 #define IDA_MAIN 120

@@ -1,0 +1,319 @@
+// Export, import and unprotect over a fake file system and kernel: the walk, the questions, the
+// findings and what is changed.
+#include "file_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "path_utils.h"
+
+namespace filekit {
+namespace {
+
+struct FakeFile {
+  std::uint16_t label = 0;      // label word
+  std::uint32_t rights = 0x7F;  // caller's rights
+  bool readOnly = false;
+  std::uint8_t modeStatus = 0;  // status of KsvSetFileMode
+  std::uint8_t unprotectStatus = 0;
+  bool labelFails = false;
+};
+
+class FakePorts : public FileOpsPorts {
+ public:
+  // Paths are upper-case full paths "C:\\D\\NAME"; directories are listed in `dirs`.
+  std::map<std::string, FakeFile> files;
+  std::set<std::string> dirs;
+  std::vector<std::string> shown;  // messages, in order
+  std::vector<std::string> calls;  // kernel changes, in order
+  std::vector<bool> answers;       // answers to 2055, in order (default yes)
+  int asked = 0;
+  int controlAfter = -1;  // the Control key is held from this call of ControlHeld on
+  int controlCalls = 0;
+
+  static std::string Up(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  }
+  std::string FullPath(const std::string& item) override {
+    if (item.size() > 1 && item[1] == ':') return Up(item);
+    return "C:\\D\\" + Up(item);
+  }
+  std::vector<FoundEntry> Find(const std::string& pattern) override {
+    std::string p = Up(pattern);
+    std::size_t cut = p.rfind('\\');
+    std::string dir = p.substr(0, cut), name = p.substr(cut + 1);
+    std::vector<FoundEntry> out;
+    auto consider = [&](const std::string& path, bool directory, bool readOnly) {
+      std::size_t c = path.rfind('\\');
+      if (path.substr(0, c) != dir) return;
+      std::string n = path.substr(c + 1);
+      if (suite::MatchPattern(name.c_str(), n.c_str()) ||
+          (name == "*.*" && n.find('.') == std::string::npos))
+        out.push_back({n, directory, readOnly});
+    };
+    for (const auto& d : dirs) consider(d, true, false);
+    for (const auto& f : files) consider(f.first, false, f.second.readOnly);
+    return out;
+  }
+  bool ControlHeld() override { return controlAfter >= 0 && controlCalls++ >= controlAfter; }
+  bool AskContinue(bool fromControlKey) override {
+    shown.push_back(fromControlKey ? "ask-control" : "ask");
+    bool yes = asked < int(answers.size()) ? answers[std::size_t(asked)] : true;
+    ++asked;
+    return yes;
+  }
+  void Progress(const std::string&) override {}
+  void Show(const std::string& text, Icon) override { shown.push_back(text); }
+  void KernelMessage(std::uint16_t number, const std::string& path) override {
+    shown.push_back("kernel " + std::to_string(number) + " " + path);
+  }
+  std::uint8_t GetFileLabel(const std::string& path, std::uint16_t& label) override {
+    auto it = files.find(path);
+    if (it == files.end() || it->second.labelFails) return 16;
+    label = it->second.label;
+    return 0;
+  }
+  std::uint8_t FileQuery(const std::string& path, std::uint32_t& rights) override {
+    rights = files.at(path).rights;
+    return 0;
+  }
+  std::uint8_t SetFileMode(const std::string& path, std::uint16_t mode) override {
+    FakeFile& f = files.at(path);
+    if (f.modeStatus) return f.modeStatus;
+    calls.push_back((mode ? "import " : "export ") + path);
+    f.label = std::uint16_t(mode ? (f.label | 0x10) : (f.label & ~0x10));
+    return 0;
+  }
+  std::uint8_t Unprotect(const std::string& path) override {
+    FakeFile& f = files.at(path);
+    if (f.unprotectStatus) return f.unprotectStatus;
+    calls.push_back("unprotect " + path);
+    f.label = 0;
+    return 0;
+  }
+  std::string StatusText(std::uint8_t status) override { return "status " + std::to_string(status); }
+};
+
+constexpr std::uint16_t kProtected = 0x00B1;  // labelled, current, held locally
+constexpr std::uint16_t kExported = 0x00A1;
+
+TEST(SplitItems, SeparatorsCaseAndLimits) {
+  EXPECT_EQ(SplitItems("  A.TXT,b.doc\tC\n d  "), (std::vector<std::string>{"a.txt", "b.doc", "c", "d"}));
+  EXPECT_TRUE(SplitItems("   \t ").empty());
+  EXPECT_EQ(SplitItems(std::string(300, 'x'))[0].size(), 260u);
+  EXPECT_EQ(SplitItems("a\r\nb"), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(ProcessFileList, EmptyListShowsTheMessageAndDoesNothing) {
+  FakePorts p;
+  OperationResult r = ProcessFileList(Operation::kExport, "   ", p);
+  EXPECT_TRUE(r.empty);
+  EXPECT_EQ(p.shown, (std::vector<std::string>{"Operation Cancelled: File Specification not complete"}));
+}
+
+TEST(ProcessFileList, SingleFailureEndsWithoutCount) {
+  FakePorts p;
+  p.files["C:\\D\\A.TXT"] = {0, 0x7F};
+  ProcessFileList(Operation::kExport, "a.txt", p);
+  EXPECT_EQ(p.shown, (std::vector<std::string>{"C:\\D\\A.TXT is a public file."}));
+}
+
+TEST(ProcessFileList, TwoFilesGiveTheCountAlsoWhenZero) {
+  FakePorts p;
+  p.files["C:\\D\\A.TXT"] = {0, 0x7F};
+  p.files["C:\\D\\B.TXT"] = {kExported, 0x7F};
+  OperationResult r = ProcessFileList(Operation::kExport, "a.txt b.txt", p);
+  EXPECT_EQ(r.modified, 0);
+  EXPECT_EQ(p.shown, (std::vector<std::string>{
+                         "C:\\D\\A.TXT is a public file.", "ask",
+                         "Cannot set export mode on C:\\D\\B.TXT.\nFile is already exported.", "ask",
+                         "0 file(s) were modified."}));
+  EXPECT_TRUE(p.calls.empty());
+}
+
+TEST(ProcessFileList, PatternExportsMatchesButNeverDescends) {
+  FakePorts p;
+  p.files["C:\\D\\A.DOC"] = {kProtected};
+  p.files["C:\\D\\B.DOC"] = {kProtected};
+  p.files["C:\\D\\C.TXT"] = {kProtected};
+  p.dirs.insert("C:\\D\\SUB.DOC");
+  p.files["C:\\D\\SUB.DOC\\X.DOC"] = {kProtected};
+  OperationResult r = ProcessFileList(Operation::kExport, "*.doc", p);
+  EXPECT_EQ(r.modified, 2);
+  EXPECT_EQ(p.calls, (std::vector<std::string>{"export C:\\D\\A.DOC", "export C:\\D\\B.DOC"}));
+  EXPECT_EQ(p.shown.back(), "2 file(s) were modified.");
+}
+
+TEST(ProcessFileList, DirectoryNameProcessesItsWholeTree) {
+  FakePorts p;
+  p.dirs.insert("C:\\D\\TREE");
+  p.dirs.insert("C:\\D\\TREE\\DEEP");
+  p.files["C:\\D\\TREE\\A.TXT"] = {kProtected};
+  p.files["C:\\D\\TREE\\DEEP\\B.TXT"] = {kProtected};
+  OperationResult r = ProcessFileList(Operation::kExport, "tree", p);
+  EXPECT_EQ(r.modified, 2);
+  // The fake lists directories before files.
+  EXPECT_EQ(p.calls, (std::vector<std::string>{"export C:\\D\\TREE\\DEEP\\B.TXT",
+                                               "export C:\\D\\TREE\\A.TXT"}));
+  EXPECT_TRUE(p.shown.empty());  // one item, no pattern: no count message
+}
+
+TEST(ProcessFileList, ControlKeyAsksBeforeTheNextFileAndNoStops) {
+  FakePorts p;
+  p.dirs.insert("C:\\D\\TREE");
+  for (char c = 'A'; c <= 'E'; ++c) p.files[std::string("C:\\D\\TREE\\") + c + ".TXT"] = {kProtected};
+  p.controlAfter = 2;  // held while the third file comes up
+  p.answers = {false};
+  OperationResult r = ProcessFileList(Operation::kExport, "tree", p);
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_EQ(r.modified, 2);
+  EXPECT_EQ(p.calls.size(), 2u);
+  EXPECT_EQ(p.shown, (std::vector<std::string>{"ask-control"}));
+}
+
+TEST(ProcessFileList, ControlKeyYesGoesOn) {
+  FakePorts p;
+  p.files["C:\\D\\A.TXT"] = {kProtected};
+  p.files["C:\\D\\B.TXT"] = {kProtected};
+  p.controlAfter = 0;
+  OperationResult r = ProcessFileList(Operation::kExport, "*.txt", p);
+  EXPECT_EQ(r.modified, 2);
+  EXPECT_EQ(p.shown, (std::vector<std::string>{"ask-control", "ask-control", "2 file(s) were modified."}));
+}
+
+TEST(ProcessFileList, NotFoundEndsAOneItemRunAndAsksInAManyRun) {
+  FakePorts p;
+  ProcessFileList(Operation::kImport, "gone.txt", p);
+  EXPECT_EQ(p.shown, (std::vector<std::string>{
+                         "Cannot set import mode on C:\\D\\GONE.TXT: Cannot find file; check to "
+                         "ensure the path and filename are correct."}));
+  FakePorts q;
+  q.files["C:\\D\\B.TXT"] = {kExported};
+  q.answers = {true};
+  OperationResult r = ProcessFileList(Operation::kImport, "gone.txt b.txt", q);
+  EXPECT_EQ(r.modified, 1);
+  EXPECT_EQ(q.shown.size(), 3u);
+  EXPECT_EQ(q.shown[1], "ask");
+  EXPECT_EQ(q.shown[2], "1 file(s) were modified.");
+  FakePorts n;
+  n.answers = {false};
+  ProcessFileList(Operation::kUnprotect, "gone.txt b.txt", n);
+  EXPECT_EQ(n.shown.size(), 2u);  // the finding and the question; no count
+}
+
+TEST(ProcessFileList, ParentEntryStandsForDotDot) {
+  FakePorts p;
+  ProcessFileList(Operation::kExport, "[..]", p);
+  ASSERT_EQ(p.shown.size(), 1u);
+  EXPECT_NE(p.shown[0].find("C:\\D\\.."), std::string::npos);
+}
+
+struct ImportCase {
+  std::uint16_t label;
+  std::uint32_t rights;
+  std::uint8_t status;
+  const char* shown;  // nullptr: imported
+};
+
+TEST(Import, FromATable) {
+  const ImportCase cases[] = {
+      {kExported, 0x7F, 0, nullptr},
+      {kProtected, 0x0800007F, 0, nullptr},  // may be imported although not exported
+      {kProtected, 0x7F, 0, "Cannot set import mode on C:\\D\\A.TXT.\nFile is not exported."},
+      {0x0000, 0x7F, 0, "C:\\D\\A.TXT is a public file."},
+      {kExported, 0x7F, 4, "kernel 391 C:\\D\\A.TXT"},
+      {kExported, 0x7F, 5, "C:\\D\\A.TXT: status 5"},
+  };
+  for (const ImportCase& c : cases) {
+    FakePorts p;
+    FakeFile f;
+    f.label = c.label;
+    f.rights = c.rights;
+    f.modeStatus = c.status;
+    p.files["C:\\D\\A.TXT"] = f;
+    ProcessFileList(Operation::kImport, "a.txt", p);
+    if (c.shown) {
+      EXPECT_EQ(p.shown, (std::vector<std::string>{c.shown}));
+      EXPECT_TRUE(p.calls.empty());
+    } else {
+      EXPECT_TRUE(p.shown.empty());
+      EXPECT_EQ(p.calls, (std::vector<std::string>{"import C:\\D\\A.TXT"}));
+    }
+  }
+}
+
+TEST(Export, KernelRefusals) {
+  FakePorts p;
+  FakeFile f;
+  f.label = kProtected;
+  f.modeStatus = 4;
+  p.files["C:\\D\\A.TXT"] = f;
+  f.modeStatus = 5;
+  p.files["C:\\D\\B.TXT"] = f;
+  f.labelFails = true;
+  p.files["C:\\D\\C.TXT"] = f;
+  ProcessFileList(Operation::kExport, "a.txt,b.txt,c.txt", p);
+  EXPECT_EQ(p.shown, (std::vector<std::string>{"kernel 391 C:\\D\\A.TXT", "ask",
+                                               "kernel 393 C:\\D\\B.TXT", "ask",
+                                               "kernel 390 C:\\D\\C.TXT", "ask",
+                                               "0 file(s) were modified."}));
+  EXPECT_TRUE(p.calls.empty());
+}
+
+TEST(Unprotect, FindingsInOrder) {
+  struct Case {
+    FakeFile file;
+    const char* shown;
+  };
+  FakeFile readOnly;
+  readOnly.label = kProtected;
+  readOnly.readOnly = true;
+  FakeFile unreadable;
+  unreadable.labelFails = true;
+  FakeFile refused;
+  refused.label = kProtected;
+  refused.unprotectStatus = 4;
+  const Case cases[] = {
+      {readOnly, "Cannot change C:\\D\\A.TXT.\nAccess denied by operating system."},
+      {unreadable, "C:\\D\\A.TXT: GetFileLabel failed."},
+      {FakeFile{0x0000}, "C:\\D\\A.TXT: File is not protected."},
+      {FakeFile{0x0031}, "C:\\D\\A.TXT: File is protected under earlier version."},
+      {FakeFile{kExported}, "C:\\D\\A.TXT: File is in export mode; can't unprotect."},
+      {refused, "C:\\D\\A.TXT: status 4"},
+      {FakeFile{kProtected}, nullptr},
+  };
+  for (const Case& c : cases) {
+    FakePorts p;
+    p.files["C:\\D\\A.TXT"] = c.file;
+    ProcessFileList(Operation::kUnprotect, "a.txt", p);
+    if (c.shown) {
+      EXPECT_EQ(p.shown, (std::vector<std::string>{c.shown}));
+      EXPECT_TRUE(p.calls.empty());
+    } else {
+      EXPECT_TRUE(p.shown.empty());
+      EXPECT_EQ(p.calls, (std::vector<std::string>{"unprotect C:\\D\\A.TXT"}));
+    }
+  }
+}
+
+TEST(Unprotect, AFileListedTwiceInOneItemIsHandledOnce) {
+  class Twice : public FakePorts {
+   public:
+    std::vector<FoundEntry> Find(const std::string& pattern) override {
+      std::vector<FoundEntry> out = FakePorts::Find(pattern);
+      std::vector<FoundEntry> copy = out;
+      out.insert(out.end(), copy.begin(), copy.end());
+      return out;
+    }
+  } p;
+  p.files["C:\\D\\A.TXT"] = {kProtected};
+  OperationResult r = ProcessFileList(Operation::kUnprotect, "*.txt", p);
+  EXPECT_EQ(r.modified, 1);
+  EXPECT_EQ(p.calls.size(), 1u);
+}
+
+}  // namespace
+}  // namespace filekit

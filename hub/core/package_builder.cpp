@@ -1,0 +1,263 @@
+#include "package_builder.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "byte_io.h"
+#include "ksv_codes.h"
+#include "messages.h"
+
+namespace hub {
+
+namespace {
+
+
+// A text field of the header: the text cut to the width, NUL-padded; a text as long as the
+// field fills it without a terminator.
+void FillField(std::uint8_t* field, std::size_t width, const std::string& text) {
+  std::memset(field, 0, width);
+  std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool HasDot(const std::string& path) { return NamePart(path).find('.') != std::string::npos; }
+
+bool Error(BuildPorts& p, std::uint16_t message, const std::string& text = std::string()) {
+  p.Message(message, suite::kSevError, text, false);
+  return false;
+}
+
+// Steps 5 and 7: the extension added when the name part has none, then the file looked for
+// under its name and in the SECURE directory.
+bool LocateInput(std::string& name, const char* extension, BuildPorts& p) {
+  if (!HasDot(name)) name += extension;
+  if (p.FileExists(name)) return true;
+  std::string dir = p.SecureDirectory();
+  if (!dir.empty()) {
+    if (dir.back() != '\\') dir += '\\';
+    std::string other = dir + NamePart(name);
+    if (p.FileExists(other)) {
+      name = other;
+      return true;
+    }
+  }
+  return Error(p, kMsgCannotOpenFile, name);
+}
+
+std::string StampText(const DateTimeStamp& s, BuildPorts& p) {
+  std::string date = p.FormatDate(s), time = p.FormatTime(s);
+  if (date.size() > 11) date.resize(11);  // each text goes through a 12-byte buffer
+  if (time.size() > 11) time.resize(11);
+  return date + " " + time;
+}
+
+// A package that failed after it may exist is removed. A file that refuses ordinary deletion
+// is removed through the kernel, so that no half-written package stays behind.
+void RemovePackage(const std::string& package, BuildPorts& p, bool throughKernel) {
+  if (throughKernel) {
+    p.DeleteThroughKernel(package);
+    if (p.FileExists(package)) p.RemoveFile(package);
+  } else {
+    p.RemoveFile(package);
+    if (p.FileExists(package)) p.DeleteThroughKernel(package);
+  }
+}
+
+}  // namespace
+
+std::string NamePart(const std::string& path) {
+  std::size_t cut = path.find_last_of("\\:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::array<std::uint8_t, kHeaderSize> BuildHeader(const PackageRequest& r, const StartupFacts& f,
+                                                  std::uint32_t unixTime) {
+  std::array<std::uint8_t, kHeaderSize> h{};
+  ksvlayout::Put16(&h[0], kHeaderFormat);
+  ksvlayout::Put16(&h[2], r.now.minutes);
+  ksvlayout::Put16(&h[4], r.now.day);
+  h[6] = r.now.seconds;
+  h[7] = 0;
+  FillField(&h[8], 80, r.comment);
+  FillField(&h[88], 9, f.administrator);
+  FillField(&h[97], 9, f.installation);
+  FillField(&h[106], 18, f.configuration);
+  ksvlayout::Put32(&h[124], unixTime);
+  return h;
+}
+
+std::string VerifyDateText(const LocalTime& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%02u/%02u/%02u %02u:%02u:%02u", t.month, t.day,
+                t.year >= 1900 ? t.year - 1900 : t.year, t.hour, t.minute, t.second);
+  return text;
+}
+
+WriteResult WritePackageBlocks(const PackageRequest& r, const StartupFacts& f, BuildPorts& p) {
+  WriteResult result;
+  const std::string work = MessageText(kStrWorkFile);
+  auto header = BuildHeader(r, f, p.UnixTime());
+  p.CreateBlock(work, header.data(), header.size(), kTagHdr);
+  p.CloseBlock();
+  if (p.AppendBlock(1, r.packageFile, work, 1) < 1) {
+    result.status = suite::MakeStatus(kMsgBuildFailure, suite::kSevError, suite::kModuleHub);
+    result.nothingCreated = true;
+    return result;
+  }
+
+  p.CreateBlock(work, nullptr, 0, kTagQual);
+  std::uint8_t stamp[kStampSize];
+  bool written = true;
+  EncodeStamp(r.expiration, stamp);
+  written = p.WriteRecord(stamp, sizeof stamp) >= 1 && written;
+  EncodeStamp(r.activation, stamp);
+  if (written) written = p.WriteRecord(stamp, sizeof stamp) >= 1;
+  for (const MachineEntry& m : r.machines) {
+    if (!written) break;
+    std::uint8_t entry[kMachineEntrySize];
+    EncodeMachineEntry(m, entry);
+    written = p.WriteRecord(entry, sizeof entry) >= 1;
+  }
+  bool closed = p.CloseBlock() >= 1;
+  if (!written || !closed || p.AppendBlock(0, r.packageFile, work, 1) < 1) {
+    result.status = suite::MakeStatus(kMsgBuildFailure, suite::kSevError, suite::kModuleHub);
+    return result;
+  }
+
+  if (!r.configFile.empty()) {
+    if (p.CheckFile(r.configFile, kTagCfg) < 0) {
+      result.status = suite::MakeStatus(kMsgCfgInvalid, suite::kSevError, suite::kModuleHub);
+      return result;
+    }
+    if (p.AppendBlock(0, r.packageFile, r.configFile, 0) < 1) {
+      result.status = suite::MakeStatus(kMsgAppendCfgFailed, suite::kSevError, suite::kModuleHub);
+      return result;
+    }
+  }
+  if (!r.ruleFile.empty()) {
+    if (p.CheckFile(r.ruleFile, kTagRule) < 0) {
+      result.status = suite::MakeStatus(kMsgRuleInvalid, suite::kSevError, suite::kModuleHub);
+      return result;
+    }
+    if (p.AppendBlock(0, r.packageFile, r.ruleFile, 0) < 1) {
+      result.status = suite::MakeStatus(kMsgAppendRuleFailed, suite::kSevError, suite::kModuleHub);
+      return result;
+    }
+  }
+  return result;
+}
+
+bool LabelPackage(const std::string& package, BuildPorts& p) {
+  std::uint16_t failure = 0;
+  std::uint8_t status = 0;
+  std::uint16_t label = 0;
+  status = p.GetLabel(package, label);
+  if (status != 0) {
+    failure = kMsgGetLabelFailed;
+  } else {
+    status = p.SetLabel(package, std::uint16_t(label & ~kLabelLocalUse));
+    if (status == 0) status = p.GetLabel(package, label);
+    if (status != 0) failure = kMsgSetLabelFailed;
+    else if (label & kLabelLocalUse) failure = kMsgExportFailed;
+    else if (!(label & kLabelCurrent)) failure = kMsgNotLabelled;
+  }
+  p.EndService(KSV_END_CONFIG);
+  if (failure) {
+    RemovePackage(package, p, true);
+    p.Message(failure, suite::kSevError, std::string(), false);
+    if (status != 0) p.KernelStatus(status);
+    p.Message(kMsgPackageDeleted, suite::kSevError, std::string(), false);
+    return false;
+  }
+  p.Message(kMsgPackageOk, suite::kSevInfo, std::string(), false);
+  return true;
+}
+
+bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& facts,
+                  BuildPorts& p, PackageRequest& r) {
+  // Step 1: a fresh request and the build's start.
+  r = PackageRequest();
+  r.productType = facts.productType;
+  LocalTime t = p.Clock();
+  r.now.day = p.DayNumber(t.year, t.month, t.day);
+  r.now.minutes = std::uint16_t(t.hour * 60 + t.minute);
+  r.now.seconds = std::uint8_t(t.second);
+  if (!p.Message(kMsgVerifyDate, suite::kSevWarning, VerifyDateText(t), true)) {
+    p.Message(kMsgSetDate, suite::kSevWarning, std::string(), false);
+    return false;
+  }
+  // Step 2.
+  CheckDirectives(lines, r, p);
+  // Step 3.
+  if (r.activation.IsSet() && r.expiration.IsSet() && !StampBefore(r.activation, r.expiration))
+    return Error(p, kMsgActivationNotBefore);
+  // Step 4.
+  if (r.configFile.empty() && r.ruleFile.empty()) return Error(p, kMsgNoConfigOrRule);
+  // Step 5.
+  if (!r.configFile.empty() && !LocateInput(r.configFile, ".cfg", p)) return false;
+  // Step 6.
+  if (r.packageFile.empty()) return Error(p, kMsgNoPackageFile);
+  std::string name = NamePart(r.packageFile);
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    r.packageFile += ".pkg";
+  } else {
+    std::string extension = Upper(name.substr(name.rfind('.')));
+    if (extension != ".PKG" && !p.Message(kMsgExtension, suite::kSevWarning, extension, true))
+      return false;
+  }
+  // Step 7.
+  if (!r.ruleFile.empty() && !LocateInput(r.ruleFile, ".rcr", p)) return false;
+  // Step 8.
+  r.packageFile = Upper(r.packageFile);
+  r.configFile = Upper(r.configFile);
+  r.ruleFile = Upper(r.ruleFile);
+  // Two spellings of one file are one name too.
+  auto same = [&p](const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && (a == b || p.SameFile(a, b));
+  };
+  if (same(r.packageFile, r.configFile)) return Error(p, kMsgSameConfig);
+  if (same(r.packageFile, r.ruleFile)) return Error(p, kMsgSameRule);
+  if (same(r.configFile, r.ruleFile)) return Error(p, kMsgConfigSameRule);
+  // The package is written only to a file on disk, never to a device or over a directory.
+  if (p.NotAFile(r.packageFile)) return Error(p, kMsgCannotOpenFile, r.packageFile);
+  // Step 9: the dialog shows the request; without machine IDs it gets the one empty entry.
+  ConfirmView view;
+  view.package = r.packageFile;
+  view.config = r.configFile;
+  view.rule = r.ruleFile;
+  view.comment = r.comment;
+  if (r.activation.IsSet()) view.activation = StampText(r.activation, p);
+  if (r.expiration.IsSet()) view.expiration = StampText(r.expiration, p);
+  for (const MachineEntry& m : r.machines) view.machines.push_back(m.id);
+  if (r.machines.empty()) r.machines.push_back(MachineEntry{std::string(), r.productType});
+  if (!p.ConfirmPackage(view)) return false;
+  // Step 10.
+  if (p.FileExists(r.packageFile)) {
+    if (!p.Message(kMsgOverwrite, suite::kSevWarning, r.packageFile, true)) return false;
+    p.RemoveFile(r.packageFile);
+    if (p.FileExists(r.packageFile)) return Error(p, kMsgDeleteOldFailed);
+  }
+  // Steps 11 to 14.
+  if (r.errorCount == 0) {
+    p.Busy(true);
+    WriteResult w = WritePackageBlocks(r, facts, p);
+    p.Busy(false);
+    if (!suite::StatusOk(w.status)) {
+      ++r.errorCount;
+      p.Message(suite::StatusMessage(w.status), suite::kSevError, std::string(), false);
+      if (w.nothingCreated && !p.FileExists(r.packageFile)) return false;
+    }
+  }
+  if (r.errorCount == 0) return LabelPackage(r.packageFile, p);
+  RemovePackage(r.packageFile, p, false);
+  p.Message(kMsgPackageDeleted, suite::kSevError, std::string(), false);
+  return false;
+}
+
+}  // namespace hub

@@ -1,0 +1,168 @@
+// Test fakes of the directive checker's and the package builder's ports: messages are recorded
+// as "number:argument", prompts are answered from a queue, day numbers come from the kernel's
+// own day arithmetic, and every package-block and kernel call can be made to fail.
+#pragma once
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kernel_time.h"
+#include "messages.h"
+#include "package_builder.h"
+
+namespace hub::test {
+
+class FakeDirectivePorts : public virtual DirectivePorts {
+ public:
+  void Report(std::uint16_t message, int number) override {
+    messages.push_back(std::to_string(message) + ":" + std::to_string(number));
+  }
+  std::string Prompt(PromptKind kind, std::uint16_t keyword) override {
+    prompts.push_back(std::string(kind == PromptKind::kText ? "text" : kind == PromptKind::kDate ? "date" : "time") +
+                      ":" + std::to_string(keyword));
+    if (answers.empty()) return std::string();
+    std::string a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  bool DayToDate(std::uint16_t day, unsigned& y, unsigned& m, unsigned& d) override {
+    return ksvlayout::DayToDate(day, y, m, d);
+  }
+  std::uint16_t DayNumber(unsigned y, unsigned m, unsigned d) override {
+    return ksvlayout::DayNumber(y, m, d);
+  }
+  std::vector<std::string> messages;
+  std::vector<std::string> prompts;
+  std::deque<std::string> answers;
+};
+
+// A file system of names, and a package-block writer that keeps the calls it got.
+class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
+ public:
+  bool Message(std::uint16_t message, std::uint8_t severity, const std::string& text,
+               bool yesNo) override {
+    shown.push_back(std::to_string(message) + (text.empty() ? "" : ":" + text));
+    severities.push_back(severity);
+    if (!yesNo) return true;
+    if (no.count(message)) return false;
+    return true;
+  }
+  void KernelStatus(std::uint8_t status) override { shown.push_back("status:" + std::to_string(status)); }
+  LocalTime Clock() override { return clock; }
+  std::uint32_t UnixTime() override { return unixTime; }
+  std::string FormatDate(const DateTimeStamp& s) override {
+    ksvlayout::KernelTime t{s.minutes, s.day, s.seconds};
+    std::string out;
+    ksvlayout::FormatDate(t, out);
+    return out;
+  }
+  std::string FormatTime(const DateTimeStamp& s) override {
+    ksvlayout::KernelTime t{s.minutes, s.day, s.seconds};
+    std::string out;
+    ksvlayout::FormatTime(t, out);
+    return out;
+  }
+  bool FileExists(const std::string& path) override { return files.count(Up(path)) != 0; }
+  bool NotAFile(const std::string& path) override { return devices.count(Up(path)) != 0; }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return aliases.count(Up(a) + "=" + Up(b)) || aliases.count(Up(b) + "=" + Up(a));
+  }
+  bool RemoveFile(const std::string& path) override {
+    calls.push_back("delete " + path);
+    if (undeletable.count(Up(path))) return false;
+    return files.erase(Up(path)) != 0;
+  }
+  std::string SecureDirectory() override { return secure; }
+  bool ConfirmPackage(const ConfirmView& view) override {
+    confirmed = view;
+    confirmShown = true;
+    return confirmAnswer;
+  }
+  void Busy(bool) override {}
+  int CreateBlock(const std::string& work, const std::uint8_t* header, std::size_t length,
+                  std::uint32_t tag) override {
+    calls.push_back("create " + work + " " + TagText(tag) + " " + std::to_string(length));
+    if (header) lastHeader.assign(header, header + length);
+    records.clear();
+    return 1;
+  }
+  int WriteRecord(const std::uint8_t* data, std::size_t length) override {
+    if (failRecord) return -1;
+    records.emplace_back(data, data + length);
+    return 1;
+  }
+  int CloseBlock() override {
+    calls.push_back("close");
+    qualRecords = records;
+    return failRecord ? -1 : 1;
+  }
+  int AppendBlock(int create, const std::string& target, const std::string& source,
+                  int work) override {
+    calls.push_back("append " + std::to_string(create) + " " + target + " " + source + " " +
+                    std::to_string(work));
+    ++appends;
+    if (failAppend == appends) return 0;
+    files.insert(Up(target));  // the target exists from the first append on
+    return 1;
+  }
+  int CheckFile(const std::string& path, std::uint32_t tag) override {
+    calls.push_back("check " + path + " " + TagText(tag));
+    auto it = tags.find(Up(path));
+    return it != tags.end() && it->second == tag ? 0 : -1;
+  }
+  std::uint8_t GetLabel(const std::string& path, std::uint16_t& label) override {
+    calls.push_back("getlabel " + path);
+    if (getLabelStatus) return getLabelStatus;
+    label = this->label;
+    return 0;
+  }
+  std::uint8_t SetLabel(const std::string& path, std::uint16_t word) override {
+    calls.push_back("setlabel " + path + " " + std::to_string(word));
+    if (setLabelStatus) return setLabelStatus;
+    if (!exportSticks) label = word;
+    return 0;
+  }
+  std::uint8_t DeleteThroughKernel(const std::string& path) override {
+    calls.push_back("kerneldelete " + path);
+    files.erase(Up(path));
+    return 0;
+  }
+  void EndService(std::uint16_t code) override { calls.push_back("endservice " + std::to_string(code)); }
+
+  static std::string Up(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  }
+  static std::string TagText(std::uint32_t tag) {
+    std::string t;
+    for (int i = 0; i < 4; ++i) t += char((tag >> (8 * i)) & 0xFF);
+    return t;
+  }
+  void AddFile(const std::string& path, std::uint32_t tag) {
+    files.insert(Up(path));
+    tags[Up(path)] = tag;
+  }
+
+  std::vector<std::string> shown;
+  std::vector<std::uint8_t> severities;
+  std::set<std::uint16_t> no;  // questions answered No
+  LocalTime clock{2026, 12, 25, 10, 30, 15};
+  std::uint32_t unixTime = 0x6A5B4C3D;
+  std::set<std::string> files, undeletable, devices, aliases;
+  std::map<std::string, std::uint32_t> tags;
+  std::string secure;
+  bool confirmAnswer = true, confirmShown = false;
+  ConfirmView confirmed;
+  std::vector<std::string> calls;
+  std::vector<std::uint8_t> lastHeader;
+  std::vector<std::vector<std::uint8_t>> records, qualRecords;
+  bool failRecord = false;
+  int failAppend = 0, appends = 0;
+  std::uint8_t getLabelStatus = 0, setLabelStatus = 0;
+  std::uint16_t label = 0x00B5;  // labelled, current version, held for local use
+  bool exportSticks = false;
+};
+
+}  // namespace hub::test

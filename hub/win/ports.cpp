@@ -1,0 +1,67 @@
+// The Package Build command: the system ports with the program's message boxes, prompt
+// dialogs and Confirm Package dialog, over the editor's lines.
+#include <vector>
+
+#include "frame.h"
+#include "hub_state.h"
+#include "messages.h"
+#include "system_ports.h"
+
+namespace hub {
+
+namespace {
+
+class WinBuildPorts : public SystemPorts {
+ public:
+  explicit WinBuildPorts(HWND window) : window_(window) {}
+
+  void Report(std::uint16_t message, int number) override {
+    std::uint32_t n = std::uint32_t(number);
+    frame::ReportStatus(frame::G().instance, window_,
+                        suite::MakeStatus(message, suite::kSevWarning, suite::kModuleHub),
+                        kStrCaptionEditor, frame::kArgNumber, MB_OK, &n);
+  }
+  std::string Prompt(PromptKind kind, std::uint16_t keyword) override {
+    return PromptDirective(window_, kind, keyword);
+  }
+  bool Message(std::uint16_t message, std::uint8_t severity, const std::string& text,
+               bool yesNo) override {
+    int answer = Show(window_, message, severity, yesNo ? MB_YESNO : MB_OK,
+                      text.empty() ? nullptr : text.c_str());
+    return yesNo ? answer == IDYES : true;
+  }
+  void KernelStatus(std::uint8_t status) override {
+    frame::ReportStatus(frame::G().instance, window_,
+                        suite::MakeStatus(status, suite::kSevError, suite::kModuleHub),
+                        kStrCaptionEditor, frame::kArgNone, MB_OK, nullptr);
+  }
+  bool ConfirmPackage(const ConfirmView& view) override { return ConfirmPackageDialog(window_, view); }
+
+ private:
+  HWND window_;
+};
+
+// The editor's lines as the edit control holds them, each fetched into a 512-byte buffer.
+std::vector<std::string> EditorLines(HWND edit) {
+  std::vector<std::string> lines;
+  int count = int(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char buffer[512] = {};
+    *reinterpret_cast<WORD*>(buffer) = WORD(kLineMax);
+    LRESULT n = SendMessageA(edit, EM_GETLINE, WPARAM(i), reinterpret_cast<LPARAM>(buffer));
+    if (n < 0) n = 0;
+    if (n > LRESULT(kLineMax)) n = LRESULT(kLineMax);
+    lines.emplace_back(buffer, std::size_t(n));
+  }
+  return lines;
+}
+
+}  // namespace
+
+void RunBuild(HWND window) {
+  WinBuildPorts ports(window);
+  PackageRequest request;
+  BuildPackage(EditorLines(frame::G().editWindow), S().facts, ports, request);
+}
+
+}  // namespace hub

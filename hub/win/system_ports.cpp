@@ -1,0 +1,143 @@
+#include "system_ports.h"
+
+#include <ctime>
+
+#include "byte_io.h"
+#include "data_file.h"
+#include "kernel_time.h"
+#include "ksv.h"
+
+namespace hub {
+
+namespace {
+
+void Encode(const DateTimeStamp& s, std::uint8_t* kt) {
+  ksvlayout::EncodeKernelTime(ksvlayout::KernelTime{s.minutes, s.day, s.seconds}, kt);
+}
+
+}  // namespace
+
+bool SystemPorts::DayToDate(std::uint16_t day, unsigned& y, unsigned& m, unsigned& d) {
+  std::uint16_t yy = 0, mm = 0, dd = 0;
+  if (KSV_STATUS(KsvDayToDate(day, &yy, &mm, &dd)) != KSV_OK) return false;
+  y = yy;
+  m = mm;
+  d = dd;
+  return true;
+}
+
+std::uint16_t SystemPorts::DayNumber(unsigned y, unsigned m, unsigned d) {
+  return KsvDayNumber(std::uint16_t(y), std::uint16_t(m), std::uint16_t(d));
+}
+
+LocalTime SystemPorts::Clock() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+std::uint32_t SystemPorts::UnixTime() { return std::uint32_t(std::time(nullptr)); }
+
+std::string SystemPorts::FormatDate(const DateTimeStamp& s) {
+  std::uint8_t kt[5];
+  Encode(s, kt);
+  char text[12] = {};
+  KsvFormatDate(kt, text);
+  return text;
+}
+
+std::string SystemPorts::FormatTime(const DateTimeStamp& s) {
+  std::uint8_t kt[5];
+  Encode(s, kt);
+  char text[12] = {};
+  KsvFormatTime(kt, text);
+  return text;
+}
+
+bool SystemPorts::FileExists(const std::string& path) {
+  return ksvfile::KindOf(path.c_str()) == ksvfile::FileKind::kDisk;
+}
+
+bool SystemPorts::NotAFile(const std::string& path) {
+  ksvfile::FileKind k = ksvfile::KindOf(path.c_str());
+  return k == ksvfile::FileKind::kDevice || k == ksvfile::FileKind::kDirectory;
+}
+
+bool SystemPorts::SameFile(const std::string& a, const std::string& b) {
+  return ksvfile::SameFile(a.c_str(), b.c_str());
+}
+
+bool SystemPorts::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+std::string SystemPorts::SecureDirectory() {
+  char dir[MAX_PATH] = {};
+  DWORD n = GetEnvironmentVariableA("SECURE", dir, sizeof dir);
+  return n > 0 && n < sizeof dir ? std::string(dir) : std::string();
+}
+
+void SystemPorts::Busy(bool on) {
+  if (on) saved_ = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  else SetCursor(saved_ ? saved_ : LoadCursor(nullptr, IDC_ARROW));
+}
+
+int SystemPorts::CreateBlock(const std::string& work, const std::uint8_t* header,
+                             std::size_t length, std::uint32_t tag) {
+  return PkgCreateBlock(&area_, work.c_str(), header, WORD(length), tag);
+}
+
+int SystemPorts::WriteRecord(const std::uint8_t* data, std::size_t length) {
+  return PkgWriteRecord(&area_, nullptr, 0, data, DWORD(length));
+}
+
+int SystemPorts::CloseBlock() { return PkgCloseBlock(&area_); }
+
+int SystemPorts::AppendBlock(int create, const std::string& target, const std::string& source,
+                             int work) {
+  return PkgAppendBlock(WORD(create), target.c_str(), source.c_str(), WORD(work));
+}
+
+int SystemPorts::CheckFile(const std::string& path, std::uint32_t tag) {
+  return PkgCheckFile(path.c_str(), tag);
+}
+
+std::uint8_t SystemPorts::GetLabel(const std::string& path, std::uint16_t& label) {
+  return KSV_STATUS(GetFileLabel(path.c_str(), &label));
+}
+
+std::uint8_t SystemPorts::SetLabel(const std::string& path, std::uint16_t label) {
+  return KSV_STATUS(KsvSetFileLabel(path.c_str(), label));
+}
+
+std::uint8_t SystemPorts::DeleteThroughKernel(const std::string& path) {
+  char buffer[MAX_PATH] = {};
+  lstrcpynA(buffer, path.c_str(), sizeof buffer);
+  return KSV_STATUS(KsvQuery(KSVQ_DELETE_FILE, 0, buffer));
+}
+
+void SystemPorts::EndService(std::uint16_t code) { KsvEndService(code); }
+
+std::uint8_t ReadStartupFacts(StartupFacts& facts) {
+  std::uint8_t configInfo[18] = {}, session[25] = {}, plexa[73] = {}, user[36] = {};
+  KSVRESULT r = KsvQuery(KSVQ_GET_CONFIG_INFO, 0, configInfo);
+  if (KSV_STATUS(r) == KSV_OK) r = KsvQuery(KSVQ_GET_SESSION, 0, session);
+  if (KSV_STATUS(r) == KSV_OK) r = KsvQuery(KSVQ_GET_PLEXA_INFO, 0, plexa);
+  KsvEndService(KSV_END_CONFIG);
+  if (KSV_STATUS(r) != KSV_OK) return KSV_STATUS(r);
+  r = KsvGetUser(session[17], user);
+  KsvEndService(KSV_END_SLOTS);
+  if (KSV_STATUS(r) != KSV_OK) return KSV_STATUS(r);
+  facts = FactsFromRecords(configInfo, plexa, user);
+  return KSV_OK;
+}
+
+StartupFacts FactsFromRecords(const std::uint8_t* configInfo, const std::uint8_t* plexa,
+                              const std::uint8_t* user) {
+  StartupFacts f;
+  f.administrator = ksvlayout::GetText(user, 9);            // the PID, the record's first text
+  f.installation = ksvlayout::GetText(plexa + 12, 10);      // bytes 12..21, before the name
+  f.configuration = ksvlayout::GetText(configInfo, 17);     // byte 17 is the active flag
+  f.productType = plexa[0];
+  return f;
+}
+
+}  // namespace hub

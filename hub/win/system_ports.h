@@ -1,0 +1,52 @@
+// The package builder's ports over the system: the clock, the file system, pkg.dll (one work
+// area) and ksv.dll. What a person answers (messages, prompts, Confirm Package) is left to a
+// subclass: the program's message boxes and dialogs, or a test's scripted answers.
+#pragma once
+#include <windows.h>
+
+#include "package_builder.h"
+#include "pkg.h"
+
+namespace hub {
+
+class SystemPorts : public BuildPorts {
+ public:
+  bool DayToDate(std::uint16_t day, unsigned& y, unsigned& m, unsigned& d) override;
+  std::uint16_t DayNumber(unsigned y, unsigned m, unsigned d) override;
+  LocalTime Clock() override;
+  std::uint32_t UnixTime() override;
+  std::string FormatDate(const DateTimeStamp& s) override;
+  std::string FormatTime(const DateTimeStamp& s) override;
+  bool FileExists(const std::string& path) override;
+  bool NotAFile(const std::string& path) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
+  bool RemoveFile(const std::string& path) override;
+  std::string SecureDirectory() override;
+  void Busy(bool on) override;
+  int CreateBlock(const std::string& work, const std::uint8_t* header, std::size_t length,
+                  std::uint32_t tag) override;
+  int WriteRecord(const std::uint8_t* data, std::size_t length) override;
+  int CloseBlock() override;
+  int AppendBlock(int create, const std::string& target, const std::string& source,
+                  int work) override;
+  int CheckFile(const std::string& path, std::uint32_t tag) override;
+  std::uint8_t GetLabel(const std::string& path, std::uint16_t& label) override;
+  std::uint8_t SetLabel(const std::string& path, std::uint16_t label) override;
+  std::uint8_t DeleteThroughKernel(const std::string& path) override;
+  void EndService(std::uint16_t code) override;
+
+ private:
+  PkgWorkArea area_{};
+  HCURSOR saved_ = nullptr;
+};
+
+// The facts of the header from the ConfigInfoRecord (18 bytes), the PlexaInfoRecord (73) and
+// the user record (36) of the administrator.
+StartupFacts FactsFromRecords(const std::uint8_t* configInfo, const std::uint8_t* plexa,
+                              const std::uint8_t* user);
+
+// The start-up facts that go into the package header, read from the kernel; a kernel status
+// (0 = read).
+std::uint8_t ReadStartupFacts(StartupFacts& facts);
+
+}  // namespace hub
