@@ -207,8 +207,10 @@ bool CommitStoreFile(const std::string &path, const Bytes &container, CopyLayout
     if (c.inPlace) {
         HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // A file that cannot be opened for writing (read-only, gone) is not written.
+        if (h == INVALID_HANDLE_VALUE) return false;
         LARGE_INTEGER size{};
-        if (h != INVALID_HANDLE_VALUE && GetFileSizeEx(h, &size) &&
+        if (GetFileSizeEx(h, &size) &&
             static_cast<std::uint64_t>(size.QuadPart) == 2 * layout.region) {
             TestPoint();
             bool ok = WriteAll(h, c.bytes, static_cast<LONGLONG>(c.offset));
@@ -221,7 +223,7 @@ bool CommitStoreFile(const std::string &path, const Bytes &container, CopyLayout
             return true;
         }
         // Not the file the layout describes (changed behind the kernel's back): a new file.
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        CloseHandle(h);
         c = PlanCommit(CopyLayout{}, container);
     }
     if (!WriteFileAtomic(path, c.bytes)) return false;
