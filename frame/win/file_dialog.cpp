@@ -175,7 +175,40 @@ void Init(HWND dialog, DialogState* s) {
       }
     }
   }
+  if (o.fallbackVariable && SendDlgItemMessageA(dialog, IDC_FD_FIRST_LIST, LB_GETCOUNT, 0, 0) == 0) {
+    char dir[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA(o.fallbackVariable, dir, sizeof dir);
+    if (n > 0 && n < sizeof dir - 1) {
+      std::string probe = dir;
+      if (probe.back() != '\\') probe += '\\';
+      probe += filter;
+      WIN32_FIND_DATAA found;
+      HANDLE h = FindFirstFileA(probe.c_str(), &found);
+      if (h != INVALID_HANDLE_VALUE) {
+        FindClose(h);
+        List(dialog, probe);
+      }
+    }
+  }
+  if (o.extraCheck && !o.multiple) {
+    // One row more at the bottom for the check box.
+    RECT row = {6, 0, 244, 12};
+    MapDialogRect(dialog, &row);
+    RECT box;
+    GetWindowRect(dialog, &box);
+    RECT client;
+    GetClientRect(dialog, &client);
+    int extra = row.bottom + 4;
+    SetWindowPos(dialog, nullptr, 0, 0, box.right - box.left, box.bottom - box.top + extra,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    HWND check = CreateWindowExA(0, "button", o.extraCheck,
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, row.left,
+                                 client.bottom, row.right - row.left, row.bottom, dialog,
+                                 reinterpret_cast<HMENU>(IDC_FD_EXTRA_CHECK), G().instance, nullptr);
+    SendMessageA(check, WM_SETFONT, SendMessageA(dialog, WM_GETFONT, 0, 0), TRUE);
+  }
   SubclassHelpButton(dialog);
+  if (o.initExtra) o.initExtra(dialog, o.user);
 }
 
 bool InSelectedList(HWND dialog, const std::string& name) {
@@ -277,6 +310,8 @@ bool Accept(HWND dialog, bool fromOk) {
       lstrcpynA(result, full.c_str(), sizeof result);
   }
   lstrcpynA(s->path, result, 260);
+  if (s->options->extraChecked)
+    *s->options->extraChecked = IsDlgButtonChecked(dialog, IDC_FD_EXTRA_CHECK) == BST_CHECKED;
   EndDialog(dialog, 1);
   return true;
 }
@@ -289,6 +324,7 @@ std::string ListSelection(HWND dialog, int list) {
 }
 
 UINT GeneralContext(const ChooseFileOptions& o) {
+  if (o.helpContext) return o.helpContext;
   return o.multiple ? HC_FD_MULTIPLE : (o.fileMode ? HC_FD_FILE : HC_FD_DIRECTORY);
 }
 
@@ -326,7 +362,9 @@ int ChooseFile(HWND owner, char* path, const ChooseFileOptions& options) {
   char saved[MAX_PATH] = "";
   if (options.keepDirectory) GetCurrentDirectoryA(sizeof saved, saved);
   DialogState state{&options, path, {}};
-  INT_PTR r = DialogBoxParamA(G().instance, options.multiple ? "MultiFileSelect" : "GetFileName",
+  const char* name = options.templateName ? options.templateName
+                                           : (options.multiple ? "MultiFileSelect" : "GetFileName");
+  INT_PTR r = DialogBoxParamA(G().instance, name,
                               owner, FILEOPENDLGPROC, reinterpret_cast<LPARAM>(&state));
   if (options.keepDirectory && *saved) SetCurrentDirectoryA(saved);
   if (r != 1) {
@@ -408,6 +446,11 @@ extern "C" __declspec(dllexport) INT_PTR CALLBACK FILEOPENDLGPROC(HWND dialog, U
       DialogState* s = StateOf(dialog);
       switch (id) {
         case IDOK:
+          if (s->options->beforeOk && s->options->beforeOk(dialog, s->options->user)) {
+            if (s->path) s->path[0] = '\0';
+            EndDialog(dialog, 1);
+            return TRUE;
+          }
           Accept(dialog, true);
           return TRUE;
         case IDCANCEL:

@@ -24,6 +24,21 @@ struct ChooseFileOptions {
   // Called after the owner column of a list was filled (File Rules ends its kernel service).
   void (*ownerColumnDone)(void* user) = nullptr;
   void* user = nullptr;
+  // A program's own template holding the dialog's controls and some of its own (null: the
+  // frame's "GetFileName" or "MultiFileSelect"), and the help context of the dialog (0: by mode).
+  const char* templateName = nullptr;
+  UINT helpContext = 0;
+  // Called at the end of the dialog's opening, to fill the program's own controls.
+  void (*initExtra)(HWND dialog, void* user) = nullptr;
+  // Called when OK is pressed, before the name is looked at (the program reads its own controls
+  // here); nonzero ends the dialog at once with 1 and an empty path.
+  int (*beforeOk)(HWND dialog, void* user) = nullptr;
+  // Lists the directory named by this environment variable when the current directory holds
+  // no match for the pattern (Global User Setup offers "SECURITY" so).
+  const char* fallbackVariable = nullptr;
+  // An extra check box below the lists (one-file mode); its state on OK goes to *extraChecked.
+  const char* extraCheck = nullptr;
+  bool* extraChecked = nullptr;
 };
 
 // path: in the initial name, out the full path chosen (260 bytes). Returns the length of the

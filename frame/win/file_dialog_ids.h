@@ -13,6 +13,7 @@
 #define IDC_FD_ADD          408
 #define IDC_FD_REMOVE       409
 #define IDC_FD_SET_RULES    410
+#define IDC_FD_EXTRA_CHECK  411
 
 #define IDS_FD_NOT_FOUND    5058
 #define IDS_FD_INVALID      5059

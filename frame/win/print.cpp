@@ -107,7 +107,8 @@ int RunPrintJob(const PrintJobOptions& options) {
   job.metrics_ = printer.metrics;
 
   SetAbortProc(printer.dc, frame::ABORTPROC);
-  std::string docName = std::string(G().caption) + " - " + name;
+  std::string docName = options.documentName ? std::string(options.documentName)
+                                             : std::string(G().caption) + " - " + name;
   DOCINFOA doc{};
   doc.cbSize = sizeof doc;
   doc.lpszDocName = docName.c_str();

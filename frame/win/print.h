@@ -38,6 +38,8 @@ class PrintJob {
   // Cancel was pressed in the monitor: the writer stops.
   bool Aborted() const;
   bool Failed() const { return failed_; }
+  // The writer could not produce a page (its data did not read): the job fails.
+  void Fail() { failed_ = true; }
   int PagesEmitted() const { return pages_; }
 
  private:
@@ -59,6 +61,9 @@ struct PrintJobOptions {
   // Shows "Could not print: <name>" after an error or a cancel. Null: a message box with the
   // program's caption and the exclamation icon.
   void (*reportFailure)(HWND owner, const char* text) = nullptr;
+  // The document's name for the spooler when the program names it otherwise than
+  // "<program title> - <name>" (Global User Setup names it after its class).
+  const char* documentName = nullptr;
 };
 
 // Outcomes of RunPrintJob.

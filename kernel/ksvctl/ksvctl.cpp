@@ -26,6 +26,7 @@ const char kUsage[] =
     "  absent | present         mark the kernel absent or present\n"
     "  configured yes|no        an active configuration exists or not\n"
     "  product-type N           word 0 of the product information\n"
+    "  product-options TEXT     the option letters of the product information (\"\" for none)\n"
     "  privilege N|auto         privilege class (high nibble of session byte 19)\n"
     "  audit-level N            audit level (bits 4-5 of session byte 19)\n"
     "  token-port N             token port code, stored as given\n"
@@ -267,6 +268,8 @@ int main(int argc, char **argv) {
         return Change([&](Transaction &tx) { tx.state.configured = arg == "yes"; return std::string(); });
     if (cmd == "product-type" && ParseInt(arg.c_str(), n) && n >= 0 && n <= 0xFFFF)
         return Change([&](Transaction &tx) { tx.state.plexa.productType = static_cast<std::uint16_t>(n); return std::string(); });
+    if (cmd == "product-options" && a.size() == 3 && arg.size() <= 7)
+        return Change([&](Transaction &tx) { tx.state.plexa.options = arg; return std::string(); });
     if (cmd == "privilege" && arg == "auto")
         return Change([](Transaction &tx) { tx.state.byte19Override = -1; return std::string(); });
     if (cmd == "privilege" && ParseInt(arg.c_str(), n) && n >= 0 && n <= 15)
@@ -287,7 +290,8 @@ int main(int argc, char **argv) {
         return Change([&](Transaction &tx) {
             tx.state.tokenInserted = true;
             tx.state.token.fill(0);
-            ksvlayout::PutText(tx.state.token.data(), 9, a[3]);
+            ksvlayout::PutText(tx.state.token.data() + ksvlayout::kTokenPidOffset,
+                              ksvlayout::kTokenPidSize, a[3]);
             return std::string();
         });
     if (cmd == "token" && arg == "remove")

@@ -79,7 +79,11 @@ constexpr std::uint32_t kUuidAll = 0x7FFFFFFF;   // the group "ALL"
 //   18-31 zero
 //
 // Hot-key block (5 bytes): scan codes of keys 1-3, 0, mask (bit i: key i+1 defined).
-// Token data block (34 bytes): 0-8 PID, 9-21 password (secret), 22-33 zero.
+// Token data block (34 bytes): 0-9 PID (NUL-terminated, zero-filled), 10-11 16-bit flag (1: a
+// default password follows), 12-22 default password (a secret), 23-33 zero.
+constexpr std::size_t kTokenPidOffset = 0, kTokenPidSize = 10;
+constexpr std::size_t kTokenFlagOffset = 10;
+constexpr std::size_t kTokenPasswordOffset = 12, kTokenPasswordSize = 11;
 
 struct ConfigInfo {
     std::string configId;   // at most 16 characters

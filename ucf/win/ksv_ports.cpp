@@ -89,3 +89,86 @@ void KsvKeyManagerPort::MarkStreamDone() {
 }
 
 }  // namespace ucf
+
+namespace ucf {
+
+uint16_t KsvTokenPort::Read(TokenBlock& block) {
+  return static_cast<uint16_t>(KSV_STATUS(KsvQuery(kTokenRead, 0, block.data())));
+}
+
+uint16_t KsvTokenPort::Write(const TokenBlock& block) {
+  TokenBlock copy = block;
+  uint16_t r = static_cast<uint16_t>(KSV_STATUS(KsvQuery(kTokenWrite, 0, copy.data())));
+  WipeBytes(copy.data(), copy.size());
+  return r;
+}
+
+void KsvTokenPort::EndService() { KsvEndService(kTokenService); }
+
+uint16_t KsvVarKernel::FindUserSlot(const uint8_t* user36, uint16_t* slot) {
+  return static_cast<uint16_t>(KSV_STATUS(KsvFindUserSlot(user36, slot)));
+}
+
+uint16_t KsvVarKernel::Open(uint8_t handle, const std::string& name, uint8_t* handleOut,
+                            uint8_t* permission) {
+  uint8_t attribute = 0, perm = 0;
+  uint8_t work[64] = {};
+  uint16_t r = static_cast<uint16_t>(
+      KSV_STATUS(KsvVarOpen(handle, name.c_str(), handleOut, &attribute, &perm, work)));
+  if (permission) *permission = perm;
+  return r;
+}
+
+uint16_t KsvVarKernel::Find(uint16_t setHandle, const std::string& pattern, uint8_t* var,
+                            uint8_t* permission, std::string* found) {
+  char name[32] = {};
+  uint8_t attribute = 0, perm = 0;
+  uint16_t r = static_cast<uint16_t>(KSV_STATUS(
+      KsvVarFind(setHandle, pattern.c_str(), var, &perm, &attribute, found ? name : nullptr)));
+  if (permission) *permission = perm;
+  if (found) *found = std::string(name, strnlen(name, 16));
+  return r;
+}
+
+uint16_t KsvVarKernel::FindNext(const std::string& pattern, uint8_t* var, std::string* found) {
+  char name[32] = {};
+  uint16_t r = static_cast<uint16_t>(
+      KSV_STATUS(KsvVarFindNext(pattern.c_str(), var, found ? name : nullptr)));
+  if (found) *found = std::string(name, strnlen(name, 16));
+  return r;
+}
+
+uint16_t KsvVarKernel::Read(uint8_t var, std::string& value) {
+  std::vector<char> buffer(kVarValueMax + 1, 0);
+  uint16_t length = 0;
+  uint16_t r = static_cast<uint16_t>(
+      KSV_STATUS(KsvVarRead(var, buffer.data(), kVarValueMax, 0, &length)));
+  if (length > kVarValueMax) length = kVarValueMax;
+  value.assign(buffer.data(), r == 0 ? length : 0);
+  WipeBytes(buffer.data(), buffer.size());
+  return r;
+}
+
+uint16_t KsvVarKernel::Delete(uint8_t var) {
+  return static_cast<uint16_t>(KSV_STATUS(KsvVarDelete(var)));
+}
+
+uint16_t KsvVarKernel::Create(uint8_t set, const std::string& name, uint8_t permission,
+                              uint8_t attribute, uint16_t length) {
+  return static_cast<uint16_t>(
+      KSV_STATUS(KsvVarCreate(set, name.c_str(), permission, attribute, length)));
+}
+
+uint16_t KsvVarKernel::Write(uint8_t var, const std::string& value) {
+  uint16_t written = 0;
+  uint16_t r = static_cast<uint16_t>(KSV_STATUS(
+      KsvVarWrite(var, value.data(), static_cast<uint16_t>(value.size()), 0, &written)));
+  if (r == 0 && written != value.size()) r = 8;
+  return r;
+}
+
+uint16_t KsvVarKernel::Close(uint8_t handle) {
+  return static_cast<uint16_t>(KSV_STATUS(KsvVarClose(handle)));
+}
+
+}  // namespace ucf

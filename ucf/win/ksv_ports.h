@@ -30,3 +30,35 @@ class KsvKeyManagerPort : public KeyManagerPort {
 };
 
 }  // namespace ucf
+
+#include "secure_vars.h"
+#include "tokens.h"
+
+namespace ucf {
+
+// The token reader: KsvQuery 47 reads, 46 writes, KsvEndService 0xB901 after each dialog.
+class KsvTokenPort : public TokenPort {
+ public:
+  uint16_t Read(TokenBlock& block) override;
+  uint16_t Write(const TokenBlock& block) override;
+  void EndService() override;
+};
+
+// The secure variable calls of ksv.dll.
+class KsvVarKernel : public VarKernel {
+ public:
+  uint16_t FindUserSlot(const uint8_t* user36, uint16_t* slot) override;
+  uint16_t Open(uint8_t handle, const std::string& name, uint8_t* handleOut,
+                uint8_t* permission) override;
+  uint16_t Find(uint16_t setHandle, const std::string& pattern, uint8_t* var,
+                uint8_t* permission, std::string* found) override;
+  uint16_t FindNext(const std::string& pattern, uint8_t* var, std::string* found) override;
+  uint16_t Read(uint8_t var, std::string& value) override;
+  uint16_t Delete(uint8_t var) override;
+  uint16_t Create(uint8_t set, const std::string& name, uint8_t permission, uint8_t attribute,
+                  uint16_t length) override;
+  uint16_t Write(uint8_t var, const std::string& value) override;
+  uint16_t Close(uint8_t handle) override;
+};
+
+}  // namespace ucf

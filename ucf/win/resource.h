@@ -1,0 +1,174 @@
+// Resource ids of Global User Setup.
+#pragma once
+
+// Strings of the frame (the kernel status texts 0-63 come from the frame's table).
+#define IDS_CLASS_NAME 140
+#define IDS_TITLE 141
+#define IDS_TRACE_NAME 142
+#define IDS_TRACE_VIEWER 143
+#define IDS_HELP_FILE 144
+#define IDS_ALREADY_RUNNING 145
+#define IDS_METHOD_PASSWORD 150
+#define IDS_METHOD_TOKEN 151
+#define IDS_METHOD_OTHER 152
+#define IDS_PORT_LPT1 153
+#define IDS_PORT_LPT2 154
+#define IDS_PORT_LPT3 155
+#define IDS_PORT_LPT4 156
+
+#define IDA_MAIN 1
+#define IDM_MENU 1
+
+// Menu commands.
+#define IDM_NEW 4061
+#define IDM_OPEN 4062
+#define IDM_SAVE 4063
+#define IDM_SAVE_AS 4065
+#define IDM_PRINT 4066
+#define IDM_REPORT 4067
+#define IDM_GET_CURRENT 4068
+#define IDM_SAVE_CURRENT 4069
+#define IDM_EXIT 4070
+#define IDM_SEARCH_PID 5001
+#define IDM_SEARCH_SID 5002
+#define IDM_AUDIT 4073
+#define IDM_CONFIGURATION 4077
+#define IDM_DES_KEYS 4083
+#define IDM_HELP_INDEX 181
+#define IDM_HELP_PROCEDURES 182
+#define IDM_HELP_USING 184
+#define IDM_ABOUT 186
+#define IDM_TRACE_MENU_BACK 172
+
+// Help contexts.
+#define HC_INDEX 4000
+#define HC_GENERAL 4001
+#define HC_USER_LIST 4003
+#define HC_EDIT_ADD 4007
+#define HC_MEMBERSHIP 4011
+#define HC_GROUP 4012
+#define HC_EDIT_USER 4015
+#define HC_LOGON_FLAGS 4016
+#define HC_SECURE_VARS 4017
+#define HC_MENU_POPUP 4024
+#define HC_PROCEDURES 4025
+#define HC_SEARCH 4071
+#define HC_SEARCH_MENU 4072
+#define HC_DES 4083
+#define HC_CONFIG_ID 4063
+
+// User list (dialog 4, "SELECT_USER").
+#define IDC_LIST_ENABLED 1001
+#define IDC_LIST_DISABLED 1002
+#define IDC_LIST_GROUPS 1003
+#define IDC_LIST_OFFICER 1004
+#define IDC_LIST_GUEST 1005
+#define IDC_CLASS_GROUP 1008
+#define IDC_HEADING 1009
+#define IDC_COUNTS 1010
+#define IDC_USERS 4002
+#define IDC_ADD 4004
+#define IDC_EDIT 4005
+#define IDC_REMOVE 4006
+#define IDC_LIST_HELP 103
+
+// User editor (dialog 5, "USER_PARMS").
+#define IDC_PID_LABEL 905
+#define IDC_PID 906
+#define IDC_SID_LABEL 907
+#define IDC_SID 908
+#define IDC_UUID_LABEL 909
+#define IDC_UUID 910
+#define IDC_PASSWORD_LABEL 911
+#define IDC_PASSWORD 912
+#define IDC_ENABLE_LOGON 913
+#define IDC_SID_REQUIRED 914
+#define IDC_PROJECT_REQUIRED 915
+#define IDC_LOGON_FLAGS 916
+#define IDC_SECURE_VARS 918
+#define IDC_EDIT_GROUP 919
+#define IDC_ADMIN 4010
+#define IDC_VERIFY_PASSWORD 991
+
+// Search ("SEARCH_PID_SID").
+#define IDC_SEARCH_LABEL 810
+#define IDC_SEARCH_TEXT 811
+
+// Group editor (dialog 1, "ADD_EDIT_GROUP") and membership (dialog 3, "USER_GROUP").
+#define IDC_GROUP_NAME_LABEL 970
+#define IDC_GROUP_NAME 971
+#define IDC_GROUP_USERS_LABEL 972
+#define IDC_GROUP_USERS 973
+#define IDC_GROUP_ADD 974
+#define IDC_GROUP_REMOVE 975
+#define IDC_GROUP_ID_LABEL 976
+#define IDC_GROUP_ID 977
+#define IDC_GROUP_MEMBERS_LABEL 978
+#define IDC_GROUP_MEMBERS 979
+#define IDC_MEMBER_USER 800
+#define IDC_MEMBER_GROUPS_LABEL 801
+#define IDC_MEMBER_GROUPS 802
+#define IDC_MEMBER_ADD 803
+#define IDC_MEMBER_REMOVE 804
+#define IDC_MEMBER_LIST_LABEL 805
+#define IDC_MEMBER_LIST 806
+
+// Secure variables (dialog 13, "EDIT_SECURE_VARS").
+#define IDC_VAR_FILE 201
+#define IDC_VAR_NAME_LABEL 930
+#define IDC_VAR_NAME 931
+#define IDC_VAR_VALUE_LABEL 932
+#define IDC_VAR_VALUE 933
+#define IDC_VAR_USER_READ 934
+#define IDC_VAR_MANAGER_READ 935
+#define IDC_VAR_USER_WRITE 936
+#define IDC_VAR_MANAGER_WRITE 937
+#define IDC_VAR_ADD 938
+#define IDC_VAR_REMOVE 939
+#define IDC_VAR_EXIT 940
+#define IDC_VAR_READ_GROUP 941
+#define IDC_VAR_WRITE_GROUP 942
+#define IDC_VAR_HELP 103
+
+// DES keys (dialog 6, "DES_PARMS"; dialog 11, "VERIFY_DES_KEY").
+#define IDC_DES_ASCII 980
+#define IDC_DES_HEX 981
+#define IDC_DES_KEY 982
+#define IDC_DES_FORMAT 983
+#define IDC_DES_VERIFY 992
+#define IDC_DES_LABEL 993
+
+// Configuration ID (dialog 7, "CONFIG_ID").
+#define IDC_CONFIG_ID 820
+#define IDC_CONFIG_ID_LABEL 821
+
+// Configuration Parameters (dialog 8, "AUTHEN").
+#define IDC_PORT_LABEL 899
+#define IDC_AUDIO_NONE 950
+#define IDC_AUDIO_BEEP 951
+#define IDC_AUDIO_JINGLE 952
+#define IDC_ENCRYPTION 953
+#define IDC_DISK 954
+#define IDC_CRITICAL 955
+#define IDC_HIDE_FILES 956
+#define IDC_CONTROL_BREAK 957
+#define IDC_SECURE_DELETE 958
+#define IDC_LENGTH 959
+#define IDC_MIN_LIFE 960
+#define IDC_MAX_LIFE 961
+#define IDC_METHOD 962
+#define IDC_PORT 963
+#define IDC_CLEAR_PASSWORDS 964
+#define IDC_AUTO_LOCK 965
+#define IDC_COLOR_SCREEN 966
+#define IDC_INTEGRITY 968
+#define IDC_DELAYED 969
+
+// Audit Parameters (dialog 9, "Audit").
+#define IDC_PRIMARY_LOG 984
+#define IDC_CASCADE_LOG 985
+#define IDC_FILE_OPENS 986
+#define IDC_FAILED_LOGONS 987
+#define IDC_USER_EVENT 988
+#define IDC_FLUSHING 989
+#define IDC_STOP_FULL 990
