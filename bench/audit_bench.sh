@@ -45,7 +45,7 @@ echo "wine /D:             $(best wine "$win/bin/audit_bench.exe" "$wlog" "/D$wd
 # The demo store names <store>\AUDIT.LOG as the audit log.
 export KSVROOT=$work/kv
 wine "$win/bin/ksvctl.exe" create --demo >/dev/null
-ln -s "$work/audit.log" "$KSVROOT/AUDIT.LOG"
+ln -sf "$work/audit.log" "$KSVROOT/AUDIT.LOG"  # over the demo session's log
 echo "wine auditact /C:    $(best wine "$win/bin/auditact.exe" "/C$wout") ms"
 echo "wine auditact /D:    $(best wine "$win/bin/auditact.exe" "/D$wdif") ms"
 "$host/bin/audit_bench" "$work/audit.log" "/C$work/out.cdf"

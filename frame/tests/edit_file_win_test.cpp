@@ -55,9 +55,57 @@ TEST_F(EditBox, LongFileLoadsFromTheFirstBlankLineOfItsLast28000Bytes) {
 
 TEST_F(EditBox, InsertSkipsEmptyLinesAndReadsPast1A) {
   SetWindowTextA(edit, "first");
-  Write(std::string("one\r\n\r\n\ttab\x1A" "after\n", 20));
+  Write("one\r\n\r\n\ttab\x1A" "after\n");
   ASSERT_TRUE(suite::StatusOk(frame::InsertTextFile(nullptr, edit, path)));
   EXPECT_EQ(Text(), "first\r\none\r\n        tab\r\nafter\r\n");
+}
+
+// Every data file goes through ReadDataFile: a disk file is read whole; a device (by any of its
+// names), a directory or a missing file does not open (and nothing waits on a device); a file
+// over the limit is refused before it is read.
+TEST_F(EditBox, ReadDataFileReadsOnlyDiskFiles) {
+  Write(std::string("rule\0text\r\n", 11));
+  char dir[MAX_PATH];
+  GetTempPathA(sizeof dir, dir);
+  struct Case {
+    std::string name;
+    frame::ReadResult result;
+  } cases[] = {
+      {path, frame::ReadResult::kRead},
+      {"AUX", frame::ReadResult::kCannotOpen},
+      {"AUX.sdl", frame::ReadResult::kCannotOpen},
+      {std::string(dir) + "nul.rul", frame::ReadResult::kCannotOpen},
+      {"COM1", frame::ReadResult::kCannotOpen},
+      {"CON", frame::ReadResult::kCannotOpen},
+      {"LPT1.TXT", frame::ReadResult::kCannotOpen},
+      {"\\\\.\\NUL", frame::ReadResult::kCannotOpen},
+      {dir, frame::ReadResult::kCannotOpen},
+      {std::string(dir) + "no such file.rul", frame::ReadResult::kCannotOpen},
+      {"", frame::ReadResult::kCannotOpen},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = "kept";
+    EXPECT_EQ(frame::ReadDataFile(c.name.c_str(), &bytes), c.result) << c.name;
+    EXPECT_EQ(bytes, c.result == frame::ReadResult::kRead ? std::string("keptrule\0text\r\n", 15) : "kept")
+        << c.name;
+  }
+  std::string bytes;
+  EXPECT_EQ(frame::ReadDataFile(path, &bytes, 10), frame::ReadResult::kTooLarge);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(frame::ReadDataFile(path, &bytes, 11), frame::ReadResult::kRead);
+}
+
+// A transaction file of 20,000 one-character lines goes into the edit box with one insertion.
+TEST_F(EditBox, ManyShortLinesGoInWhole) {
+  std::string file, want = "first\r\n";
+  for (int i = 0; i < 20000; ++i) {
+    file += "x\n";
+    want += "x\r\n";
+  }
+  Write(file);
+  SetWindowTextA(edit, "first");
+  ASSERT_TRUE(suite::StatusOk(frame::InsertTextFile(nullptr, edit, path)));
+  EXPECT_EQ(Text(), want);
 }
 
 }  // namespace

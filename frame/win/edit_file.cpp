@@ -1,10 +1,13 @@
 #include "edit_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "data_file.h"
 #include "edit_text.h"
+#include "file_dialog_ids.h"
 #include "frame.h"
 #include "path_utils.h"
 
@@ -41,43 +44,78 @@ std::string WindowText(HWND edit) {
   return text;
 }
 
-bool ReadWholeFile(const char* path, std::string* bytes) {
+HANDLE OpenDataFile(const char* path) {
+  // The name is examined first: opening a device (a serial port) could wait for ever.
+  if (!path || ksvfile::KindOf(path) != ksvfile::FileKind::kDisk) return INVALID_HANDLE_VALUE;
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  char buffer[8192];
-  DWORD got = 0;
+  if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+ReadResult ReadDataFile(const char* path, std::string* bytes, std::size_t maxBytes) {
+  HANDLE file = OpenDataFile(path);
+  if (file == INVALID_HANDLE_VALUE) return ReadResult::kCannotOpen;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) {
+    CloseHandle(file);
+    return ReadResult::kCannotOpen;
+  }
+  if (std::uint64_t(size.QuadPart) > maxBytes) {
+    CloseHandle(file);
+    return ReadResult::kTooLarge;
+  }
+  std::size_t start = bytes->size();
+  bytes->resize(start + std::size_t(size.QuadPart));
+  std::size_t have = 0;
   bool ok = true;
-  while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0)
-    bytes->append(buffer, got);
+  while (ok && have < std::size_t(size.QuadPart)) {
+    DWORD got = 0;
+    DWORD want = DWORD(std::min<std::size_t>(std::size_t(size.QuadPart) - have, 1u << 20));
+    ok = ReadFile(file, &(*bytes)[start + have], want, &got, nullptr) != 0 && got > 0;
+    have += got;
+  }
   CloseHandle(file);
-  return ok;
+  bytes->resize(start + have);
+  return ok ? ReadResult::kRead : ReadResult::kReadError;
+}
+
+bool ReadWholeFile(const char* path, std::string* bytes) {
+  return ReadDataFile(path, bytes) == ReadResult::kRead;
 }
 
 suite::StatusCode InsertTextFile(HWND owner, HWND edit, const char* path, std::uint8_t module) {
+  auto fail = [&](UINT id) {
+    Report(owner, id, suite::kSevError, module);
+    return suite::MakeStatus(std::uint16_t(id), suite::kSevError, module);
+  };
   std::string data;
-  if (!ReadWholeFile(path, &data)) {
-    Report(owner, kCannotOpen, suite::kSevError, module);
-    return suite::MakeStatus(kCannotOpen, suite::kSevError, module);
+  ReadResult read = ReadDataFile(path, &data);
+  // A file too large to read cannot fit an edit box either.
+  if (read == ReadResult::kTooLarge) return fail(kCannotInsert);
+  if (read != ReadResult::kRead) return fail(kCannotOpen);
+  if (std::size_t line = suite::ControlByteLine(data)) {
+    std::uint32_t number = std::uint32_t(line);
+    ReportStatus(G().instance, owner, suite::MakeStatus(IDS_FD_CONTROL_BYTE, suite::kSevError, module), 0,
+                 kArgNumber, MB_OK, &number);
+    return suite::MakeStatus(IDS_FD_CONTROL_BYTE, suite::kSevError, module);
   }
+  // The whole text goes in with one insertion at the end, and only when all of it fits the
+  // edit box's limit (as many line-by-line insertions would have stopped at that limit).
+  std::string current = WindowText(edit);
+  std::size_t limit = std::size_t(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0));
+  std::size_t room = limit > current.size() ? limit - current.size() : 0;
+  std::string text = suite::EndsWithLineEnd(current) ? "" : "\r\n";
+  if (text.size() > room || !suite::EditTextOfFile(data, &text, room)) return fail(kCannotInsert);
   CaretToEnd(edit);
-  if (!suite::EndsWithLineEnd(WindowText(edit)) && !Insert(edit, "\r\n")) {
-    Report(owner, kCannotInsert, suite::kSevError, module);
-    return suite::MakeStatus(kCannotInsert, suite::kSevError, module);
-  }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
-  std::size_t pos = 0;
-  char line[512];
-  for (;;) {
-    suite::TextLine l = suite::ReadTextLine(bytes + pos, data.size() - pos, line, 509, 8);
-    if (l.terminator == 0) break;
-    pos += l.consumed;
-    if (l.length == 0) continue;
-    std::string piece = std::string(line, l.length) + "\r\n";
-    if (!Insert(edit, piece.c_str())) {
-      Report(owner, kCannotInsert, suite::kSevError, module);
-      return suite::MakeStatus(kCannotInsert, suite::kSevError, module);
-    }
+  if (!Insert(edit, text.c_str())) {
+    // Whatever part went in comes out again: a failed insertion changes nothing.
+    SetWindowTextA(edit, current.c_str());
+    CaretToEnd(edit);
+    return fail(kCannotInsert);
   }
   return suite::kStatusSuccess;
 }

@@ -13,12 +13,24 @@ namespace frame {
 // The whole text of a window (an edit box, a control).
 std::string WindowText(HWND edit);
 
-// Reads a whole file in binary mode into bytes (appended); false when it cannot be opened or
-// read.
+// Every data file the programs read (rule files, user lists, help and response files) goes
+// through ReadDataFile: only a disk file is opened (a device such as AUX, NUL or COM1, a pipe or
+// a directory is refused without being opened, so nothing waits for ever), and a file larger
+// than maxBytes is refused before anything is read.
+// OpenDataFile opens a data file for reading: INVALID_HANDLE_VALUE for anything but a disk file.
+HANDLE OpenDataFile(const char* path);
+enum class ReadResult { kRead, kCannotOpen, kTooLarge, kReadError };
+constexpr std::size_t kMaxDataFile = std::size_t(64) << 20;
+ReadResult ReadDataFile(const char* path, std::string* bytes, std::size_t maxBytes = kMaxDataFile);
+
+// ReadDataFile into bytes (appended); false on any failure.
 bool ReadWholeFile(const char* path, std::string* bytes);
 
 // Appends the file's non-empty lines (tabs to 8, at most 508 characters a piece) after the
-// edit text, which is given a line end first. Reports its failure.
+// edit text, which is given a line end first, with one insertion. Reports its failure: 4077
+// when the file cannot be opened (or is no disk file), 24105 with the line number when it holds
+// a NUL or another control byte, 4080 when the text does not fit the edit box; after a failure
+// the edit box is as it was.
 suite::StatusCode InsertTextFile(HWND owner, HWND edit, const char* path,
                                  std::uint8_t module = suite::kModuleRules);
 

@@ -25,6 +25,8 @@
 #define IDS_FD_DRIVES_LABEL 24102
 #define IDS_FD_FILE_NAME    24103
 #define IDS_FD_DIRECTORY    24104
+// A text file with a NUL or another control byte (InsertTextFile); the argument is the line.
+#define IDS_FD_CONTROL_BYTE 24105
 
 #define HC_FD_MULTIPLE      4520
 #define HC_FD_FILE          4534

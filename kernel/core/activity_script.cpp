@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "audit_record.h"
+#include "catalogue.h"
 
 namespace kstore {
 
@@ -12,6 +13,18 @@ using namespace ksvlayout;
 namespace {
 
 constexpr std::size_t kMaxLine = kAuditLineSize - 1;  // 159
+
+// A word of the script as a message shows it: control bytes escaped, at most 40 characters.
+std::string Shown(const std::string &w) { return EscapedText(w, 40); }
+
+// The days a kernel time can hold: day number 0 to 0xFFFE (0xFFFF is no day).
+std::string DateRange() {
+    unsigned y = 0, m = 0, d = 0;
+    DayToDate(static_cast<std::uint16_t>(kNoDay - 1), y, m, d);
+    char text[48];
+    std::snprintf(text, sizeof text, "mm/dd/yyyy, 01/01/1980 to %02u/%02u/%04u", m, d, y);
+    return text;
+}
 
 struct Word {
     std::string text;
@@ -57,13 +70,13 @@ bool LooksLikeTime(const std::string &w) { return w.size() == 8 && w[2] == ':' &
 
 Err ParseDate(const std::string &w, unsigned &y, unsigned &m, unsigned &d) {
     if (!Digits(w, 0, 2, m) || !Digits(w, 3, 2, d) || !Digits(w, 6, 4, y) || DayNumber(y, m, d) == kNoDay)
-        return "bad date " + w + " (mm/dd/yyyy, 1980 to 2159)";
+        return "bad date " + Shown(w) + " (" + DateRange() + ")";
     return "";
 }
 
 Err ParseTime(const std::string &w, unsigned &h, unsigned &mi, unsigned &s) {
     if (!Digits(w, 0, 2, h) || !Digits(w, 3, 2, mi) || !Digits(w, 6, 2, s) || h > 23 || mi > 59 || s > 59)
-        return "bad time " + w + " (hh:mm:ss)";
+        return "bad time " + Shown(w) + " (hh:mm:ss)";
     return "";
 }
 
@@ -140,7 +153,7 @@ public:
         const Usage *u = nullptr;
         for (const Usage &k : kUsages)
             if (w[i].text == k.event) u = &k;
-        if (!u) return "unknown event '" + w[i].text + "'";
+        if (!u) return "unknown event '" + Shown(w[i].text) + "'";
         ++i;
         usage_ = std::string("usage: ") + u->event + (*u->args ? " " : "") + u->args;
         AuditEntry entry;
@@ -167,7 +180,8 @@ public:
             L.push_back(arg(0));
             if (n == 1) {
                 ActivityUser user;
-                if (!lookup_ || !lookup_(arg(0), user)) return "unknown user " + arg(0) + " (give SID CONFIG MACHINE)";
+                if (!lookup_ || !lookup_(arg(0), user))
+                    return "unknown user " + Shown(arg(0)) + " (give SID CONFIG MACHINE)";
                 L.insert(L.end(), {user.sid, user.uuid, user.configId, user.machineId});
             } else {
                 ActivityUser user;
@@ -251,7 +265,7 @@ public:
             if (n < 1 || n > 3 || (n == 1 && !(flags & kAuditFailedFlag))) return usage_;
             L.push_back(arg(0));
             if (n >= 2) L.push_back(arg(1));
-            if (n == 3 && !IsHex(arg(2))) return "mode " + arg(2) + " is not hexadecimal";
+            if (n == 3 && !IsHex(arg(2))) return "mode " + Shown(arg(2)) + " is not hexadecimal";
             if (n >= 2) L.push_back(n == 3 ? arg(2) : "0");
             break;
         case 16:
@@ -267,21 +281,27 @@ public:
             unsigned v = 0;
             if (n < 2) return usage_;
             if (arg(0).size() != 2 || !Digits(arg(0), 0, 2, v) || v < 20 || v > 39)
-                return "event number " + arg(0) + " is not 20..39";
+                return "event number " + Shown(arg(0)) + " is not 20..39";
             type = static_cast<int>(v);
             L.push_back(arg(1));
             if (n > 2) L.push_back(restFrom(2));
             break;
         }
         case 40:
+            // The time takes the first line; a record holds at most ten.
+            if (n > kAuditMaxLines - 1)
+                return "reconfig takes at most " + std::to_string(kAuditMaxLines - 1) + " fields (" +
+                       std::to_string(n) + " given): an audit record holds at most " +
+                       std::to_string(kAuditMaxLines) + " lines";
             L.push_back(KernelTimeHexText(Bytes5(when)));
             for (std::size_t k = 0; k < n; ++k) L.push_back(arg(k));
             break;
         }
+        if (L.size() > kAuditMaxLines) return "more than " + std::to_string(kAuditMaxLines) + " lines in one record";
         for (const std::string &l : L) {
             if (l.empty()) return "empty text in " + usage_;
             if (l.size() > kMaxLine) return "text longer than 159 characters";
-            if (!Printable(l)) return "text with a character that is not printable";
+            if (!Printable(l)) return "text with a character that is not printable: " + Shown(l);
         }
         entry.typeAndFlags = static_cast<std::uint8_t>(type | flags);
         out.push_back(std::move(entry));
@@ -290,7 +310,8 @@ public:
 
 private:
     static Err Width(const std::string &v, std::size_t max, const char *what) {
-        return v.size() > max ? std::string(what) + " " + v + " longer than " + std::to_string(max) + " characters" : "";
+        return v.size() > max ? std::string(what) + " " + Shown(v) + " longer than " + std::to_string(max) + " characters"
+                              : "";
     }
 
     // [date] time at words[i]; with setsDate the date is remembered for later lines.
@@ -304,7 +325,7 @@ private:
             ++i;
         }
         if (i >= w.size() || !LooksLikeTime(w[i].text))
-            return i < w.size() ? "time expected (hh:mm:ss), not '" + w[i].text + "'" : "time expected (hh:mm:ss)";
+            return i < w.size() ? "time expected (hh:mm:ss), not '" + Shown(w[i].text) + "'" : "time expected (hh:mm:ss)";
         if (!have) return "the first event needs a date (mm/dd/yyyy hh:mm:ss)";
         unsigned h = 0, mi = 0, s = 0;
         Err e = ParseTime(w[i].text, h, mi, s);

@@ -36,11 +36,13 @@
 //   create [failed] [alternate] PATH [HANDLE [MODE]]   19 CREFILE: as open
 //   event N COMMAND [TEXT]                   N (20..39), user-defined: COMMAND, the rest
 //   reconfig [FIELD...]                      40 RECONFIG: the event time as "%x %x %x" text,
-//                                              then each FIELD
+//                                              then each FIELD (at most 9: a record holds at
+//                                              most 10 lines)
 //
 // Event words are lower case. Every line of a record holds 1 to 159 printable characters
 // (0x20-0x7E); a PID at most 8, a SID, configuration ID and project ID at most 16, a machine ID
-// at most 8. A script with any error yields no event at all.
+// at most 8. A script with any error yields no event at all; its message shows the script's
+// words with control bytes escaped ("\x00") and cut to 40 characters.
 #pragma once
 
 #include <functional>

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "audit_record.h"
+#include "catalogue.h"
 #include "config_records.h"
 #include "ksv_codes.h"
 
@@ -41,6 +42,15 @@ KernelTimeBytes Bytes5(const KernelTime &t) {
     KernelTimeBytes b{};
     EncodeKernelTime(t, b.data());
     return b;
+}
+
+// A line as the record format holds it: printable text of at most 159 characters. Anything else
+// (a control byte, a line-feed that would end the record, an overlong text) is escaped and cut,
+// never written raw: the audit manager drops a record line it cannot read, and with it the row.
+std::string RecordLine(const std::string &text, std::size_t maxChars = kAuditLineSize - 1) {
+    bool fits = text.size() <= maxChars;
+    for (unsigned char c : text) fits = fits && c >= 0x20 && c <= 0x7E;
+    return fits ? text : EscapedText(text, maxChars, false);
 }
 
 }  // namespace
@@ -94,7 +104,7 @@ std::vector<AuditEntry> AuditEventEntries(AuditEvent e, const KernelState &s, co
         if (user) add(kLogoff, {user->pid()});
         break;
     case AuditEvent::FailedLogon:
-        add(kFailedLogon | kAuditFailedFlag, {pid});
+        add(kFailedLogon | kAuditFailedFlag, {RecordLine(pid, kUserPidSize - 1)});
         break;
     case AuditEvent::Locked:
         add(kLocked, {});
@@ -103,7 +113,8 @@ std::vector<AuditEntry> AuditEventEntries(AuditEvent e, const KernelState &s, co
         add(kUnlocked, {});
         break;
     case AuditEvent::FailedUnlock:
-        add(kFailedUnlock | kAuditFailedFlag, pid.empty() ? std::vector<std::string>() : std::vector<std::string>{pid});
+        add(kFailedUnlock | kAuditFailedFlag,
+            pid.empty() ? std::vector<std::string>() : std::vector<std::string>{RecordLine(pid, kUserPidSize - 1)});
         break;
     case AuditEvent::Reconfigured:
         add(kReconfig, {KernelTimeHexText(Bytes5(now)), s.configId});
@@ -117,7 +128,9 @@ std::string EncodeAuditEntries(const KernelState &s, const std::vector<AuditEntr
     for (const AuditEntry &e : entries) {
         if (!AuditWants(s, e.typeAndFlags)) continue;
         if (out.empty() && logEmpty) AppendAuditRecord(out, Bytes5(e.time), kFirstRecord, {});
-        AppendAuditRecord(out, Bytes5(e.time), e.typeAndFlags, e.lines);
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < e.lines.size() && i < kAuditMaxLines; ++i) lines.push_back(RecordLine(e.lines[i]));
+        AppendAuditRecord(out, Bytes5(e.time), e.typeAndFlags, lines);
     }
     return out;
 }

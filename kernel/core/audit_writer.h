@@ -11,6 +11,10 @@
 //   10 FLOCKED  the PID tried (failed flag set): a refused unlock
 //   40 RECONFIG the reconfiguration time as "%x %x %x" text, the configuration ID
 //   42 AUDITFCR none; written first into an empty or new log
+// Every line written is printable text of at most 159 characters and a record has at most ten
+// lines: a line that is not (a control byte, a line-feed, an overlong text) is written with its
+// bytes outside 0x20-0x7E as "\xNN" and cut; the PID of a failed logon or unlock is cut to 8
+// characters, so the attempt always shows in the audit manager's report.
 //
 // Settings read (configuration records of the active configuration):
 //   Audit Control (27) byte 0 bit 0x01  auditing on; nothing is written while it is clear

@@ -1,6 +1,8 @@
 // Kernel status texts and the KsvMessage catalogue.
 #include "catalogue.h"
 
+#include <vector>
+
 #include <cstdio>
 #include <cstring>
 
@@ -172,6 +174,29 @@ std::string CaptionForModule(std::uint16_t module) {
     case 1005: return "Lock 1.0";
     default: return "Security Kernel";
     }
+}
+
+std::string EscapedText(const std::string &text, std::size_t maxChars, bool markCut) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string all;
+    std::vector<std::size_t> ends;  // where each character's unit ends in all
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c <= 0x7E) {
+            all += static_cast<char>(c);
+        } else {
+            all += "\\x";
+            all += kHex[c >> 4];
+            all += kHex[c & 15];
+        }
+        ends.push_back(all.size());
+        if (all.size() > maxChars + 4) break;  // enough to know it is cut
+    }
+    if (all.size() <= maxChars && ends.size() == text.size()) return all;
+    const std::size_t room = markCut && maxChars > 3 ? maxChars - 3 : maxChars;
+    std::size_t keep = 0;
+    for (std::size_t e : ends)
+        if (e <= room) keep = e;
+    return all.substr(0, keep) + (markCut && maxChars > 3 ? "..." : "");
 }
 
 }  // namespace kstore

@@ -720,6 +720,18 @@ std::uint8_t CreateStore(const KernelState &st, const SlotTable &t) {
         CsGuard g(s);
         s.dropCopies();
     }
+    // A store made in place of another keeps none of its rule sets, labels, variables or note.
+    for (const char *f : {"rules.ksv", "audit.end"}) DeleteFileA(StorePath(f).c_str());
+    for (const std::string &pattern : {StorePath("vars*.ksv"), StorePath("labels\\L*.ksv")}) {
+        std::string dir = pattern.substr(0, pattern.rfind('\\') + 1);
+        WIN32_FIND_DATAA f;
+        HANDLE h = FindFirstFileA(pattern.c_str(), &f);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        do DeleteFileA((dir + f.cFileName).c_str());
+        while (FindNextFileA(h, &f));
+        FindClose(h);
+    }
+    RemoveDirectoryA(StorePath("labels").c_str());
     CopyLayout none;
     std::uint8_t r = 0;
     if (!WriteFileAtomic(StorePath("slots.ksv"), PlanCommit(none, EncodeSlots(t)).bytes)) r = 19;

@@ -115,7 +115,8 @@ std::uint8_t FlushAuditLog(const KernelState &s);
 // calls of ksv.dll.
 void CloseAllVarHandles();
 
-// Creates the store directory and writes a fresh state and slot table (used by ksvctl).
+// Creates the store directory and writes a fresh state and slot table (used by ksvctl). A store
+// that was there loses its rule sets, labels and secure variables too.
 std::uint8_t CreateStore(const KernelState &s, const SlotTable &t);
 
 }  // namespace kstore

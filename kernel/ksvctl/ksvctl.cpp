@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "activity_script.h"
+#include "catalogue.h"
+#include "data_file.h"
 #include "kernel_model.h"
 #include "ksv.h"
 #include "secure_vars.h"
@@ -21,7 +23,8 @@ namespace {
 
 const char kUsage[] =
     "usage: ksvctl COMMAND [ARGS]\n"
-    "  create [--demo]          new store in KSVROOT (empty, or the demo configuration)\n"
+    "  create [--demo] [--replace]   new store in KSVROOT (empty, or the demo configuration);\n"
+    "                           an existing store is replaced only with --replace\n"
     "  logon PID | logoff       log a user on, or end the session\n"
     "  absent | present         mark the kernel absent or present\n"
     "  configured yes|no        an active configuration exists or not\n"
@@ -39,9 +42,29 @@ const char kUsage[] =
     "  audit-switch enabled|flush|files|user-events on|off\n"
     "  activity FILE            audit the workstation events of an activity script\n";
 
-int Fail(const char *what, unsigned status) {
-    std::fprintf(stderr, "ksvctl: %s (kernel status %u)\n", what, status);
+int Fail(const std::string &what, unsigned status) {
+    std::fprintf(stderr, "ksvctl: %s (kernel status %u)\n", what.c_str(), status);
     return 1;
+}
+
+// Outside text (a file name, a PID) as a message shows it: control bytes escaped, cut.
+std::string Shown(const std::string &text) { return EscapedText(text, 80); }
+
+// Why the store did not load: missing, or damaged in which file.
+int StoreFail(std::uint8_t status) {
+    std::string root = StoreRoot();
+    if (status != 16) return Fail("no kernel store in " + root, status);
+    std::string where = "slots.ksv";
+    Bytes b;
+    KernelState s;
+    SlotTable t;
+    if (!ReadWholeFile(StorePath("store.ksv"), b) || DecodeState(b, s) != DecodeError::None) where = "store.ksv";
+    else if (ReadWholeFile(StorePath("slots.ksv"), b) && DecodeSlots(b, t) == DecodeError::None &&
+             t.size() != s.slotCount)
+        where = "slots.ksv (slot count)";
+    return Fail("the kernel store in " + root + " is damaged (" + where +
+                    "); ksvctl create --replace makes a new one in its place",
+                status);
 }
 
 bool ParseInt(const char *s, long &v) {
@@ -58,7 +81,8 @@ ksvlayout::KernelTime Now() {
     return t;
 }
 
-// Queues an audit record: the transaction appends it once the change is committed.
+// Queues the records of an event: the transaction appends them once the change is committed
+// (never for a change that was not), so the log tells only what was done.
 void AuditOrWarn(Transaction &tx, AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
                  const ksvlayout::KernelTime &now) {
     tx.audit(e, s, t, pid, now);
@@ -66,17 +90,24 @@ void AuditOrWarn(Transaction &tx, AuditEvent e, const KernelState &s, const Slot
 
 // The records of a committed change whose log cannot be written are reported; the change stays.
 void WarnAudit(const Transaction &tx) {
-    if (tx.auditFailed()) std::fprintf(stderr, "ksvctl: audit log %s not written\n", AuditLogPath(tx.state).c_str());
+    if (tx.auditFailed())
+        std::fprintf(stderr, "ksvctl: audit log %s not written\n", Shown(AuditLogPath(tx.state)).c_str());
 }
 
-// Loads the state (absent or not), lets f change it, saves it; then the audit records queued.
-// A refused change saves nothing, but its records (a failed logon) are still written.
+// " (audited to LOG)" for a line saying what was done, or nothing when no record was written.
+std::string AuditedTo(const std::string &log) { return log.empty() ? "" : " (audited to " + log + ")"; }
+
+// Loads the state (absent or not), lets f change it, saves it, then appends the audit records
+// queued. f gives an error, or sets done to the one line that says what it did, printed once
+// the change is on disk (with the log its records went to). A refused change saves nothing,
+// but its records (a failed logon) are still written.
 template <typename F>
 int Change(F f) {
     Transaction tx(true);
     std::uint8_t st = tx.load(true);
-    if (st) return Fail("no kernel store here", st);
-    std::string err = f(tx);
+    if (st) return StoreFail(st);
+    std::string done;
+    std::string err = f(tx, done);
     if (!err.empty()) {
         tx.commit();
         WarnAudit(tx);
@@ -86,19 +117,44 @@ int Change(F f) {
     tx.stateDirty = true;
     st = tx.commit();
     WarnAudit(tx);
-    return st && !tx.auditFailed() ? Fail("store not written", st) : 0;
+    if (st && !tx.auditFailed()) return Fail("store not written", st);
+    if (!done.empty()) std::printf("%s%s\n", done.c_str(), AuditedTo(tx.auditLogWritten()).c_str());
+    return 0;
 }
 
-int Create(bool demo) {
+int Create(const std::vector<std::string> &a) {
+    bool demo = false, replace = false;
+    for (std::size_t i = 2; i < a.size(); ++i) {
+        if (a[i] == "--demo") demo = true;
+        else if (a[i] == "--replace") replace = true;
+        else return Fail("create takes --demo and --replace, not " + Shown(a[i]), 3);
+    }
+    std::string root = StoreRoot();
+    bool exists = GetFileAttributesA(StorePath("store.ksv").c_str()) != INVALID_FILE_ATTRIBUTES ||
+                  GetFileAttributesA(StorePath("slots.ksv").c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (exists && !replace)
+        return Fail("a kernel store exists in " + root + "; ksvctl create --replace replaces it", 22);
     KernelState s;
     SlotTable t;
-    if (demo) MakeDemo(s, t, StoreRoot());
+    ksvlayout::KernelTime now = Now();
+    if (demo) MakeDemo(s, t, root);
     else MakeEmpty(s, t);
-    if (demo) Logon(s, t, "SYSADM", Now());
+    if (demo) Logon(s, t, "SYSADM", now);
     std::uint8_t st = CreateStore(s, t);
-    if (st) return Fail("store not created", st);
-
-    std::printf("created %s store in %s\n", demo ? "demo" : "empty", StoreRoot().c_str());
+    if (st) return Fail("store not created in " + root, st);
+    std::string log;
+    if (demo) {
+        // The demo session begins with its LOGON record, so that activity audited later converts.
+        Transaction tx(true);
+        if (tx.load(true) == 0) {
+            tx.audit(AuditEvent::Logon, s, t, "", now);
+            tx.commit();
+            WarnAudit(tx);
+            log = tx.auditLogWritten();
+        }
+    }
+    std::printf("%s %s store in %s%s\n", exists ? "replaced the store with a new" : "created", demo ? "demo" : "empty",
+                root.c_str(), demo ? ("; SYSADM logged on" + AuditedTo(log)).c_str() : "");
     return 0;
 }
 
@@ -116,15 +172,19 @@ int Dump(const std::vector<std::string> &a) {
     }
     Transaction tx(false);
     std::uint8_t st = tx.load(true);
-    if (st) return Fail("no kernel store here", st);
+    if (st) return StoreFail(st);
     if (what == "rules") {
         if ((st = tx.loadRules())) return Fail("rule sets damaged", st);
         std::fputs(DumpRules(tx.rules).c_str(), stdout);
         return 0;
     }
     if (what == "label") {
+        if (a.size() < 4 || a[3].empty()) return Fail("dump label needs a path", 3);
+        // The kernel labels files whose full path has at most 259 characters; every spelling of a
+        // file reaches its label.
         std::string full, key;
-        if (a.size() < 4 || CanonicalName(a[3].c_str(), full, key)) return Fail("dump label needs a path", 3);
+        if (CanonicalName(a[3].c_str(), full, key))
+            return Fail("dump label: the full path of " + Shown(a[3]) + " is longer than 259 characters", 59);
         if ((st = tx.loadLabels(key))) return Fail("labels damaged", st);
         const LabelEntry *e = tx.label(key);
         if (!e) return Fail("no label", 30);
@@ -176,19 +236,54 @@ std::string SetAuditSwitch(KernelState &s, const std::string &name, bool on) {
     return "unknown audit switch " + name;
 }
 
+// An activity script is read whole, and only from a disk file of at most 64 MB.
+constexpr std::uint64_t kMaxScript = std::uint64_t(64) << 20;
+
+// Reads a script; false after its message.
+bool ReadScript(const std::string &file, std::string &text) {
+    if (file.empty()) {
+        Fail("activity needs a script file", 3);
+        return false;
+    }
+    ksvfile::FileKind kind = ksvfile::FileKind::kMissing;
+    std::FILE *f = ksvfile::OpenDataFile(file.c_str(), &kind);
+    if (!f) {
+        const char *why = kind == ksvfile::FileKind::kMissing     ? "no such file"
+                          : kind == ksvfile::FileKind::kDirectory ? "a directory, not a file"
+                                                                  : "a device, not a disk file";
+        Fail("cannot read " + Shown(file) + ": " + why, 11);
+        return false;
+    }
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    long long size = ok ? _ftelli64(f) : -1;
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxScript) {
+        std::fclose(f);
+        Fail("cannot read " + Shown(file) + ": " +
+                 (size < 0 ? std::string("its size is unknown")
+                           : "it has " + std::to_string(size) + " bytes, more than the 64 MB (67108864 bytes) a script may have"),
+             8);
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(size));
+    ok = std::fseek(f, 0, SEEK_SET) == 0 && std::fread(&text[0], 1, text.size(), f) == text.size();
+    std::fclose(f);
+    if (!ok) Fail("cannot read " + Shown(file), 16);
+    return ok;
+}
+
 // Reads an activity script and appends its records to the audit log, all or nothing. The
-// script changes no state: the records are the only thing written, so a run that fails wrote
-// nothing and may be run again.
+// script changes no state: its records are all it writes, so a run that failed wrote nothing
+// and may be run again.
 int Activity(const std::string &file) {
-    Bytes text;
-    if (file.empty() || !ReadWholeFile(file, text)) return Fail(("cannot read " + file).c_str(), 11);
+    std::string text;
+    if (!ReadScript(file, text)) return 1;
     Transaction tx(true);
-    if (std::uint8_t st = tx.load(true)) return Fail("no kernel store here", st);
+    if (std::uint8_t st = tx.load(true)) return StoreFail(st);
     std::vector<AuditEntry> entries;
     ActivityError err;
-    if (!ParseActivityScript(std::string(text.begin(), text.end()), KernelUserLookup(tx.state, tx.slots), entries,
-                             err)) {
-        std::fprintf(stderr, "ksvctl: %s\n", (file + " line " + std::to_string(err.line) + ": " + err.message).c_str());
+    if (!ParseActivityScript(text, KernelUserLookup(tx.state, tx.slots), entries, err)) {
+        std::fprintf(stderr, "ksvctl: %s line %zu: %s\n", Shown(file).c_str(), static_cast<std::size_t>(err.line),
+                     err.message.c_str());
         return 1;
     }
     std::string log = AuditLogPath(tx.state);
@@ -196,16 +291,13 @@ int Activity(const std::string &file) {
         std::fprintf(stderr, "ksvctl: auditing is off (no active configuration, or Audit Control bit 0x01 clear)\n");
         return 1;
     }
-    std::size_t kept = 0;
+    std::size_t kept = 0, total = entries.size();
     for (const AuditEntry &e : entries) kept += AuditWants(tx.state, e.typeAndFlags);
-    std::size_t total = entries.size();
     tx.audit(tx.state, std::move(entries));
-    if (std::uint8_t st = tx.commit()) {
-        std::fprintf(stderr, "ksvctl: audit log %s not written (kernel status %u)\n", log.c_str(), static_cast<unsigned>(st));
-        return 1;
-    }
-    std::printf("%zu of %zu events audited to %s\n", kept, total,
-                tx.auditLogWritten().empty() ? log.c_str() : tx.auditLogWritten().c_str());
+    if (std::uint8_t st = tx.commit()) return Fail("audit log " + Shown(log) + " not written", st);
+    const std::string &written = tx.auditLogWritten();
+    std::printf("%zu of %zu events audited%s\n", kept, total,
+                written.empty() ? " (the audit switches let none through)" : (" to " + written).c_str());
     return 0;
 }
 
@@ -220,84 +312,130 @@ int main(int argc, char **argv) {
     const std::string &cmd = a[1];
     const std::string arg = a.size() > 2 ? a[2] : "";
     long n = 0;
-    if (cmd == "create") return Create(arg == "--demo");
+    if (cmd == "create") return Create(a);
     if (cmd == "dump") return Dump(a);
-    if (cmd == "logon") {
-        return Change([&](Transaction &tx) -> std::string {
+    if (cmd == "logon" && a.size() == 3) {
+        return Change([&](Transaction &tx, std::string &done) -> std::string {
             ksvlayout::KernelTime now = Now();
             KernelState before = tx.state;
             if (Logon(tx.state, tx.slots, arg, now)) {
                 AuditOrWarn(tx, AuditEvent::FailedLogon, before, tx.slots, arg, now);
-                return "no loggable user " + arg;
+                return "no loggable user " + Shown(arg);
             }
             // A logon ends the session before it.
             if (before.loggedOn) AuditOrWarn(tx, AuditEvent::Logoff, before, tx.slots, "", now);
             AuditOrWarn(tx, AuditEvent::Logon, tx.state, tx.slots, "", now);
+            done = arg + " logged on";
             return "";
         });
     }
-    if (cmd == "logoff")
-        return Change([](Transaction &tx) {
+    if (cmd == "logoff" && a.size() == 2)
+        return Change([](Transaction &tx, std::string &done) {
+            const Slot *u = tx.state.loggedOn && tx.state.sessionSlot < tx.slots.size() ? &tx.slots[tx.state.sessionSlot]
+                                                                                       : nullptr;
+            std::string who = u ? u->pid() : "";
             AuditOrWarn(tx, AuditEvent::Logoff, tx.state, tx.slots, "", Now());
             Logoff(tx.state);
+            done = who.empty() ? "nobody was logged on" : who + " logged off";
             return std::string();
         });
-    if (cmd == "activity") return Activity(arg);
+    if (cmd == "activity" && a.size() == 3) return Activity(arg);
     if (cmd == "lock" && a.size() == 2)
-        return Change([](Transaction &tx) {
+        return Change([](Transaction &tx, std::string &done) {
             AuditOrWarn(tx, AuditEvent::Locked, tx.state, tx.slots, "", Now());
+            done = "workstation lock";
             return std::string();
         });
     if (cmd == "unlock" && (a.size() == 2 || (arg == "failed" && a.size() <= 4)))
-        return Change([&](Transaction &tx) {
+        return Change([&](Transaction &tx, std::string &done) {
             if (a.size() == 2) {
                 AuditOrWarn(tx, AuditEvent::Unlocked, tx.state, tx.slots, "", Now());
+                done = "workstation unlock";
             } else {
                 const Slot *u = tx.state.loggedOn && tx.state.sessionSlot < tx.slots.size()
                                     ? &tx.slots[tx.state.sessionSlot] : nullptr;
-                AuditOrWarn(tx, AuditEvent::FailedUnlock, tx.state, tx.slots,
-                            a.size() == 4 ? a[3] : u ? u->pid() : "", Now());
+                std::string pid = a.size() == 4 ? a[3] : u ? u->pid() : "";
+                AuditOrWarn(tx, AuditEvent::FailedUnlock, tx.state, tx.slots, pid, Now());
+                done = "refused unlock" + (pid.empty() ? std::string() : " of " + Shown(pid));
             }
             return std::string();
         });
     if (cmd == "audit-switch" && a.size() == 4 && (a[3] == "on" || a[3] == "off"))
-        return Change([&](Transaction &tx) { return SetAuditSwitch(tx.state, arg, a[3] == "on"); });
-    if (cmd == "absent" || cmd == "present")
-        return Change([&](Transaction &tx) { tx.state.absent = cmd == "absent"; return std::string(); });
+        return Change([&](Transaction &tx, std::string &done) {
+            done = "audit switch " + arg + " " + a[3];
+            return SetAuditSwitch(tx.state, arg, a[3] == "on");
+        });
+    if ((cmd == "absent" || cmd == "present") && a.size() == 2)
+        return Change([&](Transaction &tx, std::string &done) {
+            tx.state.absent = cmd == "absent";
+            done = "kernel marked " + cmd;
+            return std::string();
+        });
     if (cmd == "configured" && (arg == "yes" || arg == "no"))
-        return Change([&](Transaction &tx) { tx.state.configured = arg == "yes"; return std::string(); });
+        return Change([&](Transaction &tx, std::string &done) {
+            tx.state.configured = arg == "yes";
+            done = arg == "yes" ? "a configuration is active" : "no configuration is active";
+            return std::string();
+        });
     if (cmd == "product-type" && ParseInt(arg.c_str(), n) && n >= 0 && n <= 0xFFFF)
-        return Change([&](Transaction &tx) { tx.state.plexa.productType = static_cast<std::uint16_t>(n); return std::string(); });
+        return Change([&](Transaction &tx, std::string &done) {
+            tx.state.plexa.productType = static_cast<std::uint16_t>(n);
+            done = "product type " + std::to_string(n);
+            return std::string();
+        });
     if (cmd == "product-options" && a.size() == 3 && arg.size() <= 7)
-        return Change([&](Transaction &tx) { tx.state.plexa.options = arg; return std::string(); });
+        return Change([&](Transaction &tx, std::string &done) {
+            tx.state.plexa.options = arg;
+            done = "product options " + Shown(arg);
+            return std::string();
+        });
     if (cmd == "privilege" && arg == "auto")
-        return Change([](Transaction &tx) { tx.state.byte19Override = -1; return std::string(); });
+        return Change([](Transaction &tx, std::string &done) {
+            tx.state.byte19Override = -1;
+            done = "privilege class from the logged-on user";
+            return std::string();
+        });
     if (cmd == "privilege" && ParseInt(arg.c_str(), n) && n >= 0 && n <= 15)
-        return Change([&](Transaction &tx) {
+        return Change([&](Transaction &tx, std::string &done) {
             int b = SessionByte19(tx.state, tx.slots);
             tx.state.byte19Override = (b & 0x0F) | static_cast<int>(n << 4);
+            done = "privilege class " + std::to_string(n);
             return std::string();
         });
     if (cmd == "audit-level" && ParseInt(arg.c_str(), n) && n >= 0 && n <= 3)
-        return Change([&](Transaction &tx) {
+        return Change([&](Transaction &tx, std::string &done) {
             int b = SessionByte19(tx.state, tx.slots);
             tx.state.byte19Override = (b & ~0x30) | static_cast<int>(n << 4);
+            done = "audit level " + std::to_string(n);
             return std::string();
         });
     if (cmd == "token-port" && ParseInt(arg.c_str(), n) && n >= -32768 && n <= 32767)
-        return Change([&](Transaction &tx) { tx.state.tokenPort = static_cast<std::int16_t>(n); return std::string(); });
-    if (cmd == "token" && arg == "insert" && a.size() > 3)
-        return Change([&](Transaction &tx) {
+        return Change([&](Transaction &tx, std::string &done) {
+            tx.state.tokenPort = static_cast<std::int16_t>(n);
+            done = "token port " + std::to_string(n);
+            return std::string();
+        });
+    if (cmd == "token" && arg == "insert" && a.size() == 4)
+        return Change([&](Transaction &tx, std::string &done) {
             tx.state.tokenInserted = true;
             tx.state.token.fill(0);
             ksvlayout::PutText(tx.state.token.data() + ksvlayout::kTokenPidOffset,
                               ksvlayout::kTokenPidSize, a[3]);
+            done = "token inserted";  // its contents are not shown
             return std::string();
         });
     if (cmd == "token" && arg == "remove")
-        return Change([](Transaction &tx) { tx.state.tokenInserted = false; return std::string(); });
+        return Change([](Transaction &tx, std::string &done) {
+            tx.state.tokenInserted = false;
+            done = "token removed";
+            return std::string();
+        });
     if (cmd == "override" && (arg == "on" || arg == "off"))
-        return Change([&](Transaction &tx) { tx.state.overrideMode = arg == "on"; return std::string(); });
+        return Change([&](Transaction &tx, std::string &done) {
+            tx.state.overrideMode = arg == "on";
+            done = "override mode " + arg;
+            return std::string();
+        });
     std::fputs(kUsage, stderr);
     return 2;
 }

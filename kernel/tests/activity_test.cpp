@@ -2,6 +2,8 @@
 // the script errors from a table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "activity_script.h"
 #include "audit_record.h"
 
@@ -145,13 +147,13 @@ TEST(ActivityScript, SwitchedOffEventsAreLeftOut) {
 
 TEST(ActivityScript, ErrorsNameTheirLineAndCause) {
     Demo d;
-    struct Case { const char *script; int line; const char *message; } cases[] = {
+    struct Case { std::string script; int line; std::string message; } cases[] = {
         {"10:00:00 lock\n", 1, "the first event needs a date (mm/dd/yyyy hh:mm:ss)"},
         {"03/15/2024\n", 1, "time expected (hh:mm:ss)"},
         {"lock\n", 1, "time expected (hh:mm:ss), not 'lock'"},
         {"03/15/2024 10:00:00\n", 1, "event expected after the time"},
-        {"02/30/2024 10:00:00 lock\n", 1, "bad date 02/30/2024 (mm/dd/yyyy, 1980 to 2159)"},
-        {"12/31/1979 10:00:00 lock\n", 1, "bad date 12/31/1979 (mm/dd/yyyy, 1980 to 2159)"},
+        {"02/30/2024 10:00:00 lock\n", 1, "bad date 02/30/2024 (mm/dd/yyyy, 01/01/1980 to 06/05/2159)"},
+        {"12/31/1979 10:00:00 lock\n", 1, "bad date 12/31/1979 (mm/dd/yyyy, 01/01/1980 to 06/05/2159)"},
         {"03/15/2024 24:00:00 lock\n", 1, "bad time 24:00:00 (hh:mm:ss)"},
         {"03/15/2024 10:60:00 lock\n", 1, "bad time 10:60:00 (hh:mm:ss)"},
         {"03/15/2024 1a:00:00 lock\n", 1, "bad time 1a:00:00 (hh:mm:ss)"},
@@ -182,8 +184,24 @@ TEST(ActivityScript, ErrorsNameTheirLineAndCause) {
         {"03/15/2024 10:00:00 event 25\n", 1, "usage: event N COMMAND [TEXT]"},
         {"03/15/2024 10:00:00 idle 10:00\n", 1, "time expected (hh:mm:ss), not '10:00'"},
         {"03/15/2024 10:00:00 idle 10:00:00 x\n", 1, "usage: idle [[mm/dd/yyyy] hh:mm:ss]"},
-        {"03/15/2024 10:00:00 violation caf\xe9\n", 1, "text with a character that is not printable"},
-        {"03/15/2024 10:00:00 violation a\tb\n", 1, "text with a character that is not printable"},
+        {"03/15/2024 10:00:00 violation caf\xe9\n", 1, "text with a character that is not printable: caf\\xE9"},
+        {"03/15/2024 10:00:00 violation a\tb\n", 1, "text with a character that is not printable: a\\x09b"},
+        // Hostile input: control bytes and a byte-order mark are shown escaped, long words cut.
+        {std::string("03/15/2024 10:00:00 lo\0ck\n", 26), 1, "unknown event 'lo\\x00ck'"},
+        {"03/15/2024 10:00:00 lo\rck\n", 1, "unknown event 'lo\\x0Dck'"},
+        {"03/15/2024 10:00:00 \x1b[2Jlock\n", 1, "unknown event '\\x1B[2Jlock'"},
+        {"\xEF\xBB\xBF" "03/15/2024 10:00:00 lock\n", 1, "time expected (hh:mm:ss), not '\\xEF\\xBB\\xBF03/15/2024'"},
+        {"03/15/2024 10:00:00 " + std::string(100, 'x') + "\n", 1, "unknown event '" + std::string(37, 'x') + "...'"},
+        {"03/15/2024 10:00:00 logon EVIL\x01 S C M\n", 1, "text with a character that is not printable: EVIL\\x01"},
+        {"03/15/2024 10:00:00 flogon " + std::string(10000, 'P') + "\n", 1,
+         "PID " + std::string(37, 'P') + "... longer than 8 characters"},
+        {"03/15/2024 10:00:00 logon A\x7f S C M\n", 1, "text with a character that is not printable: A\\x7F"},
+        // The true range of dates: day numbers 0 to 0xFFFE.
+        {"06/06/2159 10:00:00 lock\n", 1, "bad date 06/06/2159 (mm/dd/yyyy, 01/01/1980 to 06/05/2159)"},
+        {"12/31/2159 10:00:00 lock\n", 1, "bad date 12/31/2159 (mm/dd/yyyy, 01/01/1980 to 06/05/2159)"},
+        // A record holds ten lines: the time and at most nine fields.
+        {"01/01/2024 08:00:00 reconfig A B C D E F G H I J\n", 1,
+         "reconfig takes at most 9 fields (10 given): an audit record holds at most 10 lines"},
         {"03/15/2024 10:00:00 lock\n10:00:01 unlock failed A B\n", 2, "usage: unlock [failed [PID]]"},
     };
     for (const Case &c : cases) {
@@ -201,4 +219,44 @@ TEST(ActivityScript, ErrorsNameTheirLineAndCause) {
     EXPECT_TRUE(ParseActivityScript(head + std::string(159, 'v'), nullptr, entries, err));
     EXPECT_FALSE(ParseActivityScript(head + std::string(160, 'v'), nullptr, entries, err));
     EXPECT_EQ(err.message, "text longer than 159 characters");
+}
+
+// The edges of what a script may hold: the last day, nine reconfig fields (ten lines), and the
+// fuzz-found line with ten fields kept as a fixture.
+TEST(ActivityScript, LastDayAndTheLongestReconfigAreTaken) {
+    std::vector<AuditEntry> entries;
+    ActivityError err;
+    ASSERT_TRUE(ParseActivityScript("06/05/2159 23:59:59 reconfig A B C D E F G H I\n", nullptr, entries, err))
+        << err.message;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].lines.size(), 10u);
+    KernelState s;
+    SlotTable t;
+    MakeDemo(s, t, "C:\\KSV");
+    std::vector<Got> got = ReadAll(EncodeAuditEntries(s, entries, false));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].lines.size(), 10u);
+    EXPECT_EQ(got[0].lines.back(), "I");
+    EXPECT_EQ(got[0].time, "65534 1439 59");
+}
+
+TEST(ActivityScript, ReconfigWithTenFieldsFixtureIsRefused) {
+#ifdef _WIN32
+    const std::string path = std::string("Z:") + KERNEL_FIXTURES "/reconfig_ten_fields.txt";
+#else
+    const std::string path = KERNEL_FIXTURES "/reconfig_ten_fields.txt";
+#endif
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    std::string text;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    std::vector<AuditEntry> entries;
+    ActivityError err;
+    EXPECT_FALSE(ParseActivityScript(text, nullptr, entries, err));
+    EXPECT_EQ(err.line, 3);
+    EXPECT_EQ(err.message, "reconfig takes at most 9 fields (10 given): an audit record holds at most 10 lines");
+    EXPECT_TRUE(entries.empty());
 }

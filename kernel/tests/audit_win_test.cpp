@@ -52,6 +52,10 @@ protected:
         log = root + "\\AUDIT.LOG";
         SetEnvironmentVariableA("KSVROOT", root.c_str());
         ASSERT_EQ(Ksvctl("create --demo"), 0u);
+        // The demo session's LOGON record (DemoSessionBeginsWithItsLogon) aside, these tests
+        // start from an empty log.
+        ASSERT_TRUE(DeleteFileA(log.c_str()));
+        DeleteFileA((root + "\\audit.end").c_str());
     }
     void TearDown() override {
         KsvClose();

@@ -186,3 +186,43 @@ TEST(AuditWriter, DumpOfTheSettingsIsStable) {
               "profile 0x7F 0x21\nenabled yes\nflush yes\nfile-events yes\nuser-events no\n"
               "writes C:\\KSV\\AUDIT.LOG\nthen C:\\KSV\\CASCADE.LOG\n");
 }
+
+// Hostile text never reaches a record raw: a failed logon or unlock keeps a printable PID of at
+// most 8 characters (so the attempt shows in the report), and every other line is printable and
+// at most 159 characters, ten lines at most.
+TEST(AuditWriter, HostileTextIsEscapedAndCutToTheFormat) {
+    Demo d;
+    KernelTime now{615, 16000, 42};
+    struct Case {
+        std::string pid;
+        std::string recorded;
+    } cases[] = {
+        {"MALLORY", "MALLORY"},
+        {"EVIL\n\n\x01" "FAKE", "EVIL\\x0A"},
+        {std::string(10000, 'P'), "PPPPPPPP"},
+        {"X\rY\x1bZ", "X\\x0DY"},
+        {std::string("A\0B", 3), "A\\x00B"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        for (AuditEvent e : {AuditEvent::FailedLogon, AuditEvent::FailedUnlock}) {
+            std::vector<Read> got = ReadAll(AuditEventBytes(e, d.s, d.t, c.pid, now, false));
+            ASSERT_EQ(got.size(), 1u) << c.recorded;
+            EXPECT_TRUE(got[0].failed);
+            std::vector<std::string> want;
+            if (e == AuditEvent::FailedLogon) want = {c.recorded.empty() ? " " : c.recorded};
+            else if (!c.pid.empty()) want = {c.recorded};
+            EXPECT_EQ(got[0].lines, want) << c.recorded;
+        }
+    }
+    std::vector<AuditEntry> entries = {
+        AuditEntry{now, 11, {std::string(400, 'v')}},
+        AuditEntry{now, 11, {"line\nbreak\r", std::string("nul\0inside", 10)}},
+        AuditEntry{now, 40, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}},
+    };
+    std::vector<Read> got = ReadAll(EncodeAuditEntries(d.s, entries, false));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].lines, std::vector<std::string>{std::string(159, 'v')});
+    EXPECT_EQ(got[1].lines, (std::vector<std::string>{"line\\x0Abreak\\x0D", "nul\\x00inside"}));
+    EXPECT_EQ(got[2].lines.size(), 10u);
+}

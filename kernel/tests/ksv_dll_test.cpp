@@ -94,7 +94,8 @@ protected:
     }
     void TearDown() override {
         KsvClose();
-        for (const char *f : {"store.ksv", "slots.ksv", "store.lck", "store.ksv.new", "slots.ksv.new"})
+        for (const char *f : {"store.ksv", "slots.ksv", "store.lck", "store.ksv.new", "slots.ksv.new", "AUDIT.LOG",
+                              "audit.end", "audit.end.new"})
             DeleteFileA((root + "\\" + f).c_str());
         RemoveDirectoryA(root.c_str());
     }

@@ -473,7 +473,7 @@ TEST_F(Files, SecureVariableHandlesRunOutAndKsvCloseFreesThem) {
 
 TEST_F(Files, AuditLogOfLogonsLocksAndLogoffs) {
     std::string log = root + "\\AUDIT.LOG";
-    EXPECT_EQ(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES);  // the demo session's LOGON
     LogOn("ALICE");                              // ends SYSADM's session
     ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
     EXPECT_NE(Ksvctl("logon ARCHIVE"), 0u);      // not loggable: a failed logon
@@ -490,8 +490,10 @@ TEST_F(Files, AuditLogOfLogonsLocksAndLogoffs) {
         seen += " ";
     }
     delete src;
-    // The demo store starts with SYSADM's session but no log; the first record opens it.
-    EXPECT_EQ(seen, "42 1:SYSADM 0:ALICE,Alice Archer,200,DEMO-CONFIG,QSP-00001 8 4!:ARCHIVE 1:ALICE ");
+    // The demo store's log begins with SYSADM's session, which ALICE's logon ends.
+    EXPECT_EQ(seen,
+              "42 0:SYSADM,System Administr,100,DEMO-CONFIG,QSP-00001 1:SYSADM "
+              "0:ALICE,Alice Archer,200,DEMO-CONFIG,QSP-00001 8 4!:ARCHIVE 1:ALICE ");
 }
 
 // ---- ksvctl dumps ----

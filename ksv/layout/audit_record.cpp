@@ -1,6 +1,8 @@
 // Reader and writer of audit log records (layout in audit_record.h).
 #include "audit_record.h"
 
+#include "data_file.h"
+
 #include <cstring>
 
 namespace ksvlayout {
@@ -32,7 +34,8 @@ std::size_t AuditMemorySource::Read(std::uint8_t *buf, std::size_t size) {
 }
 
 AuditFileSource *AuditFileSource::Open(const char *path) {
-    std::FILE *f = std::fopen(path, "rb");
+    // Only a disk file: a log named AUX or NUL, a pipe or a directory does not open.
+    std::FILE *f = ksvfile::OpenDataFile(path);
     return f ? new AuditFileSource(f) : nullptr;
 }
 

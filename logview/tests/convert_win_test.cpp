@@ -277,6 +277,7 @@ TEST_F(KernelStore, OptionBitIsRestoredOnEveryPath) {
 }
 
 TEST_F(KernelStore, CascadeLogIsUsedWhenTheFirstDoesNotOpen) {
+    ASSERT_TRUE(DeleteFileA(logName.c_str()));  // the demo session's log
     WriteAll(cascadeName, BuildLog({kFirst, kLogon, kLogoff}));
     RecordingKernel kernel;
     ASSERT_EQ(Convert(kernel, "/C" + out), 1);

@@ -1,6 +1,6 @@
 #include "report.h"
 
-#include "messages.h"
+#include "rlm_messages.h"
 
 namespace rlm {
 

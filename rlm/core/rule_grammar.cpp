@@ -43,7 +43,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "messages.h"
+#include "rlm_messages.h"
 
 namespace rlm {
 namespace {

@@ -18,7 +18,7 @@
 
 #include <cctype>
 
-#include "messages.h"
+#include "rlm_messages.h"
 
 namespace rlm {
 namespace {

@@ -16,7 +16,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "messages.h"
+#include "rlm_messages.h"
 
 namespace rlm {
 

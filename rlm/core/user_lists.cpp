@@ -1,7 +1,7 @@
 // Roster lists of the choosers, the text they give back, and user-list files.
 #include "user_lists.h"
 
-#include "messages.h"
+#include "rlm_messages.h"
 #include "rule_text.h"
 
 namespace rlm {

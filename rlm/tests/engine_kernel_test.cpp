@@ -10,7 +10,7 @@
 
 #include "config_records.h"
 #include "ksv.h"
-#include "ksv_ports.h"
+#include "rlm_ksv_ports.h"
 #include "pkg.h"
 #include "rule_set.h"
 #include "rules_engine.h"

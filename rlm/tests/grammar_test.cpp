@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "messages.h"
+#include "rlm_messages.h"
 
 using namespace rlm;
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "fake_ports.h"
-#include "messages.h"
+#include "rlm_messages.h"
 #include "rules_engine.h"
 
 using namespace rlm;

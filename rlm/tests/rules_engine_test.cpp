@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_ports.h"
-#include "messages.h"
+#include "rlm_messages.h"
 
 using namespace rlm;
 using namespace rlm::testing;

@@ -1,6 +1,6 @@
 #include "engine_shell.h"
 
-#include "ksv_ports.h"
+#include "rlm_ksv_ports.h"
 
 #include <cstring>
 #include <memory>
@@ -13,7 +13,7 @@
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "frame.h"
-#include "messages.h"
+#include "rlm_messages.h"
 #include "path_utils.h"
 #include "pkg.h"
 #include "resource.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "messages.h"
+#include "ucf_messages.h"
 
 namespace ucf {
 

@@ -11,7 +11,7 @@
 #include "archive.h"
 #include "config_image.h"
 #include "ksv_codes.h"
-#include "messages.h"
+#include "ucf_messages.h"
 
 namespace ucf {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "config_image.h"
-#include "messages.h"
+#include "ucf_messages.h"
 
 namespace ucf {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
+#include "ucf_messages.h"
 
 namespace ucf {
 

@@ -12,7 +12,7 @@
 #include "archive.h"
 #include "config_image.h"
 #include "identifiers.h"
-#include "messages.h"
+#include "ucf_messages.h"
 
 namespace ucf {
 

@@ -13,7 +13,7 @@
 #include "config_file.h"
 #include "config_image.h"
 #include "kernel_exchange.h"
-#include "messages.h"
+#include "ucf_messages.h"
 
 namespace ucf {
 

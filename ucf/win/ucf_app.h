@@ -10,8 +10,8 @@
 #include "config_files.h"
 #include "config_image.h"
 #include "kernel_exchange.h"
-#include "ksv_ports.h"
-#include "messages.h"
+#include "ucf_ksv_ports.h"
+#include "ucf_messages.h"
 
 namespace ucf {
 

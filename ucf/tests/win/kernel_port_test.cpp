@@ -6,7 +6,7 @@
 #include "des.h"
 #include "image_fixture.h"
 #include "ksv.h"
-#include "ksv_ports.h"
+#include "ucf_ksv_ports.h"
 #include "win_fixture.h"
 
 namespace ucf {

@@ -1,4 +1,4 @@
-#include "ksv_ports.h"
+#include "rlm_ksv_ports.h"
 
 #include <windows.h>
 
@@ -6,6 +6,7 @@
 
 #include "config_records.h"
 #include "file_dialog.h"
+#include "edit_file.h"
 #include "frame.h"
 #include "ksv.h"
 #include "path_utils.h"
@@ -125,8 +126,7 @@ std::optional<std::string> Win32Files::FindFile(const std::string& name) {
 }
 
 std::optional<std::string> Win32Files::ReadText(const std::string& path, std::size_t maxBytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = frame::OpenDataFile(path.c_str());  // a disk file, never a device
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string data(maxBytes, '\0');
   DWORD got = 0;

@@ -1,4 +1,4 @@
-#include "ksv_ports.h"
+#include "ucf_ksv_ports.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "ucf_messages.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "rlm_messages.h"
 
 namespace rlm {
 namespace {
