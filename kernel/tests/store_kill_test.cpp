@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ksv.h"
+#include "byte_io.h"
 #include "rule_set.h"
 #include "temp_store.h"
 
@@ -30,10 +31,13 @@ struct Shared {
     char first[256];           // the first of them
 };
 
-// The writer's calls: call c sets part c % 4 to the value c / 4 + 1.
+// The writer's calls: call c sets part c % 4 to the value c / 4 + 1. Parts: the SID of slot 3
+// (slots.ksv and store.ksv), ALICE's rule set (rules.ksv), the label of a file (its bucket), the
+// hot-key block (store.ksv).
 constexpr int kParts = 4;
 constexpr std::uint32_t kBase = 1000000;  // UUIDs that carry a value
 const char *kFile = "VALUE.DAT";
+constexpr std::uint8_t kKeyMark = 0xA5;  // hot-key blocks that carry a value
 
 // Value of part p after the first c calls.
 long Expected(int p, long c) { return (c + 3 - p) / 4; }
@@ -86,10 +90,9 @@ bool ReadParts(long v[kParts], std::string &why) {
         if (ReadLabel(buf, l) != LayoutResult::kOk || l.records.empty()) return why = "a damaged label", false;
         v[2] = static_cast<long>(l.records[0].uuid - kBase);
     }
-    std::uint8_t port[2] = {};
-    if ((st = KSV_STATUS(KsvQuery(48, 0, port)))) return why = "KsvQuery 48 status " + std::to_string(st), false;
-    std::int16_t p = static_cast<std::int16_t>(Get16(port));
-    v[3] = p > 0 ? p : 0;
+    std::uint8_t keys[5] = {};
+    if ((st = KSV_STATUS(KsvQuery(40, 0, keys)))) return why = "KsvQuery 40 status " + std::to_string(st), false;
+    v[3] = keys[2] == kKeyMark ? Get16(keys) : 0;
     return true;
 }
 
@@ -118,9 +121,9 @@ std::uint8_t Call(long c) {
     case 1: return KSV_STATUS(KsvSetActiveUserRules(RulesOf(v).data(), 200));
     case 2: return KSV_STATUS(KsvSetAppliedRules(LabelOf(v).data(), file.c_str()));
     default: {
-        std::uint8_t port[2];
-        Put16(port, static_cast<std::uint16_t>(v));
-        return KSV_STATUS(KsvQuery(48, 1, port));
+        std::uint8_t keys[5] = {0, 0, kKeyMark, 0, 3};
+        Put16(keys, static_cast<std::uint16_t>(v));
+        return KSV_STATUS(KsvQuery(41, 0, keys));
     }
     }
 }
@@ -185,6 +188,18 @@ HANDLE Start(const std::string &child, const std::vector<std::pair<std::string, 
     return pi.hProcess;
 }
 
+// A child process ended when it goes out of scope (a failed assertion leaves no process behind).
+struct Child {
+    HANDLE h = nullptr;
+    explicit Child(HANDLE process) : h(process) {}
+    ~Child() {
+        if (!h) return;
+        if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) TerminateProcess(h, 70);
+        WaitForSingleObject(h, INFINITE);
+        CloseHandle(h);
+    }
+};
+
 class KilledWriters : public ::testing::TestWithParam<int> {};
 
 // 100 kill points a case, ten cases: 1,000 kills.
@@ -204,8 +219,8 @@ TEST_P(KilledWriters, LeaveWholeStatesAndLoseNoCommittedUpdate) {
     HANDLE atPoint = CreateEventA(nullptr, FALSE, FALSE, eventName.c_str());
     ASSERT_TRUE(atPoint);
 
-    HANDLE reader = Start("reader", {{"KSV_TEST_SHARED", name}});
-    ASSERT_TRUE(reader);
+    Child reader(Start("reader", {{"KSV_TEST_SHARED", name}}));
+    ASSERT_TRUE(reader.h);
     int kills = 0;
     for (int i = 0; i < 100; ++i) {
         // Points 1 to 60: every point of the first calls of a writer, each kind of call.
@@ -225,6 +240,7 @@ TEST_P(KilledWriters, LeaveWholeStatesAndLoseNoCommittedUpdate) {
         WaitForSingleObject(writer, INFINITE);
         GetExitCodeProcess(writer, &code);
         CloseHandle(writer);
+        if (w != WAIT_OBJECT_0) sh->stop = 1;
         ASSERT_EQ(w, WAIT_OBJECT_0) << "the writer ended by itself, exit code " << code << " (stop at " << stopAt << ")";
 
         // The store opens; every committed update is there, and at most the one under way.
@@ -239,8 +255,7 @@ TEST_P(KilledWriters, LeaveWholeStatesAndLoseNoCommittedUpdate) {
         }
     }
     sh->stop = 1;
-    WaitForSingleObject(reader, INFINITE);
-    CloseHandle(reader);
+    WaitForSingleObject(reader.h, INFINITE);
     EXPECT_EQ(kills, 100);
     EXPECT_GT(sh->committed, 100);  // the writers got on
     EXPECT_GT(sh->reads, 0);
