@@ -438,7 +438,14 @@ extern "C" __declspec(dllexport) INT_PTR CALLBACK FILEOPENDLGPROC(HWND dialog, U
       return TRUE;
     case kHelpRequest: {
       DialogState* s = StateOf(dialog);
-      DialogHelpRequest(dialog, wParam, lParam, GeneralContext(*s->options));
+      if (s->options->helpContext) {
+        // A program that names the dialog's context uses it for every control.
+        DialogHelpRequest(dialog, wParam, lParam, s->options->helpContext,
+                          [](int, void* ctx) { return *static_cast<UINT*>(ctx); },
+                          const_cast<UINT*>(&s->options->helpContext));
+      } else {
+        DialogHelpRequest(dialog, wParam, lParam, GeneralContext(*s->options));
+      }
       return TRUE;
     }
     case WM_COMMAND: {

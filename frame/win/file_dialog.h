@@ -25,7 +25,8 @@ struct ChooseFileOptions {
   void (*ownerColumnDone)(void* user) = nullptr;
   void* user = nullptr;
   // A program's own template holding the dialog's controls and some of its own (null: the
-  // frame's "GetFileName" or "MultiFileSelect"), and the help context of the dialog (0: by mode).
+  // frame's "GetFileName" or "MultiFileSelect"), and the help context of the dialog and every
+  // control in it (0: by mode, controls by their ids).
   const char* templateName = nullptr;
   UINT helpContext = 0;
   // Called at the end of the dialog's opening, to fill the program's own controls.

@@ -9,6 +9,7 @@
 #define IDC_FD_SECOND_LABEL 403
 #define IDC_FD_FIRST_LIST   404
 #define IDC_FD_SECOND_LIST  405
+#define IDC_FD_SELECTED_LABEL 406
 #define IDC_FD_SELECTED     407
 #define IDC_FD_ADD          408
 #define IDC_FD_REMOVE       409

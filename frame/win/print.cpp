@@ -48,6 +48,31 @@ bool PrinterExists() {
 
 HWND PrintMonitor() { return g_abort.monitor; }
 
+void PrintJob::FitColumns(int columns) {
+  if (columns <= 0 || columns <= metrics_.columns) return;
+  const int horzRes = GetDeviceCaps(dc_, HORZRES);
+  LOGFONTA lf{};
+  lf.lfWidth = horzRes / columns;
+  lf.lfHeight = -(lf.lfWidth * 5 / 3);
+  lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  lstrcpyA(lf.lfFaceName, "Courier New");
+  HFONT font = CreateFontIndirectA(&lf);
+  if (!font) return;
+  HGDIOBJ old = SelectObject(dc_, font);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc_, &tm);
+  if (tm.tmAveCharWidth <= 0 || tm.tmAveCharWidth * columns > horzRes) {
+    // The font mapper gave something wider: keep the default font.
+    SelectObject(dc_, old);
+    DeleteObject(font);
+    return;
+  }
+  if (font_) DeleteObject(font_);
+  font_ = font;
+  metrics_ = suite::ComputePrinterMetrics(horzRes, GetDeviceCaps(dc_, VERTRES), tm.tmHeight,
+                                          tm.tmExternalLeading, tm.tmAveCharWidth);
+}
+
 bool PrintJob::DrawLine(int line, const char* text, int length) {
   if (failed_) return false;
   if (!pageOpen_) {
@@ -56,6 +81,7 @@ bool PrintJob::DrawLine(int line, const char* text, int length) {
       return false;
     }
     pageOpen_ = true;
+    if (font_) SelectObject(dc_, font_);  // a new page may start with the DC's defaults
   }
   TextOutA(dc_, 0, line * metrics_.lineHeight, text, length);
   return true;
@@ -140,6 +166,7 @@ int RunPrintJob(const PrintJobOptions& options) {
     }
   }
   DeleteDC(printer.dc);
+  if (job.font_) DeleteObject(job.font_);
   g_abort.owner = nullptr;
   return outcome;
 }

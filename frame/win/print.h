@@ -35,6 +35,10 @@ class PrintJob {
   // NEWFRAME: ends the current page. A page on which nothing was drawn is not emitted, so a
   // writer's closing NEWFRAME after its last page adds no blank page. False on an error.
   bool NewFrame();
+  // Lines of the given number of characters would run off the page in the printer's default
+  // font: a fixed-pitch font small enough for them is taken instead (never larger than the
+  // default), and the metrics follow it. Call before the first line is drawn.
+  void FitColumns(int columns);
   // Cancel was pressed in the monitor: the writer stops.
   bool Aborted() const;
   bool Failed() const { return failed_; }
@@ -45,6 +49,7 @@ class PrintJob {
  private:
   friend int RunPrintJob(const struct PrintJobOptions& options);
   HDC dc_ = nullptr;
+  HFONT font_ = nullptr;  // the font of FitColumns, selected again on every page
   suite::PrinterMetrics metrics_;
   bool pageOpen_ = false;
   bool failed_ = false;

@@ -6,7 +6,7 @@
 
 #include "directives.h"
 #include "kernel_time.h"
-#include "messages.h"
+#include "hub_messages.h"
 
 namespace hub {
 

@@ -34,7 +34,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "messages.h"
+#include "hub_messages.h"
 
 namespace hub {
 

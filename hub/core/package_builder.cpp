@@ -6,7 +6,7 @@
 
 #include "byte_io.h"
 #include "ksv_codes.h"
-#include "messages.h"
+#include "hub_messages.h"
 
 namespace hub {
 
@@ -57,8 +57,9 @@ std::string StampText(const DateTimeStamp& s, BuildPorts& p) {
 }
 
 // A package that failed after it may exist is removed. A file that refuses ordinary deletion
-// is removed through the kernel, so that no half-written package stays behind.
-void RemovePackage(const std::string& package, BuildPorts& p, bool throughKernel) {
+// is removed through the kernel (and one the kernel keeps, the ordinary way), so that no
+// half-written package stays behind. False when it is still there.
+bool RemovePackage(const std::string& package, BuildPorts& p, bool throughKernel) {
   if (throughKernel) {
     p.DeleteThroughKernel(package);
     if (p.FileExists(package)) p.RemoveFile(package);
@@ -66,6 +67,14 @@ void RemovePackage(const std::string& package, BuildPorts& p, bool throughKernel
     p.RemoveFile(package);
     if (p.FileExists(package)) p.DeleteThroughKernel(package);
   }
+  return !p.FileExists(package);
+}
+
+// The final message of a failed build: 4213, unless the package could not be removed, which
+// is never reported as deleted (the kernel's "Attempted File Deletion Failed" instead).
+void ShowRemoved(bool removed, BuildPorts& p) {
+  if (removed) p.Message(kMsgPackageDeleted, suite::kSevError, std::string(), false);
+  else p.KernelStatus(KSV_E_DELETE);
 }
 
 }  // namespace
@@ -168,10 +177,10 @@ bool LabelPackage(const std::string& package, BuildPorts& p) {
   }
   p.EndService(KSV_END_CONFIG);
   if (failure) {
-    RemovePackage(package, p, true);
+    bool removed = RemovePackage(package, p, true);
     p.Message(failure, suite::kSevError, std::string(), false);
     if (status != 0) p.KernelStatus(status);
-    p.Message(kMsgPackageDeleted, suite::kSevError, std::string(), false);
+    ShowRemoved(removed, p);
     return false;
   }
   p.Message(kMsgPackageOk, suite::kSevInfo, std::string(), false);
@@ -255,8 +264,7 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
     }
   }
   if (r.errorCount == 0) return LabelPackage(r.packageFile, p);
-  RemovePackage(r.packageFile, p, false);
-  p.Message(kMsgPackageDeleted, suite::kSevError, std::string(), false);
+  ShowRemoved(RemovePackage(r.packageFile, p, false), p);
   return false;
 }
 

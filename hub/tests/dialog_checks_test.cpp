@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog_checks.h"
-#include "messages.h"
+#include "hub_messages.h"
 
 namespace hub {
 namespace {

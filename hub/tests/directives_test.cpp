@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "directives.h"
-#include "fake_ports.h"
+#include "hub_fake_ports.h"
 
 namespace hub {
 namespace {

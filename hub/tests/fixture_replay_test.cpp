@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "fuzz_one.h"
+#include "hub_fuzz_one.h"
 
 namespace {
 

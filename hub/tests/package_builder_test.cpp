@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "fake_ports.h"
+#include "hub_fake_ports.h"
 #include "package_builder.h"
 
 namespace hub {
@@ -336,6 +336,23 @@ TEST(BuildPackage, AFileThatRefusesOrdinaryDeletionGoesThroughTheKernel) {
   r.Build(Basic());
   EXPECT_TRUE(r.Called("kerneldelete C:\\D\\OUT.PKG"));
   EXPECT_FALSE(r.ports.FileExists("C:\\D\\OUT.PKG"));
+}
+
+TEST(BuildPackage, APackageThatCannotBeRemovedIsNeverReportedDeleted) {
+  BuildRun w;
+  AddInputs(w.ports);
+  w.ports.tags["C:\\D\\RULES.RCR"] = kCfg;
+  w.ports.undeletable.insert("C:\\D\\OUT.PKG");
+  w.ports.kernelKeeps = true;
+  w.Build(Basic());
+  EXPECT_EQ(w.Shown(), std::string(kVerify) + " | 4234 | status:10");
+  BuildRun l;
+  AddInputs(l.ports);
+  l.ports.exportSticks = true;
+  l.ports.undeletable.insert("C:\\D\\OUT.PKG");
+  l.ports.kernelKeeps = true;
+  l.Build(Basic());
+  EXPECT_EQ(l.Shown(), std::string(kVerify) + " | 4216 | status:10");
 }
 
 TEST(BuildPackage, ConfigurationOnlyAndRuleOnlyPackages) {

@@ -12,7 +12,7 @@
 
 #include "byte_io.h"
 #include "ksv.h"
-#include "messages.h"
+#include "hub_messages.h"
 #include "pkg.h"
 #include "rule_set.h"
 #include "system_ports.h"
@@ -86,7 +86,14 @@ class PackageWin : public ::testing::Test {
     rules_ = work_ / "site.rcr";
     WriteRuleFile(rules_);
     package_ = work_ / "OUT.PKG";
-    ASSERT_EQ(ReadStartupFacts(facts_), 0);
+    struct Silent : KernelStartupPorts {
+      void Message(std::uint16_t, std::uint8_t) override {}
+      void KernelStatus(std::uint8_t) override {}
+    } startup;
+    StartupResult r = RunStartupChecks(startup);
+    ASSERT_TRUE(r.run);
+    EXPECT_TRUE(r.buildAllowed);
+    facts_ = r.facts;
   }
   void TearDown() override { KsvClose(); }
 

@@ -10,7 +10,7 @@
 #include "hub_state.h"
 #include "kernel_time.h"
 #include "ksv.h"
-#include "messages.h"
+#include "hub_messages.h"
 #include "resource.h"
 
 FRAME_PROC INT_PTR CALLBACK OBJECTNAMEDLGPROC(HWND, UINT, WPARAM, LPARAM);
@@ -372,10 +372,11 @@ FRAME_PROC INT_PTR CALLBACK CONFIRMPACKAGEDLGPROC(HWND dialog, UINT message, WPA
     case WM_INITDIALOG: {
       const auto* v = reinterpret_cast<const ConfirmView*>(lParam);
       SetDlgItemTextA(dialog, IDC_C_PACKAGE, v->package.c_str());
-      if (!v->config.empty()) SetDlgItemTextA(dialog, IDC_C_CONFIG, v->config.c_str());
-      if (!v->rule.empty()) SetDlgItemTextA(dialog, IDC_C_RULE, v->rule.c_str());
-      SetDlgItemTextA(dialog, IDC_C_COMMENT, v->comment.c_str());
       char text[100];
+      frame::LoadText(IDS_NONE, text, sizeof text);
+      SetDlgItemTextA(dialog, IDC_C_CONFIG, v->config.empty() ? text : v->config.c_str());
+      SetDlgItemTextA(dialog, IDC_C_RULE, v->rule.empty() ? text : v->rule.c_str());
+      SetDlgItemTextA(dialog, IDC_C_COMMENT, v->comment.c_str());
       SetDlgItemTextA(dialog, IDC_C_ACTIVATION,
                       v->activation.empty() ? frame::LoadText(IDS_IMMEDIATE, text, sizeof text)
                                             : v->activation.c_str());

@@ -8,7 +8,7 @@
 #include "frame.h"
 #include "hub_state.h"
 #include "ksv.h"
-#include "messages.h"
+#include "hub_messages.h"
 #include "pkg.h"
 #include "resource.h"
 #include "system_ports.h"
@@ -36,13 +36,6 @@ constexpr std::uint8_t kCloseMark[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF
 WNDPROC g_editProc = nullptr;
 
 HWND Edit() { return frame::G().editWindow; }
-
-bool ShowKernel(HWND window, KSVRESULT r) {
-  frame::ReportStatus(frame::G().instance, window,
-                      suite::StatusFromKernel(KSV_STATUS(r), suite::kModuleHub), kStrCaptionEditor,
-                      frame::kArgNone, MB_OK, nullptr);
-  return false;
-}
 
 bool End(HWND window) {
   PostMessageA(window, WM_CLOSE, 0, 0);
@@ -221,53 +214,33 @@ void Resize(int width, int height) {
 
 }  // namespace
 
+// The start-up checks' messages as the program's message boxes.
+class StartupBoxes : public KernelStartupPorts {
+ public:
+  explicit StartupBoxes(HWND window) : window_(window) {}
+  void Message(std::uint16_t message, std::uint8_t severity) override {
+    Show(window_, message, severity);
+  }
+  void KernelStatus(std::uint8_t status) override {
+    frame::ReportStatus(frame::G().instance, window_,
+                        suite::StatusFromKernel(status, suite::kModuleHub), kStrCaptionEditor,
+                        frame::kArgNone, MB_OK, nullptr);
+  }
+
+ private:
+  HWND window_;
+};
+
 bool InitHub(HWND window) {
   State& s = S();
   frame::Globals& g = frame::G();
   KsvSetMark(kCloseMark);
-
-  std::uint8_t configInfo[18] = {};
-  KSVRESULT r = KsvQuery(KSVQ_GET_CONFIG_INFO, 0, configInfo);
-  if (KSV_STATUS(r)) {
-    ShowKernel(window, r);
-    KsvEndService(KSV_END_CONFIG);
-    return End(window);
-  }
-  if (configInfo[17] == 0) {
-    Show(window, kMsgNotConfigured, suite::kSevWarning);
-    KsvEndService(KSV_END_CONFIG);
-    return End(window);
-  }
-  std::uint8_t session[25] = {};
-  r = KsvQuery(KSVQ_GET_SESSION, 0, session);
-  if (KSV_STATUS(r)) { ShowKernel(window, r); return End(window); }
-  // Administrator class is privilege class 3 and above (the security officer, class 4, too).
-  s.administrator = (session[19] >> 4) >= 3;
-  std::uint8_t plexa[73] = {};
-  r = KsvQuery(KSVQ_GET_PLEXA_INFO, 0, plexa);
-  if (KSV_STATUS(r)) { ShowKernel(window, r); return End(window); }
-  if (ksvlayout::Get16(plexa) != 4) {
-    Show(window, kMsgWrongProduct, suite::kSevWarning);
-    return End(window);
-  }
-  std::uint8_t config[28] = {};
-  r = KsvQuery(KSVQ_GET_CONFIG, 0, config);
-  if (KSV_STATUS(r)) { ShowKernel(window, r); return End(window); }
-  s.buildAllowed = (config[25] & 0x80) == 0;
-  KsvEndService(KSV_END_CONFIG);
-  std::uint8_t user[36] = {};
-  r = KsvGetUser(session[17], user);
-  KsvEndService(KSV_END_SLOTS);
-  if (KSV_STATUS(r)) { ShowKernel(window, r); return End(window); }
-  s.facts = FactsFromRecords(configInfo, plexa, user);
-  if (!KsvPresent()) {
-    Show(window, kMsgKernelAbsent, suite::kSevWarning);
-    s.buildAllowed = false;
-  }
-  if (!s.administrator) {
-    Show(window, kMsgNonAdministrator, suite::kSevError);
-    return End(window);
-  }
+  StartupBoxes boxes(window);
+  StartupResult r = RunStartupChecks(boxes);
+  if (!r.run) return End(window);
+  s.administrator = r.administrator;
+  s.buildAllowed = r.buildAllowed;
+  s.facts = r.facts;
 
   HMENU menu = LoadMenuA(g.instance, MAKEINTRESOURCEA(IDR_MENU));
   SetMenu(window, menu);
@@ -335,7 +308,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     ShowWindow(g.mainWindow, show);
     UpdateWindow(g.mainWindow);
     SetFocus(g.editWindow);
-    if (commandLine && *commandLine) hub::OpenFile(g.mainWindow, commandLine);
+    // The command line names a directive file (blanks and quotes around it dropped).
+    std::string name = commandLine ? commandLine : "";
+    std::size_t first = name.find_first_not_of(" \t\"");
+    std::size_t last = name.find_last_not_of(" \t\"");
+    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    if (!name.empty()) hub::OpenFile(g.mainWindow, name.c_str());
   }
   g.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAIN));
   return frame::MessageLoop();

@@ -4,7 +4,7 @@
 
 #include "frame.h"
 #include "hub_state.h"
-#include "messages.h"
+#include "hub_messages.h"
 #include "system_ports.h"
 
 namespace hub {

@@ -1,7 +1,7 @@
 // Resource ids of Central Administration.
 #pragma once
 
-// Strings (the messages of the core come from core/messages.cpp)
+// Strings (the messages of the core come from core/hub_messages.cpp)
 #define IDS_CONFIRM_DISCARD   4002
 #define IDS_CLASS_NAME        4004  // "HUB": class, icon
 #define IDS_UNTITLED          4014
@@ -19,6 +19,7 @@
 #define IDS_ABOUT_VERSION     5012
 #define IDS_IMMEDIATE         6201  // "Package is Immediately Active."
 #define IDS_NEVER_EXPIRES     6202  // "Package Never Expires."
+#define IDS_NONE              6203  // "<none>": no configuration or rule file
 
 // Menu, accelerators
 #define IDR_MENU              101

@@ -116,28 +116,16 @@ std::uint8_t SystemPorts::DeleteThroughKernel(const std::string& path) {
 
 void SystemPorts::EndService(std::uint16_t code) { KsvEndService(code); }
 
-std::uint8_t ReadStartupFacts(StartupFacts& facts) {
-  std::uint8_t configInfo[18] = {}, session[25] = {}, plexa[73] = {}, user[36] = {};
-  KSVRESULT r = KsvQuery(KSVQ_GET_CONFIG_INFO, 0, configInfo);
-  if (KSV_STATUS(r) == KSV_OK) r = KsvQuery(KSVQ_GET_SESSION, 0, session);
-  if (KSV_STATUS(r) == KSV_OK) r = KsvQuery(KSVQ_GET_PLEXA_INFO, 0, plexa);
-  KsvEndService(KSV_END_CONFIG);
-  if (KSV_STATUS(r) != KSV_OK) return KSV_STATUS(r);
-  r = KsvGetUser(session[17], user);
-  KsvEndService(KSV_END_SLOTS);
-  if (KSV_STATUS(r) != KSV_OK) return KSV_STATUS(r);
-  facts = FactsFromRecords(configInfo, plexa, user);
-  return KSV_OK;
+std::uint8_t KernelStartupPorts::Query(std::uint16_t code, std::uint8_t* buffer) {
+  return KSV_STATUS(KsvQuery(code, 0, buffer));
 }
 
-StartupFacts FactsFromRecords(const std::uint8_t* configInfo, const std::uint8_t* plexa,
-                              const std::uint8_t* user) {
-  StartupFacts f;
-  f.administrator = ksvlayout::GetText(user, 9);            // the PID, the record's first text
-  f.installation = ksvlayout::GetText(plexa + 12, 10);      // bytes 12..21, before the name
-  f.configuration = ksvlayout::GetText(configInfo, 17);     // byte 17 is the active flag
-  f.productType = plexa[0];
-  return f;
+std::uint8_t KernelStartupPorts::GetUser(std::uint16_t slot, std::uint8_t* record36) {
+  return KSV_STATUS(KsvGetUser(slot, record36));
 }
+
+void KernelStartupPorts::EndService(std::uint16_t code) { KsvEndService(code); }
+
+bool KernelStartupPorts::KernelPresent() { return KsvPresent() != 0; }
 
 }  // namespace hub

@@ -6,6 +6,7 @@
 
 #include "package_builder.h"
 #include "pkg.h"
+#include "startup.h"
 
 namespace hub {
 
@@ -40,13 +41,13 @@ class SystemPorts : public BuildPorts {
   HCURSOR saved_ = nullptr;
 };
 
-// The facts of the header from the ConfigInfoRecord (18 bytes), the PlexaInfoRecord (73) and
-// the user record (36) of the administrator.
-StartupFacts FactsFromRecords(const std::uint8_t* configInfo, const std::uint8_t* plexa,
-                              const std::uint8_t* user);
-
-// The start-up facts that go into the package header, read from the kernel; a kernel status
-// (0 = read).
-std::uint8_t ReadStartupFacts(StartupFacts& facts);
+// The kernel calls of the start-up checks over ksv.dll; their messages are left to a subclass.
+class KernelStartupPorts : public StartupPorts {
+ public:
+  std::uint8_t Query(std::uint16_t code, std::uint8_t* buffer) override;
+  std::uint8_t GetUser(std::uint16_t slot, std::uint8_t* record36) override;
+  void EndService(std::uint16_t code) override;
+  bool KernelPresent() override;
+};
 
 }  // namespace hub

@@ -243,6 +243,23 @@ TEST_F(Ksvctl, HostileInputsTable) {
     }
 }
 
+// A failed logon with hostile text is written in the record format, so the conversion keeps it:
+// it always shows in the report.
+TEST_F(Ksvctl, HostileFailedLogonShowsInTheReport) {
+    std::string out;
+    ASSERT_EQ(Run("logon \"EVIL\n\n\x01" "FAKE\"", &out), 1u);
+    ASSERT_EQ(Run("logon " + std::string(10000, 'P'), &out), 1u);
+    ASSERT_EQ(Run("logoff", &out), 0u);
+    ASSERT_EQ(Run("logon SYSADM", &out), 0u);  // the conversion needs an administrator logged on
+    std::string auditact = ExeDir() + "\\auditact.exe";
+    if (GetFileAttributesA(auditact.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "auditact.exe not built";
+    std::string cdf = root + "\\OUT.CDF";
+    ASSERT_EQ(RunWait("\"" + auditact + "\" /C" + cdf), 0u);
+    std::string rows = ReadFileBytes(cdf);
+    EXPECT_NE(rows.find("\"4\",\"FLOGON\",\"FLOGONEVIL\\x0A:\""), std::string::npos) << rows;
+    EXPECT_NE(rows.find("\"4\",\"FLOGON\",\"FLOGONPPPPPPPP:\""), std::string::npos) << rows;
+}
+
 // A damaged store is not replaced by accident, and is replaced when asked.
 TEST_F(Ksvctl, DamagedStoreIsReplacedOnlyWhenAsked) {
     WriteFileBytes(root + "\\slots.ksv", "junk");

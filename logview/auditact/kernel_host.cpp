@@ -2,6 +2,7 @@
 // the log from the environment variable AUDITACT_LOG.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "console_kernel.h"
@@ -32,6 +33,13 @@ std::unique_ptr<AuditKernel> MakeConsoleKernel() {
     const char *log = std::getenv("AUDITACT_LOG");
     if (!log || !*log) {
         std::fprintf(stderr, "auditact: set AUDITACT_LOG to the audit log to convert (host build has no kernel)\n");
+        return nullptr;
+    }
+    // The name goes into the 41 characters of the Audit Control record; cut, it could name
+    // another file, which would then be converted.
+    if (std::strlen(log) > NativeAuditKernel::kMaxLogName) {
+        std::fprintf(stderr, "auditact: AUDITACT_LOG names a log of %zu characters; at most %zu fit the audit settings\n",
+                     std::strlen(log), NativeAuditKernel::kMaxLogName);
         return nullptr;
     }
     return std::unique_ptr<AuditKernel>(new HostKernel(log));

@@ -33,6 +33,10 @@ public:
         std::string text;  // empty for catalogue messages
     };
 
+    // The longest log names the audit records hold: 41 characters in Audit Control (code 27),
+    // 65 in Audit Cascade (code 62). A longer name would be cut to another file's name.
+    static constexpr std::size_t kMaxLogName = 41, kMaxCascadeName = 65;
+
     // A kernel that lets an administrator-class user (audit level 3) convert logName.
     explicit NativeAuditKernel(const std::string &logName = "C:\\AUDIT.LOG");
 

@@ -50,8 +50,9 @@ ColumnSettings ParseColumnOptions(const std::string &value) {
             if (v > 99) return false;
             ++p;
         }
-        if (*p != ' ') return false;
-        ++p;
+        // Each number is ended by a blank; the profile call drops the blank after the last one.
+        if (*p != ' ' && *p != '\0') return false;
+        if (*p == ' ') ++p;
         *out = static_cast<int>(v);
         return true;
     };
@@ -67,7 +68,7 @@ ColumnSettings ParseColumnOptions(const std::string &value) {
         seen[pos] = true;
         ++nonzero;
     }
-    if (nonzero != s.count) return Default();
+    if (nonzero != s.count || *p != '\0') return Default();
     return s;
 }
 

@@ -2,7 +2,9 @@
 //
 // The choice is kept in WIN.INI ("Audit"/"Options") as the count n of shown columns, a blank,
 // then the fourteen display positions (0 = hidden, else 1..n), each followed by a blank:
-// "3 1 0 0 0 0 0 0 0 2 0 3 0 0 " shows Primary Name, Date In and Time In in that order.
+// "3 1 0 0 0 0 0 0 0 0 2 0 3 0 0 " shows Primary Name, Date In and Time In in that order. The
+// profile functions drop trailing blanks when they read a value, so the last position may end
+// the text without its blank.
 #pragma once
 
 #include <array>

@@ -530,3 +530,32 @@ TEST(ConvertAuditLog, OutputThatIsTheLogUnderAnotherNameIsRefused) {
     rmdir(dir.c_str());
 #endif
 }
+
+// Hostile audit log names (the log a kernel record names): only a disk file is read; a device,
+// a directory or nothing gives the open error, and no accounting file is written.
+TEST(ConvertAuditLog, LogThatIsNoDiskFileIsNotOpened) {
+    struct Case {
+        std::string log;
+    } cases[] = {
+#ifdef _WIN32
+        {"AUX"}, {"NUL"}, {"COM1"}, {"C:\\AUX.LOG"}, {"\\\\.\\NUL"}, {"C:\\"}, {"C:\\no such dir\\AUDIT.LOG"},
+#else
+        {"/dev/null"}, {"/dev/zero"}, {"/dev/tty"}, {"/tmp"}, {"/no such dir/AUDIT.LOG"},
+#endif
+    };
+    for (const Case &c : cases) {
+        NativeAuditKernel kernel(c.log);
+        StdioConvertFiles files;
+#ifdef _WIN32
+        const std::string out = std::string(std::getenv("TEMP") ? std::getenv("TEMP") : "C:") + "\\hostile_log.cdf";
+#else
+        const std::string out = "/tmp/hostile_log_" + std::to_string(getpid()) + ".cdf";
+#endif
+        std::string sw = "/C" + out;
+        const char *argv[] = {"", sw.c_str()};
+        EXPECT_EQ(ConvertAuditLog(2, argv, kernel, files), 0) << c.log;
+        ASSERT_EQ(kernel.shown.size(), 1u) << c.log;
+        EXPECT_EQ(kernel.shown[0].text, "Couldn't open audit file " + c.log + ".");
+        EXPECT_EQ(ksvfile::KindOf(out.c_str()), ksvfile::FileKind::kMissing) << c.log;
+    }
+}

@@ -33,7 +33,9 @@ TEST(ViewColumns, WinIniValues) {
         {"Zip", {1}},
         {"", {1}},
         {"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 ", {1}},
-        {"3 1 0 0 0 0 0 0 0 0 2 0 3 0 0", {1}},   // the last position has no blank
+        {"3 1 0 0 0 0 0 0 0 0 2 0 3 0 0", {1, 10, 12}},  // the profile call drops the last blank
+        {"3 1 0 0 0 0 0 0 0 0 2 0 3 0 0 0 ", {1}},       // fifteen positions
+        {"3 1 0 0 0 0 0 0 0 0 2 0 3 0 0 x", {1}},
         {"2 1 2 0 0 0 0 0 0 0 0 0 0 ", {1}},      // thirteen positions
         {"2 1 1 0 0 0 0 0 0 0 0 0 0 0 ", {1}},    // a repeated position
         {"2 3 1 0 0 0 0 0 0 0 0 0 0 0 ", {1}},    // a position past the count

@@ -66,6 +66,9 @@ struct Browser {
     HWND status = nullptr;
     std::uint32_t statusTop = 0xFFFFFFFFu;
     HMENU menu = nullptr;
+    // A print job runs inside its command; a close asked for meanwhile waits for its end.
+    bool printing = false;
+    bool closePending = false;
 };
 
 Browser& B();

@@ -229,7 +229,9 @@ FileStamp StampOf(const std::string& name) {
 
 RowRange OutputRows() {
     Browser& b = B();
-    return RowsToOutput(b.view->rows(), b.sel.active, b.sel.anchorRow, b.sel.endRow);
+    // A click without a drag selects nothing.
+    bool selection = b.sel.active && (b.sel.anchorRow != b.sel.endRow || b.sel.anchorCol != b.sel.endCol);
+    return RowsToOutput(b.view->rows(), selection, b.sel.anchorRow, b.sel.endRow);
 }
 
 }  // namespace
@@ -301,6 +303,8 @@ struct PrintState {
 void WritePages(frame::PrintJob& job, void* user) {
     PrintState* p = static_cast<PrintState*>(user);
     Browser& b = B();
+    // The whole report line on the page: a smaller fixed-pitch font when it is wider.
+    job.FitColumns(b.lineWidth);
     int lines = job.metrics().linesPerPage;
     std::uint32_t pages = PageCount(p->rows.last - p->rows.first + 1, lines);
     std::vector<PageLine> page;
@@ -333,8 +337,14 @@ void CommandPrint(HWND window) {
     o.writer = WritePages;
     o.user = &state;
     o.reportFailure = ReportPrintFailure;
+    b.printing = true;
     frame::RunPrintJob(o);
+    b.printing = false;
     SetFocus(window);
+    if (b.closePending) {
+        b.closePending = false;
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    }
 }
 
 }  // namespace logview

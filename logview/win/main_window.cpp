@@ -541,6 +541,7 @@ void OnHelpRequest(HWND window) {
 
 void OnCommand(HWND window, UINT id) {
     Browser& b = B();
+    if (b.printing) return;  // the owner is disabled for the job; nothing else starts meanwhile
     switch (id) {
         case IDM_OPEN: CommandOpen(window); break;
         case IDM_CONVERT: CommandConvert(window); break;
@@ -686,6 +687,10 @@ LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lP
             OnCommand(window, LOWORD(wParam));
             return 0;
         case WM_CLOSE: {
+            if (b.printing) {
+                b.closePending = true;
+                return 0;
+            }
             const std::uint8_t mark[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
             KsvSetMark(mark);
             DestroyWindow(window);

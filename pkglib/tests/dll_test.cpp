@@ -205,6 +205,12 @@ TEST_F(PkgDll, DamagedFilesAreRefusedAndTargetsKept) {
     EXPECT_EQ(PkgFindBlock(&area, PKG_TAG_CFG, h), 0) << "but holds no valid data";
     PkgClose(&area);
     EXPECT_EQ(PkgOpen(&area, Path("MISSING.CFG").c_str()), 0);
+    // Device names and directories are no package files: refused without being opened.
+    for (const std::string name : {std::string("AUX"), std::string("NUL"), Path("COM1.PKG"), Path("")}) {
+        EXPECT_EQ(PkgOpen(&area, name.c_str()), 0) << name;
+        EXPECT_EQ(PkgCheckFile(name.c_str(), PKG_TAG_CFG), -1) << name;
+        EXPECT_EQ(PkgAppendBlock(0, name.c_str(), good.c_str(), 0), 0) << name;
+    }
     EXPECT_EQ(PkgCheckFile(bad.c_str(), PKG_TAG_CFG), -1);
     EXPECT_EQ(PkgCheckFile(Path("MISSING.CFG").c_str(), PKG_TAG_CFG), -1);
 

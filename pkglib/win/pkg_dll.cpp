@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ksv/pkg.h"
+#include "data_file.h"
 #include "pkg_format.h"
 #include "pkg_reader.h"
 #include "pkg_report.h"
@@ -127,9 +128,16 @@ bool ReadHandle(HANDLE h, uint64_t limit, std::vector<uint8_t>& out, ReadResult&
     return true;
 }
 
+// A package is a disk file: a name that reaches a device (AUX, NUL, COM1), a pipe or a directory
+// is refused without being opened (a serial device could wait for ever).
+bool IsNoDiskFile(const char* path) {
+    const ksvfile::FileKind kind = ksvfile::KindOf(path);
+    return kind == ksvfile::FileKind::kDevice || kind == ksvfile::FileKind::kDirectory;
+}
+
 ReadResult ReadWholeFile(const char* path, uint64_t limit, std::vector<uint8_t>& out) {
     out.clear();
-    if (!path) return ReadResult::kCannotOpen;
+    if (!path || IsNoDiskFile(path)) return ReadResult::kCannotOpen;
     Handle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f.ok()) return ReadResult::kCannotOpen;
@@ -279,6 +287,7 @@ short PKGAPI PkgAppendBlock(WORD mode, LPCSTR target, LPCSTR source, WORD source
     } else {
         // Appending to an existing package rewrites only its trailer and what follows; the file
         // is held exclusively meanwhile and its old end is restored when the write fails.
+        if (IsNoDiskFile(target)) return 0;
         Handle f(CreateFileA(target, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!f.ok()) {
@@ -375,6 +384,7 @@ short PKGAPI PkgCopyFile(WORD flags1, WORD flags2, WORD flags3, LPCSTR source, D
     }
     uint64_t oldSize = 0;
     if (flags2) {
+        if (IsNoDiskFile(target)) return 0;
         Handle f(CreateFileA(target, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!f.ok()) return 0;

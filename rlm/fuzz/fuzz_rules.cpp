@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_one.h"
+#include "rlm_fuzz_one.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   rlm::FuzzOne(data, size);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fake_ports.h"
+#include "rlm_fake_ports.h"
 #include "rules_engine.h"
 #include "user_lists.h"
 

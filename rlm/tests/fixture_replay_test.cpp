@@ -4,7 +4,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "fuzz_one.h"
+#include "rlm_fuzz_one.h"
 #include "rlm_fixtures.inc"  // kFixtures: {name, hex text}, generated from fixtures/*.hex
 
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "fake_ports.h"
+#include "rlm_fake_ports.h"
 #include "rlm_messages.h"
 #include "rules_engine.h"
 

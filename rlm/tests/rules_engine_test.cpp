@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_ports.h"
+#include "rlm_fake_ports.h"
 #include "rlm_messages.h"
 
 using namespace rlm;

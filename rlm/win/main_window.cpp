@@ -197,7 +197,13 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
       frame::FitProgramTitle();
       return 0;
     case WM_SETFOCUS:
+      // The main window is only a frame around the edit box: the focus it gets back when a
+      // dialog or a message box closes goes on to the edit box, so typing lands there.
       g.helpShown = false;
+      if (g.editWindow && IsWindowVisible(g.editWindow)) {
+        SetFocus(g.editWindow);
+        return 0;
+      }
       break;
     case WM_PAINT: {
       PAINTSTRUCT ps;

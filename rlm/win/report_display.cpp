@@ -16,14 +16,39 @@ namespace rlm {
 namespace {
 
 constexpr DWORD kHoldFileLimit = 0x05F5E100;
-WNDPROC g_editProc = nullptr;
+
+// The dialog's own state, in its user data from WM_INITDIALOG to WM_NCDESTROY (after its
+// controls are gone).
+struct ReportDialog {
+  WNDPROC editProc = nullptr;  // the edit box's own procedure, under the F1 subclass
+};
+
+ReportDialog* StateOf(HWND dialog) {
+  return reinterpret_cast<ReportDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
 
 LRESULT CALLBACK ReportEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_KEYDOWN && wParam == VK_F1) {
     PostMessageA(GetParent(edit), frame::kHelpRequest, reinterpret_cast<WPARAM>(edit), 0);
     return 0;
   }
-  return CallWindowProcA(g_editProc, edit, message, wParam, lParam);
+  ReportDialog* d = StateOf(GetParent(edit));
+  return d && d->editProc ? CallWindowProcA(d->editProc, edit, message, wParam, lParam)
+                          : DefWindowProcA(edit, message, wParam, lParam);
+}
+
+// The menu bar takes its height from the client area: the window grows by what the menu
+// took, so every control of the template stays inside.
+void AddMenuKeepingClient(HWND dialog, HMENU menu) {
+  RECT before{}, after{}, window{};
+  GetClientRect(dialog, &before);
+  SetMenu(dialog, menu);
+  GetClientRect(dialog, &after);
+  GetWindowRect(dialog, &window);
+  int grow = (before.bottom - before.top) - (after.bottom - after.top);
+  if (grow > 0)
+    SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left,
+                 window.bottom - window.top + grow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HMENU EditMenu() {
@@ -92,10 +117,12 @@ FRAME_PROC INT_PTR CALLBACK RESPONSEDLGPROC(HWND dialog, UINT message, WPARAM wP
   using namespace rlm;
   switch (message) {
     case WM_INITDIALOG: {
+      auto* d = new ReportDialog;
+      SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(d));
       HWND edit = GetDlgItem(dialog, IDC_REPORT_EDIT);
       int stops[4] = {35, 225, 248, 286};
       SendMessageA(edit, EM_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(stops));
-      g_editProc = reinterpret_cast<WNDPROC>(
+      d->editProc = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReportEditProc)));
       const State& s = S();
       if (GetFileAttributesA(s.responseFile) != INVALID_FILE_ATTRIBUTES &&
@@ -105,7 +132,7 @@ FRAME_PROC INT_PTR CALLBACK RESPONSEDLGPROC(HWND dialog, UINT message, WPARAM wP
       DeleteFileA(s.responseFile);
       frame::LoadTextIntoEdit(s.holdFile, edit);
       SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
-      SetMenu(dialog, EditMenu());
+      AddMenuKeepingClient(dialog, EditMenu());
       SetFocus(GetDlgItem(dialog, IDOK));
       return FALSE;
     }
@@ -143,6 +170,10 @@ FRAME_PROC INT_PTR CALLBACK RESPONSEDLGPROC(HWND dialog, UINT message, WPARAM wP
       PostMessageA(g.mainWindow, frame::kModelessEnded, 0, 0);
       return FALSE;
     }
+    case WM_NCDESTROY:
+      delete StateOf(dialog);
+      SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+      return FALSE;
   }
   return FALSE;
 }

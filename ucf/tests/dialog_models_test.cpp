@@ -8,7 +8,7 @@
 #include "image_fixture.h"
 #include "parameters.h"
 #include "report_pages.h"
-#include "secure_vars.h"
+#include "ucf_secure_vars.h"
 #include "tokens.h"
 #include "user_list.h"
 

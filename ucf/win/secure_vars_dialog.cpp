@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "file_dialog.h"
+#include "edit_file.h"
 #include "frame.h"
 #include "resource.h"
-#include "secure_vars.h"
+#include "ucf_secure_vars.h"
 
 FRAME_PROC INT_PTR CALLBACK EDITSECUREVARDLGPROC(HWND, UINT, WPARAM, LPARAM);
 
@@ -128,8 +129,7 @@ void LoadFile(HWND d) {
   o.mustExist = true;
   o.keepDirectory = true;
   if (!frame::ChooseFile(d, path, o)) return;
-  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = frame::OpenDataFile(path);  // a disk file: a device name is refused, never opened
   if (f == INVALID_HANDLE_VALUE) {
     Say(d, Msg::VarFileOpen);
     return;

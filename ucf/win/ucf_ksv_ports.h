@@ -31,7 +31,7 @@ class KsvKeyManagerPort : public KeyManagerPort {
 
 }  // namespace ucf
 
-#include "secure_vars.h"
+#include "ucf_secure_vars.h"
 #include "tokens.h"
 
 namespace ucf {

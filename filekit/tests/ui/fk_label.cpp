@@ -6,6 +6,8 @@
 //   fk_label print-setup DIR     files to print in DIR\print, named with a token of this run
 //                                (DIR\token.txt): a denied one, one page, two pages, three, one
 //   fk_label print-check DIR     the PDFs of those files: pages, headers on every page, bodies
+//   fk_label pdf-pages DIR NAME=PAGES...   the PDF of each token file has that many pages, each
+//                                with its headers (0: no PDF)
 // Exit code 0 on success; the kernel status otherwise.
 #include <windows.h>
 
@@ -200,6 +202,23 @@ int PrintCheck(const std::string& dir) {
   return g_failures ? 1 : 0;
 }
 
+int PdfPages(int argc, char** argv) {
+  std::string token = ReadToken(argv[2]);
+  if (token.empty()) return 5;
+  for (int i = 3; i < argc; ++i) {
+    std::string a = argv[i];
+    std::size_t eq = a.find('=');
+    if (eq == std::string::npos) return 2;
+    std::string name = a.substr(0, eq);
+    int pages = std::atoi(a.c_str() + eq + 1);
+    if (pages == 0)
+      Expect(suite_test::FindPrintedPdf(token + name, 3000).empty(), "no PDF of " + name);
+    else
+      CheckPdf(token, name, pages, {}, {});
+  }
+  return g_failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,6 +227,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "touch") return Touch(argc, argv);
   if (argc == 3 && std::string(argv[1]) == "print-setup") return PrintSetup(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "print-check") return PrintCheck(argv[2]);
+  if (argc >= 4 && std::string(argv[1]) == "pdf-pages") return PdfPages(argc, argv);
   std::fprintf(stderr, "usage: fk_label set PATH [owner=UUID] UUID=PRIV/USER... | damage PATH | touch PATH...\n");
   return 2;
 }

@@ -238,7 +238,7 @@ std::vector<std::string> CheckLayout(const LayoutDump& d) {
                         " px");
     for (const LayoutItem& it : d.items)
       if (it.id == l.id && it.text.find('\t') != std::string::npos && it.width > l.clientWidth)
-        out.push_back("list " + std::to_string(l.id) + " (" + cls + ") cuts item " +
+        out.push_back("list " + std::to_string(l.id) + " (" + cls + ") cuts the last column of item " +
                       std::to_string(it.index) + " " + Quote(it.text) + ": it needs " +
                       std::to_string(it.width) + " px, the list shows " +
                       std::to_string(l.clientWidth));

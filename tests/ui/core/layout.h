@@ -2,7 +2,8 @@
 // the program measures each control's text in the control's own font and writes the facts as
 // a layout dump; the driver reads the dump and reports every control whose text is wider (or
 // taller) than the room the control gives it, every control that lies outside the client area
-// and every list tab stop beyond the list's width. No <windows.h>.
+// every list tab stop beyond the list's width and every list column that cannot show at its
+// tab stop. No <windows.h>.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,10 @@ struct LayoutList {
 struct LayoutItem {
   long id = 0;  // of the list
   int index = 0;
-  int width = 0;  // of the item with its tabs expanded
+  // How far the item's last column reaches when it starts at the tab stop meant for it (each
+  // column before it within its own stop): a long name that pushes the rest on is the data,
+  // a column that cannot show at its tab stop is the layout.
+  int width = 0;
   std::string text;
 };
 struct LayoutDump {

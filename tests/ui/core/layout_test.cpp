@@ -96,7 +96,7 @@ TEST(Layout, NamesEveryProblem) {
       {"tab stop beyond the list", [](LayoutDump* d) { d->lists[0].tabStops.push_back(240); },
        "list 1500 (ListBox): tab stop 3 at 240 px lies beyond the list's width of 236 px"},
       {"tabbed item cut", [](LayoutDump* d) { d->items[0].width = 237; },
-       "list 1500 (ListBox) cuts item 0 \"C:\\\\A\\tJOHN\\tRead\": it needs 237 px, the list shows 236"},
+       "list 1500 (ListBox) cuts the last column of item 0 \"C:\\\\A\\tJOHN\\tRead\": it needs 237 px, the list shows 236"},
   };
   for (const Case& c : cases) {
     LayoutDump d = Sample();

@@ -541,26 +541,41 @@ bool Driver::ExpectExit(const std::vector<std::string>& a, std::string* e) {
   return true;
 }
 
+// Chooses a menu item as a person would once it can be chosen: an item that is greyed now
+// (a dialog that has just closed has not yet told the main window) is waited for.
 bool Driver::Menu(const std::vector<std::string>& a, std::string* e) {
-  MenuDump dump;
-  if (!ReadMenu(true, &dump, e)) return false;
   std::vector<std::string> path(a.begin() + 1, a.end());
-  std::string missing;
-  std::vector<std::string> seen;
-  const MenuItem* item = FindMenuPath(dump.bar, path, &missing, &seen);
-  if (!item) {
-    *e = "expected a menu item " + Quote(missing) + " in the menu of " + mainName_ +
-         "; items there: " + Join(seen);
-    return false;
-  }
-  if (item->popup) {
-    *e = "menu item " + Quote(item->text) + " opens a pop-up; name an item inside it";
-    return false;
-  }
-  if (item->greyed || item->disabled) {
-    *e = "expected menu item " + Quote(item->text) + " to be enabled; it is " + item->FlagsText();
-    return false;
-  }
+  MenuDump dump;
+  const MenuItem* item = nullptr;
+  bool ready = WaitFor(
+      [&] {
+        std::string err;
+        if (!ReadMenu(true, &dump, &err)) {
+          *e = err;
+          item = nullptr;
+          return false;
+        }
+        std::string missing;
+        std::vector<std::string> seen;
+        item = FindMenuPath(dump.bar, path, &missing, &seen);
+        if (!item) {
+          *e = "expected a menu item " + Quote(missing) + " in the menu of " + mainName_ +
+               "; items there: " + Join(seen);
+          return false;
+        }
+        if (item->popup) {
+          *e = "menu item " + Quote(item->text) + " opens a pop-up; name an item inside it";
+          return true;
+        }
+        if (item->greyed || item->disabled) {
+          *e = "expected menu item " + Quote(item->text) + " to be enabled within " +
+               std::to_string(timeout).substr(0, 4) + " s; it is " + item->FlagsText();
+          return false;
+        }
+        return true;
+      },
+      timeout);
+  if (!ready || !item || item->popup) return false;
   PostMessageW(main_, WM_COMMAND, MAKEWPARAM(item->id, 0), 0);
   return true;
 }
@@ -871,7 +886,10 @@ bool Driver::CheckLayoutCommand(const std::vector<std::string>& a, std::string* 
 
 bool Driver::ExpectNoDialog(const std::vector<std::string>& a, std::string* e) {
   if (a.size() == 1) {
+    // A dialog that closed before this command ran has closed: that is what was expected.
+    HWND before = dialog_;
     DropClosed();
+    if (before && dialog_ != before) return true;
     if (!dialog_) {
       *e = "no current dialog";
       return false;
@@ -1400,6 +1418,43 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     PostMessageW(main_, WM_COMMAND, MAKEWPARAM(*id, 0), 0);
     return true;
   }
+  if (c == "set-profile") {
+    // WIN.INI as a setting program would write it (no value: the key is removed).
+    if (!args(2, 3)) return false;
+    std::wstring section = Wide(a[1]), key = Wide(a[2]), value = a.size() > 3 ? Wide(a[3]) : L"";
+    if (!WriteProfileStringW(section.c_str(), key.c_str(), a.size() > 3 ? value.c_str() : nullptr)) {
+      *e = "could not write WIN.INI [" + a[1] + "] " + a[2];
+      return false;
+    }
+    return true;
+  }
+  if (c == "mouse-drag" || c == "mouse-dblclick") {
+    // The left button in the main window's client area, at pixel positions: pressed at the first
+    // point, moved to the second and let go there (with "shift" held), or a double click.
+    bool drag = c == "mouse-drag";
+    if (!args(drag ? 4 : 2, drag ? 5 : 2) || !NeedMain(e)) return false;
+    long v[4] = {};
+    for (int i = 0; i < (drag ? 4 : 2); ++i) {
+      std::optional<long> n = ParseNumber(a[std::size_t(i) + 1]);
+      if (!n) {
+        *e = c + " needs pixel positions";
+        return false;
+      }
+      v[i] = *n;
+    }
+    WPARAM keys = (drag && a.size() > 5 && a[5] == "shift") ? MK_SHIFT : 0;
+    if (drag) {
+      PostMessageW(main_, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(v[0], v[1]));
+      PostMessageW(main_, WM_MOUSEMOVE, MK_LBUTTON | keys, MAKELPARAM(v[2], v[3]));
+      PostMessageW(main_, WM_LBUTTONUP, keys, MAKELPARAM(v[2], v[3]));
+    } else {
+      PostMessageW(main_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(v[0], v[1]));
+      PostMessageW(main_, WM_LBUTTONUP, 0, MAKELPARAM(v[0], v[1]));
+      PostMessageW(main_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(v[0], v[1]));
+      PostMessageW(main_, WM_LBUTTONUP, 0, MAKELPARAM(v[0], v[1]));
+    }
+    return true;
+  }
   if (c == "menu-items") return MenuItems(a, e);
   if (c == "expect-menu") return ExpectMenu(a, e);
   if (c == "menu-open") return MenuOpen(a, false, e);
@@ -1427,6 +1482,17 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
   if (c == "expect-selected") return args(2, 2) && ExpectSelected(a, e);
   if (c == "ready") return args(0, 1) && Ready(a, e);
   if (c == "check-layout") return args(0, 1) && CheckLayoutCommand(a, e);
+  if (c == "expect-no-control") {
+    // A control the program removed (or never made) for this user.
+    if (!args(1, 1)) return false;
+    HWND cont = Container(e);
+    if (!cont) return false;
+    std::string ignored;
+    HWND found = nullptr;
+    bool ok = WaitFor([&] { return !(found = FindControl(cont, a[1], &ignored)); }, timeout);
+    if (!ok) *e = "expected no control " + Quote(a[1]) + " in " + ContainerName() + "; there is one";
+    return ok;
+  }
 
   // Commands on one control of the current dialog (or the main window).
   static const char* controlCommands[] = {

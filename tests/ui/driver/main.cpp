@@ -71,8 +71,13 @@ int RunScript(const std::vector<std::string>& args) {
   std::string dir = ".";
   size_t slash = path.find_last_of("\\/");
   if (slash != std::string::npos) dir = path.substr(0, slash);
+  // BIN_DIR: uidrive's own directory, where the built programs and their data files are.
+  char self[MAX_PATH] = {};
+  std::string bin(self, GetModuleFileNameA(nullptr, self, sizeof self));
+  bin = bin.substr(0, bin.find_last_of('\\') == std::string::npos ? 0 : bin.find_last_of('\\'));
   auto vars = [&](const std::string& name) -> std::optional<std::string> {
     if (name == "SCRIPT_DIR") return dir;
+    if (name == "BIN_DIR") return bin;
     return EnvVar(name);
   };
   uidrive::Driver driver;

@@ -148,10 +148,24 @@ std::string DumpLayout(HWND container) {
         std::wstring item(static_cast<size_t>(len) + 1, L'\0');
         SendMessageW(h, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item[0]));
         item.resize(static_cast<size_t>(len));
-        DWORD ext = GetTabbedTextExtentW(dc, item.c_str(), static_cast<int>(item.size()),
-                                         static_cast<int>(px.size()), px.empty() ? nullptr : px.data());
+        // Where the item's last column starts when every column before it keeps within its
+        // own tab stop, and how far it reaches: a name too long for its column moves the rest
+        // on (the data), a column that cannot show at its tab stop is the dialog's fault.
+        size_t lastTab = item.rfind(L'\t');
+        if (lastTab == std::wstring::npos) continue;
+        size_t tabs = 0;
+        for (wchar_t ch : item) tabs += ch == L'\t';
+        int defaultTab = 8 * tm.tmAveCharWidth;
+        int start;
+        if (px.size() == 1) start = static_cast<int>(tabs) * px[0];
+        else if (px.empty()) start = static_cast<int>(tabs) * defaultTab;
+        else if (tabs <= px.size()) start = px[tabs - 1];
+        else start = px.back() + static_cast<int>(tabs - px.size()) * defaultTab;
+        std::wstring last = item.substr(lastTab + 1);
+        SIZE lastSize{};
+        GetTextExtentPoint32W(dc, last.c_str(), static_cast<int>(last.size()), &lastSize);
         // The list draws its items 1 px in from the left edge.
-        dump.items.push_back({c.id, static_cast<int>(i), static_cast<int>(LOWORD(ext)) + 1, Utf8(item)});
+        dump.items.push_back({c.id, static_cast<int>(i), 1 + start + lastSize.cx, Utf8(item)});
       }
     } else if (c.kind != uidrive::LayoutKind::kNone && !text.empty()) {
       RECT m{0, 0, c.roomWidth > 0 ? c.roomWidth : 1, 0};

@@ -1,4 +1,4 @@
-#include "secure_vars.h"
+#include "ucf_secure_vars.h"
 
 #include <algorithm>
 #include <cctype>

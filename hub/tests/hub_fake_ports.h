@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernel_time.h"
-#include "messages.h"
+#include "hub_messages.h"
 #include "package_builder.h"
 
 namespace hub::test {
@@ -126,6 +126,7 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
   }
   std::uint8_t DeleteThroughKernel(const std::string& path) override {
     calls.push_back("kerneldelete " + path);
+    if (kernelKeeps) return 10;
     files.erase(Up(path));
     return 0;
   }
@@ -163,6 +164,7 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
   std::uint8_t getLabelStatus = 0, setLabelStatus = 0;
   std::uint16_t label = 0x00B5;  // labelled, current version, held for local use
   bool exportSticks = false;
+  bool kernelKeeps = false;  // the kernel refuses to delete
 };
 
 }  // namespace hub::test

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "hub_messages.h"
 
 namespace hub {
 namespace {

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Benchmark of File Tools: the Access Rights view of a directory of N labelled files, filled in by
+# the real program under Wine (GetFileLabel and KsvFileQuery for every file, the lines, the
+# sort, the list box), beside its yardstick `ls -l` of the same directory, in one run.
+#   bench/filekit_bench.sh [N...]          default 10000 100000
+# Uses the build in $SUITE_BUILD/win (default build/win; scripts/build first), a Wine prefix of
+# its own ($SUITE_BUILD/bench-prefix) and an Xvfb of its own.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export SUITE_BUILD=${SUITE_BUILD:-$root/build}
+export WINEPREFIX=$SUITE_BUILD/bench-prefix
+bin=$SUITE_BUILD/win/bin
+source "$root/scripts/lib/wine-env.sh"
+for exe in filekit uidrive ksvctl filekit_bench_labels; do
+  [ -f "$bin/$exe.exe" ] || { echo "filekit_bench: $bin/$exe.exe is not built (scripts/build)" >&2; exit 1; }
+done
+SUITE_FORCE_XVFB=1 suite_display
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/filekit-bench.XXXXXX")
+cleanup() { wineserver -k 2>/dev/null || true; suite_display_end; rm -rf "$tmp"; }
+trap cleanup EXIT
+suite_wine_prefix
+suite_wineserver_start
+
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(10000 100000)
+printf '%-9s %-12s %-14s %-10s %s\n' files "ls -l (s)" "Access Rights (s)" ratio "per file (ms)"
+for n in "${counts[@]}"; do
+  dir=$tmp/d$n
+  mkdir -p "$dir"
+  (cd "$dir" && seq -f 'f%06g.txt' 1 "$n" | xargs touch)
+  export KSVROOT=$(suite_winpath "$tmp/ksv$n")
+  wine "$bin/ksvctl.exe" create --demo >/dev/null
+  wine "$bin/filekit_bench_labels.exe" "$(suite_winpath "$dir")" >/dev/null
+  # The yardstick: a long listing of the same directory.
+  s=$(date +%s.%N); ls -l "$dir" >/dev/null; e=$(date +%s.%N)
+  ls_time=$(echo "$e - $s" | bc -l)
+  script=$tmp/run$n.ui
+  cat >"$script" <<UI
+cd $(suite_winpath "$dir")
+start filekit
+wait-window "File Tools"
+timeout 3600
+expect-text-prefix 903 " $((n + 1)) File(s)"
+expect-focus 905
+echo begin
+menu "&View" "&Access Rights"
+expect-focus 906
+echo end
+UI
+  echo 'menu "&File" "E&xit"' >>"$script"
+  echo 'expect-exit' >>"$script"
+  begin= end=
+  # Each line is timed as it comes (uidrive flushes every line; nothing in between buffers).
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    echo "$line" >>"$tmp/log"
+    case "$line" in
+      begin*) begin=$(date +%s.%N) ;;
+      end*) end=$(date +%s.%N) ;;
+    esac
+  done < <(wine "$bin/uidrive.exe" run -v "$(suite_winpath "$script")" 2>&1)
+  if [ -z "$begin" ] || [ -z "$end" ]; then
+    echo "filekit_bench: the run of $n files did not finish" >&2
+    exit 1
+  fi
+  fk_time=$(echo "$end - $begin" | bc -l)
+  printf '%-9s %-12.3f %-14.3f %-10.1f %.3f\n' "$n" "$ls_time" "$fk_time" \
+    "$(echo "$fk_time / $ls_time" | bc -l)" "$(echo "1000 * $fk_time / $n" | bc -l)"
+  [ -z "${FILEKIT_BENCH_LOG:-}" ] || cat "$tmp/log" >&2
+  rm -rf "$dir" "$tmp/ksv$n"
+done

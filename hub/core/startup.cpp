@@ -1,0 +1,73 @@
+#include "startup.h"
+
+#include "byte_io.h"
+#include "ksv_codes.h"
+#include "hub_messages.h"
+
+namespace hub {
+
+StartupFacts FactsFromRecords(const std::uint8_t* configInfo, const std::uint8_t* plexa,
+                              const std::uint8_t* user) {
+  StartupFacts f;
+  f.administrator = ksvlayout::GetText(user, 9);        // the PID, the record's first text
+  f.installation = ksvlayout::GetText(plexa + 12, 10);  // bytes 12..21, before the name
+  f.configuration = ksvlayout::GetText(configInfo, 17); // byte 17 is the active flag
+  f.productType = plexa[0];
+  return f;
+}
+
+StartupResult RunStartupChecks(StartupPorts& p) {
+  StartupResult r;
+  std::uint8_t configInfo[18] = {}, session[25] = {}, plexa[73] = {}, config[28] = {},
+               user[36] = {};
+  std::uint8_t status = p.Query(KSVQ_GET_CONFIG_INFO, configInfo);
+  if (status != KSV_OK) {
+    p.KernelStatus(status);
+    p.EndService(KSV_END_CONFIG);
+    return r;
+  }
+  if (configInfo[17] == 0) {
+    p.Message(kMsgNotConfigured, suite::kSevWarning);
+    p.EndService(KSV_END_CONFIG);
+    return r;
+  }
+  if ((status = p.Query(KSVQ_GET_SESSION, session)) != KSV_OK) {
+    p.KernelStatus(status);
+    return r;
+  }
+  // Administrator class is privilege class 3 and above (the security officer, class 4, too).
+  r.administrator = (session[19] >> 4) >= 3;
+  if ((status = p.Query(KSVQ_GET_PLEXA_INFO, plexa)) != KSV_OK) {
+    p.KernelStatus(status);
+    return r;
+  }
+  if (ksvlayout::Get16(plexa) != 4) {
+    p.Message(kMsgWrongProduct, suite::kSevWarning);
+    return r;
+  }
+  if ((status = p.Query(KSVQ_GET_CONFIG, config)) != KSV_OK) {
+    p.KernelStatus(status);
+    return r;
+  }
+  r.buildAllowed = (config[25] & 0x80) == 0;
+  p.EndService(KSV_END_CONFIG);
+  status = p.GetUser(session[17], user);
+  p.EndService(KSV_END_SLOTS);
+  if (status != KSV_OK) {
+    p.KernelStatus(status);
+    return r;
+  }
+  r.facts = FactsFromRecords(configInfo, plexa, user);
+  if (!p.KernelPresent()) {
+    p.Message(kMsgKernelAbsent, suite::kSevWarning);
+    r.buildAllowed = false;
+  }
+  if (!r.administrator) {
+    p.Message(kMsgNonAdministrator, suite::kSevError);
+    return r;
+  }
+  r.run = true;
+  return r;
+}
+
+}  // namespace hub
