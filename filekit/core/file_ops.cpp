@@ -1,9 +1,11 @@
 #include "file_ops.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "listing.h"
+#include "path_utils.h"
 #include "texts.h"
 
 namespace filekit {
@@ -189,6 +191,16 @@ FileResult UnprotectOne(const std::string& path, FileOpsPorts& ports) {
 }
 
 }  // namespace
+
+bool MatchesLongName(const std::string& pattern, const std::string& name) {
+  auto upper = [](std::string t) {
+    for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  std::string p = upper(pattern), n = upper(name);
+  if (suite::MatchPattern(p.c_str(), n.c_str())) return true;
+  return n.find('.') == std::string::npos && suite::MatchPattern(p.c_str(), (n + ".").c_str());
+}
 
 std::vector<std::string> SplitItems(const std::string& text, bool lowerCase) {
   std::string t = lowerCase ? Lower(text) : text;

@@ -15,6 +15,11 @@ enum class Operation { kExport, kImport, kUnprotect };
 // line feeds and commas; each item at most 260 characters. lowerCase false keeps the case.
 std::vector<std::string> SplitItems(const std::string& text, bool lowerCase = true);
 
+// Whether a name found by a directory search matches the pattern by its long name, as the
+// user wrote it: the search also matches the generated short names ("*d.txt" would find a file
+// whose short name happens to end in "D.TXT"). "*.*" matches a name without a dot, as in DOS.
+bool MatchesLongName(const std::string& pattern, const std::string& name);
+
 struct FoundEntry {
   std::string name;  // the name as found (no directory part)
   bool directory = false;

@@ -107,6 +107,16 @@ TEST(SplitItems, SeparatorsCaseAndLimits) {
   EXPECT_EQ(SplitItems("a\r\nb"), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST(MatchesLongName, ByTheLongNameOnly) {
+  EXPECT_TRUE(MatchesLongName("*d.txt", "fk0010c3207d.txt"));
+  EXPECT_FALSE(MatchesLongName("*d.txt", "fk0010c3207f.txt"));
+  EXPECT_TRUE(MatchesLongName("*.DOC", "a.doc"));
+  EXPECT_TRUE(MatchesLongName("*.*", "README"));
+  EXPECT_TRUE(MatchesLongName("*.*", "a.b.c"));
+  EXPECT_TRUE(MatchesLongName("a?c", "ABC"));
+  EXPECT_FALSE(MatchesLongName("*.htm", "page.html"));
+}
+
 TEST(ProcessFileList, EmptyListShowsTheMessageAndDoesNothing) {
   FakePorts p;
   OperationResult r = ProcessFileList(Operation::kExport, "   ", p);

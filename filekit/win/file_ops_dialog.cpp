@@ -2,6 +2,7 @@
 // file operations, and the Override switch.
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "file_ops.h"
 #include "filekit_shell.h"
@@ -30,10 +31,17 @@ class WinPorts : public FileOpsPorts {
   }
   std::vector<FoundEntry> Find(const std::string& pattern) override {
     std::vector<FoundEntry> out;
+    std::set<std::string> seen;
+    std::size_t cut = pattern.find_last_of("\\/:");
+    std::string namePattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+    bool wildcard = namePattern.find_first_of("*?") != std::string::npos;
     WIN32_FIND_DATAA d;
     HANDLE h = FindFirstFileA(pattern.c_str(), &d);
     if (h == INVALID_HANDLE_VALUE) return out;
     do {
+      // A pattern matches by the long name only; each entry is taken once.
+      if (wildcard && !MatchesLongName(namePattern, d.cFileName)) continue;
+      if (!seen.insert(d.cFileName).second) continue;
       FoundEntry e;
       e.name = d.cFileName;
       e.directory = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

@@ -138,7 +138,9 @@ std::vector<std::string> FilesOf(const std::string& item) {
   do {
     if (d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
       continue;
-    out.push_back(prefix + d.cFileName);
+    if (!MatchesLongName(item.substr(prefix.size()), d.cFileName)) continue;
+    std::string path = prefix + d.cFileName;
+    if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
   } while (FindNextFileA(h, &d));
   FindClose(h);
   return out;

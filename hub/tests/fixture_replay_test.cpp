@@ -2,36 +2,19 @@
 // through the fuzz case, so an input that once broke the checker stays covered.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include <string>
 
-#include <fstream>
-#include <sstream>
-
+#include "fixture.h"
 #include "hub_fuzz_one.h"
+#include "kHubFixtures.inc"  // kHubFixtures: the files of tests/fixtures/*.drt
 
 namespace {
 
-std::vector<std::string> Files(const std::string& dir) {
-  std::vector<std::string> out;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n.size() > 4 && n.substr(n.size() - 4) == ".drt") out.push_back(dir + "/" + n);
-    }
-    closedir(d);
-  }
-  return out;
-}
-
 TEST(FixtureReplay, EveryDirectiveFixtureRunsThroughTheChecker) {
-  std::vector<std::string> files = Files(HUB_FIXTURE_DIR);
-  ASSERT_FALSE(files.empty());
-  for (const std::string& f : files) {
-    SCOPED_TRACE(f);
-    std::ifstream in(f, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string bytes = s.str();
+  ASSERT_GT(sizeof(kHubFixtures) / sizeof(kHubFixtures[0]), 0u);
+  for (const suitetest::Fixture& f : kHubFixtures) {
+    SCOPED_TRACE(f.name);
+    const std::string bytes(f.text, f.size);
     hub::FuzzDirectives(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
 }

@@ -242,7 +242,16 @@ TEST_F(PackageWin, FailuresLeaveNoPackage) {
       {"rule file of the wrong tag",
        "Rulefile " + config_ + "\r\nPackagefile " + package_, "4220 4234 4213"},
       {"directive error", Directives("Expire Now+5\r\n"), "4220 6114:5 4213"},
+      // Hostile names: devices and directories are never read or written as files.
+      {"configuration is a device", "Configfile AUX\r\nPackagefile " + package_, "4220 4210"},
+      {"rule file is a device", "Rulefile COM1.rcr\r\nPackagefile " + package_, "4220 4210"},
+      {"package is a device", "Configfile " + config_ + "\r\nPackagefile NUL", "4220 4210"},
+      {"package is a directory", "Configfile " + config_ + "\r\nPackagefile " + work_ / "dir.pkg",
+       "4220 4210"},
+      {"configuration is a directory", "Configfile " + work_ / "dir.pkg" + "\r\nPackagefile " + package_,
+       "4220 4210"},
   };
+  CreateDirectoryA((work_ / "dir.pkg").c_str(), nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ports_.shown.clear();

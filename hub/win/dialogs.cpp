@@ -224,6 +224,24 @@ void ChooseFiles(HWND dialog, const ObjectNameState& s) {
   }
 }
 
+// The Help button (2129) of every dialog: the frame's subclass, and the space bar gives help
+// at once for the control that had the focus (its click would come only after the key-up, when
+// that control is forgotten). Enter reaches the dialog as the button's command.
+LRESULT CALLBACK HelpButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (wParam == VK_SPACE && (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR)) {
+    if (message == WM_KEYDOWN && !(lParam & 0x40000000))
+      PostMessageA(GetParent(button), frame::kHelpRequest,
+                   reinterpret_cast<WPARAM>(frame::G().focusedControl), 0);
+    return 0;
+  }
+  return SUBCLASSHELPBUTTON(button, message, wParam, lParam);
+}
+
+void SubclassHelp(HWND dialog) {
+  if (HWND button = GetDlgItem(dialog, IDC_HELP_BUTTON))
+    SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HelpButtonProc));
+}
+
 }  // namespace
 
 bool InsertDirective(HWND owner, UINT keyword, std::string& line) {
@@ -295,7 +313,7 @@ FRAME_PROC INT_PTR CALLBACK OBJECTNAMEDLGPROC(HWND dialog, UINT message, WPARAM 
         ShowWindow(GetDlgItem(dialog, IDC_PROMPT), SW_HIDE);
         EnableWindow(GetDlgItem(dialog, IDC_PROMPT), FALSE);
       }
-      frame::SubclassHelpButton(dialog);
+      SubclassHelp(dialog);
       Focus(dialog, IDC_NAME);
       return FALSE;
     }
@@ -314,6 +332,7 @@ FRAME_PROC INT_PTR CALLBACK OBJECTNAMEDLGPROC(HWND dialog, UINT message, WPARAM 
           ChooseFiles(dialog, *s);
           return TRUE;
         case IDC_HELP_BUTTON:
+        case frame::kHelpButton:  // F1 held while the dialog is idle
           frame::HelpButtonPressed(dialog);
           return TRUE;
       }
@@ -336,7 +355,7 @@ FRAME_PROC INT_PTR CALLBACK DATETIMEDLGPROC(HWND dialog, UINT message, WPARAM wP
       SendDlgItemMessageA(dialog, IDC_YEAR, EM_LIMITTEXT, 4, 0);
       if (s->date) Choose(dialog, IDC_NOW_DAYS);
       if (s->time) Choose(dialog, IDC_NOW_HOURS);
-      frame::SubclassHelpButton(dialog);
+      SubclassHelp(dialog);
       Focus(dialog, s->date ? IDC_NOW_DAYS : IDC_NOW_HOURS);
       return FALSE;
     }
@@ -357,6 +376,7 @@ FRAME_PROC INT_PTR CALLBACK DATETIMEDLGPROC(HWND dialog, UINT message, WPARAM wP
           EndDialog(dialog, IDCANCEL);
           return TRUE;
         case IDC_HELP_BUTTON:
+        case frame::kHelpButton:  // F1 held while the dialog is idle
           frame::HelpButtonPressed(dialog);
           return TRUE;
       }
@@ -392,7 +412,7 @@ FRAME_PROC INT_PTR CALLBACK CONFIRMPACKAGEDLGPROC(HWND dialog, UINT message, WPA
           SendDlgItemMessageA(dialog, IDC_MACHINES, LB_ADDSTRING, 0,
                               reinterpret_cast<LPARAM>(m.c_str()));
       }
-      frame::SubclassHelpButton(dialog);
+      SubclassHelp(dialog);
       SetFocus(GetDlgItem(dialog, IDOK));
       return FALSE;
     }
@@ -403,7 +423,8 @@ FRAME_PROC INT_PTR CALLBACK CONFIRMPACKAGEDLGPROC(HWND dialog, UINT message, WPA
       switch (LOWORD(wParam)) {
         case IDOK: EndDialog(dialog, IDOK); return TRUE;
         case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
-        case IDC_HELP_BUTTON: frame::HelpButtonPressed(dialog); return TRUE;
+        case IDC_HELP_BUTTON:
+        case frame::kHelpButton: frame::HelpButtonPressed(dialog); return TRUE;
       }
       return FALSE;
   }

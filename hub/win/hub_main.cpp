@@ -262,6 +262,7 @@ bool InitHub(HWND window) {
   ShowWindow(g.editWindow, SW_SHOW);
   SetCurrentFile(nullptr);
   frame::LoadText(IDS_HELP_FILE, g.helpFile, sizeof g.helpFile);
+  DeleteFileA(MessageText(kStrWorkFile));  // a work file left by an earlier run
   return true;
 }
 
@@ -357,6 +358,7 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
       frame::RemoveHelpHook();
       frame::Help(window, g.helpFile, HELP_QUIT, 0);
       KsvClose();
+      DeleteFileA(hub::MessageText(hub::kStrWorkFile));
       PostQuitMessage(0);
       return 0;
   }

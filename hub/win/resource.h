@@ -67,7 +67,7 @@
 #define IDD_TIME              1006
 #define IDD_CONFIRM           6200
 
-#define IDC_HELP_BUTTON       129
+#define IDC_HELP_BUTTON       2129  // the Help button of every dialog of this program
 #define IDC_EDIT              2031  // the directive edit box (dialog 1001)
 #define IDC_FILES             2002
 #define IDC_PROMPT            2020

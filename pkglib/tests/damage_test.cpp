@@ -2,14 +2,15 @@
 // random data, and the stored hex fixtures.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
 
+#include "fixture.h"
 #include "pkg_format.h"
 #include "pkg_test_util.h"
+
+#include "kPkgFixtures.inc"  // kPkgFixtures: {name, hex text}, from fixtures/*.hex
 
 using namespace pkgtest;
 
@@ -137,20 +138,11 @@ TEST(PkgDamage, StoredFixturesGiveTheirExpectedResult) {
         {"bad-checksum", pkg::Fault::kBadChecksum},
     };
     int seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(PKG_FIXTURE_DIR)) {
-        if (entry.path().extension() != ".hex") continue;
+    for (const suitetest::Fixture& f : kPkgFixtures) {
         ++seen;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string line, expect;
-        Bytes bytes;
-        while (std::getline(in, line)) {
-            if (line.rfind("# expect: ", 0) == 0) expect = line.substr(10);
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream hex(line);
-            unsigned v;
-            while (hex >> std::hex >> v) bytes.push_back(static_cast<uint8_t>(v));
-        }
-        const std::string name = entry.path().filename().string();
+        const std::string name = f.name;
+        const std::string expect = suitetest::FixtureTag(f.text, "expect");
+        const Bytes bytes = suitetest::HexFixtureBytes(f.text);
         ASSERT_TRUE(names.count(expect)) << name << ": no expectation";
         const pkg::ParsedPackage p = pkg::ParsePackage(bytes.data(), bytes.size());
         EXPECT_EQ(p.fault, names.at(expect)) << name << ": got " << pkg::FaultText(p.fault);

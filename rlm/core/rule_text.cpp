@@ -78,6 +78,18 @@ std::string NameOfUuid(const Roster& roster, std::uint32_t uuid) {
   return e ? QuoteName(e->name) : std::string();
 }
 
+void WriteRemoteRuleSetText(std::string& out, TextLayout layout, std::uint32_t owner,
+                            const ksvlayout::RuleSet& set, const Roster& roster) {
+  RuleSetTextSpec specifier;
+  specifier.layout = layout;
+  // The plain name: the header quotes a name with a blank itself.
+  const RosterEntry* e = roster.FindByUuid(owner);
+  specifier.owner = e ? e->name : std::string();
+  specifier.privileged = true;
+  specifier.remote = true;
+  WriteRuleSetText(out, specifier, set, roster);
+}
+
 bool MatchPattern(const std::string& pattern, const std::string& name) {
   return ksvlayout::WildcardMatch(pattern.c_str(), name.c_str(), false);
 }

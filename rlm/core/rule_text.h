@@ -41,6 +41,12 @@ struct RuleSetTextSpec {
 void WriteRuleSetText(std::string& out, const RuleSetTextSpec& specifier,
                       const ksvlayout::RuleSet& set, const Roster& roster);
 
+// Appends the text of one rule set read from a binary rule set file (a remote privileged
+// new-file set) to `out`, its owner named from the record's UUID (empty when the roster does
+// not know it).
+void WriteRemoteRuleSetText(std::string& out, TextLayout layout, std::uint32_t owner,
+                            const ksvlayout::RuleSet& set, const Roster& roster);
+
 // Appends the text of one file label to `out`. The messages that the rule-text layout gives
 // for a label with nothing to show for its class go to `report` (5060 or a plain box).
 void WriteLabelText(std::string& out, const ksvlayout::Label& label, const std::string& path,

@@ -142,7 +142,12 @@ TEST_F(EngineOnKernel, RemoteRulesFileHoldsOneBlockPerOwner) {
   }
   PkgClose(&area);
   EXPECT_EQ(blocks, 2);
-  EXPECT_EQ(ksvlayout::Get16(header), 3333);
+  // The suite's block header: five words, then the description at offset 14.
+  const std::uint16_t lead[5] = {3333, 128, 921, 272, 0};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ksvlayout::Get16(header + 2 * i), lead[i]) << "word " << i;
+  EXPECT_EQ(ksvlayout::Get16(header + 10), 0);
+  EXPECT_EQ(ksvlayout::Get16(header + 12), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(header + 14)), "File Rules built rules block.");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rlm_messages.h"
+#include "rule_grammar.h"
 
 using namespace rlm;
 using ksvlayout::Label;
@@ -101,6 +102,22 @@ TEST(WriteRuleSetText, Headers) {
   specifier.layout = TextLayout::kRuleText;
   WriteRuleSetText(out, specifier, RuleSet{}, TestRoster());
   EXPECT_EQ(out, "(\"MY GRP\")\r\n! \r\n");
+}
+
+// A remote set's owner with a blank is quoted once, so the text parses back as an owners list
+// naming that owner.
+TEST(WriteRemoteRuleSetText, QuotesTheOwnerOnceAndParsesBack) {
+  std::string out;
+  WriteRemoteRuleSetText(out, TextLayout::kRuleText, 0x40000001, SetWith({{9, 3}}), TestRoster());
+  EXPECT_EQ(out, "(\"MY GRP\")\r\n! \r\n+ *.DOC ( ANN ) GRW \r\n");
+  RuleLine line;
+  LineKind kind = kNoKind;
+  ASSERT_EQ(Parse("(\"MY GRP\")", 2, line, kind), suite::kStatusSuccess);
+  EXPECT_EQ(kind, kOwnerList);
+  EXPECT_EQ(line.owners, "(\"MY GRP\")");
+  out.clear();
+  WriteRemoteRuleSetText(out, TextLayout::kReport, 9, RuleSet{}, TestRoster());
+  EXPECT_EQ(out, "\r\nRemote Privileged Rule Set owned by ANN is empty. \r\n");
 }
 
 TEST(WriteRuleSetText, PatternUnknownUuidsAndEmptyRights) {

@@ -130,6 +130,11 @@ HWND DialogOwner() {
   return modeless ? modeless : frame::G().mainWindow;
 }
 
+int CheckChosenName(const char* name) {
+  std::string part = suite::NameOfPath(name ? name : "");
+  return part.empty() ? 1 : CheckObjectName(part);
+}
+
 std::string ControlText(HWND dialog, int id) {
   HWND c = GetDlgItem(dialog, id);
   return c ? frame::WindowText(c) : std::string();

@@ -34,6 +34,10 @@ std::vector<RosterEntry> RosterInOrder();
 int ShowMessage(HWND owner, unsigned message, const char* text = nullptr, UINT style = MB_OK,
                 unsigned severity = 2);
 
+// The name check of every file chooser of File Rules: the name part of the chosen path must
+// be a valid object name (0 refuses it with "The file %s is an invalid file specification.").
+int CheckChosenName(const char* name);
+
 // A control's text.
 std::string ControlText(HWND dialog, int id);
 

@@ -190,12 +190,8 @@ bool ReadRemoteRules(HWND window, const char* path) {
       break;
     }
     std::uint32_t owner = ksvlayout::Get16(record + 8) | (std::uint32_t(ksvlayout::Get16(record + 10)) << 16);
-    RuleSetTextSpec specifier;
-    specifier.layout = reportLayout ? TextLayout::kReport : TextLayout::kRuleText;
-    specifier.owner = NameOfUuid(ProgramRoster(), owner);
-    specifier.privileged = true;
-    specifier.remote = true;
-    WriteRuleSetText(text, specifier, set, ProgramRoster());
+    WriteRemoteRuleSetText(text, reportLayout ? TextLayout::kReport : TextLayout::kRuleText, owner,
+                           set, ProgramRoster());
     if (!PkgFindNextBlock(&area, PKG_TAG('R', 'U', 'L', 'E'))) break;
   }
   PkgClose(&area);

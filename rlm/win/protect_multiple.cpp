@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "choosers.h"
 #include "dialogs.h"
 #include "editor_ids.h"
 #include "file_dialog.h"
@@ -96,7 +97,7 @@ void ProtectMultipleFiles(HWND window) {
   o.secureStart = true;
   o.multiple = true;
   o.fileMode = true;
-  o.checkName = editors::CheckChosenName;
+  o.checkName = CheckChosenName;
   o.ownerOf = OwnerColumn;
   o.setRules = SetRules;
   o.ownerColumnDone = OwnerColumnDone;

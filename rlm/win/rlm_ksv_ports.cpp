@@ -158,11 +158,13 @@ void KsvTracePort::Hex(int level, const std::uint8_t* data, std::size_t size) {
 
 suite::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner, const std::vector<std::uint8_t>& bytes) {
   const suite::StatusCode failed = suite::MakeStatus(4210, suite::kSevError);
-  // Block header: the words 3333, 128, 921, 272, 0, then the description.
+  // The suite's block header: the words 3333, 128, 921, 272, 0, and from offset 14 the
+  // description in an 80-byte field (where the package report and the configuration files
+  // have it); every other byte 0.
   std::uint8_t header[128] = {};
   const std::uint16_t lead[5] = {3333, 128, 921, 272, 0};
   for (int i = 0; i < 5; ++i) ksvlayout::Put16(header + 2 * i, lead[i]);
-  std::memcpy(header + 10, description_.data(), description_.size() < 117 ? description_.size() : 117);
+  ksvlayout::PutText(header + 14, 80, description_);
   // Record header: type 0xA507, three zero words, the owner's UUID (low, high), zero.
   std::uint8_t record[14] = {};
   ksvlayout::Put16(record, 0xA507);

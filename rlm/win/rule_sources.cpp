@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "choosers.h"
 #include "edit_file.h"
 #include "engine_shell.h"
 #include "file_dialog.h"
@@ -164,6 +165,7 @@ int ChooseRuleFile(HWND window, char* path, const char* filter, bool mustExist) 
   o.mustExist = mustExist;
   o.secureStart = true;
   o.fileMode = true;
+  o.checkName = CheckChosenName;
   path[0] = '\0';
   return frame::ChooseFile(window, path, o);
 }

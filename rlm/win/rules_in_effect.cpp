@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "config_records.h"
+#include "choosers.h"
 #include "dialogs.h"
 #include "editor_ids.h"
 #include "file_dialog.h"
@@ -134,11 +135,6 @@ std::vector<std::string> FilesOf(const std::string& entry) {
   } while (FindNextFileA(h, &f));
   FindClose(h);
   return out;
-}
-
-int CheckChosenName(const char* name) {
-  std::string part = suite::NameOfPath(name ? name : "");
-  return part.empty() ? 1 : CheckObjectName(part);
 }
 
 // ---- "Rules in Effect for User1": the users and rights of one pattern or file ----------------

@@ -35,7 +35,7 @@ bool RunRightsDialog(HWND owner, RightsTarget target, const std::string& pattern
 
 // The name check of the file selection dialog: the rule grammar's object check on the name
 // part (directory names here may hold dots, which 8.3 names could not).
-int CheckChosenName(const char* name);
+
 
 // The files an entry of a file list stands for (a directory or bare drive: its "*.*"; a
 // pattern: its matches; a file: itself), as full upper-case paths, directories left out.

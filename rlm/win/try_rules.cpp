@@ -41,6 +41,7 @@ void ChooseDirectory(HWND dialog) {
   o.title = "Directory Selection";
   o.mustExist = true;
   o.fileMode = false;
+  o.checkName = CheckChosenName;
   if (!frame::ChooseFile(dialog, path, o)) return;
   std::string name = suite::NameOfPath(ControlText(dialog, IDC_TRY_NAME));
   std::string dir = path;

@@ -88,6 +88,7 @@ void GetSdl(HWND dialog) {
   o.filter = "*.sdl";
   o.mustExist = true;
   o.secureStart = true;
+  o.checkName = CheckChosenName;
   if (!frame::ChooseFile(dialog, path, o)) return;
   std::string bytes;
   if (!frame::ReadWholeFile(path, &bytes)) {
@@ -111,6 +112,7 @@ void SaveSdl(HWND dialog) {
   frame::ChooseFileOptions o;
   o.filter = "*.sdl";
   o.secureStart = true;
+  o.checkName = CheckChosenName;
   if (!frame::ChooseFile(dialog, path, o)) return;
   if (suite::NameOfPath(path).find('.') == std::string::npos) {
     if (std::strlen(path) + 4 >= sizeof path) return;
