@@ -135,6 +135,69 @@ LayoutResult RemoveUser(RuleSet& set, const std::string& name, std::uint32_t uui
   return LayoutResult::kNotFound;
 }
 
+RuleSetMerge::RuleSetMerge(RuleSet set) {
+  for (RuleEntry& e : set.entries) {
+    Entry entry;
+    entry.name = std::move(e.name);
+    for (const RuleUser& u : e.users) entry.users.emplace(u.uuid, u.mask);
+    size_ += EntrySize(entry.users.size());
+    live_.emplace(entry.name, entries_.size());
+    entries_.push_back(std::move(entry));
+  }
+}
+
+LayoutResult RuleSetMerge::SetUserRights(const std::string& name, std::uint32_t uuid,
+                                         std::uint16_t mask, std::size_t maxLength) {
+  if (!NameStorable(name)) return LayoutResult::kBadName;
+  auto found = live_.find(name);
+  Entry* entry = found == live_.end() ? nullptr : &entries_[found->second];
+  if (entry) {
+    auto u = entry->users.find(uuid);
+    if (u != entry->users.end()) {
+      u->second = mask;
+      return LayoutResult::kOk;
+    }
+  }
+  std::size_t grown = size_ + (entry ? kRuleUserRecordSize : EntrySize(1));
+  if (grown > maxLength || grown > kMaxLayoutLength) return LayoutResult::kTooLarge;
+  if (!entry) {
+    live_[name] = entries_.size();
+    entries_.push_back(Entry{name, {}, false});
+    entry = &entries_.back();
+  }
+  entry->users.emplace(uuid, mask);
+  size_ = grown;
+  return LayoutResult::kOk;
+}
+
+LayoutResult RuleSetMerge::RemoveUser(const std::string& name, std::uint32_t uuid) {
+  auto found = live_.find(name);
+  if (found == live_.end()) return LayoutResult::kNotFound;
+  Entry& entry = entries_[found->second];
+  if (entry.users.erase(uuid)) size_ -= kRuleUserRecordSize;
+  if (entry.users.empty()) {
+    entry.gone = true;
+    size_ -= EntrySize(0);
+    live_.erase(found);
+  }
+  return LayoutResult::kOk;
+}
+
+RuleSet RuleSetMerge::Take() {
+  RuleSet set;
+  for (Entry& e : entries_) {
+    if (e.gone) continue;
+    RuleEntry out{std::move(e.name), {}};
+    out.users.reserve(e.users.size());
+    for (const auto& [uuid, mask] : e.users) out.users.push_back(RuleUser{uuid, mask});
+    set.entries.push_back(std::move(out));
+  }
+  entries_.clear();
+  live_.clear();
+  size_ = kRuleSetHeaderSize;
+  return set;
+}
+
 // ---- file protection labels ----
 
 Label EmptyLabel() {

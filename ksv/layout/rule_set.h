@@ -48,8 +48,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ksvlayout {
@@ -129,6 +132,31 @@ LayoutResult SetUserRights(RuleSet& set, const std::string& name, std::uint32_t 
 // Removes `uuid` from the entry of `name` (a user not present is ignored); the entry goes when
 // its last user goes. kNotFound when there is no entry of that name.
 LayoutResult RemoveUser(RuleSet& set, const std::string& name, std::uint32_t uuid);
+
+// A rule set changed user by user (the lines of a batch): entries are found by name and users
+// by UUID through indexes and the length is kept as it changes, so a change costs about
+// log n and a batch costs in proportion to its users. Gives the same set as SetUserRights and
+// RemoveUser would, change by change.
+class RuleSetMerge {
+ public:
+  explicit RuleSetMerge(RuleSet set);
+  bool HasEntry(const std::string& name) const { return live_.count(name) != 0; }
+  LayoutResult SetUserRights(const std::string& name, std::uint32_t uuid, std::uint16_t mask,
+                             std::size_t maxLength);
+  LayoutResult RemoveUser(const std::string& name, std::uint32_t uuid);
+  std::size_t Size() const { return size_; }  // RuleSetSize of the set as it stands
+  RuleSet Take();                             // the set; the merge is empty afterwards
+
+ private:
+  struct Entry {
+    std::string name;
+    std::map<std::uint32_t, std::uint16_t, std::greater<std::uint32_t>> users;
+    bool gone = false;  // its last user was removed
+  };
+  std::vector<Entry> entries_;                        // in stored order
+  std::unordered_map<std::string, std::size_t> live_;  // name -> its entry
+  std::size_t size_ = kRuleSetHeaderSize;
+};
 
 // ---- file protection labels ----
 

@@ -114,6 +114,42 @@ TEST(RuleSetMerge, LimitAndNamesAreEnforcedBeforeChanging) {
   EXPECT_TRUE(out.empty());
 }
 
+// The indexed merge gives, change by change, the set SetUserRights and RemoveUser give: a
+// seeded run of sets, updates, removals (of present and absent users and entries), entries
+// emptied and added again, and refusals at the length limit.
+TEST(RuleSetMerge, IndexedMergeMatchesChangeByChange) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    unsigned state = seed;
+    auto next = [&state](unsigned n) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 16) % n;
+    };
+    RuleSet plain;
+    for (unsigned e = 0; e < next(3); ++e)  // a set read from the kernel to start from
+      for (unsigned u = 0; u < 1 + next(4); ++u)
+        SetUserRights(plain, "R" + std::to_string(e) + ".", 900 - 7 * u, 1, 0xFFFF);
+    RuleSetMerge merge(plain);
+    const std::size_t max = 60 + 40 * (seed % 5);
+    for (int step = 0; step < 200; ++step) {
+      std::string name = "F" + std::to_string(next(4)) + ".DOC";
+      std::uint32_t uuid = 1 + next(12);
+      if (next(3) == 0) {
+        LayoutResult a = RemoveUser(plain, name, uuid);
+        ASSERT_EQ(merge.RemoveUser(name, uuid), a) << seed << " " << step;
+      } else {
+        std::uint16_t mask = std::uint16_t(1 + next(3));
+        LayoutResult a = SetUserRights(plain, name, uuid, mask, max);
+        ASSERT_EQ(merge.SetUserRights(name, uuid, mask, max), a) << seed << " " << step;
+      }
+      ASSERT_EQ(merge.HasEntry(name), FindEntry(plain, name) != nullptr) << seed << " " << step;
+      ASSERT_EQ(merge.Size(), RuleSetSize(plain)) << seed << " " << step;
+    }
+    EXPECT_EQ(merge.SetUserRights("", 1, 1, 0xFFFF), LayoutResult::kBadName);
+    EXPECT_EQ(merge.Take(), plain) << seed;
+    EXPECT_EQ(merge.Take(), RuleSet{});
+  }
+}
+
 TEST(RuleSetMerge, RemovingTheLastUserRemovesTheEntry) {
   RuleSet set;
   SetUserRights(set, "A.", 1, 1, 1000);

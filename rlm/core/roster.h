@@ -1,9 +1,11 @@
 // The user roster as the rules engine and the rule text writer see it: one lookup entry per
-// user, group or "ALL", kept sorted by name.
+// user, group or "ALL", kept sorted by name, with an index by UUID (names are written for
+// every user of every rule set stored, so neither look-up scans the roster).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rlm {
@@ -40,6 +42,8 @@ class Roster {
 
  private:
   std::vector<RosterEntry> entries_;
+  // (UUID, index into entries_) sorted by UUID: a look-up by UUID is a binary search.
+  std::vector<std::pair<std::uint32_t, std::size_t>> byUuid_;
 };
 
 }  // namespace rlm

@@ -178,6 +178,7 @@ class Engine {
   bool GetSet(const RosterEntry& owner, const std::string* dir, RuleSet& set);
   void ReportSet(const RosterEntry& owner, const std::string* dir, const std::string& pattern);
   bool MergeLines(const RosterEntry& owner, RuleSet& set);
+  bool MergeInto(const RosterEntry& owner, ksvlayout::RuleSetMerge& set);
   void StoreForOwner(const RosterEntry& owner, const std::string* dir);
   void StoreTree(const RosterEntry& owner, const std::string& dir, std::size_t depth);
   void WriteSetText(const RosterEntry& owner, const std::string* dir, const RuleSet& set,
@@ -599,6 +600,14 @@ void Engine::ReportSet(const RosterEntry& owner, const std::string* dir,
 }
 
 bool Engine::MergeLines(const RosterEntry& owner, RuleSet& set) {
+  // Merged through indexes, so a batch costs in proportion to its lines and users.
+  ksvlayout::RuleSetMerge merge(std::move(set));
+  bool ok = MergeInto(owner, merge);
+  set = merge.Take();
+  return ok;
+}
+
+bool Engine::MergeInto(const RosterEntry& owner, ksvlayout::RuleSetMerge& set) {
   for (const std::string& text : batch_.lines) {
     RuleLine l;
     LineKind kind;
@@ -622,15 +631,15 @@ bool Engine::MergeLines(const RosterEntry& owner, RuleSet& set) {
       return false;
     }
     if (l.activity == "-") {
-      if (!ksvlayout::FindEntry(set, object)) {
+      if (!set.HasEntry(object)) {
         for (const RosterEntry& u : users) FailText(kMsgNoMatchingRule, u.name);
         continue;
       }
-      for (const RosterEntry& u : users) ksvlayout::RemoveUser(set, object, u.uuid);
+      for (const RosterEntry& u : users) set.RemoveUser(object, u.uuid);
       continue;
     }
     for (const RosterEntry& u : users) {
-      LayoutResult r = ksvlayout::SetUserRights(set, object, u.uuid, l.mask, s_.maxRuleSetLength);
+      LayoutResult r = set.SetUserRights(object, u.uuid, l.mask, s_.maxRuleSetLength);
       if (r == LayoutResult::kTooLarge) {
         Fail(kMsgRuleSetTooLarge);
         FailText(kMsgBatchTooBig, owner.name);

@@ -47,6 +47,22 @@ TEST(NameOfUuid, QuotesNamesWithBlanks) {
   EXPECT_EQ(NameOfUuid(r, 12345), "");
 }
 
+TEST(Roster, FindsByNameAndByUuidThroughItsIndexes) {
+  // Two entries of one UUID: the first by name is found, as a scan in name order would.
+  Roster r({{"ZED", 4, 7}, {"BOB", 4, 8}, {"AMY", 0, 7}, {"CAL", 4, 0xFFFFFFFFu}});
+  ASSERT_NE(r.FindByUuid(7), nullptr);
+  EXPECT_EQ(r.FindByUuid(7)->name, "AMY");
+  EXPECT_EQ(r.FindByUuid(8)->name, "BOB");
+  EXPECT_EQ(r.FindByUuid(0xFFFFFFFFu)->name, "CAL");
+  EXPECT_EQ(r.FindByUuid(6), nullptr);
+  EXPECT_EQ(r.FindByUuid(0), nullptr);
+  EXPECT_EQ(r.FindByName("ZED")->uuid, 7u);
+  EXPECT_EQ(r.FindByName("zed"), nullptr);
+  Roster copy = r;  // the index survives a copy
+  EXPECT_EQ(copy.FindByUuid(8)->name, "BOB");
+  EXPECT_EQ(Roster().FindByUuid(1), nullptr);
+}
+
 RuleSet SetWith(std::vector<ksvlayout::RuleUser> users, const char* name = "*.DOC") {
   RuleSet s;
   s.entries.push_back({name, std::move(users)});

@@ -30,6 +30,7 @@ struct App {
   std::string reportName;    // its report (".PRN")
   bool printerPresent = false;
   SIZE windowSize{};         // the fixed size of the main window
+  HWND savedFocus = nullptr; // the user list's control to focus when the window is active again
 };
 
 App& A();
@@ -61,6 +62,8 @@ void SelectSlotLine(HWND list, int slot);
 // Dialogs.
 INT_PTR RunModal(HWND owner, const char* templateName, DLGPROC proc, LPARAM param);
 void ShowList(int list);  // ShowList(-1): normalize, then the first list
+// Puts the focus on a control of the user list, also once the main window is active again.
+void FocusUserList(HWND control);
 bool EditConfigurationId(HWND owner);
 void EditConfigurationParameters(HWND owner);
 void EditAuditParameters(HWND owner);

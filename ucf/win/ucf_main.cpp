@@ -463,9 +463,20 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
       }
       return 0;
     }
-    case WM_SETFOCUS:
-      if (A().userList) SetFocus(A().userList);
+    case WM_ACTIVATE:
+      // The user list's focus is kept while another window is active, and given back after.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND f = GetFocus();
+        if (f && A().userList && IsChild(A().userList, f)) A().savedFocus = f;
+      }
+      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_SETFOCUS: {
+      App& a = A();
+      if (!a.userList) return 0;
+      HWND f = a.savedFocus;
+      SetFocus(f && IsWindow(f) && IsChild(a.userList, f) ? f : a.userList);
       return 0;
+    }
     case WM_SIZE:
       frame::FitProgramTitle();
       return 0;
@@ -505,14 +516,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   frame::Globals& g = frame::G();
   frame::LoadNames(instance, IDS_CLASS_NAME, IDS_TITLE);
   g.menuNoneContext = g.menuContext = HC_INDEX;
-  if (frame::PreviousInstanceRuns()) {
+  // A running copy is brought forward; a copy whose window is already gone is ending, and this
+  // one starts once it has (within a few seconds).
+  for (int tries = 0; frame::PreviousInstanceRuns(); ++tries) {
     HWND running = frame::FindPreviousWindow();
     if (running) {
       ShowWindow(running, SW_SHOWNORMAL);
       BringWindowToTop(running);
       SetForegroundWindow(running);
+      return 0;
     }
-    return 0;
+    if (tries >= 100) return 0;
+    Sleep(50);
   }
   WNDCLASSA wc{};
   wc.style = CS_HREDRAW | CS_VREDRAW;

@@ -309,7 +309,7 @@ UINT EditorContext(int id, void* user) {
 
 void OpenEditor(HWND owner, Editor& ed) {
   RunModal(owner, "USER_PARMS", EDITUSERDLGPROC, reinterpret_cast<LPARAM>(&ed));
-  SetFocus(ListBox());
+  FocusUserList(ListBox());
 }
 
 // The token check before a user's editor opens; false when the editor does not open.
@@ -336,7 +336,12 @@ void ShowList(int list) {
   }
   a.currentList = list;
   FillList(list);
-  SetFocus(GetDlgItem(a.userList, list));
+  FocusUserList(GetDlgItem(a.userList, list));
+}
+
+void FocusUserList(HWND control) {
+  A().savedFocus = control;
+  SetFocus(control);
 }
 
 void EditSelected(HWND owner) {
@@ -407,7 +412,7 @@ struct SearchState {
 void SearchUser(HWND owner, bool bySid) {
   SearchState s{bySid};
   if (RunModal(owner, "SEARCH_PID_SID", SEARCHUSERDLGPROC, reinterpret_cast<LPARAM>(&s)) == 1)
-    SetFocus(ListBox());
+    FocusUserList(ListBox());
 }
 
 }  // namespace ucf

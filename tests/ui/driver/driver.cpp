@@ -394,6 +394,73 @@ bool Driver::ReadMenu(bool init, MenuDump* dump, std::string* e) {
 
 // ---- Commands ----------------------------------------------------------------------------
 
+// expect-output TEXT PROGRAM [ARGS...]: runs a console program (found as start finds it) to its
+// end with its output captured; TEXT must stand in what it wrote. The current program, main
+// window and dialogs stay as they were, so a message box can wait while the program runs.
+bool Driver::ExpectOutput(const std::vector<std::string>& a, std::string* e) {
+  const std::string& want = a[1];
+  std::wstring path = Wide(a[2]);
+  if (path.find_first_of(L"\\/:") == std::wstring::npos) path = OwnDir() + L"\\" + path;
+  size_t dot = path.find_last_of(L'.');
+  size_t slash = path.find_last_of(L"\\/");
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) path += L".exe";
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    *e = "expected a program " + Quote(a[2]) + " at " + Quote(Utf8(path)) + "; no such file";
+    return false;
+  }
+  std::wstring cmd = QuoteArg(path);
+  for (size_t i = 3; i < a.size(); ++i) cmd += L" " + QuoteArg(Wide(a[i]));
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) {
+    *e = "could not make a pipe for " + Quote(a[2]);
+    return false;
+  }
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::vector<wchar_t> cmdBuf(cmd.begin(), cmd.end());
+  cmdBuf.push_back(0);
+  BOOL ok = CreateProcessW(path.c_str(), cmdBuf.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  if (!ok) {
+    CloseHandle(readEnd);
+    *e = "could not start " + Quote(Utf8(path)) + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  std::string output;
+  char buf[4096];
+  DWORD got = 0;
+  while (output.size() < (1u << 22) && ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0)
+    output.append(buf, got);
+  CloseHandle(readEnd);
+  bool ended = WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeout * 1000)) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hProcess);
+  if (!ended) {
+    *e = "expected " + Quote(a[2]) + " to end within the timeout; it did not";
+    return false;
+  }
+  // Line ends compare as "\n".
+  std::string text;
+  for (char ch : output) {
+    if (ch != '\r') text += ch;
+  }
+  if (text.find(want) == std::string::npos) {
+    *e = "expected the output of " + Quote(a[2]) + " to hold " + Quote(want) + "; it is " +
+         Quote(text);
+    return false;
+  }
+  return true;
+}
+
 bool Driver::Start(const std::vector<std::string>& a, std::string* e) {
   std::wstring prog = Wide(a[1]);
   std::wstring path = prog;
@@ -1261,6 +1328,7 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
   constexpr size_t kAny = 1000;
 
   if (c == "start") return args(1, kAny) && Start(a, e);
+  if (c == "expect-output") return args(2, kAny) && ExpectOutput(a, e);
   if (c == "cd") {
     // Programs started from now on start in this directory.
     if (!args(1, 1)) return false;
@@ -1294,6 +1362,26 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
   if (c == "env") {
     if (!args(1, 2)) return false;
     SetEnvironmentVariableW(Wide(a[1]).c_str(), a.size() > 2 ? Wide(a[2]).c_str() : nullptr);
+    return true;
+  }
+  if (c == "win-ini") {
+    // WIN.INI as programs read it: prints a value, or sets it and tells every top-level window
+    // (WM_WININICHANGE), as the control panel does.
+    if (!args(2, 3)) return false;
+    if (a.size() == 3) {
+      wchar_t value[512] = L"";
+      GetProfileStringW(Wide(a[1]).c_str(), Wide(a[2]).c_str(), L"", value, 512);
+      Out(Utf8(value));
+      return true;
+    }
+    if (!WriteProfileStringW(Wide(a[1]).c_str(), Wide(a[2]).c_str(), Wide(a[3]).c_str())) {
+      *e = "WIN.INI could not be written";
+      return false;
+    }
+    DWORD_PTR r = 0;
+    std::wstring section = Wide(a[1]);
+    SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0,
+                        reinterpret_cast<LPARAM>(section.c_str()), SMTO_ABORTIFHUNG, 2000, &r);
     return true;
   }
   if (c == "timeout") {

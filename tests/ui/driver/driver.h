@@ -42,6 +42,7 @@ class Driver {
   };
   // Commands.
   bool Start(const std::vector<std::string>& a, std::string* e);
+  bool ExpectOutput(const std::vector<std::string>& a, std::string* e);
   bool WaitWindow(const std::vector<std::string>& a, bool setMain, std::string* e);
   bool ExpectNoWindow(const std::vector<std::string>& a, std::string* e);
   bool ExpectExit(const std::vector<std::string>& a, std::string* e);

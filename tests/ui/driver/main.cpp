@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,9 +76,13 @@ int RunScript(const std::vector<std::string>& args) {
   char self[MAX_PATH] = {};
   std::string bin(self, GetModuleFileNameA(nullptr, self, sizeof self));
   bin = bin.substr(0, bin.find_last_of('\\') == std::string::npos ? 0 : bin.find_last_of('\\'));
+  // Secrets (passwords, keys) a script types: never echoed, never given to started programs.
+  std::map<std::string, std::string> secrets;
   auto vars = [&](const std::string& name) -> std::optional<std::string> {
     if (name == "SCRIPT_DIR") return dir;
     if (name == "BIN_DIR") return bin;
+    auto s = secrets.find(name);
+    if (s != secrets.end()) return s->second;
     return EnvVar(name);
   };
   uidrive::Driver driver;
@@ -96,6 +101,16 @@ int RunScript(const std::vector<std::string>& args) {
       break;
     }
     if (t.tokens.empty()) continue;
+    if (t.tokens[0] == "secret") {
+      if (t.tokens.size() != 3) {
+        std::fprintf(stderr, "%ssecret: needs a NAME and a VALUE\n", where.c_str());
+        status = 1;
+        break;
+      }
+      secrets[t.tokens[1]] = t.tokens[2];
+      if (verbose) std::printf("> secret %s (not shown)\n", t.tokens[1].c_str()), std::fflush(stdout);
+      continue;
+    }
     if (verbose) std::printf("> %s\n", line.c_str()), std::fflush(stdout);
     std::string error;
     if (!driver.Exec(t.tokens, &error)) {
