@@ -9,25 +9,26 @@
 
 namespace {
 class QuietKernel : public logview::NativeAuditKernel {
-public:
-    using NativeAuditKernel::NativeAuditKernel;
-    void Message(std::uint16_t, std::uint16_t number, std::uint16_t, const char *text) override {
-        std::fprintf(stderr, "audit_bench: %s\n", text ? text : std::to_string(number).c_str());
-    }
+ public:
+  using NativeAuditKernel::NativeAuditKernel;
+  void Message(std::uint16_t, std::uint16_t number, std::uint16_t, const char* text) override {
+    std::fprintf(stderr, "audit_bench: %s\n", text ? text : std::to_string(number).c_str());
+  }
 };
 }  // namespace
 
-int main(int argc, char **argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: audit_bench <log> </C[file] | /D[file]>\n");
-        return 2;
-    }
-    QuietKernel kernel(argv[1]);
-    logview::StdioConvertFiles files;
-    const char *args[] = {"", argv[2]};
-    auto start = std::chrono::steady_clock::now();
-    int ok = logview::ConvertAuditLog(2, args, kernel, files);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s %s: %.1f ms\n", argv[2], ok ? "ok" : "FAILED", ms);
-    return ok ? 0 : 1;
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: audit_bench <log> </C[file] | /D[file]>\n");
+    return 2;
+  }
+  QuietKernel kernel(argv[1]);
+  logview::StdioConvertFiles files;
+  const char* args[] = {"", argv[2]};
+  auto start = std::chrono::steady_clock::now();
+  int ok = logview::ConvertAuditLog(2, args, kernel, files);
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%s %s: %.1f ms\n", argv[2], ok ? "ok" : "FAILED", ms);
+  return ok ? 0 : 1;
 }

@@ -11,104 +11,106 @@
 
 namespace {
 struct Clock {
-    unsigned day = 16131;  // 1 March 2024
-    unsigned seconds = 8 * 3600;
-    void Advance(unsigned s) {
-        seconds += s;
-        while (seconds >= 86400) {
-            seconds -= 86400;
-            ++day;
-        }
+  unsigned day = 16131;  // 1 March 2024
+  unsigned seconds = 8 * 3600;
+  void Advance(unsigned s) {
+    seconds += s;
+    while (seconds >= 86400) {
+      seconds -= 86400;
+      ++day;
     }
-    ksvlayout::KernelTimeBytes Now() const {
-        return ksvlayout::MakeKernelTime(static_cast<std::uint16_t>(day), static_cast<std::uint16_t>(seconds / 60),
-                                         static_cast<std::uint8_t>(seconds % 60));
-    }
+  }
+  ksvlayout::KernelTimeBytes Now() const {
+    return ksvlayout::MakeKernelTime(static_cast<std::uint16_t>(day),
+                                     static_cast<std::uint16_t>(seconds / 60),
+                                     static_cast<std::uint8_t>(seconds % 60));
+  }
 };
 
 std::uint32_t rng = 12345;
 unsigned Next(unsigned n) {
-    rng = rng * 1103515245u + 12345u;
-    return (rng >> 16) % n;
+  rng = rng * 1103515245u + 12345u;
+  return (rng >> 16) % n;
 }
 
-const char *const kUsers[] = {"JOE", "ANN", "MAX", "SUE", "TOM"};
-const char *const kPrograms[] = {"C:\\DOS\\EDIT.COM", "C:\\WP\\WP.EXE", "C:\\UTIL\\PKZIP.EXE", "C:\\LOTUS\\123.EXE",
-                                 "C:\\COMMAND.COM"};
-const char *const kFiles[] = {"REPORT.TXT", "C:\\DATA\\LEDGER.DAT", "..\\MEMO.DOC", "BUDGET.WK1", "\\AUTOEXEC.BAT"};
-const char *const kDirs[] = {"\\DATA", "\\WP\\DOCS", "..", "SUB", "\\"};
+const char* const kUsers[] = {"JOE", "ANN", "MAX", "SUE", "TOM"};
+const char* const kPrograms[] = {"C:\\DOS\\EDIT.COM", "C:\\WP\\WP.EXE", "C:\\UTIL\\PKZIP.EXE",
+                                 "C:\\LOTUS\\123.EXE", "C:\\COMMAND.COM"};
+const char* const kFiles[] = {"REPORT.TXT", "C:\\DATA\\LEDGER.DAT", "..\\MEMO.DOC", "BUDGET.WK1",
+                              "\\AUTOEXEC.BAT"};
+const char* const kDirs[] = {"\\DATA", "\\WP\\DOCS", "..", "SUB", "\\"};
 }  // namespace
 
-int main(int argc, char **argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: audit_gen <file> [records]\n");
-        return 2;
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: audit_gen <file> [records]\n");
+    return 2;
+  }
+  unsigned long target = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000000ul;
+  std::FILE* f = std::fopen(argv[1], "wb");
+  if (!f) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  Clock clock;
+  std::string buf;
+  unsigned long count = 0;
+  auto emit = [&](unsigned type, std::vector<std::string> lines, unsigned flags = 0) {
+    ksvlayout::AppendAuditRecord(buf, clock.Now(), static_cast<std::uint8_t>(type | flags), lines);
+    ++count;
+    clock.Advance(1 + Next(20));
+    if (buf.size() > (1u << 20)) {
+      std::fwrite(buf.data(), 1, buf.size(), f);
+      buf.clear();
     }
-    unsigned long target = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000000ul;
-    std::FILE *f = std::fopen(argv[1], "wb");
-    if (!f) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    Clock clock;
-    std::string buf;
-    unsigned long count = 0;
-    auto emit = [&](unsigned type, std::vector<std::string> lines, unsigned flags = 0) {
-        ksvlayout::AppendAuditRecord(buf, clock.Now(), static_cast<std::uint8_t>(type | flags), lines);
-        ++count;
-        clock.Advance(1 + Next(20));
-        if (buf.size() > (1u << 20)) {
-            std::fwrite(buf.data(), 1, buf.size(), f);
-            buf.clear();
+  };
+  emit(42, {});
+  while (count < target) {
+    const char* user = kUsers[Next(5)];
+    emit(0, {user, std::string(user) + " Smith", "", "CONFIG-01", "PC17"});
+    emit(5, {"PROJECT-" + std::to_string(Next(9))});
+    unsigned activities = 20 + Next(40);
+    for (unsigned a = 0; a < activities && count < target; ++a) {
+      switch (Next(10)) {
+        case 0:
+          emit(14, {kDirs[Next(5)]});
+          break;
+        case 1:
+          emit(8, {});
+          clock.Advance(60 + Next(600));
+          emit(9, {});
+          break;
+        default: {
+          unsigned p = Next(5);
+          if (p == 4)
+            emit(6, {kPrograms[p], " /c dir *.*"});
+          else
+            emit(6, {kPrograms[p], kFiles[Next(5)]});
+          unsigned opens = Next(4);
+          for (unsigned o = 0; o < opens; ++o) {
+            std::string handle = std::to_string(5 + o);
+            emit(15, {kFiles[Next(5)], handle, "2"});
+            emit(16, {handle});
+          }
+          emit(7, {}, Next(20) == 0 ? ksvlayout::kAuditFailedFlag : 0);
         }
-    };
-    emit(42, {});
-    while (count < target) {
-        const char *user = kUsers[Next(5)];
-        emit(0, {user, std::string(user) + " Smith", "", "CONFIG-01", "PC17"});
-        emit(5, {"PROJECT-" + std::to_string(Next(9))});
-        unsigned activities = 20 + Next(40);
-        for (unsigned a = 0; a < activities && count < target; ++a) {
-            switch (Next(10)) {
-            case 0:
-                emit(14, {kDirs[Next(5)]});
-                break;
-            case 1:
-                emit(8, {});
-                clock.Advance(60 + Next(600));
-                emit(9, {});
-                break;
-            default: {
-                unsigned p = Next(5);
-                if (p == 4)
-                    emit(6, {kPrograms[p], " /c dir *.*"});
-                else
-                    emit(6, {kPrograms[p], kFiles[Next(5)]});
-                unsigned opens = Next(4);
-                for (unsigned o = 0; o < opens; ++o) {
-                    std::string handle = std::to_string(5 + o);
-                    emit(15, {kFiles[Next(5)], handle, "2"});
-                    emit(16, {handle});
-                }
-                emit(7, {}, Next(20) == 0 ? ksvlayout::kAuditFailedFlag : 0);
-            }
-            }
-        }
-        if (Next(4) == 0) {
-            ksvlayout::KernelTimeBytes last = clock.Now();
-            clock.Advance(900);
-            emit(2, {ksvlayout::KernelTimeHexText(last)});
-            clock.Advance(600);
-            emit(2, {ksvlayout::KernelTimeHexText(clock.Now())});
-        } else {
-            emit(1, {"normal"});
-        }
+      }
     }
-    std::fwrite(buf.data(), 1, buf.size(), f);
-    if (std::fclose(f) != 0) {
-        std::perror(argv[1]);
-        return 1;
+    if (Next(4) == 0) {
+      ksvlayout::KernelTimeBytes last = clock.Now();
+      clock.Advance(900);
+      emit(2, {ksvlayout::KernelTimeHexText(last)});
+      clock.Advance(600);
+      emit(2, {ksvlayout::KernelTimeHexText(clock.Now())});
+    } else {
+      emit(1, {"normal"});
     }
-    std::printf("%lu records\n", count);
-    return 0;
+  }
+  std::fwrite(buf.data(), 1, buf.size(), f);
+  if (std::fclose(f) != 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  std::printf("%lu records\n", count);
+  return 0;
 }

@@ -31,7 +31,7 @@ extern "C" {
  * previous use. */
 #define PKG_WORKAREA_SIZE 280
 typedef struct PkgWorkArea {
-    BYTE bytes[PKG_WORKAREA_SIZE];
+  BYTE bytes[PKG_WORKAREA_SIZE];
 } PkgWorkArea;
 
 /* Sizes fixed by the format. */
@@ -40,17 +40,17 @@ typedef struct PkgWorkArea {
 
 /* A block tag: four ASCII characters, the first in the lowest byte ("HDR " is 0x20524448). */
 #define PKG_TAG(a, b, c, d) \
-    ((DWORD)(BYTE)(a) | ((DWORD)(BYTE)(b) << 8) | ((DWORD)(BYTE)(c) << 16) | ((DWORD)(BYTE)(d) << 24))
-#define PKG_TAG_CFG  PKG_TAG('C', 'F', 'G', ' ')
+  ((DWORD)(BYTE)(a) | ((DWORD)(BYTE)(b) << 8) | ((DWORD)(BYTE)(c) << 16) | ((DWORD)(BYTE)(d) << 24))
+#define PKG_TAG_CFG PKG_TAG('C', 'F', 'G', ' ')
 #define PKG_TAG_ECFG PKG_TAG('E', 'C', 'F', 'G')
 #define PKG_TAG_REPO PKG_TAG('R', 'E', 'P', 'O')
 #define PKG_TAG_RULE PKG_TAG('R', 'U', 'L', 'E')
-#define PKG_TAG_HDR  PKG_TAG('H', 'D', 'R', ' ')
+#define PKG_TAG_HDR PKG_TAG('H', 'D', 'R', ' ')
 #define PKG_TAG_QUAL PKG_TAG('Q', 'U', 'A', 'L')
 
 /* PkgCopyFile flag words (any nonzero value of a word switches its option on). */
-#define PKG_COPY_VERIFY  1 /* flags1: read the target back and compare it with the source */
-#define PKG_COPY_APPEND  1 /* flags2: append to an existing target instead of replacing it */
+#define PKG_COPY_VERIFY 1  /* flags1: read the target back and compare it with the source */
+#define PKG_COPY_APPEND 1  /* flags2: append to an existing target instead of replacing it */
 #define PKG_COPY_PACKAGE 1 /* flags3: copy only a source that is a valid package file */
 
 /* 2: starts a block with the given tag in the work file (created or emptied now). header may be

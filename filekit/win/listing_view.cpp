@@ -208,10 +208,14 @@ void FillTabView(HWND list, bool owner) {
 void Fill(HWND list, View v) {
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  if (v == kViewName)
-    FillNameView(list);
-  else
-    FillTabView(list, v == kViewOwner);
+  try {
+    if (v == kViewName)
+      FillNameView(list);
+    else
+      FillTabView(list, v == kViewOwner);
+  } catch (const std::bad_alloc&) {
+    // No memory for the collected lines: the view stays without them.
+  }
   SendMessageA(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
 }

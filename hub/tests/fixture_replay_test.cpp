@@ -12,7 +12,7 @@ namespace {
 
 TEST(FixtureReplay, EveryDirectiveFixtureRunsThroughTheChecker) {
   ASSERT_GT(sizeof(kHubFixtures) / sizeof(kHubFixtures[0]), 0u);
-  for (const suitetest::Fixture& f : kHubFixtures) {
+  for (const suite_test::Fixture& f : kHubFixtures) {
     SCOPED_TRACE(f.name);
     const std::string bytes(f.text, f.size);
     hub::FuzzDirectives(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());

@@ -33,7 +33,7 @@
 namespace ksvlayout {
 
 constexpr std::size_t kAuditHeaderSize = 8;
-constexpr std::size_t kAuditLineSize = 160;     // a stored line: 159 characters and a NUL
+constexpr std::size_t kAuditLineSize = 160;  // a stored line: 159 characters and a NUL
 constexpr std::size_t kAuditMaxLines = 10;
 constexpr std::uint8_t kAuditTypeMask = 0x3F;
 constexpr std::uint8_t kAuditAlternateFlag = 0x40;
@@ -47,111 +47,112 @@ KernelTimeBytes MakeKernelTime(std::uint16_t day, std::uint16_t minutes, std::ui
 
 // One record as read into memory.
 struct AuditRecord {
-    std::uint32_t timeCount = 0;
-    std::uint8_t timeExtension = 0;
-    std::uint8_t reserved = 0;
-    std::uint16_t type = 0;          // bits 0-5 of byte 6
-    std::uint8_t lineCount = 0;      // 0..10
-    char lines[kAuditMaxLines][kAuditLineSize] = {};
-    std::uint8_t lineLengths[kAuditMaxLines] = {};  // strlen of each stored line
+  std::uint32_t timeCount = 0;
+  std::uint8_t timeExtension = 0;
+  std::uint8_t reserved = 0;
+  std::uint16_t type = 0;      // bits 0-5 of byte 6
+  std::uint8_t lineCount = 0;  // 0..10
+  char lines[kAuditMaxLines][kAuditLineSize] = {};
+  std::uint8_t lineLengths[kAuditMaxLines] = {};  // strlen of each stored line
 
-
-    KernelTimeBytes Time() const;
-    // Line n (1-based); empty for a line the record does not have.
-    const char *Line(unsigned n) const { return n >= 1 && n <= lineCount ? lines[n - 1] : ""; }
-    std::size_t LineLength(unsigned n) const { return n >= 1 && n <= lineCount ? lineLengths[n - 1] : 0; }
+  KernelTimeBytes Time() const;
+  // Line n (1-based); empty for a line the record does not have.
+  const char* Line(unsigned n) const { return n >= 1 && n <= lineCount ? lines[n - 1] : ""; }
+  std::size_t LineLength(unsigned n) const {
+    return n >= 1 && n <= lineCount ? lineLengths[n - 1] : 0;
+  }
 };
 
 // Where the reader takes its bytes from. Read gives the number of bytes stored in buf (0 at the
 // end of the data or on a read error; Failed tells the two apart).
 class AuditByteSource {
-public:
-    virtual ~AuditByteSource() = default;
-    virtual std::size_t Read(std::uint8_t *buf, std::size_t size) = 0;
-    virtual bool Failed() const { return false; }
+ public:
+  virtual ~AuditByteSource() = default;
+  virtual std::size_t Read(std::uint8_t* buf, std::size_t size) = 0;
+  virtual bool Failed() const { return false; }
 };
 
 // Bytes in memory (not owned).
 class AuditMemorySource : public AuditByteSource {
-public:
-    AuditMemorySource(const void *data, std::size_t size)
-        : data_(static_cast<const std::uint8_t *>(data)), size_(size) {}
-    std::size_t Read(std::uint8_t *buf, std::size_t size) override;
+ public:
+  AuditMemorySource(const void* data, std::size_t size)
+      : data_(static_cast<const std::uint8_t*>(data)), size_(size) {}
+  std::size_t Read(std::uint8_t* buf, std::size_t size) override;
 
-private:
-    const std::uint8_t *data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
 };
 
 // A file opened for binary reading (owned; closed by the destructor).
 class AuditFileSource : public AuditByteSource {
-public:
-    // Null when the file does not open.
-    static AuditFileSource *Open(const char *path);
-    ~AuditFileSource() override;
-    std::size_t Read(std::uint8_t *buf, std::size_t size) override;
-    bool Failed() const override;
+ public:
+  // Null when the file does not open.
+  static AuditFileSource* Open(const char* path);
+  ~AuditFileSource() override;
+  std::size_t Read(std::uint8_t* buf, std::size_t size) override;
+  bool Failed() const override;
 
-private:
-    explicit AuditFileSource(std::FILE *f) : file_(f) {}
-    std::FILE *file_;
+ private:
+  explicit AuditFileSource(std::FILE* f) : file_(f) {}
+  std::FILE* file_;
 };
 
 // Walks the records of a log. Keeps its own read buffer over the source.
 class AuditReader {
-public:
-    explicit AuditReader(AuditByteSource &source);
+ public:
+  explicit AuditReader(AuditByteSource& source);
 
-    // Reads the next record into rec (zeroed first) and sets the two flags. True when a whole
-    // record was read; false at the end of the data (an incomplete last record is not given).
-    bool ReadAuditRecord(AuditRecord &rec);
+  // Reads the next record into rec (zeroed first) and sets the two flags. True when a whole
+  // record was read; false at the end of the data (an incomplete last record is not given).
+  bool ReadAuditRecord(AuditRecord& rec);
 
-    // Flags of the record just read.
-    bool failed() const { return failed_; }
-    bool alternate() const { return alternate_; }
+  // Flags of the record just read.
+  bool failed() const { return failed_; }
+  bool alternate() const { return alternate_; }
 
-    // While set, every double quote in a stored line becomes a single quote (comma-delimited
-    // output cannot carry double quotes inside its fields).
-    void SetCommaDelimited(bool on) { commaDelimited_ = on; }
+  // While set, every double quote in a stored line becomes a single quote (comma-delimited
+  // output cannot carry double quotes inside its fields).
+  void SetCommaDelimited(bool on) { commaDelimited_ = on; }
 
-    // True when the source reported a read error (as opposed to a plain end of data).
-    bool SourceFailed() const { return source_.Failed(); }
+  // True when the source reported a read error (as opposed to a plain end of data).
+  bool SourceFailed() const { return source_.Failed(); }
 
-private:
-    bool Fill();
-    // Reads one piece of a line into out (up to 159 characters, stopping after a line-feed).
-    // Gives its length and whether it ended with a line-feed; false at the end of the data.
-    bool ReadPiece(char *out, std::size_t &length, bool &endedByLineFeed);
+ private:
+  bool Fill();
+  // Reads one piece of a line into out (up to 159 characters, stopping after a line-feed).
+  // Gives its length and whether it ended with a line-feed; false at the end of the data.
+  bool ReadPiece(char* out, std::size_t& length, bool& endedByLineFeed);
 
-    AuditByteSource &source_;
-    std::unique_ptr<std::uint8_t[]> buf_;
-    std::size_t capacity_ = 0;
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    bool eof_ = false;
-    bool failed_ = false;
-    bool alternate_ = false;
-    bool commaDelimited_ = false;
+  AuditByteSource& source_;
+  std::unique_ptr<std::uint8_t[]> buf_;
+  std::size_t capacity_ = 0;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  bool failed_ = false;
+  bool alternate_ = false;
+  bool commaDelimited_ = false;
 };
 
 // Encodes one record. typeAndFlags is byte 6 (type in bits 0-5, flags in bits 6-7). A line-feed
 // inside a line is written as a blank, and an empty line as one blank, so that no line can end
 // the record early. Lines longer than 159 characters are written whole (a reader stores them in
 // pieces).
-std::string EncodeAuditRecord(const KernelTimeBytes &time, std::uint8_t typeAndFlags,
-                              const std::vector<std::string> &lines);
+std::string EncodeAuditRecord(const KernelTimeBytes& time, std::uint8_t typeAndFlags,
+                              const std::vector<std::string>& lines);
 
 // Appends the encoding of one record to out (the same bytes as EncodeAuditRecord).
-void AppendAuditRecord(std::string &out, const KernelTimeBytes &time, std::uint8_t typeAndFlags,
-                       const std::vector<std::string> &lines);
+void AppendAuditRecord(std::string& out, const KernelTimeBytes& time, std::uint8_t typeAndFlags,
+                       const std::vector<std::string>& lines);
 
 // KernelTime as the hexadecimal text some records carry in their first line: day number, minutes
 // and seconds, as read back with the pattern "%x %x %x".
-std::string KernelTimeHexText(const KernelTimeBytes &time);
+std::string KernelTimeHexText(const KernelTimeBytes& time);
 
 // Parses that text. False when it does not hold three hexadecimal numbers; the first two are
 // cut to 16 bits and the third to 8 bits.
-bool ParseKernelTimeHexText(const char *text, KernelTimeBytes &time);
+bool ParseKernelTimeHexText(const char* text, KernelTimeBytes& time);
 
 }  // namespace ksvlayout

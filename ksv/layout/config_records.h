@@ -13,29 +13,29 @@
 namespace ksvlayout {
 
 // Record sizes in bytes.
-constexpr std::size_t kConfigInfoSize = 18;      // KsvQuery 26
-constexpr std::size_t kSessionSize = 25;         // KsvQuery 28
-constexpr std::size_t kPlexaInfoSize = 73;       // KsvQuery 19
-constexpr std::size_t kKsvDataSize = 32;         // KsvQuery 31
-constexpr std::size_t kLogonParamsSize = 28;     // KsvQuery 25 / 12
-constexpr std::size_t kCustomNamesSize = 85;     // KsvQuery 23 / 36
-constexpr std::size_t kAuditControlSize = 44;    // KsvQuery 27 / 32
-constexpr std::size_t kAuditProfileSize = 62;    // KsvQuery 52 / 53
-constexpr std::size_t kAuditCascadeSize = 66;    // KsvQuery 62 / 63
-constexpr std::size_t kSessCtrlSize = 32;        // KsvQuery 54 / 55
-constexpr std::size_t kAuthDevSize = 4;          // KsvQuery 58 / 59
-constexpr std::size_t kTokenPortSize = 2;        // KsvQuery 48
-constexpr std::size_t kHotKeysSize = 5;          // KsvQuery 40 / 41
-constexpr std::size_t kTokenSize = 34;           // KsvQuery 46 / 47
-constexpr std::size_t kOverrideSize = 2;         // KsvQuery 34
-constexpr std::size_t kUserRecordSize = 36;      // KsvGetUser / KsvSetUser
-constexpr std::size_t kUserAccessSize = 15;      // KsvGetUserAccessRecord / KsvSetUserAccess
-constexpr std::size_t kGroupRecordMax = 128;     // KsvGetUserGroupRecord (4 x groups per user)
-constexpr std::size_t kUserParamsSize = 18;      // KsvGetUserParameters
-constexpr std::size_t kRosterEntrySize = 32;     // KsvReadRoster
+constexpr std::size_t kConfigInfoSize = 18;    // KsvQuery 26
+constexpr std::size_t kSessionSize = 25;       // KsvQuery 28
+constexpr std::size_t kPlexaInfoSize = 73;     // KsvQuery 19
+constexpr std::size_t kKsvDataSize = 32;       // KsvQuery 31
+constexpr std::size_t kLogonParamsSize = 28;   // KsvQuery 25 / 12
+constexpr std::size_t kCustomNamesSize = 85;   // KsvQuery 23 / 36
+constexpr std::size_t kAuditControlSize = 44;  // KsvQuery 27 / 32
+constexpr std::size_t kAuditProfileSize = 62;  // KsvQuery 52 / 53
+constexpr std::size_t kAuditCascadeSize = 66;  // KsvQuery 62 / 63
+constexpr std::size_t kSessCtrlSize = 32;      // KsvQuery 54 / 55
+constexpr std::size_t kAuthDevSize = 4;        // KsvQuery 58 / 59
+constexpr std::size_t kTokenPortSize = 2;      // KsvQuery 48
+constexpr std::size_t kHotKeysSize = 5;        // KsvQuery 40 / 41
+constexpr std::size_t kTokenSize = 34;         // KsvQuery 46 / 47
+constexpr std::size_t kOverrideSize = 2;       // KsvQuery 34
+constexpr std::size_t kUserRecordSize = 36;    // KsvGetUser / KsvSetUser
+constexpr std::size_t kUserAccessSize = 15;    // KsvGetUserAccessRecord / KsvSetUserAccess
+constexpr std::size_t kGroupRecordMax = 128;   // KsvGetUserGroupRecord (4 x groups per user)
+constexpr std::size_t kUserParamsSize = 18;    // KsvGetUserParameters
+constexpr std::size_t kRosterEntrySize = 32;   // KsvReadRoster
 constexpr std::size_t kKernelTimeSize = 5;
 
-constexpr std::uint32_t kUuidAll = 0x7FFFFFFF;   // the group "ALL"
+constexpr std::uint32_t kUuidAll = 0x7FFFFFFF;  // the group "ALL"
 
 // ConfigInfoRecord (18 bytes)
 //   0-16  configuration ID of the active configuration (NUL-terminated)
@@ -86,52 +86,52 @@ constexpr std::size_t kTokenFlagOffset = 10;
 constexpr std::size_t kTokenPasswordOffset = 12, kTokenPasswordSize = 11;
 
 struct ConfigInfo {
-    std::string configId;   // at most 16 characters
-    bool active = false;
+  std::string configId;  // at most 16 characters
+  bool active = false;
 };
 
 struct SessionInfo {
-    std::string pid;        // empty: nobody logged on
-    bool loggedOn = false;
-    std::uint8_t slot = 0;
-    std::uint8_t userClass = 0;
-    std::uint8_t byte19 = 0;   // privilege class << 4 (and audit level bits)
-    std::array<std::uint8_t, kKernelTimeSize> logonTime{};
+  std::string pid;  // empty: nobody logged on
+  bool loggedOn = false;
+  std::uint8_t slot = 0;
+  std::uint8_t userClass = 0;
+  std::uint8_t byte19 = 0;  // privilege class << 4 (and audit level bits)
+  std::array<std::uint8_t, kKernelTimeSize> logonTime{};
 };
 
 struct PlexaInfo {
-    std::uint16_t productType = 4;
-    std::string options;       // at most 7 characters
-    std::string installId;     // at most 9 characters
-    std::string productName;   // at most 50 characters
+  std::uint16_t productType = 4;
+  std::string options;      // at most 7 characters
+  std::string installId;    // at most 9 characters
+  std::string productName;  // at most 50 characters
 };
 
 struct UserParams {
-    std::uint8_t groupsPerUser = 0;
-    std::uint8_t loggableLimit = 0;
-    std::uint16_t slots = 0;
-    std::uint8_t guestSlot = 64;
+  std::uint8_t groupsPerUser = 0;
+  std::uint8_t loggableLimit = 0;
+  std::uint16_t slots = 0;
+  std::uint8_t guestSlot = 64;
 };
 
 struct RosterEntry {
-    std::string pid;
-    std::uint8_t flags = 0;
-    std::uint8_t userClass = 0;
-    std::uint32_t uuid = 0;
-    std::uint16_t slot = 0;
+  std::string pid;
+  std::uint8_t flags = 0;
+  std::uint8_t userClass = 0;
+  std::uint32_t uuid = 0;
+  std::uint16_t slot = 0;
 };
 
 // Fixed-size encoders; each writes exactly the record's size into out (which has that room).
-void EncodeConfigInfo(const ConfigInfo &r, std::uint8_t *out);
-ConfigInfo DecodeConfigInfo(const std::uint8_t *in);
-void EncodeSession(const SessionInfo &r, std::uint8_t *out);
-SessionInfo DecodeSession(const std::uint8_t *in);
-void EncodePlexaInfo(const PlexaInfo &r, std::uint8_t *out);
-PlexaInfo DecodePlexaInfo(const std::uint8_t *in);
-void EncodeUserParams(const UserParams &r, std::uint8_t *out);
-UserParams DecodeUserParams(const std::uint8_t *in);
-void EncodeRosterEntry(const RosterEntry &r, std::uint8_t *out);
-RosterEntry DecodeRosterEntry(const std::uint8_t *in);
+void EncodeConfigInfo(const ConfigInfo& r, std::uint8_t* out);
+ConfigInfo DecodeConfigInfo(const std::uint8_t* in);
+void EncodeSession(const SessionInfo& r, std::uint8_t* out);
+SessionInfo DecodeSession(const std::uint8_t* in);
+void EncodePlexaInfo(const PlexaInfo& r, std::uint8_t* out);
+PlexaInfo DecodePlexaInfo(const std::uint8_t* in);
+void EncodeUserParams(const UserParams& r, std::uint8_t* out);
+UserParams DecodeUserParams(const std::uint8_t* in);
+void EncodeRosterEntry(const RosterEntry& r, std::uint8_t* out);
+RosterEntry DecodeRosterEntry(const std::uint8_t* in);
 
 // User Record helpers (36 bytes).
 constexpr std::size_t kUserPidOffset = 0, kUserPidSize = 9;
@@ -169,9 +169,9 @@ constexpr std::size_t kGroupEntriesMax = kGroupRecordMax / 4;
 //   0-16 configuration ID   17 auto lock minutes   18 fixed 15   19 carried
 //   20-21 maximum password life   22-23 minimum password life   24-25 option word
 //   26 password length      27 option byte
-constexpr std::size_t kLpConfigIdOffset = 0, kLpConfigIdSize = 17, kLpAutoLock = 17,
-                      kLpFixed = 18, kLpMaxLife = 20, kLpMinLife = 22, kLpOptionWord = 24,
-                      kLpPasswordLength = 26, kLpOptionByte = 27;
+constexpr std::size_t kLpConfigIdOffset = 0, kLpConfigIdSize = 17, kLpAutoLock = 17, kLpFixed = 18,
+                      kLpMaxLife = 20, kLpMinLife = 22, kLpOptionWord = 24, kLpPasswordLength = 26,
+                      kLpOptionByte = 27;
 constexpr std::uint8_t kLpFixedValue = 15;
 constexpr std::uint16_t kOptNoTokenNeeded = 0x0001, kOptHideFiles = 0x0002,
                         kOptSecureDelete = 0x0010, kOptCriticalFiles = 0x0040,

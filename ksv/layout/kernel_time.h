@@ -16,15 +16,15 @@
 namespace ksvlayout {
 
 struct KernelTime {
-    std::uint16_t minutes = 0;
-    std::uint16_t day = 0;
-    std::uint8_t seconds = 0;
+  std::uint16_t minutes = 0;
+  std::uint16_t day = 0;
+  std::uint8_t seconds = 0;
 };
 
 constexpr std::uint16_t kNoDay = 0xFFFF;
 
-void EncodeKernelTime(const KernelTime &t, std::uint8_t *out5);
-KernelTime DecodeKernelTime(const std::uint8_t *in5);
+void EncodeKernelTime(const KernelTime& t, std::uint8_t* out5);
+KernelTime DecodeKernelTime(const std::uint8_t* in5);
 
 bool IsLeapYear(unsigned year);
 unsigned DaysInMonth(unsigned year, unsigned month);
@@ -33,14 +33,14 @@ unsigned DaysInMonth(unsigned year, unsigned month);
 // is invalid or outside the range.
 std::uint16_t DayNumber(unsigned year, unsigned month, unsigned day);
 // Date of a day number; false for kNoDay.
-bool DayToDate(std::uint16_t dayNumber, unsigned &year, unsigned &month, unsigned &day);
+bool DayToDate(std::uint16_t dayNumber, unsigned& year, unsigned& month, unsigned& day);
 
 // "mm/dd/yyyy" and "hh:mm:ss"; false (and "**/**/****", "**:**:**") for a value out of range.
-bool FormatDate(const KernelTime &t, std::string &out);
-bool FormatTime(const KernelTime &t, std::string &out);
+bool FormatDate(const KernelTime& t, std::string& out);
+bool FormatTime(const KernelTime& t, std::string& out);
 
 // KernelTime of a civil date and time; false when out of range.
 bool MakeKernelTime(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
-                    unsigned second, KernelTime &out);
+                    unsigned second, KernelTime& out);
 
 }  // namespace ksvlayout

@@ -1,6 +1,6 @@
 // Readers and writers of the new-file rule set and of the file protection label. The layouts
-// are tabled in rule_set.h; both are read through the byte toolkit's reader, whose failure flag sticks, so every
-// field is read and the result is tested once per record.
+// are tabled in rule_set.h; both are read through the byte toolkit's reader, whose failure flag
+// sticks, so every field is read and the result is tested once per record.
 #include "rule_set.h"
 
 #include <algorithm>
@@ -11,8 +11,7 @@ namespace ksvlayout {
 namespace {
 
 bool NameStorable(const std::string& name) {
-  return !name.empty() && name.size() <= kRuleNameMax &&
-         name.find('\0') == std::string::npos;
+  return !name.empty() && name.size() <= kRuleNameMax && name.find('\0') == std::string::npos;
 }
 
 std::size_t EntrySize(std::size_t users) {
@@ -306,9 +305,10 @@ void SetLabelRights(Label& label, std::uint32_t uuid, bool privileged, std::uint
 
 void RebuildLabel(Label& label) {
   auto& recs = label.records;
-  recs.erase(std::remove_if(recs.begin(), recs.end(),
-                            [](const LabelRecord& r) { return r.privMask == 0 && r.userMask == 0; }),
-             recs.end());
+  recs.erase(
+      std::remove_if(recs.begin(), recs.end(),
+                     [](const LabelRecord& r) { return r.privMask == 0 && r.userMask == 0; }),
+      recs.end());
   std::stable_sort(recs.begin(), recs.end(),
                    [](const LabelRecord& a, const LabelRecord& b) { return a.uuid > b.uuid; });
 }

@@ -97,7 +97,7 @@ struct LabelRecord {
 struct Label {
   std::vector<std::uint8_t> capabilities;  // kept as read
   std::vector<LabelRecord> records;
-  std::vector<std::uint16_t> checkWords;   // as read; ignored by the writer
+  std::vector<std::uint16_t> checkWords;  // as read; ignored by the writer
 };
 
 enum class LayoutResult {

@@ -9,10 +9,10 @@ namespace {
 
 // One entry "*.DOC" with users 5 (GRW) and 3 (GR): 4 + 18 + 12 = 34 bytes.
 Bytes SmallSet() {
-  return Bytes{34, 0, 1, 0,                                               // header
+  return Bytes{34, 0, 1, 0,                                                // header
                30, 0, 5, '*', '.', 'D', 'O', 'C', 0, 0, 0, 0, 0, 0, 0, 0,  // entry, name
-               2,  0,                                                     // users
-               5,  0, 0, 0, 3, 0, 3, 0, 0, 0, 1, 0};
+               2,  0,                                                      // users
+               5,  0, 0, 0,   3,   0,   3,   0,   0, 0, 1, 0};
 }
 
 TEST(RuleSetCodec, ReadsAndWritesFieldByField) {
@@ -93,8 +93,7 @@ TEST(RuleSetMerge, UsersInDescendingUuidOrderAndEntriesAppended) {
   ASSERT_EQ(SetUserRights(set, "*.DOC", 3, 0x7F, max), LayoutResult::kOk);  // update
   ASSERT_EQ(SetUserRights(set, "A.TXT", 7, 1, max), LayoutResult::kOk);
   ASSERT_EQ(set.entries.size(), 2u);
-  EXPECT_EQ(set.entries[0].users,
-            (std::vector<RuleUser>{{0x80000000u, 1}, {5, 3}, {3, 0x7F}}));
+  EXPECT_EQ(set.entries[0].users, (std::vector<RuleUser>{{0x80000000u, 1}, {5, 3}, {3, 0x7F}}));
   EXPECT_EQ(set.entries[1].name, "A.TXT");
 }
 
@@ -240,8 +239,8 @@ TEST(LabelRebuild, DropsEmptyRecordsAndSortsDescending) {
   EXPECT_EQ(l.records.size(), 4u);
   l.records.push_back({100, 1, 1});  // out of order, as another writer might leave it
   RebuildLabel(l);
-  EXPECT_EQ(l.records, (std::vector<LabelRecord>{
-                           {0x90000000u, 0, 0x7F}, {100, 1, 1}, {9, 3, 0}, {5, 8, 1}}));
+  EXPECT_EQ(l.records,
+            (std::vector<LabelRecord>{{0x90000000u, 0, 0x7F}, {100, 1, 1}, {9, 3, 0}, {5, 8, 1}}));
 }
 
 TEST(LabelCapabilities, OwnerIsTheFirstEntryWithoutKindBits) {

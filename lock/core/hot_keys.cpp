@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-namespace lockcore {
+namespace lock {
 
 namespace {
 
@@ -121,4 +121,4 @@ void NewHotKeyList::Select(int index) {
   selected_ = (index >= 0 && index < int(keys_.size())) ? index : -1;
 }
 
-}  // namespace lockcore
+}  // namespace lock

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace lockcore {
+namespace lock {
 
 constexpr std::size_t kHotKeyBlockSize = 5;
 constexpr std::size_t kMaxHotKeys = 3;
@@ -85,4 +85,4 @@ class NewHotKeyList {
   int selected_ = -1;
 };
 
-}  // namespace lockcore
+}  // namespace lock

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace lockcore {
+namespace lock {
 namespace {
 
 TEST(KeyNames, TableHasEightyFiveNamesInScanCodeOrder) {
@@ -162,4 +162,4 @@ TEST(NewHotKeyList, AddRemoveAndSelection) {
 }
 
 }  // namespace
-}  // namespace lockcore
+}  // namespace lock

@@ -8,7 +8,7 @@
 #include "lock_shell.h"
 #include "resource.h"
 
-namespace lockapp {
+namespace lock {
 
 namespace {
 
@@ -51,14 +51,14 @@ void SetKeyTabStop(HWND list) {
 }
 
 void AddLine(HWND list, std::uint8_t scanCode) {
-  std::string line = lockcore::HotKeyLine(scanCode);
+  std::string line = lock::HotKeyLine(scanCode);
   SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
 }
 
 // The new list as the list box shows it: the scan codes read back from its lines, and the
 // selected line.
-lockcore::NewHotKeyList ReadNewList(HWND list) {
-  lockcore::NewHotKeyList keys;
+lock::NewHotKeyList ReadNewList(HWND list) {
+  lock::NewHotKeyList keys;
   int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
     int length = int(SendMessageA(list, LB_GETTEXTLEN, i, 0));
@@ -66,14 +66,14 @@ lockcore::NewHotKeyList ReadNewList(HWND list) {
     std::string line(std::size_t(length) + 1, '\0');
     SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&line[0]));
     line.resize(std::size_t(length));
-    int scan = lockcore::ScanCodeOfLine(line);
+    int scan = lock::ScanCodeOfLine(line);
     if (scan >= 0) keys.Add(std::uint8_t(scan));
   }
   keys.Select(int(SendMessageA(list, LB_GETCURSEL, 0, 0)));
   return keys;
 }
 
-void ShowNewList(HWND dialog, const lockcore::NewHotKeyList& keys) {
+void ShowNewList(HWND dialog, const lock::NewHotKeyList& keys) {
   HWND list = GetDlgItem(dialog, IDC_NEW_KEYS);
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
@@ -89,14 +89,14 @@ void ShowNewList(HWND dialog, const lockcore::NewHotKeyList& keys) {
 }
 
 void ReadCurrentKeys(HWND dialog) {
-  std::uint8_t bytes[lockcore::kHotKeyBlockSize] = {};
+  std::uint8_t bytes[lock::kHotKeyBlockSize] = {};
   KSVRESULT result = KsvQuery(KSVQ_GET_HOT_KEYS, 0, bytes);
   if (KSV_STATUS(result) != KSV_OK) {
     ShowKernelFailure(dialog, "Reading the lock hot keys", result);
     return;
   }
   HWND list = GetDlgItem(dialog, IDC_CURRENT_KEYS);
-  for (std::uint8_t key : lockcore::DefinedKeys(lockcore::DecodeHotKeyBlock(bytes, sizeof bytes)))
+  for (std::uint8_t key : lock::DefinedKeys(lock::DecodeHotKeyBlock(bytes, sizeof bytes)))
     AddLine(list, key);
 }
 
@@ -104,21 +104,21 @@ void DefineAdd(HWND dialog) {
   INT_PTR captured = DialogBoxParamA(frame::G().instance, T().acceptKeyDialog, dialog,
                                      ACCEPTHOTKEYDLGPROC, 0);
   if (captured <= 0) return;  // closed without a key
-  lockcore::NewHotKeyList keys = ReadNewList(GetDlgItem(dialog, IDC_NEW_KEYS));
+  lock::NewHotKeyList keys = ReadNewList(GetDlgItem(dialog, IDC_NEW_KEYS));
   switch (keys.Add(std::uint8_t(captured))) {
-    case lockcore::NewHotKeyList::AddResult::kDuplicate:
+    case lock::NewHotKeyList::AddResult::kDuplicate:
       KernelMessage(dialog, MSG_KEY_TWICE, MB_OK | MB_ICONEXCLAMATION);
       return;
-    case lockcore::NewHotKeyList::AddResult::kFull:
+    case lock::NewHotKeyList::AddResult::kFull:
       return;  // Define/Add is disabled at three keys
-    case lockcore::NewHotKeyList::AddResult::kAdded:
+    case lock::NewHotKeyList::AddResult::kAdded:
       ShowNewList(dialog, keys);
       return;
   }
 }
 
 void Remove(HWND dialog) {
-  lockcore::NewHotKeyList keys = ReadNewList(GetDlgItem(dialog, IDC_NEW_KEYS));
+  lock::NewHotKeyList keys = ReadNewList(GetDlgItem(dialog, IDC_NEW_KEYS));
   if (!keys.RemoveSelected()) {
     KernelMessage(dialog, MSG_NO_SELECTION, MB_OK | MB_ICONEXCLAMATION);
     return;
@@ -128,21 +128,21 @@ void Remove(HWND dialog) {
 
 // OK: true when the new hot keys were accepted and written.
 bool StoreNewKeys(HWND dialog) {
-  lockcore::NewHotKeyList keys = ReadNewList(GetDlgItem(dialog, IDC_NEW_KEYS));
-  switch (lockcore::CheckHotKeys(keys.keys())) {
-    case lockcore::HotKeyVerdict::kWrongCount:
+  lock::NewHotKeyList keys = ReadNewList(GetDlgItem(dialog, IDC_NEW_KEYS));
+  switch (lock::CheckHotKeys(keys.keys())) {
+    case lock::HotKeyVerdict::kWrongCount:
       KernelMessage(dialog, MSG_KEY_COUNT, MB_OK | MB_ICONEXCLAMATION);
       return false;
-    case lockcore::HotKeyVerdict::kCtrlAltDel:
+    case lock::HotKeyVerdict::kCtrlAltDel:
       LockBox(dialog, IDS_CTRL_ALT_DEL, MB_OK | MB_ICONHAND);
       return false;
-    case lockcore::HotKeyVerdict::kNoModifier:
+    case lock::HotKeyVerdict::kNoModifier:
       LockBox(dialog, IDS_NO_MODIFIER, MB_OK | MB_ICONHAND);
       return false;
-    case lockcore::HotKeyVerdict::kAccepted:
+    case lock::HotKeyVerdict::kAccepted:
       break;
   }
-  auto bytes = lockcore::EncodeHotKeyBlock(lockcore::BlockOfKeys(keys.keys()));
+  auto bytes = lock::EncodeHotKeyBlock(lock::BlockOfKeys(keys.keys()));
   KSVRESULT result = KsvQuery(KSVQ_SET_HOT_KEYS, 0, bytes.data());
   if (KSV_STATUS(result) != KSV_OK) {
     ShowKernelFailure(dialog, "Writing the lock hot keys", result);
@@ -159,11 +159,11 @@ void RunHotKeysDialog(HWND owner) {
   DialogBoxParamA(frame::G().instance, T().setKeysDialog, owner, SETHOTKEYSDLGPROC, 0);
 }
 
-}  // namespace lockapp
+}  // namespace lock
 
 FRAME_PROC INT_PTR CALLBACK SETHOTKEYSDLGPROC(HWND dialog, UINT message, WPARAM wParam,
                                               LPARAM lParam) {
-  using namespace lockapp;
+  using namespace lock;
   switch (message) {
     case WM_INITDIALOG:
       frame::SubclassHelpButton(dialog);
@@ -200,7 +200,7 @@ FRAME_PROC INT_PTR CALLBACK SETHOTKEYSDLGPROC(HWND dialog, UINT message, WPARAM 
 
 FRAME_PROC INT_PTR CALLBACK ACCEPTHOTKEYDLGPROC(HWND dialog, UINT message, WPARAM wParam,
                                                 LPARAM lParam) {
-  using namespace lockapp;
+  using namespace lock;
   switch (message) {
     case WM_INITDIALOG: {
       auto* state = new CaptureState;
@@ -241,7 +241,7 @@ FRAME_PROC INT_PTR CALLBACK ACCEPTHOTKEYDLGPROC(HWND dialog, UINT message, WPARA
 // first key pressed and ends the dialog when a key is released after it.
 FRAME_PROC LRESULT CALLBACK GETHOTKEYPROC(HWND edit, UINT message, WPARAM wParam,
                                           LPARAM lParam) {
-  using namespace lockapp;
+  using namespace lock;
   HWND dialog = GetParent(edit);
   CaptureState* state = CaptureOf(dialog);
   if (!state || !state->editProc) return DefWindowProcA(edit, message, wParam, lParam);
@@ -251,7 +251,7 @@ FRAME_PROC LRESULT CALLBACK GETHOTKEYPROC(HWND edit, UINT message, WPARAM wParam
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       if (!state->haveKey) {
-        std::uint8_t scan = lockcore::ScanCodeOfKeyData(std::uint32_t(lParam));
+        std::uint8_t scan = lock::ScanCodeOfKeyData(std::uint32_t(lParam));
         // A key without a scan code cannot be watched by the kernel: wait for another.
         if (scan != 0) {
           state->scanCode = scan;

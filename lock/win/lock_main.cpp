@@ -7,7 +7,7 @@
 #include "lock_shell.h"
 #include "resource.h"
 
-namespace lockapp {
+namespace lock {
 
 namespace {
 
@@ -75,26 +75,26 @@ void AskAndLock(HWND owner) {
   if (frame::AskIconQuestion(owner, T().question)) LockNow(owner);
 }
 
-}  // namespace lockapp
+}  // namespace lock
 
-using lockapp::T;
+using lock::T;
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam,
                                         LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      lockapp::AddSystemMenuItems(window);
+      lock::AddSystemMenuItems(window);
       return 0;
     case WM_QUERYOPEN:
       return 0;  // the icon never opens into a window
     case WM_SYSCOMMAND:
       // The program's own items carry their ids as they are; the system's use the high bits.
       if (wParam == IDM_LOCK_NOW) {
-        lockapp::LockNow(window);
+        lock::LockNow(window);
         return 0;
       }
       if (wParam == IDM_HOT_KEYS) {
-        lockapp::RunHotKeysDialog(window);
+        lock::RunHotKeysDialog(window);
         return 0;
       }
       if (frame::IsOpenCommand(wParam)) {
@@ -103,10 +103,10 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
       }
       break;
     case WM_LOCK_NOW:
-      lockapp::LockNow(window);
+      lock::LockNow(window);
       return 0;
     case WM_USER:
-      lockapp::AskAndLock(window);
+      lock::AskAndLock(window);
       return 0;
     case WM_ENTERIDLE:
       frame::EnterIdle(wParam, lParam);
@@ -124,7 +124,7 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   frame::Globals& g = frame::G();
   frame::LoadNames(instance, IDS_CLASS_NAME, IDS_TITLE);
-  lockapp::Texts& t = T();
+  lock::Texts& t = T();
   frame::LoadText(IDS_ICON_NAME, t.iconName, sizeof t.iconName);
   frame::LoadText(IDS_DLG_SET_KEYS, t.setKeysDialog, sizeof t.setKeysDialog);
   frame::LoadText(IDS_DLG_ACCEPT_KEY, t.acceptKeyDialog, sizeof t.acceptKeyDialog);
@@ -139,18 +139,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     return 0;
   }
 
-  if (!lockapp::KernelReady()) return 0;
-  KsvSetMark(lockapp::kServiceMark);
+  if (!lock::KernelReady()) return 0;
+  KsvSetMark(lock::kServiceMark);
 
-  if (frame::NormalStart(show)) lockapp::AskAndLock(nullptr);
+  if (frame::NormalStart(show)) lock::AskAndLock(nullptr);
 
   switch (frame::StartIconWindow(MAINWNDPROC, t.iconName)) {
     case frame::IconStart::kRegisterFailed:
-      lockapp::KernelMessage(nullptr, MSG_REGISTER_FAILED, MB_ICONHAND);
+      lock::KernelMessage(nullptr, MSG_REGISTER_FAILED, MB_ICONHAND);
       KsvClose();
       return 0;
     case frame::IconStart::kCreateFailed:
-      lockapp::KernelMessage(nullptr, MSG_CREATE_FAILED, MB_ICONHAND);
+      lock::KernelMessage(nullptr, MSG_CREATE_FAILED, MB_ICONHAND);
       KsvClose();
       return 0;
     case frame::IconStart::kOk:

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace lockapp {
+namespace lock {
 
 // Texts loaded once at start-up from the string table.
 struct Texts {
@@ -32,7 +32,7 @@ void AskAndLock(HWND owner);
 // The "View/Set Lock Hot Keys" dialog.
 void RunHotKeysDialog(HWND owner);
 
-}  // namespace lockapp
+}  // namespace lock
 
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND, UINT, WPARAM, LPARAM);

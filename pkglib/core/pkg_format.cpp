@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 namespace pkg {
 namespace {
 
@@ -10,248 +9,258 @@ const uint8_t kBlockMagic[4] = {'P', 'k', 'g', 'B'};
 const uint8_t kTrailerMagic[4] = {'P', 'k', 'g', 'E'};
 
 bool SameMagic(const uint8_t* p, const uint8_t* magic) {
-    return p[0] == magic[0] && p[1] == magic[1] && p[2] == magic[2] && p[3] == magic[3];
+  return p[0] == magic[0] && p[1] == magic[1] && p[2] == magic[2] && p[3] == magic[3];
 }
 
 void PutTrailer(std::vector<uint8_t>& out, uint32_t crcSoFar, size_t blockCount,
                 size_t blocksLength) {
-    const size_t at = out.size();
-    out.insert(out.end(), kTrailerMagic, kTrailerMagic + 4);
-    Append16(out, kFormatVersion);
-    Append16(out, 0);
-    Append32(out, static_cast<uint32_t>(blockCount));
-    Append32(out, static_cast<uint32_t>(blocksLength));
-    const uint32_t crc = Crc32(crcSoFar, out.data() + at, out.size() - at);
-    Append32(out, crc);
+  const size_t at = out.size();
+  out.insert(out.end(), kTrailerMagic, kTrailerMagic + 4);
+  Append16(out, kFormatVersion);
+  Append16(out, 0);
+  Append32(out, static_cast<uint32_t>(blockCount));
+  Append32(out, static_cast<uint32_t>(blocksLength));
+  const uint32_t crc = Crc32(crcSoFar, out.data() + at, out.size() - at);
+  Append32(out, crc);
 }
 
 // Checks one block at `offset` (which has `avail` bytes up to the trailer) and fills `block`.
 Fault ParseBlock(const uint8_t* file, size_t offset, size_t avail, BlockView& block) {
-    const uint8_t* p = file + offset;
-    if (avail < kBlockPrefixSize + kCheckSize) return Fault::kTruncated;
-    if (!SameMagic(p, kBlockMagic)) return Fault::kBadMagic;
-    if (Get16(p + 4) != kFormatVersion) return Fault::kBadVersion;
-    const size_t headerLength = Get16(p + 6);
-    const uint32_t recordCount = Get32(p + 12);
-    const size_t length = Get32(p + 16);
-    if (headerLength > kMaxBlockHeader) return Fault::kBadLength;
-    if (length > kMaxBlockLength) return Fault::kTooLarge;
-    if (length < kBlockPrefixSize + headerLength + kCheckSize) return Fault::kBadLength;
-    if (length > avail) return Fault::kTruncated;
-    if (Crc32(0, p, length - kCheckSize) != Get32(p + length - kCheckSize)) return Fault::kBadChecksum;
+  const uint8_t* p = file + offset;
+  if (avail < kBlockPrefixSize + kCheckSize) return Fault::kTruncated;
+  if (!SameMagic(p, kBlockMagic)) return Fault::kBadMagic;
+  if (Get16(p + 4) != kFormatVersion) return Fault::kBadVersion;
+  const size_t headerLength = Get16(p + 6);
+  const uint32_t recordCount = Get32(p + 12);
+  const size_t length = Get32(p + 16);
+  if (headerLength > kMaxBlockHeader) return Fault::kBadLength;
+  if (length > kMaxBlockLength) return Fault::kTooLarge;
+  if (length < kBlockPrefixSize + headerLength + kCheckSize) return Fault::kBadLength;
+  if (length > avail) return Fault::kTruncated;
+  if (Crc32(0, p, length - kCheckSize) != Get32(p + length - kCheckSize))
+    return Fault::kBadChecksum;
 
-    block.tag = Get32(p + 8);
-    block.header = headerLength ? p + kBlockPrefixSize : nullptr;
-    block.headerLength = headerLength;
-    block.offset = offset;
-    block.length = length;
-    block.records.clear();
+  block.tag = Get32(p + 8);
+  block.header = headerLength ? p + kBlockPrefixSize : nullptr;
+  block.headerLength = headerLength;
+  block.offset = offset;
+  block.length = length;
+  block.records.clear();
 
-    size_t at = kBlockPrefixSize + headerLength;
-    const size_t end = length - kCheckSize;
-    // Each record takes at least its prefix, so a count beyond that is false on its face.
-    if (recordCount > (end - at) / kRecordPrefixSize) return Fault::kBadLength;
-    block.records.reserve(recordCount);
-    for (uint32_t i = 0; i < recordCount; ++i) {
-        if (end - at < kRecordPrefixSize) return Fault::kBadLength;
-        const size_t h = Get16(p + at);
-        const size_t d = Get32(p + at + 2);
-        at += kRecordPrefixSize;
-        if (h != 0 && h != kRecordHeaderSize) return Fault::kBadLength;
-        if (end - at < h) return Fault::kBadLength;
-        RecordView r;
-        r.header = h ? p + at : nullptr;
-        r.headerLength = h;
-        at += h;
-        if (end - at < d) return Fault::kBadLength;
-        r.data = p + at;
-        r.dataLength = d;
-        at += d;
-        block.records.push_back(r);
-    }
-    if (at != end) return Fault::kBadLength;
-    return Fault::kOk;
+  size_t at = kBlockPrefixSize + headerLength;
+  const size_t end = length - kCheckSize;
+  // Each record takes at least its prefix, so a count beyond that is false on its face.
+  if (recordCount > (end - at) / kRecordPrefixSize) return Fault::kBadLength;
+  block.records.reserve(recordCount);
+  for (uint32_t i = 0; i < recordCount; ++i) {
+    if (end - at < kRecordPrefixSize) return Fault::kBadLength;
+    const size_t h = Get16(p + at);
+    const size_t d = Get32(p + at + 2);
+    at += kRecordPrefixSize;
+    if (h != 0 && h != kRecordHeaderSize) return Fault::kBadLength;
+    if (end - at < h) return Fault::kBadLength;
+    RecordView r;
+    r.header = h ? p + at : nullptr;
+    r.headerLength = h;
+    at += h;
+    if (end - at < d) return Fault::kBadLength;
+    r.data = p + at;
+    r.dataLength = d;
+    at += d;
+    block.records.push_back(r);
+  }
+  if (at != end) return Fault::kBadLength;
+  return Fault::kOk;
 }
 
 }  // namespace
 
 const char* FaultText(Fault f) {
-    switch (f) {
-        case Fault::kOk: return "valid";
-        case Fault::kEmpty: return "empty file";
-        case Fault::kTooLarge: return "too large";
-        case Fault::kTruncated: return "truncated";
-        case Fault::kBadMagic: return "not a package block";
-        case Fault::kBadVersion: return "unknown format version";
-        case Fault::kBadLength: return "inconsistent lengths";
-        case Fault::kBadChecksum: return "check value does not match";
-    }
-    return "damaged";
+  switch (f) {
+    case Fault::kOk:
+      return "valid";
+    case Fault::kEmpty:
+      return "empty file";
+    case Fault::kTooLarge:
+      return "too large";
+    case Fault::kTruncated:
+      return "truncated";
+    case Fault::kBadMagic:
+      return "not a package block";
+    case Fault::kBadVersion:
+      return "unknown format version";
+    case Fault::kBadLength:
+      return "inconsistent lengths";
+    case Fault::kBadChecksum:
+      return "check value does not match";
+  }
+  return "damaged";
 }
 
-
 bool BlockBuilder::Begin(uint32_t tag, const uint8_t* header, size_t headerLength) {
-    bytes_.clear();
-    records_ = 0;
-    ok_ = false;
-    if (headerLength > kMaxBlockHeader || (headerLength && !header)) return false;
-    bytes_.insert(bytes_.end(), kBlockMagic, kBlockMagic + 4);
-    Append16(bytes_, kFormatVersion);
-    Append16(bytes_, static_cast<uint16_t>(headerLength));
-    Append32(bytes_, tag);
-    Append32(bytes_, 0);  // record count, set by Finish
-    Append32(bytes_, 0);  // block length, set by Finish
-    if (headerLength) bytes_.insert(bytes_.end(), header, header + headerLength);
-    ok_ = true;
-    return true;
+  bytes_.clear();
+  records_ = 0;
+  ok_ = false;
+  if (headerLength > kMaxBlockHeader || (headerLength && !header)) return false;
+  bytes_.insert(bytes_.end(), kBlockMagic, kBlockMagic + 4);
+  Append16(bytes_, kFormatVersion);
+  Append16(bytes_, static_cast<uint16_t>(headerLength));
+  Append32(bytes_, tag);
+  Append32(bytes_, 0);  // record count, set by Finish
+  Append32(bytes_, 0);  // block length, set by Finish
+  if (headerLength) bytes_.insert(bytes_.end(), header, header + headerLength);
+  ok_ = true;
+  return true;
 }
 
 bool BlockBuilder::AddRecord(const uint8_t* recordHeader, size_t recordHeaderLength,
                              const uint8_t* data, size_t dataLength) {
-    if (!ok_) return false;
-    const bool argsOk = (recordHeaderLength == 0 || (recordHeaderLength == kRecordHeaderSize && recordHeader)) &&
-                        (dataLength == 0 || data);
-    const size_t grown = kRecordPrefixSize + recordHeaderLength;
-    if (!argsOk || dataLength > kMaxBlockLength ||
-        bytes_.size() + grown + dataLength + kCheckSize > kMaxBlockLength) {
-        ok_ = false;
-        bytes_.clear();
-        return false;
-    }
-    Append16(bytes_, static_cast<uint16_t>(recordHeaderLength));
-    Append32(bytes_, static_cast<uint32_t>(dataLength));
-    if (recordHeaderLength) bytes_.insert(bytes_.end(), recordHeader, recordHeader + recordHeaderLength);
-    if (dataLength) bytes_.insert(bytes_.end(), data, data + dataLength);
-    ++records_;
-    return true;
+  if (!ok_) return false;
+  const bool argsOk =
+      (recordHeaderLength == 0 || (recordHeaderLength == kRecordHeaderSize && recordHeader)) &&
+      (dataLength == 0 || data);
+  const size_t grown = kRecordPrefixSize + recordHeaderLength;
+  if (!argsOk || dataLength > kMaxBlockLength ||
+      bytes_.size() + grown + dataLength + kCheckSize > kMaxBlockLength) {
+    ok_ = false;
+    bytes_.clear();
+    return false;
+  }
+  Append16(bytes_, static_cast<uint16_t>(recordHeaderLength));
+  Append32(bytes_, static_cast<uint32_t>(dataLength));
+  if (recordHeaderLength)
+    bytes_.insert(bytes_.end(), recordHeader, recordHeader + recordHeaderLength);
+  if (dataLength) bytes_.insert(bytes_.end(), data, data + dataLength);
+  ++records_;
+  return true;
 }
 
 std::vector<uint8_t> BlockBuilder::Finish() {
-    if (!ok_) return {};
-    ok_ = false;
-    std::vector<uint8_t> out;
-    out.swap(bytes_);
-    Put32(out.data() + 12, records_);
-    Put32(out.data() + 16, static_cast<uint32_t>(out.size() + kCheckSize));
-    Append32(out, Crc32(0, out.data(), out.size()));
-    return out;
+  if (!ok_) return {};
+  ok_ = false;
+  std::vector<uint8_t> out;
+  out.swap(bytes_);
+  Put32(out.data() + 12, records_);
+  Put32(out.data() + 16, static_cast<uint32_t>(out.size() + kCheckSize));
+  Append32(out, Crc32(0, out.data(), out.size()));
+  return out;
 }
 
 std::vector<uint8_t> MakePackage(const std::vector<std::vector<uint8_t>>& blocks) {
-    std::vector<uint8_t> out;
-    for (const auto& b : blocks) out.insert(out.end(), b.begin(), b.end());
-    const size_t blocksLength = out.size();
-    PutTrailer(out, Crc32(0, out.data(), out.size()), blocks.size(), blocksLength);
-    return out;
+  std::vector<uint8_t> out;
+  for (const auto& b : blocks) out.insert(out.end(), b.begin(), b.end());
+  const size_t blocksLength = out.size();
+  PutTrailer(out, Crc32(0, out.data(), out.size()), blocks.size(), blocksLength);
+  return out;
 }
 
 ParsedPackage ParsePackage(const uint8_t* data, size_t length) {
-    ParsedPackage result;
-    if (length == 0) {
-        result.fault = Fault::kEmpty;
-        return result;
-    }
-    if (length > kMaxFileLength) {
-        result.fault = Fault::kTooLarge;
-        return result;
-    }
-    if (length < kTrailerSize) {
-        result.fault = Fault::kTruncated;
-        return result;
-    }
-    const uint8_t* t = data + length - kTrailerSize;
-    if (!SameMagic(t, kTrailerMagic)) {
-        result.fault = Fault::kBadMagic;
-        return result;
-    }
-    if (Get16(t + 4) != kFormatVersion) {
-        result.fault = Fault::kBadVersion;
-        return result;
-    }
-    const uint32_t blockCount = Get32(t + 8);
-    const size_t blocksLength = Get32(t + 12);
-    if (Get16(t + 6) != 0 || blocksLength != length - kTrailerSize) {
-        result.fault = Fault::kBadLength;
-        return result;
-    }
-    if (Crc32(0, data, length - kCheckSize) != Get32(t + 16)) {
-        result.fault = Fault::kBadChecksum;
-        return result;
-    }
-    // The smallest block is a prefix and a check value.
-    if (blockCount > blocksLength / (kBlockPrefixSize + kCheckSize)) {
-        result.fault = Fault::kBadLength;
-        return result;
-    }
-    std::vector<BlockView> blocks;
-    blocks.reserve(blockCount);
-    size_t at = 0;
-    for (uint32_t i = 0; i < blockCount; ++i) {
-        BlockView b;
-        const Fault f = ParseBlock(data, at, blocksLength - at, b);
-        if (f != Fault::kOk) {
-            result.fault = f;
-            return result;
-        }
-        at += b.length;
-        blocks.push_back(std::move(b));
-    }
-    if (at != blocksLength) {
-        result.fault = Fault::kBadLength;
-        return result;
-    }
-    result.fault = Fault::kOk;
-    result.blocks = std::move(blocks);
-    result.blocksLength = blocksLength;
+  ParsedPackage result;
+  if (length == 0) {
+    result.fault = Fault::kEmpty;
     return result;
+  }
+  if (length > kMaxFileLength) {
+    result.fault = Fault::kTooLarge;
+    return result;
+  }
+  if (length < kTrailerSize) {
+    result.fault = Fault::kTruncated;
+    return result;
+  }
+  const uint8_t* t = data + length - kTrailerSize;
+  if (!SameMagic(t, kTrailerMagic)) {
+    result.fault = Fault::kBadMagic;
+    return result;
+  }
+  if (Get16(t + 4) != kFormatVersion) {
+    result.fault = Fault::kBadVersion;
+    return result;
+  }
+  const uint32_t blockCount = Get32(t + 8);
+  const size_t blocksLength = Get32(t + 12);
+  if (Get16(t + 6) != 0 || blocksLength != length - kTrailerSize) {
+    result.fault = Fault::kBadLength;
+    return result;
+  }
+  if (Crc32(0, data, length - kCheckSize) != Get32(t + 16)) {
+    result.fault = Fault::kBadChecksum;
+    return result;
+  }
+  // The smallest block is a prefix and a check value.
+  if (blockCount > blocksLength / (kBlockPrefixSize + kCheckSize)) {
+    result.fault = Fault::kBadLength;
+    return result;
+  }
+  std::vector<BlockView> blocks;
+  blocks.reserve(blockCount);
+  size_t at = 0;
+  for (uint32_t i = 0; i < blockCount; ++i) {
+    BlockView b;
+    const Fault f = ParseBlock(data, at, blocksLength - at, b);
+    if (f != Fault::kOk) {
+      result.fault = f;
+      return result;
+    }
+    at += b.length;
+    blocks.push_back(std::move(b));
+  }
+  if (at != blocksLength) {
+    result.fault = Fault::kBadLength;
+    return result;
+  }
+  result.fault = Fault::kOk;
+  result.blocks = std::move(blocks);
+  result.blocksLength = blocksLength;
+  return result;
 }
 
 AppendPlan PlanAppend(const uint8_t* target, size_t targetLength, const uint8_t* source,
                       size_t sourceLength, bool begin) {
-    AppendPlan plan;
-    const ParsedPackage src = ParsePackage(source, sourceLength);
-    plan.sourceFault = src.fault;
-    if (src.fault != Fault::kOk) return plan;
-    if (src.blocks.empty()) {
-        plan.sourceFault = Fault::kEmpty;
-        return plan;
-    }
-    size_t keep = 0;
-    size_t keptBlocks = 0;
-    if (!begin && targetLength != 0) {
-        const ParsedPackage dst = ParsePackage(target, targetLength);
-        plan.targetFault = dst.fault;
-        if (dst.fault != Fault::kOk) return plan;
-        keep = dst.blocksLength;
-        keptBlocks = dst.blocks.size();
-    }
-    const size_t blocksLength = keep + src.blocksLength;
-    if (blocksLength + kTrailerSize > kMaxFileLength) {
-        plan.targetFault = Fault::kTooLarge;
-        return plan;
-    }
-    plan.tail.assign(source, source + src.blocksLength);
-    uint32_t crc = Crc32(0, target, keep);
-    crc = Crc32(crc, plan.tail.data(), plan.tail.size());
-    PutTrailer(plan.tail, crc, keptBlocks + src.blocks.size(), blocksLength);
-    plan.keep = keep;
-    plan.ok = true;
+  AppendPlan plan;
+  const ParsedPackage src = ParsePackage(source, sourceLength);
+  plan.sourceFault = src.fault;
+  if (src.fault != Fault::kOk) return plan;
+  if (src.blocks.empty()) {
+    plan.sourceFault = Fault::kEmpty;
     return plan;
+  }
+  size_t keep = 0;
+  size_t keptBlocks = 0;
+  if (!begin && targetLength != 0) {
+    const ParsedPackage dst = ParsePackage(target, targetLength);
+    plan.targetFault = dst.fault;
+    if (dst.fault != Fault::kOk) return plan;
+    keep = dst.blocksLength;
+    keptBlocks = dst.blocks.size();
+  }
+  const size_t blocksLength = keep + src.blocksLength;
+  if (blocksLength + kTrailerSize > kMaxFileLength) {
+    plan.targetFault = Fault::kTooLarge;
+    return plan;
+  }
+  plan.tail.assign(source, source + src.blocksLength);
+  uint32_t crc = Crc32(0, target, keep);
+  crc = Crc32(crc, plan.tail.data(), plan.tail.size());
+  PutTrailer(plan.tail, crc, keptBlocks + src.blocks.size(), blocksLength);
+  plan.keep = keep;
+  plan.ok = true;
+  return plan;
 }
 
 std::string TagText(uint32_t tag) {
-    std::string s;
-    for (int i = 0; i < 4; ++i) {
-        const unsigned c = (tag >> (8 * i)) & 0xFF;
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
-            s += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            s += buf;
-        }
+  std::string s;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned c = (tag >> (8 * i)) & 0xFF;
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+      s += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      s += buf;
     }
-    return s;
+  }
+  return s;
 }
 
 }  // namespace pkg

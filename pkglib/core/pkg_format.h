@@ -56,14 +56,14 @@ constexpr uint64_t kMaxFileLength = 64u * 1024 * 1024;   // a file larger than t
 
 // Why a file was refused; kOk when it was not.
 enum class Fault {
-    kOk,
-    kEmpty,         // no bytes at all (not a package, but a fine start for an append)
-    kTooLarge,      // file or block beyond the limits above
-    kTruncated,     // fewer bytes than the framing announces
-    kBadMagic,      // block or trailer magic wrong
-    kBadVersion,    // a version this reader does not know
-    kBadLength,     // a length field inconsistent with its neighbours
-    kBadChecksum,   // a check value does not match
+  kOk,
+  kEmpty,        // no bytes at all (not a package, but a fine start for an append)
+  kTooLarge,     // file or block beyond the limits above
+  kTruncated,    // fewer bytes than the framing announces
+  kBadMagic,     // block or trailer magic wrong
+  kBadVersion,   // a version this reader does not know
+  kBadLength,    // a length field inconsistent with its neighbours
+  kBadChecksum,  // a check value does not match
 };
 const char* FaultText(Fault f);
 
@@ -79,18 +79,18 @@ using ksvlayout::Put32;
 // Builds one block in memory. Begin, AddRecord..., Finish; a failed call leaves the builder
 // unusable (Finish then fails too) so that half a block is never written.
 class BlockBuilder {
-public:
-    bool Begin(uint32_t tag, const uint8_t* header, size_t headerLength);
-    bool AddRecord(const uint8_t* recordHeader, size_t recordHeaderLength, const uint8_t* data,
-                   size_t dataLength);
-    // The finished block's bytes, or an empty vector on failure.
-    std::vector<uint8_t> Finish();
-    bool ok() const { return ok_; }
+ public:
+  bool Begin(uint32_t tag, const uint8_t* header, size_t headerLength);
+  bool AddRecord(const uint8_t* recordHeader, size_t recordHeaderLength, const uint8_t* data,
+                 size_t dataLength);
+  // The finished block's bytes, or an empty vector on failure.
+  std::vector<uint8_t> Finish();
+  bool ok() const { return ok_; }
 
-private:
-    std::vector<uint8_t> bytes_;
-    uint32_t records_ = 0;
-    bool ok_ = false;
+ private:
+  std::vector<uint8_t> bytes_;
+  uint32_t records_ = 0;
+  bool ok_ = false;
 };
 
 // A complete package file from a list of finished blocks.
@@ -98,27 +98,27 @@ std::vector<uint8_t> MakePackage(const std::vector<std::vector<uint8_t>>& blocks
 
 // Views into a parsed file; valid while the parsed bytes live.
 struct RecordView {
-    const uint8_t* header;  // null when the record has no header
-    size_t headerLength;    // 0 or 14
-    const uint8_t* data;
-    size_t dataLength;
-    uint16_t type() const { return header ? Get16(header) : 0; }
-    uint16_t id() const { return header ? Get16(header + 10) : 0; }
+  const uint8_t* header;  // null when the record has no header
+  size_t headerLength;    // 0 or 14
+  const uint8_t* data;
+  size_t dataLength;
+  uint16_t type() const { return header ? Get16(header) : 0; }
+  uint16_t id() const { return header ? Get16(header + 10) : 0; }
 };
 
 struct BlockView {
-    uint32_t tag;
-    const uint8_t* header;
-    size_t headerLength;
-    size_t offset;  // of the block in the file
-    size_t length;  // L
-    std::vector<RecordView> records;
+  uint32_t tag;
+  const uint8_t* header;
+  size_t headerLength;
+  size_t offset;  // of the block in the file
+  size_t length;  // L
+  std::vector<RecordView> records;
 };
 
 struct ParsedPackage {
-    Fault fault = Fault::kEmpty;
-    std::vector<BlockView> blocks;  // empty unless fault == kOk
-    size_t blocksLength = 0;        // offset of the trailer
+  Fault fault = Fault::kEmpty;
+  std::vector<BlockView> blocks;  // empty unless fault == kOk
+  size_t blocksLength = 0;        // offset of the trailer
 };
 
 // Parses and checks a whole file. Nothing is returned for a damaged file.
@@ -126,11 +126,11 @@ ParsedPackage ParsePackage(const uint8_t* data, size_t length);
 
 // What PkgAppendBlock writes: the target keeps its first `keep` bytes and gets `tail` after them.
 struct AppendPlan {
-    bool ok = false;
-    Fault targetFault = Fault::kOk;
-    Fault sourceFault = Fault::kOk;
-    size_t keep = 0;
-    std::vector<uint8_t> tail;
+  bool ok = false;
+  Fault targetFault = Fault::kOk;
+  Fault sourceFault = Fault::kOk;
+  size_t keep = 0;
+  std::vector<uint8_t> tail;
 };
 
 // Plans the append of every block of `source` to `target` (begin: the target is started anew and
@@ -142,10 +142,10 @@ AppendPlan PlanAppend(const uint8_t* target, size_t targetLength, const uint8_t*
 // The tag as text, with non-printing bytes as \xNN.
 std::string TagText(uint32_t tag);
 inline uint32_t MakeTag(const char* four) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(four[0])) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(four[1])) << 8) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(four[2])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(four[3])) << 24);
+  return static_cast<uint32_t>(static_cast<uint8_t>(four[0])) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(four[1])) << 8) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(four[2])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(four[3])) << 24);
 }
 
 }  // namespace pkg

@@ -7,7 +7,7 @@
 
 namespace {
 
-using suitetest::HexFixtureBytes;
+using suite_test::HexFixtureBytes;
 
 TEST(FuzzFixtures, ReplayWithoutCrash) {
   ASSERT_GT(sizeof(kRlmFixtures) / sizeof(kRlmFixtures[0]), 0u);

@@ -125,10 +125,7 @@ void Close(HWND dialog, bool keep) {
 
 HWND BuildRuleDialog() { return g_build; }
 
-HWND DialogOwner() {
-  HWND modeless = frame::G().modeless;
-  return modeless ? modeless : frame::G().mainWindow;
-}
+HWND DialogOwner() { return frame::DialogOwner(); }
 
 int CheckChosenName(const char* name) {
   std::string part = suite::NameOfPath(name ? name : "");
@@ -192,15 +189,9 @@ int ShowMessage(HWND owner, unsigned message, const char* text, UINT style, unsi
 }
 
 void ShowBuildRuleLine(HWND window) {
-  frame::Globals& g = frame::G();
-  if (g.modeless) return;
   const char* name = S().administrator ? "BuildRule" : "BuildUserRule";
-  HWND dialog = CreateDialogParamA(g.instance, name, window, BUILDRULEDLGPROC, 0);
-  if (!dialog) return;
-  g.modeless = dialog;
-  g_build = dialog;
-  EnableMenuItem(GetMenu(window), IDM_BUILD_RULE, MF_BYCOMMAND | MF_GRAYED);
-  ShowWindow(dialog, SW_SHOW);
+  HWND dialog = frame::OpenModeless(window, name, BUILDRULEDLGPROC, 0, IDM_BUILD_RULE);
+  if (dialog) g_build = dialog;
 }
 
 }  // namespace rlm
@@ -269,13 +260,10 @@ FRAME_PROC INT_PTR CALLBACK BUILDRULEDLGPROC(HWND dialog, UINT message, WPARAM w
       }
       return FALSE;
     }
-    case WM_DESTROY: {
-      frame::Globals& g = frame::G();
-      if (g.modeless == dialog) g.modeless = nullptr;
+    case WM_DESTROY:
       g_build = nullptr;
-      PostMessageA(g.mainWindow, frame::kModelessEnded, 0, 0);
+      frame::ModelessDestroyed(dialog);
       return FALSE;
-    }
   }
   return FALSE;
 }

@@ -77,10 +77,7 @@ bool WaitsForModeless(UINT id) {
 void ModelessEnded(HWND window) {
   frame::Globals& g = frame::G();
   State& s = S();
-  g.modeless = nullptr;
-  HMENU menu = GetMenu(window);
-  EnableItem(menu, IDM_REPORT_DISPLAY, true);
-  EnableItem(menu, IDM_BUILD_RULE, true);
+  frame::ModelessEnded(window);
   UINT pending = s.pendingCommand ? s.pendingCommand : s.pendingModelessCommand;
   s.pendingCommand = 0;
   s.pendingModelessCommand = 0;

@@ -101,13 +101,7 @@ UINT AllReportContext(int, void*) { return HC_REPORT_DISPLAY; }
 }  // namespace
 
 void ShowReportDisplay(HWND window) {
-  frame::Globals& g = frame::G();
-  if (g.modeless) return;
-  HWND dialog = CreateDialogParamA(g.instance, "ShowResponse", window, RESPONSEDLGPROC, 0);
-  if (!dialog) return;
-  g.modeless = dialog;
-  EnableMenuItem(GetMenu(window), IDM_REPORT_DISPLAY, MF_BYCOMMAND | MF_GRAYED);
-  ShowWindow(dialog, SW_SHOW);
+  frame::OpenModeless(window, "ShowResponse", RESPONSEDLGPROC, 0, IDM_REPORT_DISPLAY);
 }
 
 }  // namespace rlm
@@ -164,12 +158,9 @@ FRAME_PROC INT_PTR CALLBACK RESPONSEDLGPROC(HWND dialog, UINT message, WPARAM wP
       }
       return FALSE;
     }
-    case WM_DESTROY: {
-      frame::Globals& g = frame::G();
-      if (g.modeless == dialog) g.modeless = nullptr;
-      PostMessageA(g.mainWindow, frame::kModelessEnded, 0, 0);
+    case WM_DESTROY:
+      frame::ModelessDestroyed(dialog);
       return FALSE;
-    }
     case WM_NCDESTROY:
       delete StateOf(dialog);
       SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);

@@ -1,6 +1,6 @@
 #include "logoff.h"
 
-namespace signoutcore {
+namespace signout {
 
 LogoffOutcome RunLogoff(LogoffPort& port) {
   port.EndSessionQuery(KSVQ_END_SESSION_BEGINS);
@@ -9,4 +9,4 @@ LogoffOutcome RunLogoff(LogoffPort& port) {
   return LogoffOutcome::kRefused;
 }
 
-}  // namespace signoutcore
+}  // namespace signout

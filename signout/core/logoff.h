@@ -6,7 +6,7 @@
 
 #include "ksv_codes.h"
 
-namespace signoutcore {
+namespace signout {
 
 class LogoffPort {
  public:
@@ -28,4 +28,4 @@ enum class LogoffOutcome {
 // refused, the kernel is told the end was abandoned.
 LogoffOutcome RunLogoff(LogoffPort& port);
 
-}  // namespace signoutcore
+}  // namespace signout

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace signoutcore {
+namespace signout {
 namespace {
 
 // Records the calls in order: "k1" / "k2" for the kernel sub-codes, "W" for Windows.
@@ -39,4 +39,4 @@ TEST(Logoff, KernelIsToldBeforeAndAfterARefusal) {
 }
 
 }  // namespace
-}  // namespace signoutcore
+}  // namespace signout

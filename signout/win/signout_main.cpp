@@ -23,7 +23,7 @@ struct Texts {
 // WM_ENDSESSION that cancels the end then counts as a refusal.
 bool g_endRequested = false;
 
-class KernelAndWindows : public signoutcore::LogoffPort {
+class KernelAndWindows : public signout::LogoffPort {
  public:
   std::uint8_t EndSessionQuery(std::uint16_t sub) override {
     return KSV_STATUS(KsvQuery(KSVQ_END_SESSION, sub, nullptr));
@@ -33,7 +33,7 @@ class KernelAndWindows : public signoutcore::LogoffPort {
 
 void Logoff() {
   KernelAndWindows port;
-  g_endRequested = signoutcore::RunLogoff(port) == signoutcore::LogoffOutcome::kWindowsEnding;
+  g_endRequested = signout::RunLogoff(port) == signout::LogoffOutcome::kWindowsEnding;
 }
 
 void AskAndLogoff(HWND owner) {

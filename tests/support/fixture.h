@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace suitetest {
+namespace suite_test {
 
 struct Fixture {
     const char *name;  // file name
@@ -61,4 +61,4 @@ inline std::string FixtureTag(const char *text, const char *name) {
     return std::string();
 }
 
-}  // namespace suitetest
+}  // namespace suite_test

@@ -222,17 +222,17 @@ TEST(ConfigFileRoundTrip, EveryKeptByteComesBack) {
     EXPECT_TRUE(back.slots[i].bytes == image.slots[i].bytes) << "slot " << i;
   }
   image.logonParams[18] = 15;
-  EXPECT_TRUE(back.logonParams == image.logonParams);
-  EXPECT_TRUE(back.clearanceNames == image.clearanceNames);
-  EXPECT_TRUE(back.customNames == image.customNames);
-  EXPECT_TRUE(back.timeZone == image.timeZone);
-  EXPECT_TRUE(back.auditProfile == image.auditProfile);
-  EXPECT_TRUE(back.auditControl == image.auditControl);
-  EXPECT_TRUE(back.auditCascade == image.auditCascade);
-  EXPECT_TRUE(back.accessTuples == image.accessTuples);
-  EXPECT_TRUE(back.accessMatrix == image.accessMatrix);
-  EXPECT_TRUE(back.sessionControl == image.sessionControl);
-  EXPECT_TRUE(back.authentication == image.authentication);
+  EXPECT_EQ(back.logonParams, image.logonParams);
+  EXPECT_EQ(back.clearanceNames, image.clearanceNames);
+  EXPECT_EQ(back.customNames, image.customNames);
+  EXPECT_EQ(back.timeZone, image.timeZone);
+  EXPECT_EQ(back.auditProfile, image.auditProfile);
+  EXPECT_EQ(back.auditControl, image.auditControl);
+  EXPECT_EQ(back.auditCascade, image.auditCascade);
+  EXPECT_EQ(back.accessTuples, image.accessTuples);
+  EXPECT_EQ(back.accessMatrix, image.accessMatrix);
+  EXPECT_EQ(back.sessionControl, image.sessionControl);
+  EXPECT_EQ(back.authentication, image.authentication);
   EXPECT_EQ(back.tokenPort, -5);
   EXPECT_EQ(back.logonMethod, kMethodTokenV4);
   EXPECT_FALSE(back.des.HoldsKeys());  // the DES blocks are never read

@@ -96,10 +96,10 @@ TEST_F(FileTest, ReadBackLoadsTheConfigurationBlockOnly) {
   for (int i = 0; i < im.SlotCount(); ++i) {
     EXPECT_TRUE(re.slots[i].bytes == im.slots[i].bytes) << "slot " << i;
   }
-  EXPECT_TRUE(re.clearanceNames == im.clearanceNames);
-  EXPECT_TRUE(re.timeZone == im.timeZone);
-  EXPECT_TRUE(re.accessTuples == im.accessTuples);
-  EXPECT_TRUE(re.accessMatrix == im.accessMatrix);
+  EXPECT_EQ(re.clearanceNames, im.clearanceNames);
+  EXPECT_EQ(re.timeZone, im.timeZone);
+  EXPECT_EQ(re.accessTuples, im.accessTuples);
+  EXPECT_EQ(re.accessMatrix, im.accessMatrix);
   EXPECT_EQ(re.ConfigId(), "FILECFG");
   EXPECT_EQ(re.logonParams[lay::kLpFixed], lay::kLpFixedValue);
   EXPECT_EQ(re.tokenPort, -4);

@@ -184,16 +184,16 @@ TEST_F(ExchangeTest, ImageToKernelToImageKeepsTheCarriedBytes) {
     EXPECT_EQ(std::memcmp(want.user(), got.user(), lay::kUserRecordSize), 0);
     EXPECT_EQ(std::memcmp(want.groups(), got.groups(), 4 * G), 0);
   }
-  EXPECT_TRUE(re.customNames == im.customNames);
-  EXPECT_TRUE(re.sessionControl == im.sessionControl);
-  EXPECT_TRUE(re.auditProfile == im.auditProfile);
-  EXPECT_TRUE(re.auditControl == im.auditControl);
-  EXPECT_TRUE(re.auditCascade == im.auditCascade);
-  EXPECT_TRUE(re.authentication == im.authentication);
+  EXPECT_EQ(re.customNames, im.customNames);
+  EXPECT_EQ(re.sessionControl, im.sessionControl);
+  EXPECT_EQ(re.auditProfile, im.auditProfile);
+  EXPECT_EQ(re.auditControl, im.auditControl);
+  EXPECT_EQ(re.auditCascade, im.auditCascade);
+  EXPECT_EQ(re.authentication, im.authentication);
   EXPECT_EQ(re.tokenPort, -5);
   auto lp = im.logonParams;
   lp[lay::kLpFixed] = lay::kLpFixedValue;  // the fixed byte goes out as 15
-  EXPECT_TRUE(re.logonParams == lp);
+  EXPECT_EQ(re.logonParams, lp);
   EXPECT_EQ(re.ConfigId(), "ROUND-TRIP");
 }
 
