@@ -47,8 +47,10 @@ int Fail(const std::string &what, unsigned status) {
     return 1;
 }
 
-// Outside text (a file name, a PID) as a message shows it: control bytes escaped, cut.
-std::string Shown(const std::string &text) { return EscapedText(text, 80); }
+// Outside text (a PID, a word) as a message shows it: control bytes escaped, cut to 80
+// characters; a file name is cut only past the 260 characters of a path.
+std::string Shown(const std::string &text, std::size_t maxChars = 80) { return EscapedText(text, maxChars); }
+std::string ShownFile(const std::string &file) { return Shown(file, 260); }
 
 // Why the store did not load: missing, or damaged in which file.
 int StoreFail(std::uint8_t status) {
@@ -251,14 +253,14 @@ bool ReadScript(const std::string &file, std::string &text) {
         const char *why = kind == ksvfile::FileKind::kMissing     ? "no such file"
                           : kind == ksvfile::FileKind::kDirectory ? "a directory, not a file"
                                                                   : "a device, not a disk file";
-        Fail("cannot read " + Shown(file) + ": " + why, 11);
+        Fail("cannot read " + ShownFile(file) + ": " + why, 11);
         return false;
     }
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     long long size = ok ? _ftelli64(f) : -1;
     if (size < 0 || static_cast<std::uint64_t>(size) > kMaxScript) {
         std::fclose(f);
-        Fail("cannot read " + Shown(file) + ": " +
+        Fail("cannot read " + ShownFile(file) + ": " +
                  (size < 0 ? std::string("its size is unknown")
                            : "it has " + std::to_string(size) + " bytes, more than the 64 MB (67108864 bytes) a script may have"),
              8);
@@ -267,7 +269,7 @@ bool ReadScript(const std::string &file, std::string &text) {
     text.resize(static_cast<std::size_t>(size));
     ok = std::fseek(f, 0, SEEK_SET) == 0 && std::fread(&text[0], 1, text.size(), f) == text.size();
     std::fclose(f);
-    if (!ok) Fail("cannot read " + Shown(file), 16);
+    if (!ok) Fail("cannot read " + ShownFile(file), 16);
     return ok;
 }
 
@@ -282,7 +284,7 @@ int Activity(const std::string &file) {
     std::vector<AuditEntry> entries;
     ActivityError err;
     if (!ParseActivityScript(text, KernelUserLookup(tx.state, tx.slots), entries, err)) {
-        std::fprintf(stderr, "ksvctl: %s line %zu: %s\n", Shown(file).c_str(), static_cast<std::size_t>(err.line),
+        std::fprintf(stderr, "ksvctl: %s line %zu: %s\n", ShownFile(file).c_str(), static_cast<std::size_t>(err.line),
                      err.message.c_str());
         return 1;
     }

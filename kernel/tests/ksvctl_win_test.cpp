@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -258,6 +259,28 @@ TEST_F(Ksvctl, HostileFailedLogonShowsInTheReport) {
     std::string rows = ReadFileBytes(cdf);
     EXPECT_NE(rows.find("\"4\",\"FLOGON\",\"FLOGONEVIL\\x0A:\""), std::string::npos) << rows;
     EXPECT_NE(rows.find("\"4\",\"FLOGON\",\"FLOGONPPPPPPPP:\""), std::string::npos) << rows;
+}
+
+// An audit log named after a device is neither opened nor written: the records go to the cascade
+// log, and ksvctl names it.
+TEST_F(Ksvctl, ALogNamedAfterADeviceIsNotWritten) {
+    for (const char *device : {"AUX", "COM1", "NUL"}) {
+        SCOPED_TRACE(device);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(KSV_STATUS(KsvOpen()), 0);
+        std::uint8_t control[44] = {};
+        ASSERT_EQ(KSV_STATUS(KsvQuery(KSVQ_GET_AUDIT_INFO, 0, control)), 0);
+        std::memset(control + 2, 0, 42);
+        std::memcpy(control + 2, device, std::strlen(device));
+        ASSERT_EQ(KSV_STATUS(KsvQuery(KSVQ_SET_AUDIT_INFO, 0, control)), 0);
+        KsvClose();
+        std::string out;
+        EXPECT_EQ(Run("lock", &out), 0u);
+        EXPECT_EQ(out, "workstation lock (audited to " + cascade + ")\r\n");
+        EXPECT_EQ(Records(cascade), "42 8");
+        EXPECT_EQ(Records(log), kDemoLog);
+    }
 }
 
 // A damaged store is not replaced by accident, and is replaced when asked.

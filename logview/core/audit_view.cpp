@@ -1,5 +1,7 @@
 #include "audit_view.h"
 
+#include <memory>
+
 #include <cstring>
 #include <vector>
 
@@ -67,7 +69,8 @@ LoadResult AuditView::Load(const std::string &name) {
                    ? LoadResult::kNotDiskFile
                    : LoadResult::kOpenFailed;
     }
-    if (FileSize(file_) > kMaxViewFileSize) {
+    const std::uint64_t fileSize = FileSize(file_);
+    if (fileSize > kMaxViewFileSize) {
         std::fclose(file_);
         file_ = nullptr;
         return LoadResult::kTooLarge;
@@ -81,12 +84,15 @@ LoadResult AuditView::Load(const std::string &name) {
     IndexWriter writer;
     writer.out = index_;
     IndexBuilder builder(AddEntry, &writer);
-    std::vector<std::uint8_t> block(kReadBlock);
+    // A small file gets a small buffer (one byte more than it holds, so the first read ends it);
+    // the buffer is never zeroed, only read into.
+    const std::size_t blockSize = fileSize < kReadBlock ? std::size_t(fileSize) + 1 : kReadBlock;
+    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[blockSize]);
     bool readError = false;
     for (;;) {
-        std::size_t n = std::fread(block.data(), 1, block.size(), file_);
-        if (n > 0 && !builder.Feed(block.data(), n)) break;
-        if (n < block.size()) {
+        std::size_t n = std::fread(block.get(), 1, blockSize, file_);
+        if (n > 0 && !builder.Feed(block.get(), n)) break;
+        if (n < blockSize) {
             readError = std::ferror(file_) != 0;
             break;
         }
@@ -133,7 +139,11 @@ bool AuditView::ForEachRow(
     std::FILE *index, std::uint32_t count,
     const std::function<bool(const IndexEntry &, const char *, std::size_t)> &visit) {
     std::vector<std::uint8_t> entries(kEntryBlock * kIndexEntrySize);
-    std::vector<char> window(kReadBlock);
+    // No row is longer than the file, so a small file needs no more window than its size.
+    const std::uint64_t fileSize = FileSize(file_);
+    const std::size_t windowSize = fileSize < kReadBlock ? std::size_t(fileSize) + 1 : kReadBlock;
+    std::unique_ptr<char[]> windowBuffer(new char[windowSize]);
+    char *const window = windowBuffer.get();
     std::uint64_t windowStart = 0, windowEnd = 0;  // bytes of the file held in window
     if (!SeekFile(index, 0)) return false;
     std::uint32_t done = 0;
@@ -146,12 +156,12 @@ bool AuditView::ForEachRow(
             std::uint64_t end = std::uint64_t(e.offset) + e.length;
             if (e.offset < windowStart || end > windowEnd) {
                 if (!SeekFile(file_, e.offset)) return false;
-                std::size_t got = std::fread(window.data(), 1, window.size(), file_);
+                std::size_t got = std::fread(window, 1, windowSize, file_);
                 windowStart = e.offset;
                 windowEnd = e.offset + got;
                 if (end > windowEnd) return false;
             }
-            if (!visit(e, window.data() + (e.offset - windowStart), e.length)) return false;
+            if (!visit(e, window + (e.offset - windowStart), e.length)) return false;
         }
         done += n;
     }

@@ -4,7 +4,34 @@
 
 #include "byte_io.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace logview {
+
+namespace {
+
+// The first byte c in [p, p + n), or null: sixteen bytes a step (the C library's memchr is a
+// byte loop in some runtimes the programs run on).
+const std::uint8_t *FindByte(const std::uint8_t *p, std::size_t n, std::uint8_t c) {
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi8(static_cast<char>(c));
+    while (n >= 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(block, want));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+        n -= 16;
+    }
+#endif
+    for (; n > 0; ++p, --n) {
+        if (*p == c) return p;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 void EncodeIndexEntry(const IndexEntry &e, std::uint8_t out[kIndexEntrySize]) {
     ksvlayout::Put32(out, e.offset);
@@ -29,7 +56,7 @@ void IndexBuilder::Emit(std::uint64_t start, std::size_t length) {
 
 bool IndexBuilder::Feed(const std::uint8_t *data, std::size_t size) {
     if (ended_) return false;
-    const std::uint8_t *eof = static_cast<const std::uint8_t *>(std::memchr(data, 26, size));
+    const std::uint8_t *eof = FindByte(data, size, 26);
     if (eof) {
         size = static_cast<std::size_t>(eof - data);
         ended_ = true;
@@ -61,7 +88,7 @@ bool IndexBuilder::Feed(const std::uint8_t *data, std::size_t size) {
         std::size_t room = kMaxRowBytes - count_;
         std::size_t avail = size - i;
         std::size_t look = avail < room ? avail : room;
-        const std::uint8_t *lf = static_cast<const std::uint8_t *>(std::memchr(data + i, '\n', look));
+        const std::uint8_t *lf = FindByte(data + i, look, '\n');
         if (lf) {
             std::size_t take = static_cast<std::size_t>(lf - (data + i)) + 1;
             bool cr = take >= 2 ? data[i + take - 2] == '\r' : lastWasCr_;

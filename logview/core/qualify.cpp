@@ -29,6 +29,7 @@ bool QualifierTable::Add(int column, int op, const std::string &value) {
             q.op = op;
             q.value = value.substr(0, kQualifierValueMax);
             ++used_;
+            Index();
             return true;
         }
     }
@@ -41,6 +42,17 @@ void QualifierTable::FreeColumn(int column) {
             q = Qualifier{};
             --used_;
         }
+    }
+    Index();
+}
+
+void QualifierTable::Index() {
+    int n = 0;
+    lastColumn_ = 0;
+    for (int i = 0; i < kQualifierSlots; ++i) {
+        if (slots_[i].column == 0) continue;
+        order_[n++] = static_cast<unsigned char>(i);
+        if (slots_[i].column > lastColumn_) lastColumn_ = slots_[i].column;
     }
 }
 
@@ -91,58 +103,73 @@ ValueCheck CheckValue(int column, const std::string &value) {
 
 namespace {
 
-// "mm/dd/yy" as "yy/mm/dd": the three two-character parts swapped, separators kept.
-std::string YearFirst(const std::string &date) {
-    std::string d = date;
-    if (d.size() < 8) d.append(8 - d.size(), ' ');
-    std::string out = d.substr(6, 2);
-    out += d[2];
-    out += d.substr(0, 2);
-    out += d[5];
-    out += d.substr(3, 2);
-    out += d.substr(8);
-    return out;
+// "mm/dd/yy" as "yy/mm/dd": the three two-character parts swapped, separators kept; a shorter
+// field is padded with blanks first.
+std::size_t YearFirst(const char *date, std::size_t n, char *out) {
+    char d[96];
+    std::size_t m = n < sizeof d ? n : sizeof d - 1;
+    std::memcpy(d, date, m);
+    while (m < 8) d[m++] = ' ';
+    out[0] = d[6]; out[1] = d[7]; out[2] = d[2]; out[3] = d[0]; out[4] = d[1];
+    out[5] = d[5]; out[6] = d[3]; out[7] = d[4];
+    std::memcpy(out + 8, d + 8, m - 8);
+    return m;
 }
 
-std::string TwoDigits(const std::string &number) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%02d", std::atoi(number.c_str()));
-    return buf;
+std::size_t TwoDigits(const char *number, std::size_t n, char *out) {
+    char buf[96];
+    std::size_t m = n < sizeof buf ? n : sizeof buf - 1;
+    std::memcpy(buf, number, m);
+    buf[m] = '\0';
+    return static_cast<std::size_t>(std::snprintf(out, 24, "%02d", std::atoi(buf)));
 }
 
-std::string Upper(std::string s) {
-    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+inline unsigned char Up(char c) { return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// Byte order (with the case flag) or ignoring case: negative, zero or positive.
+int CompareText(const char *a, std::size_t an, const char *b, std::size_t bn, bool caseSensitive) {
+    std::size_t n = an < bn ? an : bn;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = caseSensitive ? static_cast<unsigned char>(a[i]) : Up(a[i]);
+        unsigned char y = caseSensitive ? static_cast<unsigned char>(b[i]) : Up(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return an == bn ? 0 : (an < bn ? -1 : 1);
 }
 
-int CompareText(const std::string &a, const std::string &b, bool caseSensitive) {
-    const std::string x = caseSensitive ? a : Upper(a);
-    const std::string y = caseSensitive ? b : Upper(b);
-    int r = std::strcmp(x.c_str(), y.c_str());
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+bool Contains(const char *f, std::size_t fn, const char *v, std::size_t vn, bool caseSensitive) {
+    if (vn == 0) return true;
+    for (std::size_t i = 0; i + vn <= fn; ++i) {
+        std::size_t k = 0;
+        while (k < vn && (caseSensitive ? f[i + k] == v[k] : Up(f[i + k]) == Up(v[k]))) ++k;
+        if (k == vn) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-bool CompareField(int column, int op, const std::string &field, const std::string &value,
-                  bool caseSensitive) {
-    std::string f = field, v = value;
+bool CompareField(int column, int op, const char *field, std::size_t fieldLength,
+                  const std::string &value, bool caseSensitive) {
+    const char *f = field;
+    std::size_t fn = fieldLength;
+    const char *v = value.data();
+    std::size_t vn = value.size();
+    char fb[100], vb[100];
     ColumnType type = column >= 1 && column <= kColumnCount ? Column(column - 1).type : ColumnType::kText;
     if (type == ColumnType::kNumber) {
-        f = TwoDigits(f);
-        v = TwoDigits(v);
+        fn = TwoDigits(f, fn, fb);
+        vn = TwoDigits(v, vn, vb);
+        f = fb;
+        v = vb;
     } else if (type == ColumnType::kDate) {
-        f = YearFirst(f);
-        v = YearFirst(v);
+        fn = YearFirst(f, fn, fb);
+        vn = YearFirst(v, vn, vb);
+        f = fb;
+        v = vb;
     }
-    if (op == kCS) {
-        if (!caseSensitive) {
-            f = Upper(f);
-            v = Upper(v);
-        }
-        return f.find(v) != std::string::npos;
-    }
-    int r = CompareText(f, v, caseSensitive);
+    if (op == kCS) return Contains(f, fn, v, vn, caseSensitive);
+    int r = CompareText(f, fn, v, vn, caseSensitive);
     switch (op) {
         case kLT: return r < 0;
         case kLE: return r <= 0;
@@ -152,6 +179,25 @@ bool CompareField(int column, int op, const std::string &field, const std::strin
         case kNE: return r != 0;
     }
     return false;
+}
+
+bool CompareField(int column, int op, const std::string &field, const std::string &value,
+                  bool caseSensitive) {
+    return CompareField(column, op, field.data(), field.size(), value, caseSensitive);
+}
+
+bool QualifierTable::HoldsForText(const char *text, std::size_t length, bool caseSensitive) const {
+    if (used_ == 0) return true;
+    RowFields row;
+    ParseRowFields(text, length, lastColumn_ - 1, &row);
+    for (int k = 0; k < used_; ++k) {
+        const Qualifier &q = slots_[order_[k]];
+        if (!CompareField(q.column, q.op, row.text[q.column - 1], row.length[q.column - 1], q.value,
+                          caseSensitive)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace logview

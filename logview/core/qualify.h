@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,12 +37,17 @@ public:
     // Frees every slot of the column.
     void FreeColumn(int column);
     bool Holds(const ViewRow &row, bool caseSensitive) const;
+    // The row test on a row's text: only the columns compared are parsed.
+    bool HoldsForText(const char *text, std::size_t length, bool caseSensitive) const;
     // Whether any used slot exists.
     bool empty() const { return used_ == 0; }
 
 private:
+    void Index();  // the used slots in slot order, and the last column compared
     std::array<Qualifier, kQualifierSlots> slots_;
     int used_ = 0;
+    std::array<unsigned char, kQualifierSlots> order_{};
+    int lastColumn_ = 0;
 };
 
 // Characters a value of the column accepts as typed: any for text columns; digits for Activity
@@ -56,5 +62,7 @@ ValueCheck CheckValue(int column, const std::string &value);
 // One criterion against a field of a row.
 bool CompareField(int column, int op, const std::string &field, const std::string &value,
                   bool caseSensitive);
+bool CompareField(int column, int op, const char *field, std::size_t fieldLength,
+                  const std::string &value, bool caseSensitive);
 
 }  // namespace logview

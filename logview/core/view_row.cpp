@@ -2,13 +2,14 @@
 
 namespace logview {
 
-ViewRow ParseViewRow(const char *text, std::size_t length) {
-    ViewRow row;
+void ParseRowFields(const char *text, std::size_t length, int lastColumn, RowFields *out) {
+    for (int f = 0; f < kColumnCount; ++f) out->length[f] = 0;
     std::size_t pos = 0;
-    for (int f = 0; f < kColumnCount; ++f) {
+    for (int f = 0; f <= lastColumn && f < kColumnCount; ++f) {
         if (length - pos <= 2) break;
         if (text[pos] == '"') ++pos;  // the opening quote
-        std::string &out = row.field[f];
+        char *dst = out->text[f];
+        std::size_t n = 0;
         const std::size_t limit = static_cast<std::size_t>(Column(f).parsedWidth);
         bool lineEnd = false;
         while (pos < length) {
@@ -16,7 +17,7 @@ ViewRow ParseViewRow(const char *text, std::size_t length) {
             if (c == '"') {
                 const unsigned char next = pos + 1 < length ? static_cast<unsigned char>(text[pos + 1]) : 0;
                 if (next == '"') {
-                    if (out.size() < limit) out += '"';
+                    if (n < limit) dst[n++] = '"';
                     pos += 2;
                     continue;
                 }
@@ -29,11 +30,19 @@ ViewRow ParseViewRow(const char *text, std::size_t length) {
                     break;
                 }
             }
-            if (out.size() < limit) out += c;
+            if (n < limit) dst[n++] = c;
             ++pos;
         }
+        out->length[f] = static_cast<unsigned char>(n);
         if (lineEnd || pos >= length) break;
     }
+}
+
+ViewRow ParseViewRow(const char *text, std::size_t length) {
+    RowFields fields;
+    ParseRowFields(text, length, kColumnCount - 1, &fields);
+    ViewRow row;
+    for (int f = 0; f < kColumnCount; ++f) row.field[f].assign(fields.text[f], fields.length[f]);
     return row;
 }
 

@@ -22,6 +22,14 @@ struct ViewRow {
 
 ViewRow ParseViewRow(const char *text, std::size_t length);
 
+// The same parse into fixed buffers (no allocation), up to the field `lastColumn` (0-based)
+// only: the row test of a qualification reads only the columns it compares.
+struct RowFields {
+    char text[kColumnCount][81];
+    unsigned char length[kColumnCount];
+};
+void ParseRowFields(const char *text, std::size_t length, int lastColumn, RowFields *out);
+
 // Screen text of a row: each shown field padded with blanks to width + 1, in display order.
 // Control characters show as '.'.
 std::string FormatViewLine(const ViewRow &row, const ColumnSettings &settings);

@@ -276,6 +276,34 @@ TEST(Qualify, TwoCriteriaOnOneColumnKeepJanuary) {
     EXPECT_EQ(0, t.used());
 }
 
+TEST(Qualify, TheTestOnARowsTextAgreesWithTheParsedRow) {
+    const std::string rows[] = {
+        CdfRow({"SYSADM", "", "", "", "", "", "6", "EDIT", "C:\\DOS\\EDIT.COM", "01/15/91", "01/15/91",
+                "08:00:00", "08:01:00", "00:01:00"}),
+        CdfRow({"BOB", "", "", "", "", "", "15", "FILEOPEN", std::string(120, 'x'), "02/01/91"}),
+        CdfRow({"A\"\"B"}),
+        "\"SHORT\",\"",
+        "",
+    };
+    QualifierTable tables[4];
+    tables[0].Add(1, kEQ, "sysadm");
+    tables[1].Add(10, kGE, "01/01/91");
+    tables[1].Add(10, kLE, "01/31/91");
+    tables[2].Add(9, kCS, "edit");
+    tables[2].Add(7, kNE, "15");
+    tables[3].Add(14, kLT, "00:02:00");
+    for (const std::string &r : rows) {
+        std::string text = r.size() >= 2 && r.substr(r.size() - 2) == "\r\n" ? r.substr(0, r.size() - 2) : r;
+        for (const QualifierTable &t : tables) {
+            for (bool cs : {false, true}) {
+                EXPECT_EQ(t.Holds(ParseViewRow(text.data(), text.size()), cs),
+                          t.HoldsForText(text.data(), text.size(), cs))
+                    << text << " case " << cs;
+            }
+        }
+    }
+}
+
 TEST(Qualify, At128CriteriaNoMoreIsAdded) {
     QualifierTable t;
     for (int i = 0; i < kQualifierSlots; ++i) ASSERT_TRUE(t.Add(1, kNE, "X"));

@@ -135,7 +135,7 @@ void ApplyQualification(HWND window) {
     const QualifierTable& table = b.qualifiers;
     const bool caseFlag = b.caseSensitive;
     QualifyResult r = b.view->Qualify([&](const char* text, std::size_t n) {
-        return table.Holds(ParseViewRow(text, n), caseFlag);
+        return table.HoldsForText(text, n, caseFlag);
     });
     SetCursor(old);
     ResetScroll(window);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data_file.h"
 #include "browser.h"
 #include "frame.h"
 #include "ksv.h"
@@ -323,10 +324,9 @@ bool StartUp(HWND window, const char* commandLine) {
     arg = start == std::string::npos ? std::string() : arg.substr(start);
     if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') arg = arg.substr(1, arg.size() - 2);
     if (!arg.empty()) {
-        HANDLE h = CreateFileA(arg.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            CloseHandle(h);
+        // Only a disk file: a device name (AUX, COM1) is never opened, so nothing waits on it.
+        if (std::FILE* f = ksvfile::OpenDataFile(arg.c_str())) {
+            std::fclose(f);
             char full[MAX_PATH];
             if (GetFullPathNameA(arg.c_str(), sizeof full, full, nullptr)) arg = full;
             b.slot[kSlotViewed] = arg;

@@ -114,9 +114,11 @@ std::vector<std::string> SdlFileLines(const std::string& bytes) {
     std::size_t end = bytes.find('\n', start);
     std::string line = bytes.substr(start, end == std::string::npos ? std::string::npos
                                                                     : end - start);
+    // Carriage returns and the other control bytes (a NUL would cut the name in the list box)
+    // are dropped; the line ends stay, so no two lines are joined.
     std::string kept;
     for (char c : line)
-      if (c != '\r') kept += c;
+      if ((static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) || c == '\t') kept += c;
     kept = Trim(kept.substr(0, kSdlLineMax));
     if (!kept.empty()) lines.push_back(kept);
     if (end == std::string::npos) break;

@@ -222,6 +222,9 @@ TEST(UserListFile, LinesAndText) {
   EXPECT_EQ(SdlFileLines("ALICE\r\n\r\n\"A B\"\nBOB\r\n   \r\n" + longLine),
             (std::vector<std::string>{"ALICE", "\"A B\"", "BOB", std::string(99, 'X')}));
   EXPECT_TRUE(SdlFileLines("").empty());
+  // Hostile bytes: a NUL or another control byte is dropped, each line stays a line.
+  EXPECT_EQ(SdlFileLines(std::string("BOB\0\r\n,CAROL\x01\r\n\x1b\x7f\r\nDAN", 22)),
+            (std::vector<std::string>{"BOB", ",CAROL", "DAN"}));
 
   EXPECT_EQ(SdlFileText({"ALICE\tY", "BOB\tN"}).bytes, "ALICE\r\nBOB\r\n");
   EXPECT_EQ(SdlFileText({}).bytes, "");

@@ -25,11 +25,16 @@ constexpr int kFieldIds[4] = {IDC_BUILD_OWNERS, IDC_BUILD_OBJECT, IDC_BUILD_USER
                               IDC_BUILD_RIGHTS};
 constexpr int kKeptSize = 512;
 
-// The four texts kept between openings (OK keeps them, Cancel does not).
-std::string g_kept[4];
-HWND g_build = nullptr;
-int g_promptTarget = 0;  // the field "&Prompt" works for
-bool g_prompting = false;  // a chooser opened by "&Prompt" fills the field in any case
+// The dialog's own state, in its user data from WM_INITDIALOG to WM_NCDESTROY. The texts kept
+// between openings and the open dialog's handle are program state (rlm_state.h).
+struct BuildDialog {
+  int promptTarget = 0;    // the field "&Prompt" works for
+  bool prompting = false;  // a chooser opened by "&Prompt" fills the field in any case
+};
+
+BuildDialog* StateOf(HWND dialog) {
+  return dialog ? reinterpret_cast<BuildDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA)) : nullptr;
+}
 
 bool IsField(int id) {
   for (int f : kFieldIds)
@@ -87,9 +92,11 @@ void PromptObject(HWND dialog) {
 }
 
 void Prompt(HWND dialog) {
-  int target = g_promptTarget;
+  BuildDialog* d = StateOf(dialog);
+  if (!d) return;
+  int target = d->promptTarget;
   HWND main = frame::G().mainWindow;
-  g_prompting = true;
+  d->prompting = true;
   switch (target) {
     case IDC_BUILD_OWNERS: ShowOwnersList(main); break;
     case IDC_BUILD_USERS: ShowUsersList(main); break;
@@ -97,8 +104,10 @@ void Prompt(HWND dialog) {
     case IDC_BUILD_OBJECT: PromptObject(dialog); break;
     default: break;
   }
-  g_prompting = false;
-  if (IsWindow(dialog)) FocusField(dialog, target);
+  if (IsWindow(dialog)) {
+    d->prompting = false;
+    FocusField(dialog, target);
+  }
 }
 
 UINT BuildContext(int id, void*) {
@@ -116,14 +125,14 @@ UINT BuildContext(int id, void*) {
 void Close(HWND dialog, bool keep) {
   if (keep) {
     for (int i = 0; i < 4; ++i)
-      if (GetDlgItem(dialog, kFieldIds[i])) g_kept[i] = ControlText(dialog, kFieldIds[i]);
+      if (GetDlgItem(dialog, kFieldIds[i])) S().buildKept[i] = ControlText(dialog, kFieldIds[i]);
   }
   DestroyWindow(dialog);
 }
 
 }  // namespace
 
-HWND BuildRuleDialog() { return g_build; }
+HWND BuildRuleDialog() { return S().buildDialog; }
 
 HWND DialogOwner() { return frame::DialogOwner(); }
 
@@ -143,10 +152,12 @@ ChooserTarget TargetOf(int buildFieldId, std::size_t maxText) {
   DWORD start = 0, end = 0;
   if (edit)
     SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  if (g_build && (g_prompting || start == end)) {
-    t.field = GetDlgItem(g_build, buildFieldId);
+  HWND build = BuildRuleDialog();
+  BuildDialog* d = StateOf(build);
+  if (build && ((d && d->prompting) || start == end)) {
+    t.field = GetDlgItem(build, buildFieldId);
     if (t.field) {
-      t.text = ControlText(g_build, buildFieldId).substr(0, maxText);
+      t.text = ControlText(build, buildFieldId).substr(0, maxText);
       return t;
     }
   }
@@ -191,12 +202,10 @@ int ShowMessage(HWND owner, unsigned message, const char* text, UINT style, unsi
 void ShowBuildRuleLine(HWND window) {
   const char* name = S().administrator ? "BuildRule" : "BuildUserRule";
   HWND dialog = frame::OpenModeless(window, name, BUILDRULEDLGPROC, 0, IDM_BUILD_RULE);
-  if (dialog) g_build = dialog;
+  if (dialog) S().buildDialog = dialog;
 }
 
 }  // namespace rlm
-
-using rlm::g_build;
 
 FRAME_PROC LRESULT CALLBACK SUBCLASSPROMPTBUTTON(HWND window, UINT message, WPARAM wParam,
                                                  LPARAM lParam) {
@@ -209,6 +218,7 @@ FRAME_PROC INT_PTR CALLBACK BUILDRULEDLGPROC(HWND dialog, UINT message, WPARAM w
   using namespace rlm;
   switch (message) {
     case WM_INITDIALOG: {
+      SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new BuildDialog));
       HWND prompt = GetDlgItem(dialog, IDC_BUILD_PROMPT);
       SetWindowLongPtrA(prompt, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SUBCLASSPROMPTBUTTON));
       frame::SubclassHelpButton(dialog);
@@ -216,7 +226,7 @@ FRAME_PROC INT_PTR CALLBACK BUILDRULEDLGPROC(HWND dialog, UINT message, WPARAM w
         HWND field = GetDlgItem(dialog, kFieldIds[i]);
         if (!field) continue;
         SendMessageA(field, EM_LIMITTEXT, kKeptSize - 1, 0);
-        SetWindowTextA(field, g_kept[i].c_str());
+        SetWindowTextA(field, S().buildKept[i].c_str());
       }
       EnableWindow(prompt, FALSE);
       SetFocus(GetDlgItem(dialog, S().administrator ? IDC_BUILD_OWNERS : IDC_BUILD_OBJECT));
@@ -237,7 +247,7 @@ FRAME_PROC INT_PTR CALLBACK BUILDRULEDLGPROC(HWND dialog, UINT message, WPARAM w
       int code = HIWORD(wParam);
       if (IsField(id)) {
         if (code == EN_SETFOCUS) {
-          g_promptTarget = id;
+          if (BuildDialog* d = StateOf(dialog)) d->promptTarget = id;
           EnableWindow(GetDlgItem(dialog, IDC_BUILD_PROMPT), TRUE);
         } else if (code == EN_KILLFOCUS) {
           PostMessageA(dialog, kCheckPrompt, 0, 0);
@@ -261,8 +271,12 @@ FRAME_PROC INT_PTR CALLBACK BUILDRULEDLGPROC(HWND dialog, UINT message, WPARAM w
       return FALSE;
     }
     case WM_DESTROY:
-      g_build = nullptr;
+      if (S().buildDialog == dialog) S().buildDialog = nullptr;
       frame::ModelessDestroyed(dialog);
+      return FALSE;
+    case WM_NCDESTROY:
+      delete StateOf(dialog);
+      SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
       return FALSE;
   }
   return FALSE;

@@ -155,7 +155,7 @@ void RunRulesCommand(HWND window, UINT command) {
   s.reportMode = reportLayout ? 4 : 3;
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   EngineResult result;
-  RulesEngine(Settings(false), ports, run, &result);
+  RulesEngine(Settings(S().propagate), ports, run, &result);
   SetCursor(old);
   s.reportMode = 3;
   ShowResponse(window, reportLayout, result.responseHasText);

@@ -28,6 +28,13 @@ struct State {
   char currentFile[260] = {};
   SourceChoice openChoice, saveChoice;
   bool reportOption = false;
+  // "&Propagate Rules to Child Directories" as the directory rules dialog read it on its last
+  // OK: the rules engine repeats a directory store for every subdirectory when it is set.
+  bool propagate = false;
+  // Build Rule Line: the owners, object, users and rights texts its OK kept for the next
+  // opening, and the dialog while it is open (null otherwise).
+  std::string buildKept[4];
+  HWND buildDialog = nullptr;
   int reportMode = 3;  // 3 rule-text layout, 4 report layout
   UINT pendingCommand = 0;
   UINT pendingModelessCommand = 0;

@@ -1,5 +1,6 @@
-// Pieces the rules-in-effect editors share: the rights dialog ("Rules"), the roster it lists,
-// messages, and reading and writing labels through ksv.dll.
+// Pieces the rules-in-effect editors share (rules_in_effect.cpp): messages, kernel buffers,
+// list texts, labels through ksv.dll, the directory chooser and the rights dialog ("Rules",
+// rights_editor.cpp) that the pattern list (pattern_editor.cpp) opens.
 #pragma once
 #include <windows.h>
 
@@ -13,6 +14,31 @@
 
 namespace rlm {
 namespace editors {
+
+// Messages and kernel statuses the editors give.
+constexpr std::uint16_t kMsgGuestRefused = 5122;
+constexpr std::uint16_t kMsgInvalidSpec = 5025;
+constexpr std::uint16_t kMsgRuleSetTooLarge = 4093;
+constexpr std::uint16_t kMsgGetActiveFailed = 4098;
+constexpr std::uint16_t kMsgGetDirFailed = 4099;
+constexpr std::uint16_t kMsgSetAppliedFailed = 4201;
+constexpr std::uint8_t kStatusUnrecoverable = 54;
+constexpr std::uint8_t kStatusIntegrity = 39;
+
+// 16-bit little-endian word.
+std::uint16_t Get16(const std::uint8_t* p);
+// A get call's buffer: word 0 preset to its size.
+std::vector<std::uint8_t> GetBuffer(std::size_t size);
+// The kernel's maximum rule-set length, and the size of a label buffer.
+std::size_t MaxRuleSet();
+std::size_t LabelBufferSize();
+// An item's text, and the selected item, of a list box of a dialog.
+std::string ListText(HWND dialog, int list, int index);
+int Selection(HWND dialog, int list);
+// The directory with a trailing backslash.
+std::string WithBackslash(const std::string& dir);
+// "Directory Selection": a directory that exists; false on Cancel.
+bool ChooseDirectory(HWND window, std::string& dir);
 
 // Message boxes through ReportStatus (severity 2 unless given).
 void Show(HWND owner, std::uint16_t message, std::uint8_t severity = 2);
@@ -33,16 +59,9 @@ std::uint8_t WriteLabel(const std::string& path, const ksvlayout::Label& label);
 bool RunRightsDialog(HWND owner, RightsTarget target, const std::string& patternOrPath,
                      const EditorFacts& facts, std::vector<UserRights>& users);
 
-// The name check of the file selection dialog: the rule grammar's object check on the name
-// part (directory names here may hold dots, which 8.3 names could not).
-
-
 // The files an entry of a file list stands for (a directory or bare drive: its "*.*"; a
 // pattern: its matches; a file: itself), as full upper-case paths, directories left out.
 std::vector<std::string> FilesOf(const std::string& entry);
-
-// The propagation check box of the directory rules dialog, as read on its last OK.
-bool PropagateToChildDirectories();
 
 }  // namespace editors
 }  // namespace rlm

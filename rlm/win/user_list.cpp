@@ -19,13 +19,12 @@
 namespace rlm {
 namespace {
 
-// The user-list file whose names the list shows ("" when it shows the roster).
-char g_listFile[260] = "";
-
+// The dialog's state, in its user data.
 struct UsersDialog {
   bool owners = false;
   bool fromBuild = false;
   ChooserTarget target;
+  char listFile[260] = "";  // the user-list file whose names the list shows ("": the roster)
 };
 
 UsersDialog* StateOf(HWND dialog) {
@@ -67,10 +66,10 @@ void SelectNamed(HWND list, const std::string& name) {
   }
 }
 
-void FillFromRoster(HWND dialog, const UsersDialog& d) {
+void FillFromRoster(HWND dialog, UsersDialog& d) {
   HWND list = List(dialog);
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  g_listFile[0] = '\0';
+  d.listFile[0] = '\0';
   for (const std::string& item :
        RosterListItems(RosterInOrder(), d.owners ? ListMode::kOwners : ListMode::kUsers)) {
     LRESULT r = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
@@ -97,7 +96,8 @@ void GetSdl(HWND dialog) {
   }
   HWND list = List(dialog);
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  lstrcpynA(g_listFile, path, sizeof g_listFile);
+  UsersDialog* d = StateOf(dialog);
+  lstrcpynA(d->listFile, path, sizeof d->listFile);
   for (const std::string& line : SdlFileLines(bytes)) {
     LRESULT r = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     if (r == LB_ERR || r == LB_ERRSPACE) {
@@ -146,7 +146,7 @@ void SaveSdl(HWND dialog) {
 
 void Accept(HWND dialog) {
   UsersDialog* d = StateOf(dialog);
-  Selection s = SelectionText(Items(List(dialog), true), g_listFile);
+  Selection s = SelectionText(Items(List(dialog), true), d->listFile);
   if (s.truncated) ShowMessage(dialog, IDS_SELECTION_TRUNCATED);
   PutChooserText(d->target, s.text);
   EndDialog(dialog, 1);

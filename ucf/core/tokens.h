@@ -15,13 +15,14 @@
 #include <string>
 
 #include "config_image.h"
+#include "ksv_codes.h"
 #include "ucf_messages.h"
 
 namespace ucf {
 
-constexpr uint16_t kTokenRead = 47, kTokenWrite = 46;
-constexpr uint16_t kTokenService = 0xB901;  // KsvEndService after each token dialog
-constexpr uint16_t kTokenAbsent = 5, kTokenNotRead = 33;
+constexpr uint16_t kTokenRead = KSVQ_READ_TOKEN, kTokenWrite = KSVQ_WRITE_TOKEN;
+constexpr uint16_t kTokenService = KSV_END_TOKEN;  // KsvEndService after each token dialog
+constexpr uint16_t kTokenAbsent = 5, kTokenNotRead = KSV_E_NO_TOKEN;
 
 using TokenBlock = std::array<uint8_t, lay::kTokenSize>;
 

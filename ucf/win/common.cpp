@@ -5,6 +5,7 @@
 #include <cctype>
 #include <vector>
 
+#include "edit_file.h"
 #include "frame.h"
 #include "resource.h"
 #include "user_list.h"
@@ -59,7 +60,8 @@ App& A() {
 }
 
 int SayText(HWND owner, const std::string& text, UINT style, const char* caption) {
-  return MessageBoxA(owner, text.c_str(), caption ? caption : kCaptionProgram, style);
+  if (!caption) return frame::MessageBoxTitled(owner, text.c_str(), style);
+  return MessageBoxA(owner, text.c_str(), caption, style);
 }
 
 int Say(HWND owner, Msg msg, UINT style) { return SayText(owner, MessageText(msg), style); }
@@ -72,12 +74,7 @@ bool LoseChanges(HWND owner, UINT buttons) {
 
 std::string ItemText(HWND dialog, int id) {
   HWND item = GetDlgItem(dialog, id);
-  int n = item ? GetWindowTextLengthA(item) : 0;
-  std::vector<char> buf(static_cast<size_t>(n) + 2, 0);
-  if (item) GetWindowTextA(item, buf.data(), n + 1);
-  std::string s(buf.data());
-  SecureZeroMemory(buf.data(), buf.size());
-  return s;
+  return item ? frame::WindowText(item) : std::string();
 }
 
 void SetItemText(HWND dialog, int id, const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "edit_file.h"
 #include "frame.h"
 #include "print.h"
 #include "report_pages.h"
@@ -10,25 +11,7 @@ namespace ucf {
 
 namespace {
 
-constexpr DWORD kReportMax = 16 * 1024 * 1024;
-
-// The whole report: a disk file of bounded size, read in binary.
-bool ReadReport(const std::string& path, std::string& text) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size{};
-  bool ok = GetFileType(f) == FILE_TYPE_DISK && GetFileSizeEx(f, &size) &&
-            size.QuadPart <= static_cast<LONGLONG>(kReportMax);
-  if (ok) {
-    text.assign(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD got = 0;
-    ok = text.empty() || (ReadFile(f, &text[0], static_cast<DWORD>(text.size()), &got, nullptr) &&
-                          got == text.size());
-  }
-  CloseHandle(f);
-  return ok;
-}
+constexpr size_t kReportMax = 16 * 1024 * 1024;
 
 void WritePages(frame::PrintJob& job, void* user) {
   const auto& pages = *static_cast<const std::vector<ReportPage>*>(user);
@@ -52,7 +35,8 @@ void ReportFailure(HWND owner, const char*) {
 
 int PrintReportFile(HWND owner, const std::string& textFile, const std::string& shownName) {
   std::string text;
-  if (!ReadReport(textFile, text)) return frame::kPrintFailed;
+  if (frame::ReadDataFile(textFile.c_str(), &text, kReportMax) != frame::ReadResult::kRead)
+    return frame::kPrintFailed;
   std::vector<ReportPage> pages = ReportPages(text);
   size_t slash = textFile.find_last_of("\\/:");
   const std::string textName = slash == std::string::npos ? textFile : textFile.substr(slash + 1);

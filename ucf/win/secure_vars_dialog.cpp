@@ -129,29 +129,14 @@ void LoadFile(HWND d) {
   o.mustExist = true;
   o.keepDirectory = true;
   if (!frame::ChooseFile(d, path, o)) return;
-  HANDLE f = frame::OpenDataFile(path);  // a disk file: a device name is refused, never opened
-  if (f == INVALID_HANDLE_VALUE) {
-    Say(d, Msg::VarFileOpen);
-    return;
-  }
-  LARGE_INTEGER size{};
-  if (GetFileType(f) != FILE_TYPE_DISK || !GetFileSizeEx(f, &size)) {
-    CloseHandle(f);
-    Say(d, Msg::VarFileOpen);
-    return;
-  }
-  if (size.QuadPart >= static_cast<LONGLONG>(kVarValueMax)) {
-    CloseHandle(f);
-    Say(d, Msg::VarFileTooLarge);
-    return;
-  }
-  std::string value(static_cast<size_t>(size.QuadPart), '\0');
-  DWORD got = 0;
-  BOOL ok = value.empty() || ReadFile(f, &value[0], static_cast<DWORD>(value.size()), &got, nullptr);
-  CloseHandle(f);
-  if (!ok || got != value.size()) {
+  // A disk file only (a device name is refused, never opened), of less than 2048 bytes.
+  std::string value;
+  frame::ReadResult r = frame::ReadDataFile(path, &value, kVarValueMax - 1);
+  if (r != frame::ReadResult::kRead) {
     Wipe(value);
-    Say(d, Msg::VarFileRead);
+    Say(d, r == frame::ReadResult::kCannotOpen ? Msg::VarFileOpen
+           : r == frame::ReadResult::kTooLarge ? Msg::VarFileTooLarge
+                                               : Msg::VarFileRead);
     return;
   }
   SetItemText(d, IDC_VAR_VALUE, value);

@@ -36,7 +36,8 @@ class KsvKeyManagerPort : public KeyManagerPort {
 
 namespace ucf {
 
-// The token reader: KsvQuery 47 reads, 46 writes, KsvEndService 0xB901 after each dialog.
+// The token reader: KsvQuery KSVQ_READ_TOKEN reads, KSVQ_WRITE_TOKEN writes, KsvEndService
+// KSV_END_TOKEN after each dialog.
 class KsvTokenPort : public TokenPort {
  public:
   uint16_t Read(TokenBlock& block) override;

@@ -470,6 +470,14 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
         if (f && A().userList && IsChild(A().userList, f)) A().savedFocus = f;
       }
       return DefWindowProcA(window, message, wParam, lParam);
+    case WM_NEXTDLGCTL:
+      // The main window's controls are the user list's.
+      if (A().userList) {
+        SendMessageA(A().userList, WM_NEXTDLGCTL, wParam, lParam);
+        HWND f = GetFocus();
+        if (f && IsChild(A().userList, f)) A().savedFocus = f;
+      }
+      return 0;
     case WM_SETFOCUS: {
       App& a = A();
       if (!a.userList) return 0;
@@ -493,9 +501,27 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
     case frame::kHelpRequest:
       HelpRequest(window);
       return 0;
-    case WM_HELP:
+    case WM_HELP: {
+      // F1 on a control of the user list gives that control's context; elsewhere Procedures.
+      auto* info = reinterpret_cast<HELPINFO*>(lParam);
+      HWND control = info && info->iContextType == HELPINFO_WINDOW
+                         ? static_cast<HWND>(info->hItemHandle) : nullptr;
+      HWND focus = GetFocus();
+      if ((!control || !IsChild(A().userList, control)) && focus && IsChild(A().userList, focus))
+        control = focus;
+      // The main window itself has the focus for a moment after it is activated: the user
+      // list's control that will get it back is meant.
+      HWND saved = A().savedFocus;
+      if ((!control || !IsChild(A().userList, control)) && saved && IsWindow(saved) &&
+          IsChild(A().userList, saved))
+        control = saved;
+      if (control && A().userList && IsChild(A().userList, control)) {
+        PostMessageA(A().userList, frame::kHelpRequest, reinterpret_cast<WPARAM>(control), 0);
+        return TRUE;
+      }
       frame::Help(window, g.helpFile, HELP_CONTEXT, HC_PROCEDURES);
       return TRUE;
+    }
     case WM_WININICHANGE:
       TestPrinter(window);
       return 0;

@@ -433,6 +433,15 @@ FRAME_PROC INT_PTR CALLBACK USERDLGPROC(HWND dialog, UINT message, WPARAM wParam
                                  return HC_GENERAL;
                                });
       return TRUE;
+    case WM_HELP: {
+      // F1 on a control of the user list: the same contexts as its Help button.
+      auto* info = reinterpret_cast<HELPINFO*>(lParam);
+      HWND control = info && info->iContextType == HELPINFO_WINDOW
+                         ? static_cast<HWND>(info->hItemHandle) : nullptr;
+      if (!control || !IsChild(dialog, control)) return FALSE;
+      PostMessageA(dialog, frame::kHelpRequest, reinterpret_cast<WPARAM>(control), 0);
+      return TRUE;
+    }
     case WM_COMMAND: {
       HWND owner = GetParent(dialog);
       switch (LOWORD(wParam)) {

@@ -1313,6 +1313,94 @@ bool Driver::ScreenshotRun(const std::vector<std::string>& words, std::string* e
 
 // ---- Dispatch ----------------------------------------------------------------------------
 
+// ---- Dispatch ----------------------------------------------------------------------------
+
+namespace {
+constexpr size_t kAny = 1000;
+}
+
+// The commands of a script: each name with the numbers of arguments it takes and what runs it.
+const std::vector<Driver::Command>& Driver::Commands() {
+  using A = const std::vector<std::string>&;
+  static const std::vector<Command> table = {
+      {"start", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Start(a, e); }},
+      {"expect-output", 2, kAny, [](Driver& d, A a, std::string* e) { return d.ExpectOutput(a, e); }},
+      {"cd", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdCd(a, e); }},
+      {"hold", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdHold(a, e); }},
+      {"release", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdHold(a, e); }},
+      {"env", 1, 2, [](Driver& d, A a, std::string* e) { return d.CmdEnv(a, e); }},
+      {"win-ini", 2, 3, [](Driver& d, A a, std::string* e) { return d.CmdWinIni(a, e); }},
+      {"timeout", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdTimeout(a, e); }},
+      {"sleep", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdSleep(a, e); }},
+      {"echo", 0, kAny, [](Driver& d, A a, std::string* e) { return d.CmdEcho(a, e); }},
+      {"wait-window", 0, kAny, [](Driver& d, A a, std::string* e) { return d.WaitWindow(a, true, e); }},
+      {"expect-window", 1, 4, [](Driver& d, A a, std::string* e) { return d.WaitWindow(a, false, e); }},
+      {"expect-no-window", 0, kAny, [](Driver& d, A a, std::string* e) { return d.ExpectNoWindow(a, e); }},
+      {"expect-exit", 0, 1, [](Driver& d, A a, std::string* e) { return d.ExpectExit(a, e); }},
+      {"windows", 0, 1, [](Driver& d, A a, std::string* e) { return d.CmdWindows(a, e); }},
+      {"close", 0, 0, [](Driver& d, A a, std::string* e) { return d.CmdClose(a, e); }},
+      {"kill", 0, kAny, [](Driver& d, A a, std::string* e) { return d.CmdKill(a, e); }},
+      {"caption", 0, 0, [](Driver& d, A a, std::string* e) { return d.CmdCaption(a, e); }},
+      {"expect-caption", 1, 2, [](Driver& d, A a, std::string* e) { return d.CmdExpectCaption(a, e); }},
+      {"geometry", 0, 0, [](Driver& d, A a, std::string* e) { return d.CmdGeometry(a, e); }},
+      {"resize", 2, 2, [](Driver& d, A a, std::string* e) { return d.CmdResize(a, e); }},
+      {"menu", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Menu(a, e); }},
+      {"command", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdCommand(a, e); }},
+      {"set-profile", 2, 3, [](Driver& d, A a, std::string* e) { return d.CmdSetProfile(a, e); }},
+      {"mouse-drag", 4, 5, [](Driver& d, A a, std::string* e) { return d.CmdMouseDrag(a, e); }},
+      {"mouse-dblclick", 2, 2, [](Driver& d, A a, std::string* e) { return d.CmdMouseDrag(a, e); }},
+      {"menu-items", 0, kAny, [](Driver& d, A a, std::string* e) { return d.MenuItems(a, e); }},
+      {"expect-menu", 0, kAny, [](Driver& d, A a, std::string* e) { return d.ExpectMenu(a, e); }},
+      {"menu-open", 0, kAny, [](Driver& d, A a, std::string* e) { return d.MenuOpen(a, false, e); }},
+      {"menu-help", 0, kAny, [](Driver& d, A a, std::string* e) { return d.MenuOpen(a, true, e); }},
+      {"menu-close", 0, 0, [](Driver& d, A, std::string* e) { return d.MenuClose(e); }},
+      {"keys", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Keys(a, e); }},
+      {"type", 1, 1, [](Driver& d, A a, std::string* e) { return d.TypeText(a[1], e); }},
+      {"post-key", 1, kAny, [](Driver& d, A a, std::string* e) { return d.PostKeys(a, e); }},
+      {"dialog", 1, 4, [](Driver& d, A a, std::string* e) { return d.Dialog(a, e); }},
+      {"use-main", 0, 0, [](Driver& d, A a, std::string* e) { return d.CmdUseMain(a, e); }},
+      {"expect-no-dialog", 0, 1, [](Driver& d, A a, std::string* e) { return d.ExpectNoDialog(a, e); }},
+      {"controls", 0, 0, [](Driver& d, A, std::string* e) { return d.Controls(e); }},
+      {"box", 0, 0, [](Driver& d, A, std::string* e) { return d.Box(e); }},
+      {"expect-box", 0, kAny, [](Driver& d, A a, std::string* e) { return d.ExpectBox(a, e); }},
+      {"expect-buttons", 1, 8, [](Driver& d, A a, std::string* e) { return d.ExpectButtons(a, e); }},
+      {"expect-icon", 1, 1, [](Driver& d, A a, std::string* e) { return d.ExpectIcon(a, e); }},
+      {"expect-help", 1, 1, [](Driver& d, A a, std::string* e) { return d.ExpectHelp(a, e); }},
+      {"items", 1, 1, [](Driver& d, A a, std::string* e) { return d.Items(a, false, e); }},
+      {"expect-items", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Items(a, true, e); }},
+      {"select", 2, 2, [](Driver& d, A a, std::string* e) { return d.Select(a, false, e); }},
+      {"activate", 2, 2, [](Driver& d, A a, std::string* e) { return d.Select(a, true, e); }},
+      {"expect-selected", 2, 2, [](Driver& d, A a, std::string* e) { return d.ExpectSelected(a, e); }},
+      {"ready", 0, 1, [](Driver& d, A a, std::string* e) { return d.Ready(a, e); }},
+      {"check-layout", 0, 1, [](Driver& d, A a, std::string* e) { return d.CheckLayoutCommand(a, e); }},
+      {"expect-no-control", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdExpectNoControl(a, e); }},
+  };
+  return table;
+}
+
+// The commands on one control of the current dialog (or the main window), which comes first,
+// with the numbers of arguments they take.
+const std::vector<std::pair<const char*, size_t>>& Driver::ControlCommands() {
+  static const std::vector<std::pair<const char*, size_t>> table = {
+      {"text", 1},
+      {"expect-text", 2},
+      {"expect-text-nocase", 2},
+      {"expect-text-prefix", 2},
+      {"set-text", 2},
+      {"click", 1},
+      {"press", 1},
+      {"answer", 1},
+      {"check", 1},
+      {"uncheck", 1},
+      {"expect-checked", 1},
+      {"expect-unchecked", 1},
+      {"expect-enabled", 1},
+      {"expect-disabled", 1},
+      {"focus", 1},
+      {"expect-focus", 1}};
+  return table;
+}
+
 bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
   if (a.empty()) return true;
   const std::string& c = a[0];
@@ -1325,277 +1413,250 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     }
     return true;
   };
-  constexpr size_t kAny = 1000;
+  for (const Command& cmd : Commands())
+    if (c == cmd.name) return args(cmd.minArgs, cmd.maxArgs) && cmd.run(*this, a, e);
+  for (const auto& [name, count] : ControlCommands())
+    if (c == name) return args(count, count) && ControlCommand(a, e);
+  *e = "unknown command " + Quote(c) + " (see tests/ui/README.md)";
+  return false;
+}
 
-  if (c == "start") return args(1, kAny) && Start(a, e);
-  if (c == "expect-output") return args(2, kAny) && ExpectOutput(a, e);
-  if (c == "cd") {
-    // Programs started from now on start in this directory.
-    if (!args(1, 1)) return false;
-    if (!SetCurrentDirectoryW(Wide(a[1]).c_str())) {
-      *e = "expected a directory " + Quote(a[1]) + " to start programs in; there is none";
-      return false;
-    }
-    return true;
-  }
-  if (c == "hold" || c == "release") {
-    // A key held down (as a person keeps Ctrl pressed during a long run), then let go.
-    if (!args(1, 1)) return false;
-    WORD vk = 0;
-    std::string k = Lower(a[1]);
-    if (k == "ctrl") vk = VK_CONTROL;
-    else if (k == "shift") vk = VK_SHIFT;
-    else if (k == "alt") vk = VK_MENU;
-    else if (std::optional<KeyChord> chord = ParseKeyChord(a[1])) vk = chord->vk;
-    if (!vk) {
-      *e = "unknown key " + Quote(a[1]) + " (write e.g. Ctrl, Shift, Alt, F1, A)";
-      return false;
-    }
-    SendKeyEvent(vk, c == "release");
-    if (c == "hold") {
-      held_.push_back(vk);
-    } else {
-      held_.erase(std::remove(held_.begin(), held_.end(), vk), held_.end());
-    }
-    return true;
-  }
-  if (c == "env") {
-    if (!args(1, 2)) return false;
-    SetEnvironmentVariableW(Wide(a[1]).c_str(), a.size() > 2 ? Wide(a[2]).c_str() : nullptr);
-    return true;
-  }
-  if (c == "win-ini") {
-    // WIN.INI as programs read it: prints a value, or sets it and tells every top-level window
-    // (WM_WININICHANGE), as the control panel does.
-    if (!args(2, 3)) return false;
-    if (a.size() == 3) {
-      wchar_t value[512] = L"";
-      GetProfileStringW(Wide(a[1]).c_str(), Wide(a[2]).c_str(), L"", value, 512);
-      Out(Utf8(value));
-      return true;
-    }
-    if (!WriteProfileStringW(Wide(a[1]).c_str(), Wide(a[2]).c_str(), Wide(a[3]).c_str())) {
-      *e = "WIN.INI could not be written";
-      return false;
-    }
-    DWORD_PTR r = 0;
-    std::wstring section = Wide(a[1]);
-    SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0,
-                        reinterpret_cast<LPARAM>(section.c_str()), SMTO_ABORTIFHUNG, 2000, &r);
-    return true;
-  }
-  if (c == "timeout") {
-    if (!args(1, 1)) return false;
-    double t = std::atof(a[1].c_str());
-    if (t <= 0) {
-      *e = "timeout must be a positive number of seconds";
-      return false;
-    }
-    timeout = t;
-    return true;
-  }
-  if (c == "sleep") {
-    if (!args(1, 1)) return false;
-    Sleep(static_cast<DWORD>(std::atol(a[1].c_str())));
-    return true;
-  }
-  if (c == "echo") {
-    std::string s;
-    for (size_t i = 1; i < a.size(); ++i) s += (i > 1 ? " " : "") + a[i];
-    Out(s);
-    return true;
-  }
-  if (c == "wait-window") return WaitWindow(a, true, e);
-  if (c == "expect-window") return args(1, 4) && WaitWindow(a, false, e);
-  if (c == "expect-no-window") return ExpectNoWindow(a, e);
-  if (c == "expect-exit") return args(0, 1) && ExpectExit(a, e);
-  if (c == "windows") {
-    if (!args(0, 1)) return false;
-    bool all = a.size() > 1 && a[1] == "--all";
-    Started* cur = Current();
-    if (!all && !cur) {
-      *e = "windows needs a started program (or --all)";
-      return false;
-    }
-    for (const Win& w : TopLevel(true)) {
-      if (!all && w.pid != cur->pid) continue;
-      RECT r{};
-      GetWindowRect(w.hwnd, &r);
-      Out(Hex(w.hwnd) + " " + w.cls + " " + Quote(w.caption) + " pid " + std::to_string(w.pid) +
-          (w.visible ? " visible " : " hidden ") + std::to_string(r.left) + "," +
-          std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
-          std::to_string(r.bottom - r.top));
-    }
-    return true;
-  }
-  if (c == "close") {
-    if (!args(0, 0) || !NeedMain(e)) return false;
-    PostMessageW(main_, WM_CLOSE, 0, 0);
-    return true;
-  }
-  if (c == "kill") {
-    Started* cur = Current();
-    if (!cur) {
-      *e = "no started program";
-      return false;
-    }
-    TerminateProcess(cur->process, 1);
-    WaitForSingleObject(cur->process, 2000);
-    return true;
-  }
-  if (c == "caption") {
-    if (!args(0, 0)) return false;
-    HWND w = Container(e);
-    if (!w) return false;
-    Out(Caption(w));
-    return true;
-  }
-  if (c == "expect-caption") {
-    // expect-caption [--prefix|--suffix] TEXT
-    if (!args(1, 2) || !NeedMain(e)) return false;
-    std::string mode = a.size() == 3 ? a[1] : "";
-    if (!mode.empty() && mode != "--prefix" && mode != "--suffix") {
-      *e = "expect-caption takes --prefix or --suffix before the text, not " + Quote(mode);
-      return false;
-    }
-    const std::string& want = a.back();
-    std::string have;
-    auto matches = [&] {
-      have = Caption(main_);
-      if (mode == "--prefix") return have.compare(0, want.size(), want) == 0;
-      if (mode == "--suffix")
-        return have.size() >= want.size() && have.compare(have.size() - want.size(), want.size(), want) == 0;
-      return have == want;
-    };
-    bool ok = WaitFor(matches, timeout);
-    if (!ok)
-      *e = "expected the caption " + std::string(mode == "--prefix" ? "to begin with " : mode == "--suffix" ? "to end with " : "") +
-           Quote(want) + "; it is " + Quote(have);
-    return ok;
-  }
-  if (c == "geometry") {
-    if (!args(0, 0)) return false;
-    HWND w = Container(e);
-    if (!w) return false;
-    RECT r{};
-    GetWindowRect(w, &r);
-    Out(std::to_string(r.left) + " " + std::to_string(r.top) + " " +
-        std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
-    return true;
-  }
-  if (c == "resize") {
-    if (!args(2, 2) || !NeedMain(e)) return false;
-    std::optional<long> w = ParseNumber(a[1]), h = ParseNumber(a[2]);
-    if (!w || !h) {
-      *e = "resize needs a width and a height in pixels";
-      return false;
-    }
-    SetWindowPos(main_, nullptr, 0, 0, static_cast<int>(*w), static_cast<int>(*h),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Settle(main_);
-    return true;
-  }
-  if (c == "menu") return args(1, kAny) && Menu(a, e);
-  if (c == "command") {
-    if (!args(1, 1) || !NeedMain(e)) return false;
-    std::optional<long> id = ParseNumber(a[1]);
-    if (!id || *id > 0xFFFF) {
-      *e = "command needs a command id (a number up to 65535)";
-      return false;
-    }
-    PostMessageW(main_, WM_COMMAND, MAKEWPARAM(*id, 0), 0);
-    return true;
-  }
-  if (c == "set-profile") {
-    // WIN.INI as a setting program would write it (no value: the key is removed).
-    if (!args(2, 3)) return false;
-    std::wstring section = Wide(a[1]), key = Wide(a[2]), value = a.size() > 3 ? Wide(a[3]) : L"";
-    if (!WriteProfileStringW(section.c_str(), key.c_str(), a.size() > 3 ? value.c_str() : nullptr)) {
-      *e = "could not write WIN.INI [" + a[1] + "] " + a[2];
-      return false;
-    }
-    return true;
-  }
-  if (c == "mouse-drag" || c == "mouse-dblclick") {
-    // The left button in the main window's client area, at pixel positions: pressed at the first
-    // point, moved to the second and let go there (with "shift" held), or a double click.
-    bool drag = c == "mouse-drag";
-    if (!args(drag ? 4 : 2, drag ? 5 : 2) || !NeedMain(e)) return false;
-    long v[4] = {};
-    for (int i = 0; i < (drag ? 4 : 2); ++i) {
-      std::optional<long> n = ParseNumber(a[std::size_t(i) + 1]);
-      if (!n) {
-        *e = c + " needs pixel positions";
-        return false;
-      }
-      v[i] = *n;
-    }
-    WPARAM keys = (drag && a.size() > 5 && a[5] == "shift") ? MK_SHIFT : 0;
-    if (drag) {
-      PostMessageW(main_, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(v[0], v[1]));
-      PostMessageW(main_, WM_MOUSEMOVE, MK_LBUTTON | keys, MAKELPARAM(v[2], v[3]));
-      PostMessageW(main_, WM_LBUTTONUP, keys, MAKELPARAM(v[2], v[3]));
-    } else {
-      PostMessageW(main_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(v[0], v[1]));
-      PostMessageW(main_, WM_LBUTTONUP, 0, MAKELPARAM(v[0], v[1]));
-      PostMessageW(main_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(v[0], v[1]));
-      PostMessageW(main_, WM_LBUTTONUP, 0, MAKELPARAM(v[0], v[1]));
-    }
-    return true;
-  }
-  if (c == "menu-items") return MenuItems(a, e);
-  if (c == "expect-menu") return ExpectMenu(a, e);
-  if (c == "menu-open") return MenuOpen(a, false, e);
-  if (c == "menu-help") return MenuOpen(a, true, e);
-  if (c == "menu-close") return args(0, 0) && MenuClose(e);
-  if (c == "keys") return args(1, kAny) && Keys(a, e);
-  if (c == "type") return args(1, 1) && TypeText(a[1], e);
-  if (c == "post-key") return args(1, kAny) && PostKeys(a, e);
-  if (c == "dialog") return args(1, 4) && Dialog(a, e);
-  if (c == "use-main") {
-    ForgetDialogs();
-    return args(0, 0) && NeedMain(e);
-  }
-  if (c == "expect-no-dialog") return args(0, 1) && ExpectNoDialog(a, e);
-  if (c == "controls") return args(0, 0) && Controls(e);
-  if (c == "box") return args(0, 0) && Box(e);
-  if (c == "expect-box") return ExpectBox(a, e);
-  if (c == "expect-buttons") return args(1, 8) && ExpectButtons(a, e);
-  if (c == "expect-icon") return args(1, 1) && ExpectIcon(a, e);
-  if (c == "expect-help") return args(1, 1) && ExpectHelp(a, e);
-  if (c == "items") return args(1, 1) && Items(a, false, e);
-  if (c == "expect-items") return args(1, kAny) && Items(a, true, e);
-  if (c == "select") return args(2, 2) && Select(a, false, e);
-  if (c == "activate") return args(2, 2) && Select(a, true, e);
-  if (c == "expect-selected") return args(2, 2) && ExpectSelected(a, e);
-  if (c == "ready") return args(0, 1) && Ready(a, e);
-  if (c == "check-layout") return args(0, 1) && CheckLayoutCommand(a, e);
-  if (c == "expect-no-control") {
-    // A control the program removed (or never made) for this user.
-    if (!args(1, 1)) return false;
-    HWND cont = Container(e);
-    if (!cont) return false;
-    std::string ignored;
-    HWND found = nullptr;
-    bool ok = WaitFor([&] { return !(found = FindControl(cont, a[1], &ignored)); }, timeout);
-    if (!ok) *e = "expected no control " + Quote(a[1]) + " in " + ContainerName() + "; there is one";
-    return ok;
-  }
-
-  // Commands on one control of the current dialog (or the main window).
-  static const char* controlCommands[] = {
-      "text", "expect-text", "expect-text-nocase", "expect-text-prefix", "set-text", "click", "press", "answer", "check", "uncheck",
-      "expect-checked", "expect-unchecked", "expect-enabled", "expect-disabled", "focus",
-      "expect-focus"};
-  bool isControl = false;
-  for (const char* cc : controlCommands) isControl = isControl || c == cc;
-  if (!isControl) {
-    *e = "unknown command " + Quote(c) + " (see tests/ui/README.md)";
+bool Driver::CmdCd(const std::vector<std::string>& a, std::string* e) {
+  // Programs started from now on start in this directory.
+  if (!SetCurrentDirectoryW(Wide(a[1]).c_str())) {
+    *e = "expected a directory " + Quote(a[1]) + " to start programs in; there is none";
     return false;
   }
-  bool takesText = c == "expect-text" || c == "expect-text-nocase" ||
-                   c == "expect-text-prefix" || c == "set-text";
-  if (!args(takesText ? 2 : 1, takesText ? 2 : 1)) return false;
+  return true;
+}
+
+bool Driver::CmdHold(const std::vector<std::string>& a, std::string* e) {
+  const std::string& c = a[0];
+  // A key held down (as a person keeps Ctrl pressed during a long run), then let go.
+  WORD vk = 0;
+  std::string k = Lower(a[1]);
+  if (k == "ctrl") vk = VK_CONTROL;
+  else if (k == "shift") vk = VK_SHIFT;
+  else if (k == "alt") vk = VK_MENU;
+  else if (std::optional<KeyChord> chord = ParseKeyChord(a[1])) vk = chord->vk;
+  if (!vk) {
+    *e = "unknown key " + Quote(a[1]) + " (write e.g. Ctrl, Shift, Alt, F1, A)";
+    return false;
+  }
+  SendKeyEvent(vk, c == "release");
+  if (c == "hold") {
+    held_.push_back(vk);
+  } else {
+    held_.erase(std::remove(held_.begin(), held_.end(), vk), held_.end());
+  }
+  return true;
+}
+
+bool Driver::CmdEnv(const std::vector<std::string>& a, std::string*) {
+  SetEnvironmentVariableW(Wide(a[1]).c_str(), a.size() > 2 ? Wide(a[2]).c_str() : nullptr);
+  return true;
+}
+
+bool Driver::CmdWinIni(const std::vector<std::string>& a, std::string* e) {
+  // WIN.INI as programs read it: prints a value, or sets it and tells every top-level window
+  // (WM_WININICHANGE), as the control panel does.
+  if (a.size() == 3) {
+    wchar_t value[512] = L"";
+    GetProfileStringW(Wide(a[1]).c_str(), Wide(a[2]).c_str(), L"", value, 512);
+    Out(Utf8(value));
+    return true;
+  }
+  if (!WriteProfileStringW(Wide(a[1]).c_str(), Wide(a[2]).c_str(), Wide(a[3]).c_str())) {
+    *e = "WIN.INI could not be written";
+    return false;
+  }
+  DWORD_PTR r = 0;
+  std::wstring section = Wide(a[1]);
+  SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0,
+                      reinterpret_cast<LPARAM>(section.c_str()), SMTO_ABORTIFHUNG, 2000, &r);
+  return true;
+}
+
+bool Driver::CmdTimeout(const std::vector<std::string>& a, std::string* e) {
+  double t = std::atof(a[1].c_str());
+  if (t <= 0) {
+    *e = "timeout must be a positive number of seconds";
+    return false;
+  }
+  timeout = t;
+  return true;
+}
+
+bool Driver::CmdSleep(const std::vector<std::string>& a, std::string*) {
+  Sleep(static_cast<DWORD>(std::atol(a[1].c_str())));
+  return true;
+}
+
+bool Driver::CmdEcho(const std::vector<std::string>& a, std::string*) {
+  std::string s;
+  for (size_t i = 1; i < a.size(); ++i) s += (i > 1 ? " " : "") + a[i];
+  Out(s);
+  return true;
+}
+
+bool Driver::CmdWindows(const std::vector<std::string>& a, std::string* e) {
+  bool all = a.size() > 1 && a[1] == "--all";
+  Started* cur = Current();
+  if (!all && !cur) {
+    *e = "windows needs a started program (or --all)";
+    return false;
+  }
+  for (const Win& w : TopLevel(true)) {
+    if (!all && w.pid != cur->pid) continue;
+    RECT r{};
+    GetWindowRect(w.hwnd, &r);
+    Out(Hex(w.hwnd) + " " + w.cls + " " + Quote(w.caption) + " pid " + std::to_string(w.pid) +
+        (w.visible ? " visible " : " hidden ") + std::to_string(r.left) + "," +
+        std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+        std::to_string(r.bottom - r.top));
+  }
+  return true;
+}
+
+bool Driver::CmdClose(const std::vector<std::string>&, std::string* e) {
+  if (!NeedMain(e)) return false;
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  return true;
+}
+
+bool Driver::CmdKill(const std::vector<std::string>&, std::string* e) {
+  Started* cur = Current();
+  if (!cur) {
+    *e = "no started program";
+    return false;
+  }
+  TerminateProcess(cur->process, 1);
+  WaitForSingleObject(cur->process, 2000);
+  return true;
+}
+
+bool Driver::CmdCaption(const std::vector<std::string>&, std::string* e) {
+  HWND w = Container(e);
+  if (!w) return false;
+  Out(Caption(w));
+  return true;
+}
+
+bool Driver::CmdExpectCaption(const std::vector<std::string>& a, std::string* e) {
+  // expect-caption [--prefix|--suffix] TEXT
+  if (!NeedMain(e)) return false;
+  std::string mode = a.size() == 3 ? a[1] : "";
+  if (!mode.empty() && mode != "--prefix" && mode != "--suffix") {
+    *e = "expect-caption takes --prefix or --suffix before the text, not " + Quote(mode);
+    return false;
+  }
+  const std::string& want = a.back();
+  std::string have;
+  auto matches = [&] {
+    have = Caption(main_);
+    if (mode == "--prefix") return have.compare(0, want.size(), want) == 0;
+    if (mode == "--suffix")
+      return have.size() >= want.size() && have.compare(have.size() - want.size(), want.size(), want) == 0;
+    return have == want;
+  };
+  bool ok = WaitFor(matches, timeout);
+  if (!ok)
+    *e = "expected the caption " + std::string(mode == "--prefix" ? "to begin with " : mode == "--suffix" ? "to end with " : "") +
+         Quote(want) + "; it is " + Quote(have);
+  return ok;
+}
+
+bool Driver::CmdGeometry(const std::vector<std::string>&, std::string* e) {
+  HWND w = Container(e);
+  if (!w) return false;
+  RECT r{};
+  GetWindowRect(w, &r);
+  Out(std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+      std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
+  return true;
+}
+
+bool Driver::CmdResize(const std::vector<std::string>& a, std::string* e) {
+  if (!NeedMain(e)) return false;
+  std::optional<long> w = ParseNumber(a[1]), h = ParseNumber(a[2]);
+  if (!w || !h) {
+    *e = "resize needs a width and a height in pixels";
+    return false;
+  }
+  SetWindowPos(main_, nullptr, 0, 0, static_cast<int>(*w), static_cast<int>(*h),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Settle(main_);
+  return true;
+}
+
+bool Driver::CmdCommand(const std::vector<std::string>& a, std::string* e) {
+  if (!NeedMain(e)) return false;
+  std::optional<long> id = ParseNumber(a[1]);
+  if (!id || *id > 0xFFFF) {
+    *e = "command needs a command id (a number up to 65535)";
+    return false;
+  }
+  PostMessageW(main_, WM_COMMAND, MAKEWPARAM(*id, 0), 0);
+  return true;
+}
+
+bool Driver::CmdSetProfile(const std::vector<std::string>& a, std::string* e) {
+  // WIN.INI as a setting program would write it (no value: the key is removed).
+  std::wstring section = Wide(a[1]), key = Wide(a[2]), value = a.size() > 3 ? Wide(a[3]) : L"";
+  if (!WriteProfileStringW(section.c_str(), key.c_str(), a.size() > 3 ? value.c_str() : nullptr)) {
+    *e = "could not write WIN.INI [" + a[1] + "] " + a[2];
+    return false;
+  }
+  return true;
+}
+
+bool Driver::CmdMouseDrag(const std::vector<std::string>& a, std::string* e) {
+  const std::string& c = a[0];
+  // The left button in the main window's client area, at pixel positions: pressed at the first
+  // point, moved to the second and let go there (with "shift" held), or a double click.
+  bool drag = c == "mouse-drag";
+  if (!NeedMain(e)) return false;
+  long v[4] = {};
+  for (int i = 0; i < (drag ? 4 : 2); ++i) {
+    std::optional<long> n = ParseNumber(a[std::size_t(i) + 1]);
+    if (!n) {
+      *e = c + " needs pixel positions";
+      return false;
+    }
+    v[i] = *n;
+  }
+  WPARAM keys = (drag && a.size() > 5 && a[5] == "shift") ? MK_SHIFT : 0;
+  if (drag) {
+    PostMessageW(main_, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(v[0], v[1]));
+    PostMessageW(main_, WM_MOUSEMOVE, MK_LBUTTON | keys, MAKELPARAM(v[2], v[3]));
+    PostMessageW(main_, WM_LBUTTONUP, keys, MAKELPARAM(v[2], v[3]));
+  } else {
+    PostMessageW(main_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(v[0], v[1]));
+    PostMessageW(main_, WM_LBUTTONUP, 0, MAKELPARAM(v[0], v[1]));
+    PostMessageW(main_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(v[0], v[1]));
+    PostMessageW(main_, WM_LBUTTONUP, 0, MAKELPARAM(v[0], v[1]));
+  }
+  return true;
+}
+
+bool Driver::CmdUseMain(const std::vector<std::string>&, std::string* e) {
+  ForgetDialogs();
+  return NeedMain(e);
+}
+
+bool Driver::CmdExpectNoControl(const std::vector<std::string>& a, std::string* e) {
+  // A control the program removed (or never made) for this user.
+  HWND cont = Container(e);
+  if (!cont) return false;
+  std::string ignored;
+  HWND found = nullptr;
+  bool ok = WaitFor([&] { return !(found = FindControl(cont, a[1], &ignored)); }, timeout);
+  if (!ok) *e = "expected no control " + Quote(a[1]) + " in " + ContainerName() + "; there is one";
+  return ok;
+}
+
+bool Driver::ControlCommand(const std::vector<std::string>& a, std::string* e) {
+  const std::string& c = a[0];
   HWND cont = Container(e);
   if (!cont) return false;
   HWND ctrl = FindControl(cont, a[1], e);

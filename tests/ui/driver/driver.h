@@ -69,6 +69,35 @@ class Driver {
   bool CheckLayoutCommand(const std::vector<std::string>& a, std::string* e);
   bool CheckLayout(HWND container, std::string* e);
 
+  // The table of commands (dispatch) and the commands written out in it.
+  struct Command {
+    const char* name;
+    size_t minArgs, maxArgs;
+    bool (*run)(Driver& d, const std::vector<std::string>& a, std::string* e);
+  };
+  static const std::vector<Command>& Commands();
+  static const std::vector<std::pair<const char*, size_t>>& ControlCommands();
+  bool ControlCommand(const std::vector<std::string>& a, std::string* e);
+  bool CmdCd(const std::vector<std::string>& a, std::string* e);
+  bool CmdHold(const std::vector<std::string>& a, std::string* e);
+  bool CmdEnv(const std::vector<std::string>& a, std::string* e);
+  bool CmdWinIni(const std::vector<std::string>& a, std::string* e);
+  bool CmdTimeout(const std::vector<std::string>& a, std::string* e);
+  bool CmdSleep(const std::vector<std::string>& a, std::string* e);
+  bool CmdEcho(const std::vector<std::string>& a, std::string* e);
+  bool CmdWindows(const std::vector<std::string>& a, std::string* e);
+  bool CmdClose(const std::vector<std::string>& a, std::string* e);
+  bool CmdKill(const std::vector<std::string>& a, std::string* e);
+  bool CmdCaption(const std::vector<std::string>& a, std::string* e);
+  bool CmdExpectCaption(const std::vector<std::string>& a, std::string* e);
+  bool CmdGeometry(const std::vector<std::string>& a, std::string* e);
+  bool CmdResize(const std::vector<std::string>& a, std::string* e);
+  bool CmdCommand(const std::vector<std::string>& a, std::string* e);
+  bool CmdSetProfile(const std::vector<std::string>& a, std::string* e);
+  bool CmdMouseDrag(const std::vector<std::string>& a, std::string* e);
+  bool CmdUseMain(const std::vector<std::string>& a, std::string* e);
+  bool CmdExpectNoControl(const std::vector<std::string>& a, std::string* e);
+
   // Helpers.
   std::vector<Win> TopLevel(bool all) const;
   std::string DescribeTopLevel() const;
