@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "audit_record.h"
+#include "data_file.h"
 #include "store_io.h"
 
 namespace kstore {
@@ -96,6 +97,10 @@ bool CrashMidAudit() {
 
 // Appends the entries to one log file. False when it cannot be written.
 bool AppendToLog(const KernelState &s, const std::string &path, const std::vector<AuditEntry> &entries, bool flush) {
+    // A log is a disk file: a name that reaches a device (AUX, NUL, COM1), a pipe or a directory
+    // is not written (nor opened: a serial device could wait for ever).
+    ksvfile::FileKind kind = ksvfile::KindOf(path.c_str());
+    if (kind != ksvfile::FileKind::kDisk && kind != ksvfile::FileKind::kMissing) return false;
     // First the tail, through a handle that may read and cut.
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
