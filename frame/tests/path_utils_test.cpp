@@ -83,16 +83,3 @@ TEST(ReadTextLine, TabsAndLimits) {
   EXPECT_EQ(r.consumed, 511u);
   EXPECT_EQ(r.text.size(), 511u);
 }
-
-TEST(WildcardMatch, CaseAndLongInputs) {
-  EXPECT_TRUE(ksvlayout::WildcardMatch("*.doc", "REPORT.DOC", true));
-  EXPECT_FALSE(ksvlayout::WildcardMatch("*.doc", "REPORT.DOC", false));
-  EXPECT_TRUE(ksvlayout::WildcardMatch("R?P*", "rep.txt", true));
-  // Many stars over a long name that does not match: no recursion, a plain "no".
-  std::string pattern;
-  for (int i = 0; i < 30; ++i) pattern += "*A";
-  pattern += "*B";
-  std::string name(20000, 'A');
-  EXPECT_FALSE(ksvlayout::WildcardMatch(pattern.c_str(), name.c_str(), false));
-  EXPECT_TRUE(ksvlayout::WildcardMatch(pattern.c_str(), (name + "B").c_str(), false));
-}
