@@ -92,6 +92,7 @@ constexpr Entry kTexts[] = {
     {2068, "File is in export mode; can't unprotect."},
     {2070, "%s: %s"},
     {2071, "No printer is set up; nothing was printed."},
+    {2072, "File %s is too large to print."},
 };
 
 }  // namespace

@@ -86,6 +86,7 @@ enum TextId : std::uint16_t {
   kTxtExportModeFile = 2068,
   kTxtFinding = 2070,
   kTxtNoPrinter = 2071,
+  kTxtTooLarge = 2072,
 };
 
 }  // namespace filekit

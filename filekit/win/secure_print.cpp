@@ -9,6 +9,7 @@
 
 #include "byte_io.h"
 #include "data_file.h"
+#include "edit_file.h"
 #include "file_ops.h"
 #include "filekit_shell.h"
 #include "ksv.h"
@@ -182,20 +183,22 @@ bool PrintFile(PrintState& job, const std::string& path, const Geometry& g, HFON
   HDC dc = job.printer.dc;
   std::string name = NameOf(path);
   SetPageLine(job.monitor, 1, name);
-  // Only a disk file the caller may read is opened (never a device).
-  std::FILE* f = nullptr;
+  // Only a disk file the caller may read is opened (never a device), and none too large.
+  std::string text;
+  frame::ReadResult r = frame::ReadResult::kCannotOpen;
   if (ksvfile::KindOf(path.c_str()) == ksvfile::FileKind::kDisk && MayRead(path))
-    f = ksvfile::OpenDataFile(path.c_str());
-  if (!f) {
+    r = frame::ReadDataFile(path.c_str(), &text);
+  if (r == frame::ReadResult::kTooLarge) {
+    ShowText(job.monitor, Formatted(kTxtTooLarge, path), MB_OK | MB_ICONINFORMATION);
+    return true;
+  }
+  if (r != frame::ReadResult::kRead) {
     std::uint16_t id = NoAccess(path) ? kTxtAccessDenied : kTxtFileNotFound;
     ShowText(job.monitor, Formatted(id, path), MB_OK | MB_ICONINFORMATION);
     return true;
   }
-  std::vector<std::uint8_t> data;
-  std::uint8_t chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-  std::fclose(f);
+  std::vector<std::uint8_t> data(text.begin(), text.end());
+  text.clear();
 
   DOCINFOA doc{};
   doc.cbSize = sizeof doc;
