@@ -1,13 +1,19 @@
-// Benchmark of the kernel stand-in (ksv.dll) under Wine: label look-ups on a store that labels
-// many files, and rule-set writes. Prints the figures; not a test.
+// Benchmark of the kernel stand-in (ksv.dll) under Wine. Prints the figures; not a test.
 //
 //   kernel_bench [FILES [LOOKUPS [WRITES]]]     defaults 10000 10000 1000
-//
-// Makes a fresh demo store in C:\ksvbench_<pid> (SYSADM logged on), creates FILES empty files,
-// labels each with KsvSetAppliedRules, then times LOOKUPS rounds of GetFileLabel plus
-// KsvFileQuery on files picked across the whole set, and WRITES calls of KsvSetActiveUserRules
-// (alternating over the users' owners); as a yardstick, LOOKUPS calls of KsvPresent, which load
-// the state and the slot table but no label. The store is removed at the end.
+//       A fresh demo store in C:\ksvbench_<pid> (SYSADM logged on): FILES empty files labelled
+//       with KsvSetAppliedRules (first labels), LOOKUPS rounds of GetFileLabel plus KsvFileQuery
+//       on files picked across the whole set, LOOKUPS calls of KsvPresent, WRITES calls of
+//       KsvSetActiveUserRules (alternating over five owners) and WRITES label writes on labelled
+//       files; then the look-ups again in a new process, once on its first reads and once more.
+//       With KSV_BENCH_KEEP set the store stays and its directory is printed last ("store DIR").
+//   kernel_bench --writes DIR WRITES
+//       WRITES rule-set writes and WRITES label writes on the kept store DIR (the same calls as
+//       above); prints "rules US" and "labels US" a call, and the files they commit.
+//   kernel_bench --flat N1,N2,... LOOKUPS
+//       For each N a store labelling N files (buckets written with the kernel's codec), and the
+//       look-ups in a new process: the first pass over LOOKUPS files and a second pass.
+//   kernel_bench --lookups DIR FILES LOOKUPS     (the new process of the look-ups)
 #include <windows.h>
 
 #include <cstdio>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "config_records.h"
+#include "file_policy.h"
 #include "kernel_model.h"
 #include "ksv.h"
 #include "rule_set.h"
@@ -77,51 +84,222 @@ int Count(const std::string& pattern) {
 
 std::string FileName(const std::string& dir, int i) {
   char name[32];
-  std::snprintf(name, sizeof name, "\\F%05d.TXT", i);
+  std::snprintf(name, sizeof name, "\\F%06d.TXT", i);
   return dir + name;
 }
 
-}  // namespace
+// Labels: BOB reads, ALICE reads and writes, STAFF reads (mask 0x0003 or 0x0001 for ALICE).
+std::vector<std::uint8_t> TheLabel(std::uint16_t alice = 0x0003) {
+  Label l = EmptyLabel();
+  l.records = {{0x4000000A, 0, 0x0001}, {201, 0, 0x0001}, {200, 0, alice}};
+  std::vector<std::uint8_t> label;
+  WriteLabel(l, label);
+  return label;
+}
 
-int main(int argc, char** argv) {
-  int files = argc > 1 ? std::atoi(argv[1]) : 10000;
-  int lookups = argc > 2 ? std::atoi(argv[2]) : 10000;
-  int writes = argc > 3 ? std::atoi(argv[3]) : 1000;
-  if (files < 1 || lookups < 0 || writes < 0) {
-    std::fprintf(stderr, "usage: kernel_bench [FILES [LOOKUPS [WRITES]]]\n");
-    return 2;
-  }
-  char rootName[64];
-  std::snprintf(rootName, sizeof rootName, "C:\\ksvbench_%lx", GetCurrentProcessId());
-  std::string root = rootName, data = root + "\\DATA";
+std::vector<std::uint8_t> TheRuleSet() {
+  RuleSet rs;
+  for (int e = 0; e < 10; ++e)
+    rs.entries.push_back(
+        {"*.T" + std::to_string(e), {{200, 0x0003}, {201, 0x0001}, {0x7FFFFFFF, 0x0200}}});
+  std::vector<std::uint8_t> rules;
+  WriteRuleSet(rs, rules);
+  return rules;
+}
+
+// A demo store in root with SYSADM logged on and an empty DATA directory.
+bool MakeStore(const std::string& root) {
   SetEnvironmentVariableA("KSVROOT", root.c_str());
-
   kstore::KernelState s;
   kstore::SlotTable t;
   kstore::MakeDemo(s, t, root);
   KernelTime when;
   MakeKernelTime(2024, 3, 15, 8, 0, 0, when);
   kstore::Logon(s, t, "SYSADM", when);
-  if (kstore::CreateStore(s, t) || !CreateDirectoryA(data.c_str(), nullptr)) {
+  return kstore::CreateStore(s, t) == 0 && CreateDirectoryA((root + "\\DATA").c_str(), nullptr);
+}
+
+bool CreateFiles(const std::string& data, int files) {
+  for (int i = 0; i < files; ++i) {
+    HANDLE h = CreateFileA(FileName(data, i).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+  }
+  return true;
+}
+
+std::string RootName(const char* tag) {
+  char name[64];
+  std::snprintf(name, sizeof name, "C:\\ksvbench_%s%lx", tag, GetCurrentProcessId());
+  return name;
+}
+
+// Runs this program with args and waits; its exit code.
+DWORD RunSelf(const std::string& args) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string cl = std::string("\"") + self + "\" " + args;
+  std::vector<char> buf(cl.begin(), cl.end());
+  buf.push_back(0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, buf.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    return 1;
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code;
+}
+
+// One pass of look-ups; the microseconds a pair, or a negative value when a call failed.
+double LookupPass(const std::string& data, int files, int lookups, unsigned& sum) {
+  LARGE_INTEGER a = Now();
+  for (int k = 0; k < lookups; ++k) {
+    std::string f = FileName(data, static_cast<int>((static_cast<long long>(k) * 7919) % files));
+    std::uint16_t word = 0;
+    std::uint8_t block[8] = {0};
+    if (KSV_STATUS(GetFileLabel(f.c_str(), &word)) || KSV_STATUS(KsvFileQuery(f.c_str(), block)))
+      return -1;
+    sum += word + block[0];
+  }
+  LARGE_INTEGER b = Now();
+  return 1000 * Ms(a, b) / (lookups ? lookups : 1);
+}
+
+int Lookups(const std::string& root, int files, int lookups) {
+  SetEnvironmentVariableA("KSVROOT", root.c_str());
+  std::string data = root + "\\DATA";
+  unsigned sum = 0;
+  double first = LookupPass(data, files, lookups, sum);
+  double second = LookupPass(data, files, lookups, sum);
+  LARGE_INTEGER a = Now();
+  for (int k = 0; k < lookups; ++k) sum += KsvPresent();
+  LARGE_INTEGER b = Now();
+  if (first < 0 || second < 0) {
+    std::fprintf(stderr, "kernel_bench: a look-up failed\n");
+    return 1;
+  }
+  std::printf(
+      "  new process: GetFileLabel+FileQuery first pass %8.1f us/pair, second pass %6.1f us/pair, "
+      "KsvPresent %5.2f us/call  (check %u)\n",
+      first, second, 1000 * Ms(a, b) / (lookups ? lookups : 1), sum);
+  return 0;
+}
+
+// Rule-set writes and label writes on labelled files of a kept store.
+int Writes(const std::string& root, int writes, bool print) {
+  SetEnvironmentVariableA("KSVROOT", root.c_str());
+  std::string data = root + "\\DATA";
+  std::vector<std::uint8_t> rules = TheRuleSet();
+  const std::uint32_t owners[] = {100, 101, 200, 201, 202};
+  int status = 0;
+  LARGE_INTEGER t0 = Now();
+  for (int k = 0; k < writes && !status; ++k)
+    status = KSV_STATUS(KsvSetActiveUserRules(rules.data(), owners[k % 5]));
+  LARGE_INTEGER t1 = Now();
+  // Label writes: the same few labelled files, their ALICE mask alternating.
+  std::vector<std::uint8_t> labels[2] = {TheLabel(0x0003), TheLabel(0x000B)};
+  for (int k = 0; k < writes && !status; ++k)
+    status = KSV_STATUS(KsvSetAppliedRules(labels[k % 2].data(), FileName(data, k % 4).c_str()));
+  LARGE_INTEGER t2 = Now();
+  if (status) {
+    std::fprintf(stderr, "kernel_bench: a write failed, kernel status %d\n", status);
+    return 1;
+  }
+  double r = 1000 * Ms(t0, t1) / (writes ? writes : 1),
+         l = 1000 * Ms(t1, t2) / (writes ? writes : 1);
+  if (print) {
+    std::printf("rules %.1f\nlabels %.1f\n", r, l);
+    std::string full, key;
+    kstore::CanonicalName(FileName(data, 0).c_str(), full, key);
+    std::printf("rules-file %s\\rules.ksv\nlabel-file %s\\labels\\%s\n", root.c_str(), root.c_str(),
+                kstore::LabelBucketName(key).c_str());
+  } else {
+    std::printf("  rule-set writes         %9.1f ms  %8.1f us/call  (%zu-byte set)\n", Ms(t0, t1),
+                r, rules.size());
+    std::printf("  label writes (labelled) %9.1f ms  %8.1f us/call\n", Ms(t1, t2), l);
+  }
+  return 0;
+}
+
+// Stores labelling N files, their buckets written directly with the kernel's codec.
+int Flat(const std::string& sizes, int lookups) {
+  std::vector<int> ns;
+  for (std::size_t i = 0; i < sizes.size();) {
+    std::size_t j = sizes.find(',', i);
+    ns.push_back(std::atoi(sizes.substr(i, j - i).c_str()));
+    if (j == std::string::npos) break;
+    i = j + 1;
+  }
+  std::vector<std::uint8_t> label = TheLabel();
+  for (int n : ns) {
+    if (n < 1) continue;
+    std::string root = RootName("f");
+    if (!MakeStore(root) || !CreateFiles(root + "\\DATA", n)) {
+      std::fprintf(stderr, "kernel_bench: store of %d files not made\n", n);
+      RemoveTree(root);
+      return 1;
+    }
+    std::string dir = root + "\\labels";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    for (int i = 0; i < n; ++i) {
+      std::string full, key;
+      kstore::CanonicalName(FileName(root + "\\DATA", i).c_str(), full, key);
+      kstore::LabelEntry e;
+      e.key = key;
+      e.label = label;
+      kstore::Bytes b = kstore::PlanCommit(kstore::CopyLayout{}, kstore::EncodeLabels({e})).bytes;
+      HANDLE h = CreateFileA((dir + "\\" + kstore::LabelBucketName(key)).c_str(), GENERIC_WRITE, 0,
+                             nullptr, CREATE_ALWAYS, 0, nullptr);
+      DWORD put = 0;
+      if (h == INVALID_HANDLE_VALUE ||
+          !WriteFile(h, b.data(), static_cast<DWORD>(b.size()), &put, nullptr)) {
+        std::fprintf(stderr, "kernel_bench: bucket not written\n");
+        return 1;
+      }
+      CloseHandle(h);
+    }
+    std::printf("  %7d labelled files:", n);
+    std::fflush(stdout);
+    DWORD code =
+        RunSelf("--lookups " + root + " " + std::to_string(n) + " " + std::to_string(lookups));
+    RemoveTree(root);
+    if (code) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--lookups")
+    return Lookups(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (argc == 4 && std::string(argv[1]) == "--writes")
+    return Writes(argv[2], std::atoi(argv[3]), true);
+  if (argc == 4 && std::string(argv[1]) == "--flat") {
+    std::printf("kernel_bench: look-ups on stores of each size, %d look-ups\n", std::atoi(argv[3]));
+    return Flat(argv[2], std::atoi(argv[3]));
+  }
+  int files = argc > 1 ? std::atoi(argv[1]) : 10000;
+  int lookups = argc > 2 ? std::atoi(argv[2]) : 10000;
+  int writes = argc > 3 ? std::atoi(argv[3]) : 1000;
+  if (files < 4 || lookups < 0 || writes < 0) {
+    std::fprintf(stderr, "usage: kernel_bench [FILES [LOOKUPS [WRITES]]]   (FILES at least 4)\n");
+    return 2;
+  }
+  std::string root = RootName(""), data = root + "\\DATA";
+  if (!MakeStore(root)) {
     std::fprintf(stderr, "kernel_bench: store not created in %s\n", root.c_str());
     return 1;
   }
   int status = 0;
-
-  // Labels: BOB reads, ALICE reads and writes, STAFF reads.
-  Label l = EmptyLabel();
-  l.records = {{0x4000000A, 0, 0x0001}, {201, 0, 0x0001}, {200, 0, 0x0003}};
-  std::vector<std::uint8_t> label;
-  WriteLabel(l, label);
+  std::vector<std::uint8_t> label = TheLabel();
   LARGE_INTEGER t0 = Now();
-  for (int i = 0; i < files && !status; ++i) {
-    std::string f = FileName(data, i);
-    HANDLE h = CreateFileA(f.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-      status = 9;
-    else
-      CloseHandle(h);
-  }
+  if (!CreateFiles(data, files)) status = 9;
   LARGE_INTEGER t1 = Now();
   for (int i = 0; i < files && !status; ++i)
     status = KSV_STATUS(KsvSetAppliedRules(label.data(), FileName(data, i).c_str()));
@@ -131,55 +309,36 @@ int main(int argc, char** argv) {
     RemoveTree(root);
     return 1;
   }
-
-  // Look-ups spread over the whole set (a stride prime to the count).
   unsigned sum = 0;
-  LARGE_INTEGER t3 = Now();
-  for (int k = 0; k < lookups && !status; ++k) {
-    std::string f = FileName(data, static_cast<int>((static_cast<long long>(k) * 7919) % files));
-    std::uint16_t word = 0;
-    std::uint8_t block[8] = {0};
-    status = KSV_STATUS(GetFileLabel(f.c_str(), &word));
-    if (!status) status = KSV_STATUS(KsvFileQuery(f.c_str(), block));
-    sum += word + block[0];
-  }
+  double pair = LookupPass(data, files, lookups, sum);
   LARGE_INTEGER t4 = Now();
-  // The same number of calls that load only the state and the slot table, for comparison.
   for (int k = 0; k < lookups; ++k) sum += KsvPresent();
   LARGE_INTEGER t4b = Now();
-
-  // Rule-set writes.
-  RuleSet rs;
-  for (int e = 0; e < 10; ++e)
-    rs.entries.push_back(
-        {"*.T" + std::to_string(e), {{200, 0x0003}, {201, 0x0001}, {0x7FFFFFFF, 0x0200}}});
-  std::vector<std::uint8_t> rules;
-  WriteRuleSet(rs, rules);
-  const std::uint32_t owners[] = {100, 101, 200, 201, 202};
-  LARGE_INTEGER t5 = Now();
-  for (int k = 0; k < writes && !status; ++k)
-    status = KSV_STATUS(KsvSetActiveUserRules(rules.data(), owners[k % 5]));
-  LARGE_INTEGER t6 = Now();
 
   std::printf("kernel_bench: %d files, %d look-ups, %d rule-set writes\n", files, lookups, writes);
   std::printf("  create files            %9.1f ms\n", Ms(t0, t1));
   std::printf("  label files             %9.1f ms  %8.1f us/call\n", Ms(t1, t2),
               1000 * Ms(t1, t2) / files);
   if (lookups)
-    std::printf("  GetFileLabel+FileQuery  %9.1f ms  %8.1f us/pair  (check %u)\n", Ms(t3, t4),
-                1000 * Ms(t3, t4) / lookups, sum);
+    std::printf("  GetFileLabel+FileQuery  %9.1f ms  %8.1f us/pair  (check %u)\n",
+                pair * lookups / 1000, pair, sum);
   if (lookups)
-    std::printf("  KsvPresent (no label)   %9.1f ms  %8.1f us/call\n", Ms(t4, t4b),
+    std::printf("  KsvPresent (no label)   %9.1f ms  %8.2f us/call\n", Ms(t4, t4b),
                 1000 * Ms(t4, t4b) / lookups);
-  if (writes)
-    std::printf("  rule-set writes         %9.1f ms  %8.1f us/call  (%zu-byte set)\n", Ms(t5, t6),
-                1000 * Ms(t5, t6) / writes, rules.size());
+  if (writes && Writes(root, writes, false)) status = 1;
   std::printf(
       "  store.ksv %lld bytes, slots.ksv %lld bytes, rules.ksv %lld bytes, %d label buckets\n",
       FileSize(root + "\\store.ksv"), FileSize(root + "\\slots.ksv"),
       FileSize(root + "\\rules.ksv"), Count(root + "\\labels\\L*.ksv"));
-  if (status) std::fprintf(stderr, "kernel_bench: a call failed, kernel status %d\n", status);
+  std::fflush(stdout);
+  if (lookups && !status &&
+      RunSelf("--lookups " + root + " " + std::to_string(files) + " " + std::to_string(lookups)))
+    status = 1;
   KsvClose();
-  RemoveTree(root);
+  char keep[8];
+  if (GetEnvironmentVariableA("KSV_BENCH_KEEP", keep, sizeof keep))
+    std::printf("store %s\n", root.c_str());
+  else
+    RemoveTree(root);
   return status ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // Audit records of the kernel's own events and the audit settings (audit_writer.h).
 #include "audit_writer.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,19 +163,30 @@ std::uint64_t CompleteRecordsEnd(const std::uint8_t *data, std::size_t size, std
     return base + done;
 }
 
-std::string FormatAuditEnd(std::uint64_t end, const std::string &path) {
-    return std::to_string(end) + " " + path + "\n";
+std::uint32_t AuditEndCrc(const std::uint8_t *log, std::uint64_t end) {
+    std::size_t n = end < kAuditEndTail ? static_cast<std::size_t>(end) : kAuditEndTail;
+    return Crc32(log + (end - n), n);
 }
 
-bool ParseAuditEnd(const std::string &text, std::uint64_t &end, std::string &path) {
+std::string FormatAuditEnd(std::uint64_t end, std::uint32_t crc, const std::string &path) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(crc));
+    return std::to_string(end) + " " + hex + " " + path + "\n";
+}
+
+bool ParseAuditEnd(const std::string &text, std::uint64_t &end, std::uint32_t &crc, std::string &path) {
     std::size_t blank = text.find(' ');
-    if (blank == 0 || blank == std::string::npos || text.size() < blank + 3 || text.back() != '\n') return false;
+    if (blank == 0 || blank == std::string::npos || blank > 19 || text.back() != '\n') return false;
     for (std::size_t i = 0; i < blank; ++i)
         if (text[i] < '0' || text[i] > '9') return false;
-    if (blank > 19) return false;
+    // Eight hexadecimal digits and a blank, then at least one character of the name.
+    if (text.size() < blank + 12 || text[blank + 9] != ' ') return false;
+    for (std::size_t i = blank + 1; i < blank + 9; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
     end = std::strtoull(text.c_str(), nullptr, 10);
-    path = text.substr(blank + 1, text.size() - blank - 2);
-    return path.find('\n') == std::string::npos;
+    crc = static_cast<std::uint32_t>(std::strtoul(text.substr(blank + 1, 8).c_str(), nullptr, 16));
+    path = text.substr(blank + 10, text.size() - blank - 11);
+    return !path.empty() && path.find('\n') == std::string::npos;
 }
 
 std::string DumpAuditSettings(const KernelState &s) {

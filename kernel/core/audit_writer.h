@@ -83,9 +83,15 @@ std::string AuditEventBytes(AuditEvent e, const KernelState &s, const SlotTable 
 std::uint64_t CompleteRecordsEnd(const std::uint8_t *data, std::size_t size, std::uint64_t base);
 
 // The end of the log as last left by the kernel ("audit.end" in the store: the length in
-// decimal, a blank, the log's name, a line-feed). Parse gives false for anything else.
-std::string FormatAuditEnd(std::uint64_t end, const std::string &path);
-bool ParseAuditEnd(const std::string &text, std::uint64_t &end, std::string &path);
+// decimal, a blank, the CRC-32 of the last kAuditEndTail bytes before it (fewer in a shorter
+// log) as 8 hexadecimal digits, a blank, the log's name, a line-feed). Parse gives false for
+// anything else. The note is a hint that saves reading the log, never trusted: it counts only
+// when the log's bytes before that end still have that checksum, and nothing is ever cut on
+// its word (see dll/ksv_audit.cpp).
+constexpr std::size_t kAuditEndTail = 64;
+std::uint32_t AuditEndCrc(const std::uint8_t *log, std::uint64_t end);  // of the bytes before end
+std::string FormatAuditEnd(std::uint64_t end, std::uint32_t crc, const std::string &path);
+bool ParseAuditEnd(const std::string &text, std::uint64_t &end, std::uint32_t &crc, std::string &path);
 
 // Audit settings as stable text for ksvctl dump audit.
 std::string DumpAuditSettings(const KernelState &s);

@@ -97,9 +97,9 @@ Bytes EncodeRules(const RuleStore &r) {
     return EncodeContainer(StoreKind::Rules, items);
 }
 
-DecodeError DecodeRules(const Bytes &file, RuleStore &out) {
+DecodeError DecodeRules(const Bytes &file, RuleStore &out, CopyLayout *layout) {
     std::vector<Item> items;
-    DecodeError e = DecodeContainer(file, StoreKind::Rules, items);
+    DecodeError e = DecodeContainer(file, StoreKind::Rules, items, layout);
     if (e != DecodeError::None) return e;
     RuleStore r;
     for (const Item &it : items) {
@@ -232,9 +232,9 @@ Bytes EncodeLabels(const std::vector<LabelEntry> &bucket) {
     return EncodeContainer(StoreKind::Labels, items);
 }
 
-DecodeError DecodeLabels(const Bytes &file, std::vector<LabelEntry> &out) {
+DecodeError DecodeLabels(const Bytes &file, std::vector<LabelEntry> &out, CopyLayout *layout) {
     std::vector<Item> items;
-    DecodeError e = DecodeContainer(file, StoreKind::Labels, items);
+    DecodeError e = DecodeContainer(file, StoreKind::Labels, items, layout);
     if (e != DecodeError::None) return e;
     std::vector<LabelEntry> b;
     for (const Item &it : items) {
@@ -251,12 +251,17 @@ DecodeError DecodeLabels(const Bytes &file, std::vector<LabelEntry> &out) {
     return DecodeError::None;
 }
 
-std::string LabelBucketName(const std::string &key) {
+std::uint64_t LabelBucketHash(const std::string &key) {
     std::uint64_t h = 14695981039346656037ull;
     for (unsigned char ch : key) {
         h ^= ch;
         h *= 1099511628211ull;
     }
+    return h;
+}
+
+std::string LabelBucketName(const std::string &key) {
+    std::uint64_t h = LabelBucketHash(key);
     char buf[32];
     std::snprintf(buf, sizeof buf, "L%016llX.ksv", static_cast<unsigned long long>(h));
     return buf;
@@ -415,6 +420,20 @@ std::string UpperKey(const std::string &path) {
     std::string u = path;
     for (char &ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     return u;
+}
+
+std::string PlainDosName(const std::string &path) {
+    std::string p = path;
+    for (char &ch : p)
+        if (ch == '/') ch = '\\';
+    auto drive = [&](std::size_t at) {
+        return p.size() >= at + 2 && std::isalpha(static_cast<unsigned char>(p[at])) && p[at + 1] == ':';
+    };
+    auto starts = [&](const char *prefix) { return p.compare(0, std::strlen(prefix), prefix) == 0; };
+    // Upper case, as the name of the UNC prefix is not case-sensitive.
+    if (p.size() >= 8 && starts("\\\\?\\") && UpperKey(p.substr(4, 4)) == "UNC\\") return "\\\\" + p.substr(8);
+    if ((starts("\\\\?\\") || starts("\\\\.\\") || starts("\\??\\")) && drive(4)) return p.substr(4);
+    return p;
 }
 
 }  // namespace kstore

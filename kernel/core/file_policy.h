@@ -45,7 +45,7 @@ struct RuleStore {
 };
 
 Bytes EncodeRules(const RuleStore &r);
-DecodeError DecodeRules(const Bytes &file, RuleStore &r);
+DecodeError DecodeRules(const Bytes &file, RuleStore &r, CopyLayout *layout = nullptr);
 
 // A rule set handed in by a caller: word 0 is its length. Status 3 when the length is below 4
 // or the set is damaged, 60 when it is longer than maxLength; else 0 and the set in out. The
@@ -90,9 +90,11 @@ struct LabelEntry {
 };
 
 Bytes EncodeLabels(const std::vector<LabelEntry> &bucket);
-DecodeError DecodeLabels(const Bytes &file, std::vector<LabelEntry> &bucket);
-// File name of the bucket holding key: "L" + 16 hex digits + ".ksv".
+DecodeError DecodeLabels(const Bytes &file, std::vector<LabelEntry> &bucket, CopyLayout *layout = nullptr);
+// File name of the bucket holding key: "L" + the 16 hex digits of LabelBucketHash + ".ksv".
 std::string LabelBucketName(const std::string &key);
+// The 64-bit FNV-1a hash of a key.
+std::uint64_t LabelBucketHash(const std::string &key);
 
 // Label word bits (GetFileLabel).
 enum : std::uint16_t {
@@ -152,5 +154,10 @@ std::string DumpLabel(const LabelEntry &e);
 
 // Full path upper-cased (ASCII).
 std::string UpperKey(const std::string &path);
+
+// A file name as a plain DOS name, before it is made a full path: "/" becomes "\", and the
+// prefixes "\\?\" and "\\.\" (also "\??\") before a drive letter are dropped, "\\?\UNC\" becomes
+// "\\". Other device names are left as they are.
+std::string PlainDosName(const std::string &path);
 
 }  // namespace kstore

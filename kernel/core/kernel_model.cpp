@@ -105,9 +105,9 @@ Bytes EncodeState(const KernelState &s) {
     return EncodeContainer(StoreKind::State, items);
 }
 
-DecodeError DecodeState(const Bytes &file, KernelState &out) {
+DecodeError DecodeState(const Bytes &file, KernelState &out, CopyLayout *layout) {
     std::vector<Item> items;
-    DecodeError e = DecodeContainer(file, StoreKind::State, items);
+    DecodeError e = DecodeContainer(file, StoreKind::State, items, layout);
     if (e != DecodeError::None) return e;
     KernelState s;
     for (const Item &it : items) {
@@ -163,9 +163,9 @@ Bytes EncodeSlots(const SlotTable &t) {
     return EncodeContainer(StoreKind::Slots, items);
 }
 
-DecodeError DecodeSlots(const Bytes &file, SlotTable &out) {
+DecodeError DecodeSlots(const Bytes &file, SlotTable &out, CopyLayout *layout) {
     std::vector<Item> items;
-    DecodeError e = DecodeContainer(file, StoreKind::Slots, items);
+    DecodeError e = DecodeContainer(file, StoreKind::Slots, items, layout);
     if (e != DecodeError::None) return e;
     SlotTable t(items.size());
     for (const Item &it : items) {

@@ -62,9 +62,9 @@ using SlotTable = std::vector<Slot>;
 
 // Store items of the state file (store.ksv) and the slot file (slots.ksv).
 Bytes EncodeState(const KernelState &s);
-DecodeError DecodeState(const Bytes &file, KernelState &s);
+DecodeError DecodeState(const Bytes &file, KernelState &s, CopyLayout *layout = nullptr);
 Bytes EncodeSlots(const SlotTable &t);
-DecodeError DecodeSlots(const Bytes &file, SlotTable &t);
+DecodeError DecodeSlots(const Bytes &file, SlotTable &t, CopyLayout *layout = nullptr);
 
 // Size of the record of a KsvQuery code, 0 when the code has no record (or takes none).
 std::size_t QueryRecordSize(std::uint16_t code);

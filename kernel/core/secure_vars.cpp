@@ -32,9 +32,9 @@ Bytes EncodeVars(const VarSet &set) {
     return EncodeContainer(StoreKind::Vars, items);
 }
 
-DecodeError DecodeVars(const Bytes &file, VarSet &out) {
+DecodeError DecodeVars(const Bytes &file, VarSet &out, CopyLayout *layout) {
     std::vector<Item> items;
-    DecodeError e = DecodeContainer(file, StoreKind::Vars, items);
+    DecodeError e = DecodeContainer(file, StoreKind::Vars, items, layout);
     if (e != DecodeError::None) return e;
     VarSet set;
     for (const Item &it : items) {

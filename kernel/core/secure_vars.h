@@ -35,7 +35,7 @@ struct SecureVar {
 using VarSet = std::map<std::string, SecureVar>;  // by name, in name order
 
 Bytes EncodeVars(const VarSet &set);
-DecodeError DecodeVars(const Bytes &file, VarSet &set);
+DecodeError DecodeVars(const Bytes &file, VarSet &set, CopyLayout *layout = nullptr);
 
 // ":#U" and three digits: the slot. False for anything else.
 bool ParseSetName(const std::string &name, std::uint16_t &slot);

@@ -13,38 +13,79 @@ namespace kstore {
 
 namespace {
 
-// The end of the complete records of the open log h of the given size. The kernel remembers
-// where it left the log (audit.end); when the log still ends there nothing is read, else the
-// bytes after that point (or the whole log, when it is shorter or another file) are scanned.
-bool CompleteEnd(HANDLE h, const std::string &path, std::uint64_t size, std::uint64_t &end) {
+constexpr std::uint64_t kMaxScan = 256u << 20;  // a longer log is not one this kernel wrote
+
+bool ReadAt(HANDLE h, std::uint64_t at, std::uint64_t n, Bytes &out) {
+    out.assign(static_cast<std::size_t>(n), 0);
+    if (n == 0) return true;
+    OVERLAPPED ov{};
+    ov.Offset = static_cast<DWORD>(at);
+    ov.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    return ReadFile(h, out.data(), static_cast<DWORD>(n), &got, &ov) && got == n;
+}
+
+// The last kAuditEndTail bytes of a and b one after the other.
+Bytes TailOf(const Bytes &a, const std::uint8_t *b, std::size_t nb) {
+    Bytes t(a);
+    t.insert(t.end(), b, b + nb);
+    if (t.size() > kAuditEndTail) t.erase(t.begin(), t.end() - kAuditEndTail);
+    return t;
+}
+
+// The end of the complete records of the open log h of the given size, and the bytes just
+// before it (at most kAuditEndTail). The kernel's note (audit.end) says where it left the log
+// and the checksum of the bytes before that point; while those bytes are unchanged it saves
+// reading the log: a log that still ends there is whole, and one that grew is looked at from
+// there on. Anything is cut only on a scan of the whole log from its start by the reader's rules
+// (a tail the reader shows to be torn, cut at a record boundary), and only in a file that begins
+// as an audit log (AUDITFCR): a log name that points at some other file costs it none of its
+// bytes, and a garbled note costs no record.
+bool CompleteEnd(HANDLE h, const std::string &path, std::uint64_t size, std::uint64_t &end, Bytes &tail) {
     std::uint64_t known = 0;
+    std::uint32_t crc = 0;
     std::string knownPath;
     Bytes text;
-    if (!ReadWholeFile(StorePath("audit.end"), text) ||
-        !ParseAuditEnd(std::string(text.begin(), text.end()), known, knownPath) ||
-        lstrcmpiA(knownPath.c_str(), path.c_str()) != 0 || known > size)
-        known = 0;
-    if (known == size) {
+    bool noted = ReadWholeFile(StorePath("audit.end"), text) &&
+                 ParseAuditEnd(std::string(text.begin(), text.end()), known, crc, knownPath) &&
+                 lstrcmpiA(knownPath.c_str(), path.c_str()) == 0 && known > 0 && known <= size;
+    if (noted) {
+        std::uint64_t n = known < kAuditEndTail ? known : kAuditEndTail;
+        noted = ReadAt(h, known - n, n, tail) && Crc32(tail.data(), tail.size()) == crc;
+    }
+    if (noted && known == size) {
         end = size;
         return true;
     }
-    std::uint64_t todo = size - known;
-    if (todo > (256u << 20)) return false;  // not a log this kernel wrote
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(todo));
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(known);
-    DWORD got = 0;
-    if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) ||
-        !ReadFile(h, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr) || got != buf.size())
-        return false;
-    // Without the kernel's note, only a file that begins as an audit log (AUDITFCR) is cut: a
-    // log name that points at some other file must not cost that file its bytes.
-    if (known == 0 && !(buf.size() > 6 && (buf[6] & ksvlayout::kAuditTypeMask) == 42)) {
-        end = size;
-        return true;
+    if (noted && size - known <= kMaxScan) {
+        Bytes rest;
+        if (!ReadAt(h, known, size - known, rest)) return false;
+        if (CompleteRecordsEnd(rest.data(), rest.size(), known) == size) {
+            end = size;
+            tail = TailOf(tail, rest.data(), rest.size());
+            return true;
+        }
     }
-    end = CompleteRecordsEnd(buf.data(), buf.size(), known);
+    // The whole log, from its start.
+    if (size > kMaxScan) return false;
+    Bytes all;
+    if (!ReadAt(h, 0, size, all)) return false;
+    end = size;
+    if (size > 6 && (all[6] & ksvlayout::kAuditTypeMask) == 42) end = CompleteRecordsEnd(all.data(), all.size(), 0);
+    tail = TailOf(Bytes(), all.data(), static_cast<std::size_t>(end));
     return true;
+}
+
+// The note of where the kernel left the log. A hint only (checked before use), so it is written
+// in place without a flush.
+void NoteAuditEnd(std::uint64_t end, const Bytes &tail, const std::string &path) {
+    std::string text = FormatAuditEnd(end, Crc32(tail.data(), tail.size()), path);
+    HANDLE h = CreateFileA(StorePath("audit.end").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD put = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+    CloseHandle(h);
 }
 
 // A test hook: with KSV_TEST_CRASH_MIDAUDIT set, the process dies after writing half of its
@@ -66,7 +107,8 @@ bool AppendToLog(const KernelState &s, const std::string &path, const std::vecto
     if (h == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
     std::uint64_t end = 0;
-    bool ok = GetFileSizeEx(h, &size) && CompleteEnd(h, path, static_cast<std::uint64_t>(size.QuadPart), end);
+    Bytes tail;
+    bool ok = GetFileSizeEx(h, &size) && CompleteEnd(h, path, static_cast<std::uint64_t>(size.QuadPart), end, tail);
     if (ok && end < static_cast<std::uint64_t>(size.QuadPart)) {
         // A writer died inside a record: the reader would stop there for good, so the torn
         // bytes (never a whole record) go before anything is appended.
@@ -91,12 +133,12 @@ bool AppendToLog(const KernelState &s, const std::string &path, const std::vecto
              WriteFile(a, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size();
         if (ok && flush) ok = FlushFileBuffers(a);
         if (a != INVALID_HANDLE_VALUE) CloseHandle(a);
-        if (ok) end += bytes.size();
+        if (ok) {
+            end += bytes.size();
+            tail = TailOf(tail, reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+        }
     }
-    if (ok) {
-        std::string text = FormatAuditEnd(end, path);
-        WriteFileAtomic(StorePath("audit.end"), Bytes(text.begin(), text.end()));
-    }
+    if (ok) NoteAuditEnd(end, tail, path);
     return ok;
 }
 
@@ -107,17 +149,12 @@ std::uint8_t AppendAuditEntries(const KernelState &s, const std::vector<AuditEnt
     AuditTarget target = AuditTargetOf(s);
     if (target.primary.empty() || entries.empty()) return 0;
     if (EncodeAuditEntries(s, entries, false).empty()) return 0;  // switched off
-    for (const std::string &path : {target.primary, target.cascade}) {
-        if (path.empty() || !AppendToLog(s, path, entries, target.flush)) continue;
-        if (written) *written = path;
+    for (const std::string *log : {&target.primary, &target.cascade}) {
+        if (log->empty() || !AppendToLog(s, *log, entries, target.flush)) continue;
+        if (written) *written = *log;
         return 0;
     }
     return 19;
-}
-
-std::uint8_t AppendAudit(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
-                         const ksvlayout::KernelTime &now) {
-    return AppendAuditEntries(s, AuditEventEntries(e, s, t, pid, now));
 }
 
 std::uint8_t FlushAuditLog(const KernelState &s) {

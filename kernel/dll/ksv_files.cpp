@@ -23,21 +23,21 @@ KSVRESULT Run(bool write, F f) {
     return tx.commit();
 }
 
-// The full path of a caller's path, upper-cased: 3 for a null or empty path, 59 when it is too
-// long for the kernel (259 characters).
-std::uint8_t FullKey(const char *path, std::string &key) {
-    if (!path || !*path) return KSV_E_PARAM;
-    char buf[MAX_PATH];
-    DWORD n = GetFullPathNameA(path, sizeof buf, buf, nullptr);
-    if (n == 0 || n >= 260) return KSV_E_BAD_PATH;
-    key = UpperKey(std::string(buf, n));
+// The key of a caller's path: its one name, whatever the spelling (CanonicalName), upper-cased;
+// 3 for a null or empty path, 59 when it is too long for the kernel (259 characters). full
+// (when given) receives the path as spelled on disk, for asking the file system.
+std::uint8_t FullKey(const char *path, std::string &key, std::string *full = nullptr) {
+    std::string f;
+    if (std::uint8_t st = CanonicalName(path, f, key)) return st;
+    if (full) *full = std::move(f);
     return 0;
 }
 
 // A file's key; 11 when no such file, 59 for a directory (directories carry no label).
 std::uint8_t FileKey(const char *path, std::string &key) {
-    if (std::uint8_t st = FullKey(path, key)) return st;
-    DWORD a = GetFileAttributesA(key.c_str());
+    std::string full;
+    if (std::uint8_t st = FullKey(path, key, &full)) return st;
+    DWORD a = GetFileAttributesA(full.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
     if (a & FILE_ATTRIBUTE_DIRECTORY) return KSV_E_BAD_PATH;
     return 0;
@@ -223,9 +223,9 @@ KSVRESULT KSVAPI GetFileLabel(const char *path, uint16_t *labelWord) {
             return 0;
         });
     }
-    std::string key;
-    if (std::uint8_t st = FullKey(path, key)) return st;
-    DWORD a = GetFileAttributesA(key.c_str());
+    std::string key, full;
+    if (std::uint8_t st = FullKey(path, key, &full)) return st;
+    DWORD a = GetFileAttributesA(full.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
     return Run(false, [&](Transaction &tx) -> std::uint8_t {
         if (std::uint8_t st = tx.loadLabels(key)) return st;
@@ -267,9 +267,9 @@ KSVRESULT KSVAPI KsvSetFileLabel(const char *path, uint16_t labelWord) {
 
 KSVRESULT KSVAPI KsvFileQuery(const char *path, void *block) {
     if (!block) return KSV_E_PARAM;
-    std::string key;
-    if (std::uint8_t st = FullKey(path, key)) return st;
-    if (GetFileAttributesA(key.c_str()) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
+    std::string key, full;
+    if (std::uint8_t st = FullKey(path, key, &full)) return st;
+    if (GetFileAttributesA(full.c_str()) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
     return Run(false, [&](Transaction &tx) -> std::uint8_t {
         if (std::uint8_t st = tx.loadLabels(key)) return st;
         Put32(static_cast<std::uint8_t *>(block),

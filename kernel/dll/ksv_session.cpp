@@ -106,41 +106,37 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void *buffer) {
             KernelState &s = tx.state;
             KernelTime now = Now();
             // The session's records: its logoff when the end begins, a new logon of the same
-            // user when Windows did not end after all. A log that cannot be written does not
-            // stop the end of the session; the status says so afterwards.
-            std::uint8_t audit = 0;
+            // user when Windows did not end after all. They go to the log once the change is
+            // committed; a log that cannot be written does not stop the end of the session (the
+            // status says so afterwards).
             if (sub == 1) {
-                if (!s.endPending) audit = AppendAudit(AuditEvent::Logoff, s, tx.slots, "", now);
+                if (!s.endPending) tx.audit(AuditEvent::Logoff, s, tx.slots, "", now);
                 // A configuration written while none was active becomes active with the restart.
                 auto lp = s.records.find(25);
                 if (!s.configured && lp != s.records.end() && !GetText(lp->second.data(), 17).empty()) {
                     s.configured = true;
                     s.configId = GetText(lp->second.data(), 17);
-                    std::uint8_t st = AppendAudit(AuditEvent::Reconfigured, s, tx.slots, "", now);
-                    if (!audit) audit = st;
+                    tx.audit(AuditEvent::Reconfigured, s, tx.slots, "", now);
                 }
                 s.endPending = true;
             } else if (s.endPending) {
                 s.endPending = false;
-                audit = AppendAudit(AuditEvent::Logon, s, tx.slots, "", now);
+                tx.audit(AuditEvent::Logon, s, tx.slots, "", now);
             }
             tx.stateDirty = true;
-            std::uint8_t st = tx.commit();
-            return st ? st : audit;
+            return 0;
         });
     case 3: {  // delete a file through the kernel
         if (!buf) return KSV_E_PARAM;
         const char *path = reinterpret_cast<const char *>(buf);
         return Run(true, [&](Transaction &tx) -> std::uint8_t {
-            if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
-            char full[MAX_PATH];
-            DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-            if (n == 0 || n >= sizeof full) return KSV_E_BAD_PATH;
-            std::string key = UpperKey(std::string(full, n));
+            std::string full, key;
+            if (std::uint8_t st = CanonicalName(path, full, key)) return st == KSV_E_PARAM ? static_cast<std::uint8_t>(KSV_E_NO_FILE) : st;
+            if (GetFileAttributesA(full.c_str()) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
             // A protected file is deleted only by those who may write it.
             if (std::uint8_t st = tx.loadLabels(key)) return st;
             if (!MayDelete(tx.label(key), CallerOf(tx.state, tx.slots), tx.state.overrideMode)) return KSV_E_PRIVILEGE;
-            if (!DeleteFileA(key.c_str())) return KSV_E_DELETE;
+            if (!DeleteFileA(full.c_str())) return KSV_E_DELETE;
             // The label goes with the file.
             return DropLabelOf(tx, key);
         });
@@ -346,7 +342,8 @@ uint16_t KSVAPI KsvMessage(HWND owner, uint16_t module, uint16_t number, const c
 KSVRESULT KSVAPI KsvLockNow(void) {
     // The lock itself is the caller's window; the kernel records it.
     return Run(true, [](Transaction &tx) -> std::uint8_t {
-        return AppendAudit(AuditEvent::Locked, tx.state, tx.slots, "", Now());
+        tx.audit(AuditEvent::Locked, tx.state, tx.slots, "", Now());
+        return 0;
     });
 }
 

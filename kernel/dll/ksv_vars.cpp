@@ -59,13 +59,14 @@ KSVRESULT WithSet(bool write, std::uint16_t slot, F f) {
     if (std::uint8_t st = MayOpenSet(tx.state, tx.slots, slot)) return st;
     std::string path = StorePath(VarFileName(slot).c_str());
     VarSet set;
+    CopyLayout layout;
     if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         Bytes b;
-        if (!ReadWholeFile(path, b) || DecodeVars(b, set) != DecodeError::None) return KSV_E_VAR_CHECKSUM;
+        if (!ReadWholeFile(path, b) || DecodeVars(b, set, &layout) != DecodeError::None) return KSV_E_VAR_CHECKSUM;
     }
     bool dirty = false;
     if (std::uint8_t st = f(tx, set, dirty)) return st;
-    if (dirty && !WriteFileAtomic(path, EncodeVars(set))) return KSV_E_WRITE;
+    if (dirty && !CommitStoreFile(path, EncodeVars(set), layout)) return KSV_E_WRITE;
     return 0;
 }
 

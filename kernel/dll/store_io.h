@@ -1,9 +1,13 @@
-// The kernel store on disk: its directory, atomic file replacement and the cross-process
-// store lock. Win32 shell around the pure codec of kernel/core.
+// The kernel store on disk and in memory: its directory, the commits of its files, the store
+// lock, and each process's copy of what it has read. Win32 shell around the pure codec of
+// kernel/core. The design (what is cached, how a change is seen, what a crash leaves) is in
+// kernel/README.md, "The store".
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "audit_writer.h"
 #include "file_policy.h"
@@ -16,68 +20,92 @@ namespace kstore {
 std::string StoreRoot();
 std::string StorePath(const char *file);
 
+// The one name of a caller's file name, whatever its spelling: "\\?\" and "\\.\" prefixes
+// dropped, "/" read as "\", the full path ("." and "..", relative and drive-relative names,
+// doubled separators resolved) with short (8.3) names expanded. full is that path for file
+// calls, key the same upper-cased (labels and directory rules are kept by key). Status 3 for a
+// null or empty name, 59 for a name too long for the kernel (259 characters).
+std::uint8_t CanonicalName(const char *path, std::string &full, std::string &key);
+
 // Reads a whole file; false when it does not exist or cannot be read.
 bool ReadWholeFile(const std::string &path, Bytes &out);
-// Replaces path atomically: writes path.new, flushes it, renames it over path.
+// Replaces path atomically and durably: writes path.new, flushes it, renames it over path and
+// flushes the directory.
 bool WriteFileAtomic(const std::string &path, const Bytes &data);
+// Commits a store file (container: the bytes EncodeContainer gives) over a file whose copies
+// are where layout says (as read): in place into the region without the newest copy, flushed;
+// or, when it is new or its regions are too small, as a new two-copy file (WriteFileAtomic).
+// Durable when it returns true; layout then describes the file.
+bool CommitStoreFile(const std::string &path, const Bytes &container, CopyLayout &layout);
 
-// Holds the store lock (store.lck in the store directory) for its lifetime: exclusive for
-// writers, shared for readers. Serialises every change across processes.
-class StoreLock {
-public:
-    StoreLock(bool exclusive);
-    ~StoreLock();
-    bool held() const { return held_; }
-    StoreLock(const StoreLock &) = delete;
-    StoreLock &operator=(const StoreLock &) = delete;
+// Test hook: a point of a commit. With KSV_TEST_STOP_AT=N the process stops at the Nth point it
+// passes: it sets the event named by KSV_TEST_STOP_EVENT and waits to be killed (without that
+// variable it ends at once, exit code 98). Points: the store lock taken, the generations
+// advanced, within each file (opened, half of it written and flushed, written, flushed,
+// renamed), every file written, the audit records appended.
+void TestPoint();
 
-private:
-    void *file_;
-    bool held_ = false;
-};
-
-// One transaction over store.ksv and slots.ksv under the store lock. load() gives a kernel
+// One call's transaction over the store, under the store lock where it needs one. A read
+// transaction takes its state, slot table, rule sets and label buckets from what this process
+// last read when no commit has happened since (no file is opened, no lock taken); a write
+// transaction holds the store lock from its construction to its end. load() gives a kernel
 // status: 0, 2 (store missing or kernel marked absent) or 16 (store damaged).
 class Transaction {
 public:
-    explicit Transaction(bool write) : lock_(write), write_(write) {}
+    explicit Transaction(bool write);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
     std::uint8_t load(bool allowAbsent = false);
     // Also reads rules.ksv (a missing file is no rules); status 16 when it is damaged.
     std::uint8_t loadRules();
     // Also reads the label bucket of key (labels\L<hash>.ksv; missing = empty); 16 damaged.
     std::uint8_t loadLabels(const std::string &key);
-    // The label of key in the loaded bucket, nullptr when none.
+    // The label of key in the loaded bucket, nullptr when none. A read transaction's entries
+    // are the process's shared copy: never changed.
     LabelEntry *label(const std::string &key);
-    // Saves the parts marked dirty; status 19 on a failed write.
+
+    // Records for the audit log, appended after the commit (still under the store lock), and
+    // only when the commit succeeded: the log tells what was committed, never more. s gives the
+    // log and the switches (the state the records belong to).
+    void audit(const KernelState &s, std::vector<AuditEntry> entries);
+    void audit(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
+               const ksvlayout::KernelTime &now);
+
+    // Saves the parts marked dirty, then appends the queued audit records. Status 19 on a failed
+    // write of the store (no record is then appended) or of the audit log (auditFailed()).
     std::uint8_t commit();
-    KernelState state;
-    SlotTable slots;
-    RuleStore rules;
-    std::vector<LabelEntry> labels;  // the bucket loaded by loadLabels
+    bool auditFailed() const;
+    // The log the records went to (the primary, or the cascade log when the primary could not
+    // be written); empty when none was written.
+    const std::string &auditLogWritten() const;
+
+private:
+    struct Impl;
+    static Impl *Open(bool write, std::unique_ptr<Impl> &holder);
+    std::unique_ptr<Impl> impl_;  // first: the references below point into it or the cache
+
+public:
+    KernelState &state;
+    SlotTable &slots;
+    RuleStore &rules;
+    std::vector<LabelEntry> &labels;  // a write transaction's bucket loaded by loadLabels
     bool stateDirty = false;
     bool slotsDirty = false;
     bool rulesDirty = false;
     bool labelsDirty = false;
-
-private:
-    StoreLock lock_;
-    bool write_;
-    std::string bucket_;  // file name of the loaded label bucket
 };
 
 // Removes the label of key, if any, in a write transaction (a file unprotected or deleted
 // through the kernel). Defined with the file calls of ksv.dll.
 std::uint8_t DropLabelOf(Transaction &tx, const std::string &key);
 
-// Appends the record of an event to the audit log (nothing when the kernel audits nothing).
-// Call with the store lock held exclusively, so that records of two processes never mix.
-// Status 19 when the log cannot be written.
-std::uint8_t AppendAudit(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
-                         const ksvlayout::KernelTime &now);
 // Appends records (those the audit switches let through) with one write; a torn tail left by a
 // killed writer is cut off first. Falls back to the cascade log when the primary cannot be
-// written. With written given, it receives the log the records went to (empty when none were
-// written). Defined in dll/ksv_audit.cpp, like AppendAudit.
+// written. Call with the store lock held (the Transaction does so after its commit); status 19
+// when no log can be written. written (when given) receives the log written. Defined in
+// dll/ksv_audit.cpp.
 std::uint8_t AppendAuditEntries(const KernelState &s, const std::vector<AuditEntry> &entries,
                                 std::string *written = nullptr);
 // Flushes the log to disk (before an audit conversion). Status 19 when it cannot be opened.
@@ -87,7 +115,8 @@ std::uint8_t FlushAuditLog(const KernelState &s);
 // calls of ksv.dll.
 void CloseAllVarHandles();
 
-// Creates the store directory and writes a fresh state and slot table (used by ksvctl).
+// Creates the store directory and writes a fresh state and slot table (used by ksvctl). A store
+// that was there loses its rule sets, labels and secure variables too.
 std::uint8_t CreateStore(const KernelState &s, const SlotTable &t);
 
 }  // namespace kstore

@@ -1,6 +1,7 @@
 // libFuzzer target: activity scripts and torn audit logs. A script that parses must give records
 // that read back one for one with the same lines; the end of the complete records of any bytes
 // must lie within them, and the reader must give the same records up to it as for all of them.
+// An error message holds printable characters only.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -49,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (reader.ReadAuditRecord(r)) std::abort();
     } else if (err.line < 1 || err.message.empty()) {
         std::abort();
+    } else {
+        // A message shows the script's bytes escaped: nothing in it can cut or scramble it.
+        for (unsigned char c : err.message)
+            if (c < 0x20 || c > 0x7E) std::abort();
     }
     std::uint64_t end = CompleteRecordsEnd(data, size, 0);
     if (end > size) std::abort();

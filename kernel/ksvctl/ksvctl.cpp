@@ -83,21 +83,26 @@ ksvlayout::KernelTime Now() {
     return t;
 }
 
-// Writes the records of an event; a log that cannot be written is reported, the change still
-// made. Gives the log written (empty when none: auditing off, or the log not written).
-std::string AuditOrWarn(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
-                        const ksvlayout::KernelTime &now) {
-    std::string written;
-    if (AppendAuditEntries(s, AuditEventEntries(e, s, t, pid, now), &written))
-        std::fprintf(stderr, "ksvctl: audit log %s not written\n", Shown(AuditLogPath(s)).c_str());
-    return written;
+// Queues the records of an event: the transaction appends them once the change is committed
+// (never for a change that was not), so the log tells only what was done.
+void AuditOrWarn(Transaction &tx, AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
+                 const ksvlayout::KernelTime &now) {
+    tx.audit(e, s, t, pid, now);
+}
+
+// The records of a committed change whose log cannot be written are reported; the change stays.
+void WarnAudit(const Transaction &tx) {
+    if (tx.auditFailed())
+        std::fprintf(stderr, "ksvctl: audit log %s not written\n", Shown(AuditLogPath(tx.state)).c_str());
 }
 
 // " (audited to LOG)" for a line saying what was done, or nothing when no record was written.
 std::string AuditedTo(const std::string &log) { return log.empty() ? "" : " (audited to " + log + ")"; }
 
-// Loads the state (absent or not), lets f change it, saves it. f gives an error, or sets done
-// to the one line that says what it did, printed once the change is on disk.
+// Loads the state (absent or not), lets f change it, saves it, then appends the audit records
+// queued. f gives an error, or sets done to the one line that says what it did, printed once
+// the change is on disk (with the log its records went to). A refused change saves nothing,
+// but its records (a failed logon) are still written.
 template <typename F>
 int Change(F f) {
     Transaction tx(true);
@@ -106,29 +111,17 @@ int Change(F f) {
     std::string done;
     std::string err = f(tx, done);
     if (!err.empty()) {
+        tx.commit();
+        WarnAudit(tx);
         std::fprintf(stderr, "ksvctl: %s\n", err.c_str());
         return 1;
     }
     tx.stateDirty = true;
     st = tx.commit();
-    if (st) return Fail("store not written", st);
-    if (!done.empty()) std::printf("%s\n", done.c_str());
+    WarnAudit(tx);
+    if (st && !tx.auditFailed()) return Fail("store not written", st);
+    if (!done.empty()) std::printf("%s%s\n", done.c_str(), AuditedTo(tx.auditLogWritten()).c_str());
     return 0;
-}
-
-// The files of a store besides store.ksv and slots.ksv, which a replaced store must not keep.
-void RemoveStoreExtras() {
-    for (const char *f : {"rules.ksv", "audit.end"}) DeleteFileA(StorePath(f).c_str());
-    for (const std::string &pattern : {StorePath("vars*.ksv"), StorePath("labels\\L*.ksv")}) {
-        std::string dir = pattern.substr(0, pattern.rfind('\\') + 1);
-        WIN32_FIND_DATAA f;
-        HANDLE h = FindFirstFileA(pattern.c_str(), &f);
-        if (h == INVALID_HANDLE_VALUE) continue;
-        do DeleteFileA((dir + f.cFileName).c_str());
-        while (FindNextFileA(h, &f));
-        FindClose(h);
-    }
-    RemoveDirectoryA(StorePath("labels").c_str());
 }
 
 int Create(const std::vector<std::string> &a) {
@@ -152,11 +145,15 @@ int Create(const std::vector<std::string> &a) {
     std::uint8_t st = CreateStore(s, t);
     if (st) return Fail("store not created in " + root, st);
     std::string log;
-    {
-        StoreLock lock(true);
-        if (exists) RemoveStoreExtras();
+    if (demo) {
         // The demo session begins with its LOGON record, so that activity audited later converts.
-        if (demo) log = AuditOrWarn(AuditEvent::Logon, s, t, "", now);
+        Transaction tx(true);
+        if (tx.load(true) == 0) {
+            tx.audit(AuditEvent::Logon, s, t, "", now);
+            tx.commit();
+            WarnAudit(tx);
+            log = tx.auditLogWritten();
+        }
     }
     std::printf("%s %s store in %s%s\n", exists ? "replaced the store with a new" : "created", demo ? "demo" : "empty",
                 root.c_str(), demo ? ("; SYSADM logged on" + AuditedTo(log)).c_str() : "");
@@ -185,12 +182,11 @@ int Dump(const std::vector<std::string> &a) {
     }
     if (what == "label") {
         if (a.size() < 4 || a[3].empty()) return Fail("dump label needs a path", 3);
-        char full[MAX_PATH];
-        DWORD n = GetFullPathNameA(a[3].c_str(), sizeof full, full, nullptr);
-        // The kernel labels files whose full path has at most 259 characters.
-        if (n == 0 || n >= sizeof full)
+        // The kernel labels files whose full path has at most 259 characters; every spelling of a
+        // file reaches its label.
+        std::string full, key;
+        if (CanonicalName(a[3].c_str(), full, key))
             return Fail("dump label: the full path of " + Shown(a[3]) + " is longer than 259 characters", 59);
-        std::string key = UpperKey(std::string(full, n));
         if ((st = tx.loadLabels(key))) return Fail("labels damaged", st);
         const LabelEntry *e = tx.label(key);
         if (!e) return Fail("no label", 30);
@@ -277,26 +273,34 @@ bool ReadScript(const std::string &file, std::string &text) {
     return ok;
 }
 
-// Reads an activity script and appends its records to the audit log, all or nothing.
+// Reads an activity script and appends its records to the audit log, all or nothing. The
+// script changes no state: its records are all it writes, so a run that failed wrote nothing
+// and may be run again.
 int Activity(const std::string &file) {
     std::string text;
     if (!ReadScript(file, text)) return 1;
-    return Change([&](Transaction &tx, std::string &done) -> std::string {
-        std::vector<AuditEntry> entries;
-        ActivityError err;
-        if (!ParseActivityScript(text, KernelUserLookup(tx.state, tx.slots), entries, err))
-            return ShownFile(file) + " line " + std::to_string(err.line) + ": " + err.message;
-        std::string log = AuditLogPath(tx.state);
-        if (log.empty()) return "auditing is off (no active configuration, or Audit Control bit 0x01 clear)";
-        std::size_t kept = 0;
-        for (const AuditEntry &e : entries) kept += AuditWants(tx.state, e.typeAndFlags);
-        std::string written;
-        if (std::uint8_t st = AppendAuditEntries(tx.state, entries, &written))
-            return "audit log " + log + " not written (kernel status " + std::to_string(st) + ")";
-        done = std::to_string(kept) + " of " + std::to_string(entries.size()) + " events audited" +
-               (written.empty() ? " (the audit switches let none through)" : " to " + written);
-        return "";
-    });
+    Transaction tx(true);
+    if (std::uint8_t st = tx.load(true)) return StoreFail(st);
+    std::vector<AuditEntry> entries;
+    ActivityError err;
+    if (!ParseActivityScript(text, KernelUserLookup(tx.state, tx.slots), entries, err)) {
+        std::fprintf(stderr, "ksvctl: %s line %zu: %s\n", ShownFile(file).c_str(), static_cast<std::size_t>(err.line),
+                     err.message.c_str());
+        return 1;
+    }
+    std::string log = AuditLogPath(tx.state);
+    if (log.empty()) {
+        std::fprintf(stderr, "ksvctl: auditing is off (no active configuration, or Audit Control bit 0x01 clear)\n");
+        return 1;
+    }
+    std::size_t kept = 0, total = entries.size();
+    for (const AuditEntry &e : entries) kept += AuditWants(tx.state, e.typeAndFlags);
+    tx.audit(tx.state, std::move(entries));
+    if (std::uint8_t st = tx.commit()) return Fail("audit log " + Shown(log) + " not written", st);
+    const std::string &written = tx.auditLogWritten();
+    std::printf("%zu of %zu events audited%s\n", kept, total,
+                written.empty() ? " (the audit switches let none through)" : (" to " + written).c_str());
+    return 0;
 }
 
 }  // namespace
@@ -317,12 +321,13 @@ int main(int argc, char **argv) {
             ksvlayout::KernelTime now = Now();
             KernelState before = tx.state;
             if (Logon(tx.state, tx.slots, arg, now)) {
-                AuditOrWarn(AuditEvent::FailedLogon, before, tx.slots, arg, now);
+                AuditOrWarn(tx, AuditEvent::FailedLogon, before, tx.slots, arg, now);
                 return "no loggable user " + Shown(arg);
             }
             // A logon ends the session before it.
-            if (before.loggedOn) AuditOrWarn(AuditEvent::Logoff, before, tx.slots, "", now);
-            done = arg + " logged on" + AuditedTo(AuditOrWarn(AuditEvent::Logon, tx.state, tx.slots, "", now));
+            if (before.loggedOn) AuditOrWarn(tx, AuditEvent::Logoff, before, tx.slots, "", now);
+            AuditOrWarn(tx, AuditEvent::Logon, tx.state, tx.slots, "", now);
+            done = arg + " logged on";
             return "";
         });
     }
@@ -331,27 +336,29 @@ int main(int argc, char **argv) {
             const Slot *u = tx.state.loggedOn && tx.state.sessionSlot < tx.slots.size() ? &tx.slots[tx.state.sessionSlot]
                                                                                        : nullptr;
             std::string who = u ? u->pid() : "";
-            std::string log = AuditOrWarn(AuditEvent::Logoff, tx.state, tx.slots, "", Now());
+            AuditOrWarn(tx, AuditEvent::Logoff, tx.state, tx.slots, "", Now());
             Logoff(tx.state);
-            done = who.empty() ? "nobody was logged on" : who + " logged off" + AuditedTo(log);
+            done = who.empty() ? "nobody was logged on" : who + " logged off";
             return std::string();
         });
     if (cmd == "activity" && a.size() == 3) return Activity(arg);
     if (cmd == "lock" && a.size() == 2)
         return Change([](Transaction &tx, std::string &done) {
-            done = "workstation lock" + AuditedTo(AuditOrWarn(AuditEvent::Locked, tx.state, tx.slots, "", Now()));
+            AuditOrWarn(tx, AuditEvent::Locked, tx.state, tx.slots, "", Now());
+            done = "workstation lock";
             return std::string();
         });
     if (cmd == "unlock" && (a.size() == 2 || (arg == "failed" && a.size() <= 4)))
         return Change([&](Transaction &tx, std::string &done) {
             if (a.size() == 2) {
-                done = "workstation unlock" + AuditedTo(AuditOrWarn(AuditEvent::Unlocked, tx.state, tx.slots, "", Now()));
+                AuditOrWarn(tx, AuditEvent::Unlocked, tx.state, tx.slots, "", Now());
+                done = "workstation unlock";
             } else {
                 const Slot *u = tx.state.loggedOn && tx.state.sessionSlot < tx.slots.size()
                                     ? &tx.slots[tx.state.sessionSlot] : nullptr;
                 std::string pid = a.size() == 4 ? a[3] : u ? u->pid() : "";
-                done = "refused unlock" + (pid.empty() ? std::string() : " of " + Shown(pid)) +
-                       AuditedTo(AuditOrWarn(AuditEvent::FailedUnlock, tx.state, tx.slots, pid, Now()));
+                AuditOrWarn(tx, AuditEvent::FailedUnlock, tx.state, tx.slots, pid, Now());
+                done = "refused unlock" + (pid.empty() ? std::string() : " of " + Shown(pid));
             }
             return std::string();
         });

@@ -5,7 +5,10 @@
 #include <cstdio>
 
 #include "activity_script.h"
+#include "fixture.h"
 #include "audit_record.h"
+
+#include "kActivityFixtures.inc"
 
 using namespace kstore;
 using namespace ksvlayout;
@@ -240,23 +243,21 @@ TEST(ActivityScript, LastDayAndTheLongestReconfigAreTaken) {
     EXPECT_EQ(got[0].time, "65534 1439 59");
 }
 
-TEST(ActivityScript, ReconfigWithTenFieldsFixtureIsRefused) {
-#ifdef _WIN32
-    const std::string path = std::string("Z:") + KERNEL_FIXTURES "/reconfig_ten_fields.txt";
-#else
-    const std::string path = KERNEL_FIXTURES "/reconfig_ten_fields.txt";
-#endif
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << path;
-    std::string text;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-    std::vector<AuditEntry> entries;
-    ActivityError err;
-    EXPECT_FALSE(ParseActivityScript(text, nullptr, entries, err));
-    EXPECT_EQ(err.line, 3);
-    EXPECT_EQ(err.message, "reconfig takes at most 9 fields (10 given): an audit record holds at most 10 lines");
-    EXPECT_TRUE(entries.empty());
+// Fixtures: each script of tests/fixtures is refused at the line and with the message its
+// comment lines "# line: N" and "# message: TEXT" name.
+TEST(ActivityScript, FixturesAreRefusedAsTheirTagsSay) {
+    int seen = 0;
+    for (const suite_test::Fixture &f : kActivityFixtures) {
+        if (!*f.name) continue;
+        ++seen;
+        SCOPED_TRACE(f.name);
+        const std::string text(f.text, f.size);
+        std::vector<AuditEntry> entries;
+        ActivityError err;
+        EXPECT_FALSE(ParseActivityScript(text, nullptr, entries, err));
+        EXPECT_EQ(std::to_string(err.line), suite_test::FixtureTag(f.text, "line"));
+        EXPECT_EQ(err.message, suite_test::FixtureTag(f.text, "message"));
+        EXPECT_TRUE(entries.empty());
+    }
+    EXPECT_GE(seen, 1);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audit_record.h"
+#include "byte_io.h"
 #include "config_records.h"
 #include "ksv.h"
 #include "temp_store.h"
@@ -137,6 +138,71 @@ TEST_F(Audit, ATornTailIsCutBeforeTheNextRecord) {
     ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
     EXPECT_EQ(ReadFileBytes(log).substr(0, other.size()), other);
     EXPECT_EQ(ReadFileBytes(log).size(), other.size() + 9);
+}
+
+// The note of where the kernel left the log is a hint: whatever offset it names (inside a record,
+// past the end, with the checksum of the bytes before it right or not, or in an earlier kernel's
+// form), no complete record loses a byte and the next record follows the last one.
+TEST_F(Audit, AGarbledEndNoteCostsNoRecord) {
+    ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0);
+    ASSERT_EQ(Ksvctl("unlock failed MALLORY"), 0u);
+    ASSERT_EQ(Ksvctl("logoff"), 0u);
+    const std::string good = ReadFileBytes(log), records = Records();
+    ASSERT_EQ(records, "42 8 10!:MALLORY 1:SYSADM");
+    const std::string note = root + "\\audit.end";
+    int cases = 0;
+    for (std::size_t k = 0; k <= good.size() + 2; ++k) {
+        std::size_t n = std::min<std::size_t>(k, 64);
+        std::uint32_t crc = k <= good.size() ? Crc32(reinterpret_cast<const std::uint8_t *>(good.data()) + (k - n), n) : 0;
+        char hex[16];
+        snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(crc));
+        for (const std::string &text : {std::to_string(k) + " " + hex + " " + log + "\n",  // checksum right
+                                        std::to_string(k) + " 00000000 " + log + "\n",     // checksum wrong
+                                        std::to_string(k) + " " + log + "\n"}) {           // earlier form
+            WriteFileBytes(log, good);
+            WriteFileBytes(note, text);
+            ASSERT_EQ(KSV_STATUS(KsvLockNow()), 0) << text;
+            std::string after = ReadFileBytes(log);
+            ASSERT_EQ(after.substr(0, good.size()), good) << "note " << text;
+            ASSERT_EQ(Records(), records + " 8") << "note " << text;
+            ++cases;
+        }
+    }
+    EXPECT_GT(cases, 100);
+}
+
+// Audit records tell only what was committed: a change the store could not take leaves no
+// record, and a script's records are written once, whether or not the store can be written.
+TEST_F(Audit, NoRecordOfAChangeThatWasNotCommitted) {
+    ASSERT_EQ(Ksvctl("lock"), 0u);
+    // The state file held open by another program that lets others read it but not write it.
+    const std::string state = root + "\\store.ksv";
+    HANDLE hold = CreateFileA(state.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Ksvctl("logoff"), 1u);
+    EXPECT_EQ(KSV_STATUS(KsvQuery(0, 1, nullptr)), KSV_E_WRITE);
+    std::string script = Script("01/02/2024 10:00:00 logon ALICE\n10:00:05 logoff\n");
+    EXPECT_EQ(Ksvctl("activity " + script), 0u);  // changes no state: its records are all it writes
+    CloseHandle(hold);
+    std::vector<std::uint8_t> se(kSessionSize);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(28, 0, se.data())), 0);
+    EXPECT_EQ(GetText(se.data(), 9), "SYSADM");  // still logged on
+    std::string got = Records();
+    EXPECT_EQ(got.rfind("42 8 0:ALICE", 0), 0u) << got;
+    EXPECT_EQ(got.find("1:SYSADM"), std::string::npos) << got;
+
+    // A script whose log cannot be written writes nothing and fails; run again, once.
+    const std::string before = ReadFileBytes(log);
+    for (const std::string &l : {log, root + "\\CASCADE.LOG"}) {
+        DeleteFileA(l.c_str());
+        ASSERT_TRUE(CreateDirectoryA(l.c_str(), nullptr));
+    }
+    EXPECT_EQ(Ksvctl("activity " + script), 1u);
+    for (const std::string &l : {log, root + "\\CASCADE.LOG"}) RemoveDirectoryA(l.c_str());
+    WriteFileBytes(log, before);
+    EXPECT_EQ(Ksvctl("activity " + script), 0u);
+    std::string twice = Records();
+    EXPECT_EQ(twice, got + " 0:ALICE,Alice Archer,200,DEMO-CONFIG,QSP-00001 1:ALICE") << twice;
 }
 
 TEST_F(Audit, AWriterKilledInItsWriteHidesNoLaterRecord) {

@@ -157,13 +157,26 @@ TEST(AuditWriter, CompleteRecordsEndCutsOnlyATornTail) {
 
 TEST(AuditWriter, AuditEndTextRoundTripsAndRefusesJunk) {
     std::uint64_t end = 0;
+    std::uint32_t crc = 0;
     std::string path;
-    ASSERT_TRUE(ParseAuditEnd(FormatAuditEnd(12345, "C:\\KSV\\AUDIT.LOG"), end, path));
+    ASSERT_TRUE(ParseAuditEnd(FormatAuditEnd(12345, 0xDEADBEEF, "C:\\KSV\\AUDIT.LOG"), end, crc, path));
     EXPECT_EQ(end, 12345u);
+    EXPECT_EQ(crc, 0xDEADBEEFu);
     EXPECT_EQ(path, "C:\\KSV\\AUDIT.LOG");
+    EXPECT_EQ(FormatAuditEnd(7, 0xAB, "C:\\L"), "7 000000AB C:\\L\n");
+    // Among them the note of an earlier kernel (no checksum): read as no note at all.
     for (const char *bad : {"", "\n", "12 \n", " C:\\A\n", "12C:\\A\n", "1x C:\\A\n", "12 C:\\A",
-                            "123456789012345678901 C:\\A\n", "12 C:\\A\nB\n"})
-        EXPECT_FALSE(ParseAuditEnd(bad, end, path)) << bad;
+                            "12 C:\\KSV\\AUDIT.LOG\n", "12 0000000G C:\\A\n", "12 00000000 \n",
+                            "12 00000000C:\\A\n", "123456789012345678901 00000000 C:\\A\n",
+                            "12 00000000 C:\\A\nB\n"})
+        EXPECT_FALSE(ParseAuditEnd(bad, end, crc, path)) << bad;
+    // The checksum is of the last 64 bytes before the end, of fewer in a shorter log.
+    std::string log(100, 'x');
+    log[99] = 'y';
+    const auto *p = reinterpret_cast<const std::uint8_t *>(log.data());
+    EXPECT_EQ(AuditEndCrc(p, 100), Crc32(p + 36, 64));
+    EXPECT_EQ(AuditEndCrc(p, 10), Crc32(p, 10));
+    EXPECT_NE(AuditEndCrc(p, 100), AuditEndCrc(p, 99));
 }
 
 TEST(AuditWriter, DumpOfTheSettingsIsStable) {

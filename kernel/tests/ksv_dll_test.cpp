@@ -248,15 +248,26 @@ TEST_F(Store, WriterKilledMidUpdateLeavesOldState) {
     EXPECT_EQ(Sid(3), "After");
 }
 
-// Writers killed from outside at arbitrary moments: after each kill the store opens and holds
-// either the old or a newer value, never a damaged one.
+// Writers killed from outside at the points of their commits (the writer's test hook reports
+// each point and waits there): after each kill the store opens and holds either the old or a
+// newer value, never a damaged one.
 TEST_F(Store, WritersKilledAtAnyPointNeverDamageTheStore) {
     Demo();
+    char name[64];
+    snprintf(name, sizeof name, "Local\\KsvDllKill-%lx", GetCurrentProcessId());
+    HANDLE atPoint = CreateEventA(nullptr, FALSE, FALSE, name);
+    ASSERT_TRUE(atPoint);
     std::string last = "Alice Archer";
     for (int round = 0; round < 20; ++round) {
+        std::string stopAt = std::to_string(1 + round * 5);  // a call makes about ten points
+        SetEnvironmentVariableA("KSV_TEST_STOP_AT", stopAt.c_str());
+        SetEnvironmentVariableA("KSV_TEST_STOP_EVENT", name);
         HANDLE h = Start(Self(), "write 3 3 100000");
+        SetEnvironmentVariableA("KSV_TEST_STOP_AT", nullptr);
+        SetEnvironmentVariableA("KSV_TEST_STOP_EVENT", nullptr);
         ASSERT_TRUE(h);
-        Sleep(DWORD(40 + (round * 13) % 120));
+        HANDLE both[2] = {atPoint, h};
+        ASSERT_EQ(WaitForMultipleObjects(2, both, FALSE, INFINITE), WAIT_OBJECT_0) << "round " << round;
         TerminateProcess(h, 77);
         WaitForSingleObject(h, INFINITE);
         CloseHandle(h);
@@ -269,6 +280,7 @@ TEST_F(Store, WritersKilledAtAnyPointNeverDamageTheStore) {
         ASSERT_EQ(KSV_STATUS(KsvGetUser(4, user)), 0) << "round " << round;
         EXPECT_EQ(GetText(user + 9, 17), "Bob Baker") << "round " << round;
     }
+    CloseHandle(atPoint);
     EXPECT_NE(last, "Alice Archer") << "no writer got to write before it was killed";
 }
 

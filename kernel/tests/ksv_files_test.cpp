@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "audit_record.h"
 #include "config_records.h"
+#include "file_policy.h"
 #include "ksv.h"
 #include "temp_store.h"
 #include "rule_set.h"
@@ -286,6 +288,69 @@ TEST_F(Files, LabelsOwnerRightsAndModes) {
     ASSERT_EQ(KSV_STATUS(KsvQuery(3, 0, const_cast<char *>(fileB.c_str()))), 0);
     CloseHandle(CreateFileA(fileB.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     EXPECT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), fileB.c_str())), 30);
+}
+
+// Every spelling of a file reaches its one label: "\\?\" and "\\.\" prefixes, a short (8.3)
+// name, "/" for "\", another case, "." and "..", doubled separators, relative and drive-relative
+// names. A label set through any spelling is read through every other.
+TEST_F(Files, EverySpellingOfAFileReachesItsLabel) {
+    std::string dir = data + "\\Long Directory Name";
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    std::string file = dir + "\\Quarterly Report.Document";
+    CloseHandle(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    char shortName[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameA(file.c_str(), shortName, sizeof shortName), 0u);
+    ASSERT_NE(std::string(shortName), file);  // a real 8.3 name
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(sizeof cwd, cwd);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+    auto lower = [](std::string t) {
+        for (char &c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    auto slashes = [](std::string t) {
+        for (char &c : t)
+            if (c == '\\') c = '/';
+        return t;
+    };
+    std::string tail = file.substr(3);  // without "C:\"
+    struct Spelling { const char *what; std::string path; } spellings[] = {
+        {"as created", file},
+        {"\\\\?\\ prefix", "\\\\?\\" + file},
+        {"\\\\.\\ prefix", "\\\\.\\" + file},
+        {"short name", shortName},
+        {"short name, \\\\?\\", std::string("\\\\?\\") + shortName},
+        {"forward slashes", slashes(file)},
+        {"\\\\?\\ and forward slashes", slashes("\\\\?\\" + file)},
+        {"lower case", lower(file)},
+        {"upper case", kstore::UpperKey(file)},
+        {". and ..", dir + "\\.\\..\\Long Directory Name\\.\\Quarterly Report.Document"},
+        {"doubled separators", data + "\\\\Long Directory Name\\\\Quarterly Report.Document"},
+        {"relative", "Quarterly Report.Document"},
+        {"relative with ..", "..\\Long Directory Name\\Quarterly Report.Document"},
+        {"drive-relative", "C:Quarterly Report.Document"},
+        {"from the root", "\\" + tail},
+    };
+    SetCurrentDirectoryA(cwd);
+    for (const Spelling &set : {spellings[1], spellings[3], spellings[5], spellings[9]}) {
+        SCOPED_TRACE(std::string("labelled as ") + set.what);
+        ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+        std::uint16_t alice = static_cast<std::uint16_t>(0x0001 | (set.what[0] == 's' ? 0x0002 : 0));
+        EXPECT_EQ(KSV_STATUS(KsvSetAppliedRules(LabelOf({{kAlice, 0, alice}}).data(), set.path.c_str())), 0);
+        for (const Spelling &get : spellings) {
+            EXPECT_EQ(Word(get.path) & 0x0001, 0x0001) << get.what << ": " << get.path;
+            Bytes b = Buffer();
+            ASSERT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), get.path.c_str())), 0) << get.what;
+            Label l;
+            ASSERT_EQ(ReadLabel(InUse(b), l), LayoutResult::kOk) << get.what;
+            ASSERT_EQ(l.records.size(), 1u) << get.what;
+            EXPECT_EQ(l.records[0].userMask, alice) << get.what << ": " << get.path;
+        }
+        // One label, under one key.
+        EXPECT_EQ(KSV_STATUS(KsvUnprotect(set.path.c_str())), 0);
+        for (const Spelling &get : spellings) EXPECT_EQ(Word(get.path), 0) << get.what << ": " << get.path;
+        SetCurrentDirectoryA(cwd);
+    }
 }
 
 TEST_F(Files, OverrideStateAndFileQueryStatuses) {

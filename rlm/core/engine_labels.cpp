@@ -114,7 +114,7 @@ void Engine::ReportLabels(const std::string& object) {
     WriteLabelText(text, label, f, labelClass(), run_.layout, s_.roster, p_.report);
     Respond(text);
   }
-  p_.kernel->EndService(0xBD01);
+  p_.kernel->EndService(KSV_END_LABELS);
 }
 
 void Engine::ClearLabels(const std::string& specifier) {
@@ -134,7 +134,7 @@ void Engine::ClearLabels(const std::string& specifier) {
     }
     bool owns = false;
     KernelStatus q = p_.kernel->FileQuery(f, owns);
-    p_.kernel->EndService(0x9A01);
+    p_.kernel->EndService(KSV_END_FILE_INFO);
     if (q != kKsvOk) owns = false;
     if (!owns && !s_.administrator) {
       ShowKernel(kMsgInsufficientPrivilege);
@@ -147,7 +147,7 @@ void Engine::ClearLabels(const std::string& specifier) {
     NoteText(priv_ ? kMsgPrivPermissionsRemoved : kMsgUserPermissionsRemoved, f);
     WriteAndReport(f, label);
   }
-  p_.kernel->EndService(0xBD01);
+  p_.kernel->EndService(KSV_END_LABELS);
 }
 
 void Engine::FlushExisting() {
@@ -188,7 +188,7 @@ void Engine::FlushExisting() {
       }
       WriteAndReport(f, label);
     }
-    p_.kernel->EndService(0xBD01);
+    p_.kernel->EndService(KSV_END_LABELS);
     if (aborted) break;
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ksv_codes.h"
 #include "status_code.h"
 
 namespace rlm {
@@ -47,8 +48,8 @@ class KernelPort {
                                        const std::vector<std::uint8_t>& bytes) = 0;
   // KsvFileQuery: `callerOwns` is bit 0x2000 of the second word of the information block.
   virtual KernelStatus FileQuery(const std::string& path, bool& callerOwns) = 0;
-  // KsvEndService after each group of calls: 0xA501 new-file rules, 0xB001 directory rules,
-  // 0xBD01 labels, 0x9A01 file information.
+  // KsvEndService after each group of calls (ksv_codes.h): KSV_END_RULES new-file rules,
+  // KSV_END_DIR_RULES directory rules, KSV_END_LABELS labels, KSV_END_FILE_INFO file information.
   virtual void EndService(std::uint16_t code) = 0;
 };
 

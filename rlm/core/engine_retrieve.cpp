@@ -45,7 +45,7 @@ void Engine::ReportSet(const RosterEntry& owner, const std::string* dir,
                        const std::string& pattern) {
   RuleSet set;
   if (GetSet(owner, dir, set)) WriteSetText(owner, dir, set, pattern);
-  p_.kernel->EndService(dir ? 0xB001 : 0xA501);
+  p_.kernel->EndService(dir ? KSV_END_DIR_RULES : KSV_END_RULES);
 }
 
 }  // namespace engine

@@ -347,7 +347,7 @@ void Engine::ClearAll(const RuleLine& l) {
         KernelStatus st = p_.kernel->ClearActiveRules(cls_, o.uuid);
         if (st != kKsvOk) ShowKernel(st);
       }
-      p_.kernel->EndService(0xA501);
+      p_.kernel->EndService(KSV_END_RULES);
       break;
     case kUserDirectory:
     case kPrivDirectory:
@@ -356,7 +356,7 @@ void Engine::ClearAll(const RuleLine& l) {
         if (st != kKsvOk && st != kKsvNoFile && st != kKsvNoLabel && st != kKsvNoDacLabel)
           ShowKernel(st);
       }
-      p_.kernel->EndService(0xB001);
+      p_.kernel->EndService(KSV_END_DIR_RULES);
       break;
     case kUserApplied:
     case kPrivApplied:

@@ -90,14 +90,14 @@ void WriteSet(HWND owner, const PatternState& s, RightsColumn column) {
       st = KSV_STATUS(priv ? KsvSetDirPrivRules(e.bytes.data(), specifier.c_str())
                            : KsvSetDirUserRules(e.bytes.data(), specifier.c_str()));
     }
-    KsvEndService(0xB001);
+    KsvEndService(KSV_END_DIR_RULES);
   } else {
     if (e.clear)
       st = KSV_STATUS(priv ? KsvClearActivePrivRules(s.ownerUuid) : KsvClearActiveUserRules(s.ownerUuid));
     else
       st = KSV_STATUS(priv ? KsvSetActivePrivRules(e.bytes.data(), s.ownerUuid)
                            : KsvSetActiveUserRules(e.bytes.data(), s.ownerUuid));
-    KsvEndService(0xA501);
+    KsvEndService(KSV_END_RULES);
   }
   if (st) ShowKernel(owner, st);
 }
@@ -211,7 +211,7 @@ void RunPatternEditor(HWND window, PatternState& s) {
   // The user-class set only for one's own rules, read first; the privileged set always.
   bool ok = !s.facts.ownerIsCurrentUser || LoadSet(window, s, RightsColumn::kUser);
   if (ok) ok = LoadSet(window, s, RightsColumn::kPrivileged);
-  KsvEndService(s.directory ? 0xB001 : 0xA501);
+  KsvEndService(s.directory ? KSV_END_DIR_RULES : KSV_END_RULES);
   if (!ok) return;
   DialogBoxParamA(frame::G().instance, s.directory ? "UserRulesDir" : "UserRules", window,
                   USERRULESDLGPROC, reinterpret_cast<LPARAM>(&s));

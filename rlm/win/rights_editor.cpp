@@ -227,7 +227,7 @@ namespace {
 void QueryFile(const std::string& path, EditorFacts& facts) {
   std::uint8_t block[16] = {};
   std::uint8_t st = KSV_STATUS(KsvFileQuery(path.c_str(), block));
-  KsvEndService(0x9A01);
+  KsvEndService(KSV_END_FILE_INFO);
   facts.fileQueryFailed = st != 0;
   facts.fileOwner = st == 0 && (Get16(block + 2) & 0x2000) != 0;
 }
@@ -247,7 +247,7 @@ void RunFileEditor(HWND window, const std::string& path, RightsTarget target) {
   if (st) {
     ShowKernel(window, st);
     if (target == RightsTarget::kDirectoryFiles) {
-      KsvEndService(0xBD01);
+      KsvEndService(KSV_END_LABELS);
       return;
     }
     label = ksvlayout::EmptyLabel();  // the dialog opens with no users
@@ -270,7 +270,7 @@ void RunFileEditor(HWND window, const std::string& path, RightsTarget target) {
       }
     }
   }
-  KsvEndService(0xBD01);
+  KsvEndService(KSV_END_LABELS);
 }
 
 }  // namespace

@@ -29,8 +29,6 @@ using ksvlayout::RuleSet;
 
 
 
-std::uint16_t Get16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-
 // A get call's buffer: word 0 preset to its size.
 std::vector<std::uint8_t> GetBuffer(std::size_t size) {
   size = std::min<std::size_t>(std::max<std::size_t>(size, 6), 0xFFFF);

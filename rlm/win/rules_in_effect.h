@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_io.h"
 #include "roster.h"
 #include "rule_set.h"
 #include "rules_model.h"
@@ -25,8 +26,7 @@ constexpr std::uint16_t kMsgSetAppliedFailed = 4201;
 constexpr std::uint8_t kStatusUnrecoverable = 54;
 constexpr std::uint8_t kStatusIntegrity = 39;
 
-// 16-bit little-endian word.
-std::uint16_t Get16(const std::uint8_t* p);
+using ksvlayout::Get16;  // byte_io.h
 // A get call's buffer: word 0 preset to its size.
 std::vector<std::uint8_t> GetBuffer(std::size_t size);
 // The kernel's maximum rule-set length, and the size of a label buffer.

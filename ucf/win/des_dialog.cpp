@@ -5,7 +5,6 @@
 #include "bytes.h"
 #include <cstring>
 
-#include "bytes.h"
 #include "des_keys.h"
 #include "frame.h"
 #include "resource.h"

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "bytes.h"
 #include "frame.h"
 #include "resource.h"
 #include "tokens.h"

@@ -1607,6 +1607,10 @@ bool Driver::CmdSetProfile(const std::vector<std::string>& a, std::string* e) {
     *e = "could not write WIN.INI [" + a[1] + "] " + a[2];
     return false;
   }
+  // As a setting program does: every top-level window hears of the change.
+  DWORD_PTR r;
+  SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(section.c_str()),
+                      SMTO_ABORTIFHUNG, kTextTimeoutMs, &r);
   return true;
 }
 

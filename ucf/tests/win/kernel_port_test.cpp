@@ -336,3 +336,37 @@ TEST_F(KeyStreamTest, KeyManagerRefusals) {
 
 }  // namespace
 }  // namespace ucf
+
+namespace ucf {
+namespace {
+
+using TokenTest = StoreTest;
+
+// The token reader of the kernel through the program's port: the block layout both sides use.
+TEST_F(TokenTest, TheReaderHoldsTheBlockAsWrittenAndTheInsertedPidAtItsPlace) {
+  Demo();
+  KsvTokenPort port;
+  TokenBlock block{};
+  EXPECT_EQ(port.Read(block), kTokenNotRead);  // no token in the reader
+  ASSERT_EQ(Ksvctl("token insert ABCDEFGH"), 0u);
+  ASSERT_EQ(port.Read(block), 0);
+  EXPECT_EQ(TokenPid(block), "ABCDEFGH");
+  for (size_t i = 8; i < block.size(); ++i) EXPECT_EQ(block[i], 0) << i;
+
+  Slot s;
+  s.SetPid("FRANK");
+  s.SetAccess(lay::kAccessSet, "PW1234");
+  TokenBlock written = BuildTokenBlock(s);
+  ASSERT_EQ(port.Write(written), 0);
+  TokenBlock back{};
+  ASSERT_EQ(port.Read(back), 0);
+  // Compared as bytes, never printed: the block holds the default password.
+  EXPECT_TRUE(back == written) << "the block read back differs from the one written";
+  EXPECT_EQ(TokenPid(back), "FRANK");
+  port.EndService();
+  ASSERT_EQ(Ksvctl("token remove"), 0u);
+  EXPECT_EQ(port.Write(written), kTokenNotRead);
+}
+
+}  // namespace
+}  // namespace ucf

@@ -206,9 +206,16 @@ def print_case(out, token):
             os.remove(p)
 
 
+def printer_case(out, token):
+    with open(os.path.join(out, "word.TXT"), newline="", encoding="latin-1") as f:
+        report = f.read().split("\r\n")
+    check(len(report) == 4 and report[2].startswith("SYSADM ") and report[3] == "",
+          "the double-clicked word's row alone: %r" % report)
+
+
 def main():
     mode, out, token = sys.argv[1:4]
-    {"end_to_end": end_to_end, "print": print_case}[mode](out, token)
+    {"end_to_end": end_to_end, "print": print_case, "printer": printer_case}[mode](out, token)
     if mode == "end_to_end":
         for p in pdfs("e2e" + token, 1, wait=0):
             os.remove(p)
