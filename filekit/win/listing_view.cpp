@@ -125,6 +125,13 @@ std::optional<std::string> LookUpOwner(const std::string& name, RosterCache& ros
 }
 
 void AddAll(HWND list, const std::vector<std::string>& lines) {
+  // Room for all of them at once: a list box grown item by item copies its items again and
+  // again, which a directory of many thousand files makes slow.
+  std::size_t bytes = 0;
+  for (const std::string& l : lines) bytes += l.size() + 1;
+  LRESULT have = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  SendMessageA(list, LB_INITSTORAGE, WPARAM(lines.size() + std::size_t(have > 0 ? have : 0)),
+               LPARAM(bytes));
   for (const std::string& l : lines) SendMessageA(list, LB_INSERTSTRING, WPARAM(-1), LPARAM(l.c_str()));
 }
 

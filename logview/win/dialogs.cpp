@@ -270,7 +270,10 @@ INT_PTR CALLBACK QUALIFYDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM
                     bool rows = b.view->rows() > 0 || b.view->qualified();
                     HWND owner = GetParent(dialog);
                     EndDialog(dialog, 1);
-                    if (listed && rows) ApplyQualification(owner);
+                    // With every column unchecked a qualification in force is applied once more,
+                    // with no criteria: the view shows all rows again instead of rows filtered by
+                    // criteria that are gone.
+                    if ((listed && rows) || b.view->qualified()) ApplyQualification(owner);
                     return TRUE;
                 }
                 case IDCANCEL:

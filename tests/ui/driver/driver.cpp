@@ -815,6 +815,8 @@ bool Driver::Keys(const std::vector<std::string>& a, std::string* e) {
   HWND top = GetAncestor(target, GA_ROOT);
   SetForegroundWindow(top);
   WaitFor([&] { return GetForegroundWindow() == top; }, 1.0);
+  // The program has taken its activation (and moved its focus) before the keys arrive.
+  Settle(top);
   for (const KeyChord& k : chords) {
     for (uint8_t m : k.modifiers) SendKeyEvent(m, false);
     SendKeyEvent(k.vk, false);
@@ -830,6 +832,8 @@ bool Driver::TypeText(const std::string& text, std::string* e) {
   HWND top = GetAncestor(target, GA_ROOT);
   SetForegroundWindow(top);
   WaitFor([&] { return GetForegroundWindow() == top; }, 1.0);
+  // The program has taken its activation (and moved its focus) before the keys arrive.
+  Settle(top);
   for (wchar_t c : Wide(text)) {
     if (c == L'\n') {
       SendKeyEvent(VK_RETURN, false);
@@ -902,6 +906,9 @@ bool Driver::Dialog(const std::vector<std::string>& a, std::string* e) {
          std::to_string(timeout).substr(0, 4) + " s; windows now: " + DescribeTopLevel();
     return false;
   }
+  // A dialog beneath a modal one (a box, a chooser it opened) is disabled until that one has
+  // gone; a person works with it only then. (One that stays disabled is taken after the wait.)
+  WaitFor([&] { return IsWindowEnabled(found) != FALSE; }, timeout);
   PushDialog(found, Quote(caption));
   Settle(found);
   if (layoutEveryDialog_ && !checkedDialogs_.count(found)) {
