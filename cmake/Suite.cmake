@@ -146,11 +146,21 @@ endfunction()
 # tests and not only from the harness; the target itself is linked with -fsanitize=fuzzer.
 # CORPUS names a folder of seed inputs. Each target is listed in <build>/fuzz_targets.txt
 # (name, executable, corpus) for scripts/fuzz; `cmake --build <build> --target fuzz` builds all.
+# In the ordinary host build the same sources are linked with a replay main instead
+# (tests/support/fuzz_replay_main.cpp): ctest host.NAME.replay runs the entry on an empty input
+# and on the CORPUS seeds, so a harness that no longer builds or a seed that fails shows there.
 function(suite_fuzz name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;INCLUDES" ${ARGN})
   if(NOT SUITE_FUZZ)
+    if(NOT SUITE_WIN)
+      add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+      target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+      target_include_directories(${name}_replay PRIVATE ${F_INCLUDES})
+      add_test(NAME host.${name}.replay COMMAND ${name}_replay ${F_CORPUS})
+      set_tests_properties(host.${name}.replay PROPERTIES LABELS host)
+    endif()
     return()
   endif()
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;INCLUDES" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_include_directories(${name} PRIVATE ${F_INCLUDES})

@@ -79,6 +79,7 @@ bool ReadWholeFile(const std::string &path, Bytes &out) {
                              got == out.size());
     }
     CloseHandle(h);
+    if (!ok) SetLastError(ERROR_READ_FAULT);  // there, but not readable
     return ok;
 }
 
@@ -351,7 +352,9 @@ template <typename T, typename Decode>
 std::uint8_t ReadPart(const std::string &path, bool missingIsEmpty, Snap<T> &out, Decode decode) {
     Bytes b;
     if (!ReadWholeFile(path, b)) {
-        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        // Asked from the failed open: a second look would search a large directory again.
+        DWORD e = GetLastError();
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) {
             if (!missingIsEmpty) return 2;
             out.value = T();
             out.layout = CopyLayout{};
@@ -546,8 +549,8 @@ std::uint8_t Transaction::loadRules() {
 std::uint8_t Transaction::loadLabels(const std::string &key) {
     Impl &m = *impl_;
     if (m.status) return m.status;
-    m.bucketName = LabelBucketName(key);
     m.bucketHash = LabelBucketHash(key);
+    m.bucketName.clear();  // its file name, made when the file is read or written
     m.ownLabels.clear();
     m.bucketSnap.reset();
     Store &s = *m.store;
@@ -557,6 +560,7 @@ std::uint8_t Transaction::loadLabels(const std::string &key) {
         auto it = s.buckets.find(m.bucketHash);
         if (it != s.buckets.end()) m.bucketSnap = it->second;
     }
+    if (!m.bucketSnap || m.write) m.bucketName = LabelBucketName(key);
     if (!m.bucketSnap) {
         if (!m.lock()) return 2;
         auto n = std::make_shared<BucketSnap>();
@@ -652,8 +656,11 @@ std::uint8_t Transaction::commit() {
                 if (ok) FlushDirectory(LabelDir());
                 n->layout = CopyLayout{};
             } else {
-                CreateDirectoryA(LabelDir().c_str(), nullptr);
-                ok = CommitStoreFile(path, EncodeLabels(n->value), n->layout);
+                Bytes bytes = EncodeLabels(n->value);
+                ok = CommitStoreFile(path, bytes, n->layout);
+                // The first label of a store makes its labels directory.
+                if (!ok && GetLastError() == ERROR_PATH_NOT_FOUND && CreateDirectoryA(LabelDir().c_str(), nullptr))
+                    ok = CommitStoreFile(path, bytes, n->layout);
             }
             CsGuard g(s);
             CatchUpLabels(s);  // drops the bucket written, noted in the ring

@@ -103,12 +103,16 @@ void Vars(const Bytes &body) {
 void AuditEnd(const Bytes &file) {
     std::string text(file.begin(), file.end());
     std::uint64_t end = 0;
+    std::uint32_t crc = 0;
     std::string path;
-    if (!ParseAuditEnd(text, end, path)) return;
+    if (!ParseAuditEnd(text, end, crc, path)) return;
     std::uint64_t end2 = 0;
+    std::uint32_t crc2 = 0;
     std::string path2;
-    Check(ParseAuditEnd(FormatAuditEnd(end, path), end2, path2));
-    Check(end2 == end && path2 == path);
+    Check(ParseAuditEnd(FormatAuditEnd(end, crc, path), end2, crc2, path2));
+    Check(end2 == end && crc2 == crc && path2 == path);
+    // The check value of the bytes before a cut anywhere in the note's own bytes.
+    AuditEndCrc(file.data(), file.size() < end ? file.size() : end);
 }
 
 }  // namespace

@@ -258,3 +258,23 @@ TEST(Dumps, RulesAndLabelsAsStableText) {
     EXPECT_EQ(DumpLabel(e), "label C:\\DATA\\A.TXT: word 0x00A5 owner 0x000000C8 export\n"
                             "  0x000000C9 priv 0x0000 user 0x0001\n");
 }
+
+// The device prefixes and forward slashes of a name, before it becomes a full path.
+TEST(FilePolicy, PlainDosNameDropsDevicePrefixes) {
+    struct Case { const char *in, *out; } cases[] = {
+        {"C:\\DATA\\A.DOC", "C:\\DATA\\A.DOC"},
+        {"\\\\?\\C:\\DATA\\A.DOC", "C:\\DATA\\A.DOC"},
+        {"\\\\.\\C:\\DATA\\A.DOC", "C:\\DATA\\A.DOC"},
+        {"\\??\\C:\\DATA\\A.DOC", "C:\\DATA\\A.DOC"},
+        {"//?/c:/data/a.doc", "c:\\data\\a.doc"},
+        {"C:/DATA/A.DOC", "C:\\DATA\\A.DOC"},
+        {"\\\\?\\UNC\\server\\share\\A.DOC", "\\\\server\\share\\A.DOC"},
+        {"\\\\?\\unc\\server\\share\\A.DOC", "\\\\server\\share\\A.DOC"},
+        {"\\\\.\\COM1", "\\\\.\\COM1"},          // a device stays a device
+        {"\\\\.\\pipe\\x", "\\\\.\\pipe\\x"},
+        {"\\\\?\\", "\\\\?\\"},
+        {"A.DOC", "A.DOC"},
+        {"", ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(PlainDosName(c.in), c.out) << c.in;
+}

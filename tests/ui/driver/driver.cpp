@@ -815,6 +815,8 @@ bool Driver::Keys(const std::vector<std::string>& a, std::string* e) {
   HWND top = GetAncestor(target, GA_ROOT);
   SetForegroundWindow(top);
   WaitFor([&] { return GetForegroundWindow() == top; }, 1.0);
+  // The program has taken its activation (and moved its focus) before the keys arrive.
+  Settle(top);
   for (const KeyChord& k : chords) {
     for (uint8_t m : k.modifiers) SendKeyEvent(m, false);
     SendKeyEvent(k.vk, false);
@@ -830,6 +832,8 @@ bool Driver::TypeText(const std::string& text, std::string* e) {
   HWND top = GetAncestor(target, GA_ROOT);
   SetForegroundWindow(top);
   WaitFor([&] { return GetForegroundWindow() == top; }, 1.0);
+  // The program has taken its activation (and moved its focus) before the keys arrive.
+  Settle(top);
   for (wchar_t c : Wide(text)) {
     if (c == L'\n') {
       SendKeyEvent(VK_RETURN, false);
@@ -902,6 +906,9 @@ bool Driver::Dialog(const std::vector<std::string>& a, std::string* e) {
          std::to_string(timeout).substr(0, 4) + " s; windows now: " + DescribeTopLevel();
     return false;
   }
+  // A dialog beneath a modal one (a box, a chooser it opened) is disabled until that one has
+  // gone; a person works with it only then. (One that stays disabled is taken after the wait.)
+  WaitFor([&] { return IsWindowEnabled(found) != FALSE; }, timeout);
   PushDialog(found, Quote(caption));
   Settle(found);
   if (layoutEveryDialog_ && !checkedDialogs_.count(found)) {
@@ -1346,7 +1353,6 @@ const std::vector<Driver::Command>& Driver::Commands() {
       {"resize", 2, 2, [](Driver& d, A a, std::string* e) { return d.CmdResize(a, e); }},
       {"menu", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Menu(a, e); }},
       {"command", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdCommand(a, e); }},
-      {"set-profile", 2, 3, [](Driver& d, A a, std::string* e) { return d.CmdSetProfile(a, e); }},
       {"mouse-drag", 4, 5, [](Driver& d, A a, std::string* e) { return d.CmdMouseDrag(a, e); }},
       {"mouse-dblclick", 2, 2, [](Driver& d, A a, std::string* e) { return d.CmdMouseDrag(a, e); }},
       {"menu-items", 0, kAny, [](Driver& d, A a, std::string* e) { return d.MenuItems(a, e); }},
@@ -1460,18 +1466,25 @@ bool Driver::CmdEnv(const std::vector<std::string>& a, std::string*) {
 bool Driver::CmdWinIni(const std::vector<std::string>& a, std::string* e) {
   // WIN.INI as programs read it: prints a value, or sets it and tells every top-level window
   // (WM_WININICHANGE), as the control panel does.
+  // "--remove" takes the key out, as a setting program does when it drops a setting.
+  bool remove = a[1] == "--remove";
+  if (remove && a.size() != 4) {
+    *e = "win-ini --remove takes SECTION KEY";
+    return false;
+  }
   if (a.size() == 3) {
     wchar_t value[512] = L"";
     GetProfileStringW(Wide(a[1]).c_str(), Wide(a[2]).c_str(), L"", value, 512);
     Out(Utf8(value));
     return true;
   }
-  if (!WriteProfileStringW(Wide(a[1]).c_str(), Wide(a[2]).c_str(), Wide(a[3]).c_str())) {
+  std::wstring section = Wide(a[remove ? 2 : 1]), key = Wide(a[remove ? 3 : 2]);
+  std::wstring value = remove ? L"" : Wide(a[3]);
+  if (!WriteProfileStringW(section.c_str(), key.c_str(), remove ? nullptr : value.c_str())) {
     *e = "WIN.INI could not be written";
     return false;
   }
   DWORD_PTR r = 0;
-  std::wstring section = Wide(a[1]);
   SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0,
                       reinterpret_cast<LPARAM>(section.c_str()), SMTO_ABORTIFHUNG, 2000, &r);
   return true;
@@ -1597,20 +1610,6 @@ bool Driver::CmdCommand(const std::vector<std::string>& a, std::string* e) {
     return false;
   }
   PostMessageW(main_, WM_COMMAND, MAKEWPARAM(*id, 0), 0);
-  return true;
-}
-
-bool Driver::CmdSetProfile(const std::vector<std::string>& a, std::string* e) {
-  // WIN.INI as a setting program would write it (no value: the key is removed).
-  std::wstring section = Wide(a[1]), key = Wide(a[2]), value = a.size() > 3 ? Wide(a[3]) : L"";
-  if (!WriteProfileStringW(section.c_str(), key.c_str(), a.size() > 3 ? value.c_str() : nullptr)) {
-    *e = "could not write WIN.INI [" + a[1] + "] " + a[2];
-    return false;
-  }
-  // As a setting program does: every top-level window hears of the change.
-  DWORD_PTR r;
-  SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(section.c_str()),
-                      SMTO_ABORTIFHUNG, kTextTimeoutMs, &r);
   return true;
 }
 

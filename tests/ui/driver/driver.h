@@ -93,7 +93,6 @@ class Driver {
   bool CmdGeometry(const std::vector<std::string>& a, std::string* e);
   bool CmdResize(const std::vector<std::string>& a, std::string* e);
   bool CmdCommand(const std::vector<std::string>& a, std::string* e);
-  bool CmdSetProfile(const std::vector<std::string>& a, std::string* e);
   bool CmdMouseDrag(const std::vector<std::string>& a, std::string* e);
   bool CmdUseMain(const std::vector<std::string>& a, std::string* e);
   bool CmdExpectNoControl(const std::vector<std::string>& a, std::string* e);
