@@ -118,6 +118,15 @@ void EnterIdle(WPARAM wParam, LPARAM lParam);
 // The text of line `index` of a list box ("" when there is no such line).
 std::string ListBoxLine(HWND list, int index);
 
+// Enables or greys a menu command.
+void EnableCommand(HMENU menu, UINT id, bool on);
+// The menu of an edit-box program (G().editWindow): Save and Save As while the edit box holds
+// text; Cut, Copy and Delete while text is selected; Paste while the clipboard holds text.
+struct EditMenuIds {
+  UINT save, saveAs, cut, copy, del, paste;
+};
+void InitEditMenu(HMENU menu, const EditMenuIds& ids);
+
 // The modeless dialog, at most one per program; the message loop passes it its keys.
 // Creates it from the template (param reaches WM_INITDIALOG), owned by owner, and greys
 // menuItem (0: none) in owner's menu while it is open. Null when one is open already or the

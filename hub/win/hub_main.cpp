@@ -128,22 +128,9 @@ void Insert(HWND window, UINT keyword) {
   SetFocus(Edit());
 }
 
-void EnableItem(HMENU menu, UINT id, bool on) {
-  EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-}
-
 void InitMenu(HMENU menu) {
-  bool text = !EditorEmpty();
-  EnableItem(menu, IDM_SAVE, text);
-  EnableItem(menu, IDM_SAVE_AS, text);
-  DWORD start = 0, end = 0;
-  if (Edit())
-    SendMessageA(Edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  EnableItem(menu, IDM_CUT, start != end);
-  EnableItem(menu, IDM_COPY, start != end);
-  EnableItem(menu, IDM_DELETE, start != end);
-  EnableItem(menu, IDM_PASTE, IsClipboardFormatAvailable(CF_TEXT) != 0);
-  EnableItem(menu, IDM_BUILD, S().buildAllowed);
+  frame::InitEditMenu(menu, {IDM_SAVE, IDM_SAVE_AS, IDM_CUT, IDM_COPY, IDM_DELETE, IDM_PASTE});
+  frame::EnableCommand(menu, IDM_BUILD, S().buildAllowed);
 }
 
 void HelpRequest(HWND window) {

@@ -408,9 +408,9 @@ void EnableFileCommands(HWND window) {
     Browser& b = B();
     HMENU menu = GetMenu(window);
     bool loaded = b.view && b.view->loaded();
-    EnableMenuItem(menu, IDM_SAVE_AS, MF_BYCOMMAND | (loaded ? MF_ENABLED : MF_GRAYED));
-    EnableMenuItem(menu, IDM_PRINT, MF_BYCOMMAND | (loaded && frame::PrinterExists() ? MF_ENABLED : MF_GRAYED));
-    EnableMenuItem(menu, IDM_CONVERT, MF_BYCOMMAND | (b.convertAllowed ? MF_ENABLED : MF_GRAYED));
+    frame::EnableCommand(menu, IDM_SAVE_AS, loaded);
+    frame::EnableCommand(menu, IDM_PRINT, loaded && frame::PrinterExists());
+    frame::EnableCommand(menu, IDM_CONVERT, b.convertAllowed);
 }
 
 void UpdateStatusLine(bool force) {

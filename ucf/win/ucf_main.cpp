@@ -314,8 +314,7 @@ void CommandSaveCurrent(HWND window) {
 // Print is offered while WIN.INI names a usable printer.
 void TestPrinter(HWND window) {
   A().printerPresent = frame::PrinterExists();
-  EnableMenuItem(GetMenu(window), IDM_PRINT,
-                 MF_BYCOMMAND | (A().printerPresent ? MF_ENABLED : MF_GRAYED));
+  frame::EnableCommand(GetMenu(window), IDM_PRINT, A().printerPresent);
 }
 
 void HelpRequest(HWND window) {
