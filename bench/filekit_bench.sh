@@ -11,9 +11,11 @@ export SUITE_BUILD=${SUITE_BUILD:-$root/build}
 export WINEPREFIX=$SUITE_BUILD/bench-prefix
 bin=$SUITE_BUILD/win/bin
 source "$root/scripts/lib/wine-env.sh"
-for exe in filekit uidrive ksvctl filekit_bench_labels; do
+for exe in filekit uidrive ksvctl; do
   [ -f "$bin/$exe.exe" ] || { echo "filekit_bench: $bin/$exe.exe is not built (scripts/build)" >&2; exit 1; }
 done
+labeller=$SUITE_BUILD/host/bin/filekit_bench_labels
+[ -x "$labeller" ] || { echo "filekit_bench: $labeller is not built (scripts/build)" >&2; exit 1; }
 SUITE_FORCE_XVFB=1 suite_display
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/filekit-bench.XXXXXX")
 cleanup() { wineserver -k 2>/dev/null || true; suite_display_end; rm -rf "$tmp"; }
@@ -30,12 +32,13 @@ for n in "${counts[@]}"; do
   (cd "$dir" && seq -f 'f%06g.txt' 1 "$n" | xargs touch)
   export KSVROOT=$(suite_winpath "$tmp/ksv$n")
   wine "$bin/ksvctl.exe" create --demo >/dev/null
-  wine "$bin/filekit_bench_labels.exe" "$(suite_winpath "$dir")" >/dev/null
+  "$labeller" "$(suite_winpath "$dir")" "$dir" "$tmp/ksv$n/labels" >/dev/null
   # The yardstick: a long listing of the same directory.
   s=$(date +%s.%N); ls -l "$dir" >/dev/null; e=$(date +%s.%N)
   ls_time=$(echo "$e - $s" | bc -l)
   script=$tmp/run$n.ui
   cat >"$script" <<UI
+set-profile FILEKIT View 3219
 cd $(suite_winpath "$dir")
 start filekit
 wait-window "File Tools"

@@ -1,9 +1,13 @@
-// Benchmark data for File Tools: labels every file of a directory in the kernel store of
-// KSVROOT, writing the label buckets the way the kernel stores them (one bucket per file), so
-// that 100,000 labelled files are made in seconds rather than through 100,000 kernel writes.
+// Benchmark data for File Tools: labels every file of a directory in a kernel store, writing
+// the label buckets the way the kernel stores them (one bucket per file), natively, so that
+// 100,000 labelled files are made in seconds rather than through 100,000 kernel writes (and
+// file creations under Wine, which slow down as the bucket directory fills).
 // Each label: owner SYSADM (UUID 100), user rights read/write for SYSADM.
-//   filekit_bench_labels.exe DIR      (under Wine, after ksvctl create --demo)
-#include <windows.h>
+//   filekit_bench_labels WINDIR DIR LABELS
+// WINDIR is DIR as Windows programs name it (the kernel's keys are upper-cased full Windows
+// paths); LABELS is the store's labels directory (made when missing).
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -13,46 +17,35 @@
 #include "rule_set.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: filekit_bench_labels DIR\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: filekit_bench_labels WINDIR DIR LABELS\n");
     return 2;
   }
-  char root[MAX_PATH] = "";
-  if (!GetEnvironmentVariableA("KSVROOT", root, sizeof root)) {
-    std::fprintf(stderr, "filekit_bench_labels: KSVROOT is not set\n");
-    return 2;
-  }
-  std::string labels = std::string(root) + "\\labels";
-  CreateDirectoryA(labels.c_str(), nullptr);
+  std::string winDir = argv[1], dir = argv[2], labels = argv[3];
+  mkdir(labels.c_str(), 0755);
   ksvlayout::Label label;
   ksvlayout::SetLabelRights(label, 100, false, 0x0003);
   label.capabilities = ksvlayout::MakeCapabilities({{100, 0}});
   std::vector<std::uint8_t> bytes;
   ksvlayout::WriteLabel(label, bytes);
-  std::string pattern = std::string(argv[1]) + "\\*";
-  WIN32_FIND_DATAA d;
-  HANDLE h = FindFirstFileA(pattern.c_str(), &d);
-  if (h == INVALID_HANDLE_VALUE) return 11;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return 11;
   unsigned count = 0;
-  do {
-    if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    std::string path = std::string(argv[1]) + "\\" + d.cFileName;
-    char full[MAX_PATH];
-    DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    kstore::LabelEntry e;
-    e.key = kstore::UpperKey(std::string(full, n));
-    e.label = bytes;
-    kstore::Bytes file = kstore::EncodeLabels({e});
-    std::string bucket = labels + "\\" + kstore::LabelBucketName(e.key);
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    kstore::LabelEntry entry;
+    entry.key = kstore::UpperKey(winDir + "\\" + name);
+    entry.label = bytes;
+    kstore::Bytes file = kstore::EncodeLabels({entry});
+    std::string bucket = labels + "/" + kstore::LabelBucketName(entry.key);
     FILE* f = std::fopen(bucket.c_str(), "wb");
     if (!f) return 5;
     std::fwrite(file.data(), 1, file.size(), f);
     std::fclose(f);
     ++count;
-  } while (FindNextFileA(h, &d));
-  FindClose(h);
-  // The program starts in the Name view (the view kept in WIN.INI).
-  WriteProfileStringA("FILEKIT", "View", "3219");
+  }
+  closedir(d);
   std::printf("%u files labelled\n", count);
   return 0;
 }
