@@ -2,18 +2,9 @@
 
 #include <cstdlib>
 
+#include "path_utils.h"
+
 namespace suite {
-
-namespace {
-
-std::string Trim(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
-}  // namespace
 
 HelpFile ParseHelpText(const std::string& text) {
   HelpFile file;
@@ -28,10 +19,10 @@ HelpFile ParseHelpText(const std::string& text) {
     ++lineNo;
     pos = end + 1;
     if (line.rfind("@@", 0) == 0) {
-      std::string rest = Trim(line.substr(2));
+      std::string rest = TrimBlanks(line.substr(2));
       std::size_t sp = rest.find_first_of(" \t");
       std::string key = rest.substr(0, sp);
-      std::string title = sp == std::string::npos ? std::string() : Trim(rest.substr(sp));
+      std::string title = sp == std::string::npos ? std::string() : TrimBlanks(rest.substr(sp));
       if (key == "index") {
         if (file.index) {
           file.error = "line " + std::to_string(lineNo) + ": a second index topic";

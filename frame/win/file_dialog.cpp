@@ -33,12 +33,7 @@ void Complain(HWND dialog, UINT id, const std::string& argument) {
 }
 
 std::string ItemText(HWND dialog, int list, int index) {
-  LRESULT n = SendDlgItemMessageA(dialog, list, LB_GETTEXTLEN, WPARAM(index), 0);
-  if (n == LB_ERR) return {};
-  std::string text(std::size_t(n) + 1, '\0');
-  SendDlgItemMessageA(dialog, list, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(std::strlen(text.c_str()));
-  return text;
+  return ListBoxLine(GetDlgItem(dialog, list), index);
 }
 
 // The text of an item up to its owner column.
@@ -47,10 +42,7 @@ std::string ItemName(const std::string& text) { return text.substr(0, text.find(
 std::string DlgText(HWND dialog, int id) {
   char buffer[300] = "";
   GetDlgItemTextA(dialog, id, buffer, sizeof buffer);
-  std::string s = buffer;
-  std::size_t b = s.find_first_not_of(" \t");
-  std::size_t e = s.find_last_not_of(" \t");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+  return suite::TrimBlanks(buffer);
 }
 
 std::string PathText(HWND dialog) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "status_code.h"
 
@@ -113,6 +114,9 @@ void SubclassHelpButton(HWND dialog);
 void TrackMenuSelect(WPARAM wParam, LPARAM lParam, HWND focusTarget);
 // WM_ENTERIDLE: F1 held while a dialog is idle gives it the Help command.
 void EnterIdle(WPARAM wParam, LPARAM lParam);
+
+// The text of line `index` of a list box ("" when there is no such line).
+std::string ListBoxLine(HWND list, int index);
 
 // The modeless dialog, at most one per program; the message loop passes it its keys.
 // Creates it from the template (param reaches WM_INITDIALOG), owned by owner, and greys

@@ -107,6 +107,19 @@ std::string VerifyDateText(const LocalTime& t) {
   return text;
 }
 
+namespace {
+
+// A configuration or rule file added to the package after its kind is checked: 0 when it is
+// added, else the message that says what failed.
+std::uint16_t AppendCheckedFile(BuildPorts& p, const std::string& package, const std::string& file,
+                                std::uint32_t tag, std::uint16_t invalid, std::uint16_t failed) {
+  if (p.CheckFile(file, tag) < 0) return invalid;
+  if (p.AppendBlock(0, package, file, 0) < 1) return failed;
+  return 0;
+}
+
+}  // namespace
+
 WriteResult WritePackageBlocks(const PackageRequest& r, const StartupFacts& f, BuildPorts& p) {
   WriteResult result;
   const std::string work = MessageText(kStrWorkFile);
@@ -138,26 +151,14 @@ WriteResult WritePackageBlocks(const PackageRequest& r, const StartupFacts& f, B
     return result;
   }
 
-  if (!r.configFile.empty()) {
-    if (p.CheckFile(r.configFile, kTagCfg) < 0) {
-      result.status = suite::MakeStatus(kMsgCfgInvalid, suite::kSevError, suite::kModuleHub);
-      return result;
-    }
-    if (p.AppendBlock(0, r.packageFile, r.configFile, 0) < 1) {
-      result.status = suite::MakeStatus(kMsgAppendCfgFailed, suite::kSevError, suite::kModuleHub);
-      return result;
-    }
-  }
-  if (!r.ruleFile.empty()) {
-    if (p.CheckFile(r.ruleFile, kTagRule) < 0) {
-      result.status = suite::MakeStatus(kMsgRuleInvalid, suite::kSevError, suite::kModuleHub);
-      return result;
-    }
-    if (p.AppendBlock(0, r.packageFile, r.ruleFile, 0) < 1) {
-      result.status = suite::MakeStatus(kMsgAppendRuleFailed, suite::kSevError, suite::kModuleHub);
-      return result;
-    }
-  }
+  std::uint16_t failure = 0;
+  if (!r.configFile.empty())
+    failure = AppendCheckedFile(p, r.packageFile, r.configFile, kTagCfg, kMsgCfgInvalid,
+                                kMsgAppendCfgFailed);
+  if (!failure && !r.ruleFile.empty())
+    failure = AppendCheckedFile(p, r.packageFile, r.ruleFile, kTagRule, kMsgRuleInvalid,
+                                kMsgAppendRuleFailed);
+  if (failure) result.status = suite::MakeStatus(failure, suite::kSevError, suite::kModuleHub);
   return result;
 }
 

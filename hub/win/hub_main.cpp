@@ -7,6 +7,7 @@
 #include "file_dialog.h"
 #include "frame.h"
 #include "hub_state.h"
+#include "path_utils.h"
 #include "ksv.h"
 #include "hub_messages.h"
 #include "pkg.h"
@@ -310,10 +311,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     UpdateWindow(g.mainWindow);
     SetFocus(g.editWindow);
     // The command line names a directive file (blanks and quotes around it dropped).
-    std::string name = commandLine ? commandLine : "";
-    std::size_t first = name.find_first_not_of(" \t\"");
-    std::size_t last = name.find_last_not_of(" \t\"");
-    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    std::string name = suite::TrimBlanks(commandLine ? commandLine : "", " \t\"");
     if (!name.empty()) hub::OpenFile(g.mainWindow, name.c_str());
   }
   g.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAIN));

@@ -61,12 +61,7 @@ lock::NewHotKeyList ReadNewList(HWND list) {
   lock::NewHotKeyList keys;
   int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
-    int length = int(SendMessageA(list, LB_GETTEXTLEN, i, 0));
-    if (length < 0) continue;
-    std::string line(std::size_t(length) + 1, '\0');
-    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&line[0]));
-    line.resize(std::size_t(length));
-    int scan = lock::ScanCodeOfLine(line);
+    int scan = lock::ScanCodeOfLine(frame::ListBoxLine(list, i));
     if (scan >= 0) keys.Add(std::uint8_t(scan));
   }
   keys.Select(int(SendMessageA(list, LB_GETCURSEL, 0, 0)));

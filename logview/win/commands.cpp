@@ -61,6 +61,21 @@ int BeforeOk(HWND dialog, void* user) {
     return 0;
 }
 
+// The "SaveFile" chooser of Convert and Save As, with the types of extra beside the name.
+// path gets the chosen name; false when the user cancels.
+bool ChooseSaveFile(HWND window, std::uint16_t title, UINT helpContext, DialogExtra& extra,
+                    char (&path)[MAX_PATH]) {
+    frame::ChooseFileOptions o;
+    o.filter = T(kTxtCdfFilter);
+    o.title = T(title);
+    o.templateName = "SaveFile";
+    o.helpContext = helpContext;
+    o.initExtra = InitExtra;
+    o.beforeOk = BeforeOk;
+    o.user = &extra;
+    return frame::ChooseFile(window, path, o) > 0;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() && ksvfile::SameFile(a.c_str(), b.c_str());
 }
@@ -196,16 +211,8 @@ void CommandOpen(HWND window) {
 void CommandConvert(HWND window) {
     DialogExtra extra;
     extra.types = {kTxtTypeCdf, kTxtTypeDif};
-    frame::ChooseFileOptions o;
-    o.filter = T(kTxtCdfFilter);
-    o.title = T(kTxtConvertCaption);
-    o.templateName = "SaveFile";
-    o.helpContext = HC_CONVERT;
-    o.initExtra = InitExtra;
-    o.beforeOk = BeforeOk;
-    o.user = &extra;
     char path[MAX_PATH] = "";
-    if (frame::ChooseFile(window, path, o) <= 0) return;
+    if (!ChooseSaveFile(window, kTxtConvertCaption, HC_CONVERT, extra, path)) return;
     std::string name = WithTypeExtension(path, extra.type);
     bool replaced = false;
     bool ok = RunConversion(window, (extra.type == 2 ? "/D" : "/C") + name, name, &replaced);
@@ -241,16 +248,8 @@ void CommandSaveAs(HWND window) {
     if (!b.view->loaded()) return;
     DialogExtra extra;
     extra.types = {kTxtTypeCdf, kTxtTypeDif, kTxtTypeTxt};
-    frame::ChooseFileOptions o;
-    o.filter = T(kTxtCdfFilter);
-    o.title = T(kTxtSaveAsCaption);
-    o.templateName = "SaveFile";
-    o.helpContext = HC_SAVE_AS;
-    o.initExtra = InitExtra;
-    o.beforeOk = BeforeOk;
-    o.user = &extra;
     char path[MAX_PATH] = "";
-    if (frame::ChooseFile(window, path, o) <= 0) return;
+    if (!ChooseSaveFile(window, kTxtSaveAsCaption, HC_SAVE_AS, extra, path)) return;
     const std::string target = WithTypeExtension(path, extra.type);
     if (IsViewOrWorkFile(target)) {
         MessageText(window, kTxtSameAsViewed, target);

@@ -17,12 +17,7 @@ namespace logview {
 namespace {
 
 std::string ListText(HWND dialog, int list, int index) {
-    LRESULT n = SendDlgItemMessageA(dialog, list, LB_GETTEXTLEN, WPARAM(index), 0);
-    if (n == LB_ERR) return {};
-    std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    SendDlgItemMessageA(dialog, list, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(static_cast<std::size_t>(n));
-    return text;
+    return frame::ListBoxLine(GetDlgItem(dialog, list), index);
 }
 
 int ColumnOfName(const std::string& name) {

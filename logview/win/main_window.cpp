@@ -92,6 +92,15 @@ void PlaceCaret(HWND window) {
     }
 }
 
+// Where the user holds a scroll bar's thumb (SB_VERT or SB_HORZ).
+int TrackPos(HWND window, int bar) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_TRACKPOS;
+    GetScrollInfo(window, bar, &si);
+    return si.nTrackPos;
+}
+
 void ScrollTo(HWND window, std::uint32_t top, int left) {
     Browser& b = B();
     if (top > b.vmax) top = b.vmax;
@@ -616,14 +625,9 @@ LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 case SB_TOP: ScrollTo(window, 0, b.left); break;
                 case SB_BOTTOM: ScrollTo(window, b.vmax, b.left); break;
                 case SB_THUMBTRACK:
-                case SB_THUMBPOSITION: {
-                    SCROLLINFO si{};
-                    si.cbSize = sizeof si;
-                    si.fMask = SIF_TRACKPOS;
-                    GetScrollInfo(window, SB_VERT, &si);
-                    ScrollTo(window, static_cast<std::uint32_t>(si.nTrackPos), b.left);
+                case SB_THUMBPOSITION:
+                    ScrollTo(window, static_cast<std::uint32_t>(TrackPos(window, SB_VERT)), b.left);
                     break;
-                }
             }
             return 0;
         }
@@ -636,14 +640,9 @@ LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 case SB_LEFT: ScrollTo(window, b.top, 0); break;
                 case SB_RIGHT: ScrollTo(window, b.top, b.hmax); break;
                 case SB_THUMBTRACK:
-                case SB_THUMBPOSITION: {
-                    SCROLLINFO si{};
-                    si.cbSize = sizeof si;
-                    si.fMask = SIF_TRACKPOS;
-                    GetScrollInfo(window, SB_HORZ, &si);
-                    ScrollTo(window, b.top, si.nTrackPos);
+                case SB_THUMBPOSITION:
+                    ScrollTo(window, b.top, TrackPos(window, SB_HORZ));
                     break;
-                }
             }
             return 0;
         case WM_LBUTTONDOWN:

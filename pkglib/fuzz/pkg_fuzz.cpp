@@ -1,5 +1,8 @@
 // libFuzzer target: parse any bytes as a package; whatever parses is walked through the reader,
-// reported and appended to itself, all of which must stay inside the input.
+// reported and appended to itself, all of which must stay inside the input. Almost every mutation
+// breaks a check value, which stops the parser at its first test; so each input is also tried
+// resealed (every block's and the trailer's CRC-32 recomputed), which lets the fuzzer reach the
+// lengths, records, reader and report behind the checks.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -7,8 +10,11 @@
 #include "pkg_format.h"
 #include "pkg_reader.h"
 #include "pkg_report.h"
+#include "pkg_test_util.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void One(const uint8_t* data, size_t size) {
   const pkg::ParsedPackage p = pkg::ParsePackage(data, size);
   if (p.fault == pkg::Fault::kOk) {
     (void)pkg::BuildReport(p, "fuzz", "fuzz.pkg");
@@ -27,5 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.insert(out.end(), plan.tail.begin(), plan.tail.end());
     if (pkg::ParsePackage(out.data(), out.size()).fault != pkg::Fault::kOk) __builtin_trap();
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  One(data, size);
+  std::vector<uint8_t> sealed(data, data + size);
+  pkg::testing::Reseal(sealed);
+  One(sealed.data(), sealed.size());
   return 0;
 }

@@ -9,12 +9,16 @@
 #include "archive.h"
 #include "config_file.h"
 #include "default_description.h"
+#include "pkg_test_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t kind = data[0] % 3;
   std::vector<uint8_t> input(data + 1, data + size);
   if (kind == 0) {
+    // A mutated package almost never keeps its check values, so they are recomputed here: the
+    // fuzzer then reaches the records (the framing itself is pkg_fuzz's).
+    pkg::testing::Reseal(input);
     ucf::ConfigImage image;
     image.Create(ucf::UserParameters::Make(8, 10, 70));
     ucf::PackageBytesSource source(input);

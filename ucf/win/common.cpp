@@ -120,20 +120,13 @@ void FilterPassword(HWND dialog, int id) { Subclass(dialog, id, FILTERPASSWORDKE
 int SelectedSlotOf(HWND list) {
   int i = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
   if (i < 0) return -1;
-  int n = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, i, 0));
-  if (n < 0) return -1;
-  std::vector<char> buf(static_cast<size_t>(n) + 1, 0);
-  SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf.data()));
-  return SlotOfLine(buf.data());
+  return SlotOfLine(frame::ListBoxLine(list, i));
 }
 
 void SelectSlotLine(HWND list, int slot) {
   int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
-    int len = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, i, 0));
-    std::vector<char> buf(static_cast<size_t>(len > 0 ? len : 0) + 1, 0);
-    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf.data()));
-    if (SlotOfLine(buf.data()) == slot) {
+    if (SlotOfLine(frame::ListBoxLine(list, i)) == slot) {
       SendMessageA(list, LB_SETCURSEL, i, 0);
       return;
     }

@@ -17,13 +17,7 @@ namespace ucf {
 
 namespace {
 
-std::string LineAt(HWND list, int i) {
-  int n = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, i, 0));
-  if (n < 0) return std::string();
-  std::vector<char> buf(static_cast<size_t>(n) + 1, 0);
-  SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf.data()));
-  return buf.data();
-}
+std::string LineAt(HWND list, int i) { return frame::ListBoxLine(list, i); }
 
 std::vector<int> SlotsInList(HWND list) {
   std::vector<int> out;

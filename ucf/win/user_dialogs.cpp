@@ -24,13 +24,7 @@ constexpr UINT kCheckPassword = WM_APP + 1;
 
 HWND ListBox() { return GetDlgItem(A().userList, IDC_USERS); }
 
-std::string LineAt(HWND list, int i) {
-  int n = static_cast<int>(SendMessageA(list, LB_GETTEXTLEN, i, 0));
-  if (n < 0) return std::string();
-  std::vector<char> buf(static_cast<size_t>(n) + 1, 0);
-  SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf.data()));
-  return buf.data();
-}
+std::string LineAt(HWND list, int i) { return frame::ListBoxLine(list, i); }
 
 int IndexOfSlot(HWND list, int slot) {
   int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
