@@ -38,7 +38,7 @@ for n in "${counts[@]}"; do
   ls_time=$(echo "$e - $s" | bc -l)
   script=$tmp/run$n.ui
   cat >"$script" <<UI
-set-profile FILEKIT View 3219
+win-ini FILEKIT View 3219
 cd $(suite_winpath "$dir")
 start filekit
 wait-window "File Tools"
