@@ -13,32 +13,8 @@ namespace {
 
 constexpr std::uint8_t kCloseMark[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-bool EditHasText() {
-  HWND edit = frame::G().editWindow;
-  return edit && GetWindowTextLengthA(edit) > 0;
-}
-
-bool EditHasSelection() {
-  HWND edit = frame::G().editWindow;
-  if (!edit) return false;
-  DWORD start = 0, end = 0;
-  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  return start != end;
-}
-
-void EnableItem(HMENU menu, UINT id, bool on) {
-  EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-}
-
 void InitMenu(HMENU menu) {
-  bool text = EditHasText();
-  EnableItem(menu, IDM_SAVE, text);
-  EnableItem(menu, IDM_SAVE_AS, text);
-  bool selection = EditHasSelection();
-  EnableItem(menu, IDM_CUT, selection);
-  EnableItem(menu, IDM_COPY, selection);
-  EnableItem(menu, IDM_DELETE, selection);
-  EnableItem(menu, IDM_PASTE, IsClipboardFormatAvailable(CF_TEXT) != 0);
+  frame::InitEditMenu(menu, {IDM_SAVE, IDM_SAVE_AS, IDM_CUT, IDM_COPY, IDM_DELETE, IDM_PASTE});
 }
 
 // The close step, after the user confirmed.

@@ -25,15 +25,6 @@ OwnersDialog* StateOf(HWND dialog) {
   return reinterpret_cast<OwnersDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
 }
 
-std::string ItemText(HWND list, int index) {
-  int len = int(SendMessageA(list, LB_GETTEXTLEN, index, 0));
-  if (len < 0) return std::string();
-  std::string text(std::size_t(len) + 1, '\0');
-  SendMessageA(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
-
 void Init(HWND dialog, LPARAM lParam) {
   SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
   auto* d = reinterpret_cast<OwnersDialog*>(lParam);
@@ -61,13 +52,13 @@ void Accept(HWND dialog) {
                                          reinterpret_cast<LPARAM>(indexes.data())))
                       : 0;
     for (int i = 0; i < n; ++i) {
-      std::string name = ItemName(ItemText(list, indexes[std::size_t(i)]));
+      std::string name = ItemName(frame::ListBoxLine(list, indexes[std::size_t(i)]));
       if (!name.empty()) d->names.push_back(name);
     }
   } else {
     int index = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
     if (index >= 0) {
-      std::string name = SingleOwnerOfItem(ItemText(list, index));
+      std::string name = SingleOwnerOfItem(frame::ListBoxLine(list, index));
       if (!name.empty()) d->names.push_back(name);
     }
   }

@@ -44,12 +44,7 @@ std::size_t LabelBufferSize() {
 }
 
 std::string ListText(HWND dialog, int list, int index) {
-  LRESULT n = SendDlgItemMessageA(dialog, list, LB_GETTEXTLEN, WPARAM(index), 0);
-  if (n == LB_ERR) return {};
-  std::string text(std::size_t(n) + 1, '\0');
-  SendDlgItemMessageA(dialog, list, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(std::strlen(text.c_str()));
-  return text;
+  return frame::ListBoxLine(GetDlgItem(dialog, list), index);
 }
 
 int Selection(HWND dialog, int list) {

@@ -104,6 +104,17 @@ std::wstring OwnDir() {
   return slash == std::wstring::npos ? L"." : p.substr(0, slash);
 }
 
+// The path of a program named on a command line: a bare name is looked for beside the driver,
+// and a name without an extension gets ".exe".
+std::wstring ProgramPath(const std::string& name) {
+  std::wstring path = Wide(name);
+  if (path.find_first_of(L"\\/:") == std::wstring::npos) path = OwnDir() + L"\\" + path;
+  size_t dot = path.find_last_of(L'.');
+  size_t slash = path.find_last_of(L"\\/");
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) path += L".exe";
+  return path;
+}
+
 std::wstring QuoteArg(const std::wstring& a) {
   if (!a.empty() && a.find_first_of(L" \t\"") == std::wstring::npos) return a;
   std::wstring q = L"\"";
@@ -399,11 +410,7 @@ bool Driver::ReadMenu(bool init, MenuDump* dump, std::string* e) {
 // window and dialogs stay as they were, so a message box can wait while the program runs.
 bool Driver::ExpectOutput(const std::vector<std::string>& a, std::string* e) {
   const std::string& want = a[1];
-  std::wstring path = Wide(a[2]);
-  if (path.find_first_of(L"\\/:") == std::wstring::npos) path = OwnDir() + L"\\" + path;
-  size_t dot = path.find_last_of(L'.');
-  size_t slash = path.find_last_of(L"\\/");
-  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) path += L".exe";
+  std::wstring path = ProgramPath(a[2]);
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
     *e = "expected a program " + Quote(a[2]) + " at " + Quote(Utf8(path)) + "; no such file";
     return false;
@@ -462,12 +469,7 @@ bool Driver::ExpectOutput(const std::vector<std::string>& a, std::string* e) {
 }
 
 bool Driver::Start(const std::vector<std::string>& a, std::string* e) {
-  std::wstring prog = Wide(a[1]);
-  std::wstring path = prog;
-  if (prog.find_first_of(L"\\/:") == std::wstring::npos) path = OwnDir() + L"\\" + prog;
-  size_t dot = path.find_last_of(L'.');
-  size_t slash = path.find_last_of(L"\\/");
-  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) path += L".exe";
+  std::wstring path = ProgramPath(a[1]);
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
     *e = "expected a program " + Quote(a[1]) + " at " + Quote(Utf8(path)) + "; no such file";
     return false;
