@@ -42,6 +42,7 @@ inline std::string Hex(unsigned v, int width = 0) {
 }
 
 enum class LabelRead { kOk, kNoLabel, kFailed, kDamaged };
+enum class LabelStep { kUse, kSkip, kStop };
 
 struct Batch {
   std::vector<RosterEntry> owners;
@@ -180,6 +181,7 @@ class Engine {
   bool MatchFiles(const std::string& specifier, std::vector<std::string>& out);
   LabelRead ReadLabelOf(const std::string& path, Label& label, KernelStatus& st);
   bool WriteAndReport(const std::string& path, const Label& label);
+  LabelStep NextLabel(const std::string& path, Label& label);
   void ReportLabels(const std::string& object);
   void ClearLabels(const std::string& specifier);
   void FlushExisting();

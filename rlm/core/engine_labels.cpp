@@ -94,21 +94,29 @@ bool Engine::WriteAndReport(const std::string& path, const Label& label) {
   return true;
 }
 
+// Reads the label of one matched file for a listing or a clearing: a damaged label is reported
+// and skipped; a file without one asks whether to go on with the others.
+LabelStep Engine::NextLabel(const std::string& f, Label& label) {
+  KernelStatus st;
+  LabelRead r = ReadLabelOf(f, label, st);
+  if (r == LabelRead::kDamaged) {
+    ShowKernel(kMsgLabelIntegrity);
+    return LabelStep::kSkip;
+  }
+  if (r != LabelRead::kOk) {
+    return Ask(kMsgNotProtectedContinue, f) == Answer::kNo ? LabelStep::kStop : LabelStep::kSkip;
+  }
+  return LabelStep::kUse;
+}
+
 void Engine::ReportLabels(const std::string& object) {
   std::vector<std::string> files;
   if (!MatchFiles(CompleteObject(object), files)) return;
   for (const std::string& f : files) {
     Label label;
-    KernelStatus st;
-    LabelRead r = ReadLabelOf(f, label, st);
-    if (r == LabelRead::kDamaged) {
-      ShowKernel(kMsgLabelIntegrity);
-      continue;
-    }
-    if (r != LabelRead::kOk) {
-      if (Ask(kMsgNotProtectedContinue, f) == Answer::kNo) break;
-      continue;
-    }
+    LabelStep step = NextLabel(f, label);
+    if (step == LabelStep::kStop) break;
+    if (step == LabelStep::kSkip) continue;
     TraceLabel(f, label);
     std::string text;
     WriteLabelText(text, label, f, labelClass(), run_.layout, s_.roster, p_.report);
@@ -122,16 +130,9 @@ void Engine::ClearLabels(const std::string& specifier) {
   if (!MatchFiles(specifier, files)) return;
   for (const std::string& f : files) {
     Label label;
-    KernelStatus st;
-    LabelRead r = ReadLabelOf(f, label, st);
-    if (r == LabelRead::kDamaged) {
-      ShowKernel(kMsgLabelIntegrity);
-      continue;
-    }
-    if (r != LabelRead::kOk) {
-      if (Ask(kMsgNotProtectedContinue, f) == Answer::kNo) break;
-      continue;
-    }
+    LabelStep step = NextLabel(f, label);
+    if (step == LabelStep::kStop) break;
+    if (step == LabelStep::kSkip) continue;
     bool owns = false;
     KernelStatus q = p_.kernel->FileQuery(f, owns);
     p_.kernel->EndService(KSV_END_FILE_INFO);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "path_utils.h"
 #include "rule_grammar.h"
 #include "rule_text.h"
 
@@ -46,9 +47,7 @@ bool RulesModel::RemovePattern(std::size_t index) {
 
 AddPatternResult RulesModel::AddTyped(const std::string& typed) {
   AddPatternResult r;
-  std::size_t b = typed.find_first_not_of(" \t");
-  std::size_t e = typed.find_last_not_of(" \t");
-  r.text = b == std::string::npos ? std::string() : typed.substr(b, e - b + 1);
+  r.text = suite::TrimBlanks(typed);
   // A pattern of new-file or directory rules is a plain name: no drive, no directory.
   if (r.text.empty() || CheckObjectName(r.text) != 1) return r;
   r.valid = true;
