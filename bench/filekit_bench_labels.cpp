@@ -1,4 +1,4 @@
-// Benchmark data for File Tools: labels every file of a directory in a kernel store, writing
+// Benchmark data for File Tools and the kernel benchmark: labels every file of a directory in a kernel store, writing
 // the label buckets the way the kernel stores them (one bucket per file), natively, so that
 // 100,000 labelled files are made in seconds rather than through 100,000 kernel writes (and
 // file creations under Wine, which slow down as the bucket directory fills).
@@ -15,6 +15,7 @@
 
 #include "file_policy.h"
 #include "rule_set.h"
+#include "store_codec.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
     kstore::LabelEntry entry;
     entry.key = kstore::UpperKey(winDir + "\\" + name);
     entry.label = bytes;
-    kstore::Bytes file = kstore::EncodeLabels({entry});
+    // Framed as the kernel commits a new bucket (the first of its two copies).
+    kstore::Bytes file = kstore::PlanCommit(kstore::CopyLayout{}, kstore::EncodeLabels({entry})).bytes;
     std::string bucket = labels + "/" + kstore::LabelBucketName(entry.key);
     FILE* f = std::fopen(bucket.c_str(), "wb");
     if (!f) return 5;

@@ -10,9 +10,10 @@
 //   kernel_bench --writes DIR WRITES
 //       WRITES rule-set writes and WRITES label writes on the kept store DIR (the same calls as
 //       above); prints "rules US" and "labels US" a call, and the files they commit.
-//   kernel_bench --flat N1,N2,... LOOKUPS
-//       For each N a store labelling N files (buckets written with the kernel's codec), and the
-//       look-ups in a new process: the first pass over LOOKUPS files and a second pass.
+//   kernel_bench --make-store
+//       A fresh demo store with an empty DATA directory; prints "store DIR". kernel_bench.sh
+//       fills DATA and the label buckets natively (creating 100,000 files under Wine slows down
+//       as the directory fills) and then runs the look-ups below on it.
 //   kernel_bench --lookups DIR FILES LOOKUPS     (the new process of the look-ups)
 #include <windows.h>
 
@@ -226,53 +227,6 @@ int Writes(const std::string& root, int writes, bool print) {
   return 0;
 }
 
-// Stores labelling N files, their buckets written directly with the kernel's codec.
-int Flat(const std::string& sizes, int lookups) {
-  std::vector<int> ns;
-  for (std::size_t i = 0; i < sizes.size();) {
-    std::size_t j = sizes.find(',', i);
-    ns.push_back(std::atoi(sizes.substr(i, j - i).c_str()));
-    if (j == std::string::npos) break;
-    i = j + 1;
-  }
-  std::vector<std::uint8_t> label = TheLabel();
-  for (int n : ns) {
-    if (n < 1) continue;
-    std::string root = RootName("f");
-    if (!MakeStore(root) || !CreateFiles(root + "\\DATA", n)) {
-      std::fprintf(stderr, "kernel_bench: store of %d files not made\n", n);
-      RemoveTree(root);
-      return 1;
-    }
-    std::string dir = root + "\\labels";
-    CreateDirectoryA(dir.c_str(), nullptr);
-    for (int i = 0; i < n; ++i) {
-      std::string full, key;
-      kstore::CanonicalName(FileName(root + "\\DATA", i).c_str(), full, key);
-      kstore::LabelEntry e;
-      e.key = key;
-      e.label = label;
-      kstore::Bytes b = kstore::PlanCommit(kstore::CopyLayout{}, kstore::EncodeLabels({e})).bytes;
-      HANDLE h = CreateFileA((dir + "\\" + kstore::LabelBucketName(key)).c_str(), GENERIC_WRITE, 0,
-                             nullptr, CREATE_ALWAYS, 0, nullptr);
-      DWORD put = 0;
-      if (h == INVALID_HANDLE_VALUE ||
-          !WriteFile(h, b.data(), static_cast<DWORD>(b.size()), &put, nullptr)) {
-        std::fprintf(stderr, "kernel_bench: bucket not written\n");
-        return 1;
-      }
-      CloseHandle(h);
-    }
-    std::printf("  %7d labelled files:", n);
-    std::fflush(stdout);
-    DWORD code =
-        RunSelf("--lookups " + root + " " + std::to_string(n) + " " + std::to_string(lookups));
-    RemoveTree(root);
-    if (code) return 1;
-  }
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,9 +234,14 @@ int main(int argc, char** argv) {
     return Lookups(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (argc == 4 && std::string(argv[1]) == "--writes")
     return Writes(argv[2], std::atoi(argv[3]), true);
-  if (argc == 4 && std::string(argv[1]) == "--flat") {
-    std::printf("kernel_bench: look-ups on stores of each size, %d look-ups\n", std::atoi(argv[3]));
-    return Flat(argv[2], std::atoi(argv[3]));
+  if (argc == 2 && std::string(argv[1]) == "--make-store") {
+    std::string root = RootName("f");
+    if (!MakeStore(root)) {
+      std::fprintf(stderr, "kernel_bench: store not created in %s\n", root.c_str());
+      return 1;
+    }
+    std::printf("store %s\n", root.c_str());
+    return 0;
   }
   int files = argc > 1 ? std::atoi(argv[1]) : 10000;
   int lookups = argc > 2 ? std::atoi(argv[2]) : 10000;

@@ -3,7 +3,8 @@
 # 10000 1000): first labels, look-ups (in the labelling process, then in a new one), KsvPresent,
 # rule-set writes and label writes beside their yardstick, a native durable atomic commit of the
 # same bytes (bench/commit_yardstick.cpp), measured in rounds that alternate with the kernel's;
-# then look-ups on stores of 1,000, 10,000 and 100,000 labelled files (KSV_BENCH_FLAT to change).
+# then look-ups on stores of 1,000, 10,000 and 100,000 labelled files (KSV_BENCH_FLAT to change),
+# whose files and label buckets are made natively by bench/filekit_bench_labels.
 #   --before COMMIT   first runs the benchmark program of COMMIT (its source exported with git
 #                     archive and built beside), so that both figures come from one run.
 # Builds release trees under $SUITE_BUILD/bench-win and bench-host, with the project's Wine prefix.
@@ -27,7 +28,7 @@ host=$SUITE_BUILD/bench-host
 cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$win" --target kernel_bench -j "$jobs" >/dev/null
 cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$host" --target commit_yardstick -j "$jobs" >/dev/null
+cmake --build "$host" --target commit_yardstick filekit_bench_labels -j "$jobs" >/dev/null
 source "$root/scripts/lib/wine-env.sh"
 suite_wine_prefix >/dev/null 2>&1
 suite_wineserver_start >/dev/null 2>&1
@@ -71,6 +72,20 @@ printf '  label write     %8.1f us   yardstick %8.1f us (%d bytes)   ratio %.2f\
   "$(stat -c %s "$label_file")" "$(awk -v a="$lk" -v b="$ly" 'BEGIN {print a / b}')"
 echo "  rounds: rules ${r_k[*]} / ${r_y[*]}; labels ${l_k[*]} / ${l_y[*]}"
 
+# Look-ups on stores of each size. The files and their label buckets are made natively (under
+# Wine each new name is searched for in its directory, so 100,000 files would take hours).
 if [ -n "$flat" ] && [ "$flat" != none ]; then
-  wine "$win/bin/kernel_bench.exe" --flat "$flat" "$lookups"
+  echo "kernel_bench: look-ups on stores of each size, $lookups look-ups"
+  for n in ${flat//,/ }; do
+    froot=$(wine "$win/bin/kernel_bench.exe" --make-store | sed -n 's/^store //p' | tr -d '\r')
+    [ -n "$froot" ] || { echo "kernel_bench: store of $n files not made" >&2; exit 1; }
+    ufroot=$(winepath -u "$froot" 2>/dev/null | tr -d '\r')
+    python3 -c 'import sys
+for i in range(int(sys.argv[2])): open("%s/F%06d.TXT" % (sys.argv[1], i), "wb").close()' \
+      "$ufroot/DATA" "$n"
+    "$host/bin/filekit_bench_labels" "$froot\\DATA" "$ufroot/DATA" "$ufroot/labels" >/dev/null
+    printf '  %7d labelled files:' "$n"
+    wine "$win/bin/kernel_bench.exe" --lookups "$froot" "$n" "$lookups"
+    rm -rf "$ufroot"
+  done
 fi
