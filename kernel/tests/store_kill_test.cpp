@@ -180,7 +180,7 @@ HANDLE Start(const std::string &child, const std::vector<std::pair<std::string, 
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    BOOL ok = CreateProcessA(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    bool ok = suite_test::StartProcess(buf.data(), false, &si, &pi);
     SetEnvironmentVariableA("KSV_TEST_CHILD", nullptr);
     for (const auto &e : env) SetEnvironmentVariableA(e.first.c_str(), nullptr);
     if (!ok) return nullptr;

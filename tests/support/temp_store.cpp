@@ -16,6 +16,20 @@ std::string ExeDir() {
   return s.substr(0, s.find_last_of('\\'));
 }
 
+bool StartProcess(char* commandLine, bool inheritHandles, STARTUPINFOA* si,
+                  PROCESS_INFORMATION* pi) {
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessA(nullptr, commandLine, nullptr, nullptr, inheritHandles ? TRUE : FALSE, 0,
+                       nullptr, nullptr, si, pi))
+      return true;
+    unsigned long error = GetLastError();
+    std::fprintf(stderr, "CreateProcess refused %s (error %lu, attempt %d)\n", commandLine, error,
+                 attempt);
+    if (attempt == 5) return false;
+    Sleep(100 * attempt);
+  }
+}
+
 unsigned long RunWait(const std::string& commandLine, std::string* output) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
@@ -37,8 +51,7 @@ unsigned long RunWait(const std::string& commandLine, std::string* output) {
   std::vector<char> cl(commandLine.begin(), commandLine.end());
   cl.push_back(0);
   DWORD code = 0xFFFFFFFFul;
-  if (CreateProcessA(nullptr, cl.data(), nullptr, nullptr, output ? TRUE : FALSE, 0, nullptr,
-                     nullptr, &si, &pi)) {
+  if (StartProcess(cl.data(), output != nullptr, &si, &pi)) {
     WaitForSingleObject(pi.hProcess, INFINITE);
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);

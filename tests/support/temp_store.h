@@ -8,6 +8,10 @@ namespace suite_test {
 
 // The directory of the running executable.
 std::string ExeDir();
+// Starts a process with CreateProcessA. Under heavy load Wine now and then refuses to create a
+// process at all; such a refusal is said on stderr and tried again a few times before it counts.
+bool StartProcess(char* commandLine, bool inheritHandles, struct _STARTUPINFOA* si,
+                  struct _PROCESS_INFORMATION* pi);
 // Runs a command line and waits; its exit code (0xFFFFFFFF when it could not start). With
 // output, the program's standard output and error are collected there.
 unsigned long RunWait(const std::string& commandLine, std::string* output = nullptr);
