@@ -32,7 +32,7 @@ for n in "${counts[@]}"; do
   (cd "$dir" && seq -f 'f%06g.txt' 1 "$n" | xargs touch)
   export KSVROOT=$(suite_winpath "$tmp/ksv$n")
   wine "$bin/ksvctl.exe" create --demo >/dev/null
-  "$labeller" "$(suite_winpath "$dir")" "$dir" "$tmp/ksv$n/labels" >/dev/null
+  "$labeller" "$(suite_winpath "$dir")" "$dir" "$tmp/ksv$n/labels.ksv" >/dev/null
   # The yardstick: a long listing of the same directory.
   s=$(date +%s.%N); ls -l "$dir" >/dev/null; e=$(date +%s.%N)
   ls_time=$(echo "$e - $s" | bc -l)

@@ -9,7 +9,8 @@
 //       With KSV_BENCH_KEEP set the store stays and its directory is printed last ("store DIR").
 //   kernel_bench --writes DIR WRITES
 //       WRITES rule-set writes and WRITES label writes on the kept store DIR (the same calls as
-//       above); prints "rules US" and "labels US" a call, and the files they commit.
+//       above); prints "rules US" and "labels US" a call, and the files they commit (for a label
+//       write, the record it appends to the label log, in label-record.bin).
 //   kernel_bench --make-store
 //       A fresh demo store with an empty DATA directory; prints "store DIR". kernel_bench.sh
 //       fills DATA and the label buckets natively (creating 100,000 files under Wine slows down
@@ -25,6 +26,7 @@
 #include "config_records.h"
 #include "file_policy.h"
 #include "kernel_model.h"
+#include "label_log.h"
 #include "ksv.h"
 #include "rule_set.h"
 #include "store_io.h"
@@ -70,17 +72,6 @@ long long FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return -1;
   return (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
-}
-
-int Count(const std::string& pattern) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
-  int n = 0;
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  do ++n;
-  while (FindNextFileA(h, &fd));
-  FindClose(h);
-  return n;
 }
 
 std::string FileName(const std::string& dir, int i) {
@@ -215,10 +206,18 @@ int Writes(const std::string& root, int writes, bool print) {
          l = 1000 * Ms(t1, t2) / (writes ? writes : 1);
   if (print) {
     std::printf("rules %.1f\nlabels %.1f\n", r, l);
-    std::string full, key;
-    kstore::CanonicalName(FileName(data, 0).c_str(), full, key);
-    std::printf("rules-file %s\\rules.ksv\nlabel-file %s\\labels\\%s\n", root.c_str(), root.c_str(),
-                kstore::LabelBucketName(key).c_str());
+    // A label write appends one record to the label log: the yardstick commits a file of its bytes.
+    kstore::LabelEntry e;
+    std::string full;
+    kstore::CanonicalName(FileName(data, 0).c_str(), full, e.key);
+    e.label = labels[0];
+    kstore::Bytes record = kstore::LabelSetRecord(e);
+    std::string recordFile = root + "\\label-record.bin";
+    if (FILE* f = std::fopen(recordFile.c_str(), "wb")) {
+      std::fwrite(record.data(), 1, record.size(), f);
+      std::fclose(f);
+    }
+    std::printf("rules-file %s\\rules.ksv\nlabel-file %s\n", root.c_str(), recordFile.c_str());
   } else {
     std::printf("  rule-set writes         %9.1f ms  %8.1f us/call  (%zu-byte set)\n", Ms(t0, t1),
                 r, rules.size());
@@ -286,9 +285,9 @@ int main(int argc, char** argv) {
                 1000 * Ms(t4, t4b) / lookups);
   if (writes && Writes(root, writes, false)) status = 1;
   std::printf(
-      "  store.ksv %lld bytes, slots.ksv %lld bytes, rules.ksv %lld bytes, %d label buckets\n",
+      "  store.ksv %lld bytes, slots.ksv %lld bytes, rules.ksv %lld bytes, labels.ksv %lld bytes\n",
       FileSize(root + "\\store.ksv"), FileSize(root + "\\slots.ksv"),
-      FileSize(root + "\\rules.ksv"), Count(root + "\\labels\\L*.ksv"));
+      FileSize(root + "\\rules.ksv"), FileSize(root + "\\labels.ksv"));
   std::fflush(stdout);
   if (lookups && !status &&
       RunSelf("--lookups " + root + " " + std::to_string(files) + " " + std::to_string(lookups)))

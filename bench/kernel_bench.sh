@@ -4,7 +4,7 @@
 # rule-set writes and label writes beside their yardstick, a native durable atomic commit of the
 # same bytes (bench/commit_yardstick.cpp), measured in rounds that alternate with the kernel's;
 # then look-ups on stores of 1,000, 10,000 and 100,000 labelled files (KSV_BENCH_FLAT to change),
-# whose files and label buckets are made natively by bench/filekit_bench_labels.
+# whose files and label logs are made natively by bench/filekit_bench_labels.
 #   --before COMMIT   first runs the benchmark program of COMMIT (its source exported with git
 #                     archive and built beside), so that both figures come from one run.
 # Builds release trees under $SUITE_BUILD/bench-win and bench-host, with the project's Wine prefix.
@@ -72,7 +72,7 @@ printf '  label write     %8.1f us   yardstick %8.1f us (%d bytes)   ratio %.2f\
   "$(stat -c %s "$label_file")" "$(awk -v a="$lk" -v b="$ly" 'BEGIN {print a / b}')"
 echo "  rounds: rules ${r_k[*]} / ${r_y[*]}; labels ${l_k[*]} / ${l_y[*]}"
 
-# Look-ups on stores of each size. The files and their label buckets are made natively (under
+# Look-ups on stores of each size. The files and their label logs are made natively (under
 # Wine each new name is searched for in its directory, so 100,000 files would take hours).
 if [ -n "$flat" ] && [ "$flat" != none ]; then
   echo "kernel_bench: look-ups on stores of each size, $lookups look-ups"
@@ -83,7 +83,7 @@ if [ -n "$flat" ] && [ "$flat" != none ]; then
     python3 -c 'import sys
 for i in range(int(sys.argv[2])): open("%s/F%06d.TXT" % (sys.argv[1], i), "wb").close()' \
       "$ufroot/DATA" "$n"
-    "$host/bin/filekit_bench_labels" "$froot\\DATA" "$ufroot/DATA" "$ufroot/labels" >/dev/null
+    "$host/bin/filekit_bench_labels" "$froot\\DATA" "$ufroot/DATA" "$ufroot/labels.ksv" >/dev/null
     printf '  %7d labelled files:' "$n"
     wine "$win/bin/kernel_bench.exe" --lookups "$froot" "$n" "$lookups"
     rm -rf "$ufroot"

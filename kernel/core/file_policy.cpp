@@ -23,11 +23,6 @@ bool ValidRuleSet(const Bytes &b) {
            ReadRuleSet(b, set) == LayoutResult::kOk;
 }
 
-bool ValidLabel(const Bytes &b) {
-    Label l;
-    return b.size() >= kLabelHeaderSize && Get16(b.data()) == b.size() &&
-           ReadLabel(b, l) == LayoutResult::kOk;
-}
 
 bool Glob(const char *p, const char *s) { return WildcardMatch(p, s, true); }
 
@@ -219,6 +214,12 @@ std::uint8_t NewFileLabel(const RuleStore &r, const Caller &c, const std::string
 }
 
 // ---- labels ----
+
+bool ValidLabel(const Bytes &b) {
+    Label l;
+    return b.size() >= kLabelHeaderSize && Get16(b.data()) == b.size() &&
+           ReadLabel(b, l) == LayoutResult::kOk;
+}
 
 Bytes EncodeLabels(const std::vector<LabelEntry> &bucket) {
     std::vector<Item> items;

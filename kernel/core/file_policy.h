@@ -89,6 +89,11 @@ struct LabelEntry {
     Bytes label;  // the protection label layout
 };
 
+// A label's bytes as the layout holds them: word 0 its length, every part readable.
+bool ValidLabel(const Bytes &label);
+
+// Buckets, the files of labels before the label log (labels\L<hash>.ksv, one per key): read
+// once, when a store of that time is first used, into its label log.
 Bytes EncodeLabels(const std::vector<LabelEntry> &bucket);
 DecodeError DecodeLabels(const Bytes &file, std::vector<LabelEntry> &bucket, CopyLayout *layout = nullptr);
 // File name of the bucket holding key: "L" + the 16 hex digits of LabelBucketHash + ".ksv".

@@ -1,13 +1,12 @@
 // Kernel store files, commits, the store lock and the process's copy of the store (store_io.h).
 //
-// Every process keeps what it has decoded: the state, the slot table, the rule sets and every
-// label bucket it has looked at. A page of shared memory named after the store (one per store
-// and Windows session) holds four generation counters, one for each part (state, slots, rules,
-// labels); a writer advances the counter of each part it is about to change, under the store
-// lock and before the part's file changes. A copy taken when the counter had the value it still
-// has is the file's content: such a call opens no file, takes no lock and makes no server round
-// trip. A label write also notes the hash of its bucket in a ring of the last 64 label changes,
-// so the other processes drop only that bucket.
+// Every process keeps what it has decoded: the state, the slot table, the rule sets and the
+// label log. A page of shared memory named after the store (one per store and Windows session)
+// holds four generation counters, one for each part (state, slots, rules, labels); a writer
+// advances the counter of each part it is about to change, under the store lock and before the
+// part's file changes. A copy taken when the counter had the value it still has is the file's
+// content: such a call opens no file, takes no lock and makes no server round trip. When the
+// labels' counter has moved, a process reads only the records appended to the log since.
 #include "store_io.h"
 
 #include <windows.h>
@@ -16,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+
+#include "label_log.h"
 
 namespace kstore {
 
@@ -237,16 +238,11 @@ bool CommitStoreFile(const std::string &path, const Bytes &container, CopyLayout
 namespace {
 
 enum Part { kStatePart, kSlotsPart, kRulesPart, kLabelsPart, kParts };
-constexpr std::uint64_t kRing = 64;
-// A reader that is this many label changes behind drops every bucket (the ring has moved on).
-constexpr std::uint64_t kRingWindow = kRing - 2;
-constexpr std::size_t kMaxBuckets = 1u << 18;
 
 // The shared page of a store. Zero when created; counters only ever advance.
 struct SharedPage {
     volatile LONG64 gen[kParts];
     volatile LONG64 reserved[4];
-    volatile LONG64 ring[kRing];  // hash of the bucket changed by label generation g, at g % 64
 };
 
 std::uint64_t Load(volatile LONG64 &v) { return static_cast<std::uint64_t>(__atomic_load_n(&v, __ATOMIC_ACQUIRE)); }
@@ -260,7 +256,6 @@ struct Snap {
 using StateSnap = Snap<KernelState>;
 using SlotsSnap = Snap<SlotTable>;
 using RulesSnap = Snap<RuleStore>;
-using BucketSnap = Snap<std::vector<LabelEntry>>;
 
 struct Store {
     CRITICAL_SECTION cs;
@@ -272,15 +267,26 @@ struct Store {
     std::shared_ptr<const StateSnap> state;
     std::shared_ptr<const SlotsSnap> slots;
     std::shared_ptr<const RulesSnap> rules;
-    std::uint64_t labelsGen = 0;  // the buckets below are the files' content as of this generation
-    std::unordered_map<std::uint64_t, std::shared_ptr<const BucketSnap>> buckets;
+    // The label log as of labelsGen, when labelsRead; labelsFile: labels.ksv exists (else the
+    // log is empty); labelsBad: it is damaged, or could not be read.
+    LabelLog labelLog;
+    bool labelsRead = false, labelsFile = false, labelsBad = false;
+    std::uint64_t labelsGen = 0;
 
     void dropCopies() {
         state.reset();
         slots.reset();
         rules.reset();
-        buckets.clear();
-        labelsGen = page ? Load(page->gen[kLabelsPart]) : 0;
+        dropLabels();
+    }
+    void dropLabels() {
+        labelsRead = labelsFile = labelsBad = false;
+        labelLog.Reset(0);
+    }
+    // The process's label log is the file's content: 0 yes, 16 yes but damaged, 1 it must be read.
+    int labelsCurrent() const {
+        if (!labelsRead || labelsGen != Load(page->gen[kLabelsPart])) return 1;
+        return labelsBad ? 16 : 0;
     }
 };
 
@@ -330,22 +336,9 @@ bool Attach(Store &s, const std::string &root) {
     return true;
 }
 
-// Drops the buckets changed since the cache's label generation (under cs).
-void CatchUpLabels(Store &s) {
-    std::uint64_t now = Load(s.page->gen[kLabelsPart]);
-    if (now == s.labelsGen) return;
-    bool all = now - s.labelsGen > kRingWindow;
-    if (!all) {
-        for (std::uint64_t g = s.labelsGen + 1; g <= now; ++g)
-            s.buckets.erase(static_cast<std::uint64_t>(Load(s.page->ring[g % kRing])));
-        // The ring must not have moved on while it was read.
-        all = Load(s.page->gen[kLabelsPart]) - s.labelsGen > kRingWindow;
-    }
-    if (all) s.buckets.clear();
-    s.labelsGen = now;
-}
-
-std::string LabelDir() { return StorePath("labels"); }
+std::string LabelLogPath() { return StorePath("labels.ksv"); }
+// Where labels were kept before the label log: one bucket file per key.
+std::string LegacyLabelDir() { return StorePath("labels"); }
 
 // Reads and decodes one store file. 0, 2 missing (when missingIs0 is false), 16 damaged.
 template <typename T, typename Decode>
@@ -365,6 +358,194 @@ std::uint8_t ReadPart(const std::string &path, bool missingIsEmpty, Snap<T> &out
     return decode(b, out.value, &out.layout) == DecodeError::None ? 0 : 16;
 }
 
+// ---- the label log on disk ----
+
+// Garbage the log may hold beyond its labels in force before it is written anew (KSV_TEST_LOG_SLACK
+// sets it, so that tests rewrite the log often).
+std::uint64_t LogSlack() {
+    static std::uint64_t slack = [] {
+        char buf[24];
+        if (GetEnvironmentVariableA("KSV_TEST_LOG_SLACK", buf, sizeof buf)) return std::strtoull(buf, nullptr, 10);
+        return 64ull << 10;
+    }();
+    return slack;
+}
+
+constexpr std::uint64_t kLabelLogMax = 1ull << 30;
+
+// A new log id, never that of the log it replaces, nor zero.
+std::uint64_t NewLogId(std::uint64_t old) {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    std::uint64_t z = static_cast<std::uint64_t>(t.QuadPart) ^ (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
+                      GetTickCount64() ^ (old * 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return z == 0 || z == old ? old + 1 : z;
+}
+
+// Reads n bytes at offset of an open file.
+bool ReadAt(HANDLE h, std::uint64_t offset, std::uint8_t *out, std::size_t n) {
+    while (n) {
+        OVERLAPPED ov{};
+        ov.Offset = static_cast<DWORD>(offset);
+        ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD want = static_cast<DWORD>(n > (1u << 30) ? (1u << 30) : n), got = 0;
+        if (!ReadFile(h, out, want, &got, &ov) || got == 0) return false;
+        out += got;
+        offset += got;
+        n -= got;
+    }
+    return true;
+}
+
+// Puts the labels of a store of the time before the label log (labels\L*.ksv) into a new
+// label log, then deletes the buckets. Under the store lock. 0 (also when there were none), 16
+// when a bucket is damaged (nothing is changed), 19 when the log cannot be written.
+std::uint8_t MigrateBuckets(Store &s) {
+    std::string dir = LegacyLabelDir() + "\\";
+    WIN32_FIND_DATAA f;
+    HANDLE h = FindFirstFileA((dir + "L*.ksv").c_str(), &f);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    std::vector<std::string> names;
+    do names.push_back(f.cFileName);
+    while (FindNextFileA(h, &f));
+    FindClose(h);
+    LabelLog log;
+    log.Reset(0);
+    for (const std::string &n : names) {
+        Bytes b;
+        std::vector<LabelEntry> bucket;
+        if (!ReadWholeFile(dir + n, b) || DecodeLabels(b, bucket) != DecodeError::None) return 16;
+        for (const LabelEntry &e : bucket) log.Append(LabelSetRecord(e));
+    }
+    InterlockedIncrement64(&s.page->gen[kLabelsPart]);
+    if (!WriteFileAtomic(LabelLogPath(), log.Rewritten(NewLogId(0)))) return 19;
+    for (const std::string &n : names) DeleteFileA((dir + n).c_str());
+    RemoveDirectoryA(LegacyLabelDir().c_str());
+    return 0;
+}
+
+// Brings the process's label log up to labels.ksv, reading what was appended since it was last
+// read (the whole file when it was written anew). Under the store lock, so no writer is at work.
+// 0, or 16 when the log is damaged or cannot be read (then every label call says so).
+std::uint8_t CatchUpLabels(Store &s) {
+    std::uint64_t gen = Load(s.page->gen[kLabelsPart]), from, id;
+    {
+        CsGuard g(s);
+        if (int c = s.labelsCurrent(); c != 1) return static_cast<std::uint8_t>(c);
+        from = s.labelsRead && s.labelsFile ? s.labelLog.end() : 0;
+        id = s.labelLog.id();
+    }
+    auto done = [&](bool file, bool bad) -> std::uint8_t {
+        CsGuard g(s);
+        s.labelsRead = true;
+        s.labelsFile = file;
+        s.labelsBad = bad;
+        s.labelsGen = gen;
+        if (bad) s.labelLog.Reset(0);
+        return bad ? 16 : 0;
+    };
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 2 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        h = CreateFileA(LabelLogPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) break;
+        DWORD e = GetLastError();
+        if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) return done(false, true);
+        // No log: a store of the time of buckets gets one; a store without labels has none.
+        if (attempt == 0) {
+            if (std::uint8_t st = MigrateBuckets(s)) return st == 16 ? done(false, true) : st;
+            gen = Load(s.page->gen[kLabelsPart]);
+            continue;
+        }
+        {
+            CsGuard g(s);
+            s.labelLog.Reset(0);
+        }
+        return done(false, false);
+    }
+    LARGE_INTEGER size{};
+    std::uint8_t head[kLabelLogHeaderSize];
+    std::uint64_t fileId = 0;
+    bool ok = GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) <= kLabelLogMax &&
+              ReadAt(h, 0, head, sizeof head) && ReadLabelLogHeader(head, sizeof head, fileId);
+    std::uint64_t n = ok ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    bool anew = !ok || fileId != id || from == 0 || n < from;
+    if (anew) from = kLabelLogHeaderSize;
+    Bytes tail(ok ? static_cast<std::size_t>(n - from) : 0);
+    ok = ok && (tail.empty() || ReadAt(h, from, tail.data(), tail.size()));
+    CloseHandle(h);
+    if (!ok) return done(true, true);
+    bool bad;
+    {
+        CsGuard g(s);
+        if (anew) s.labelLog.Reset(fileId);
+        bad = s.labelLog.Append(tail) == LabelLog::Scan::Damaged;
+    }
+    return done(true, bad);
+}
+
+// Commits one label record: the log is caught up (under the store lock) and holds it already.
+// Appended at the end of the log (a tail cut short by a killed writer is cut off first), flushed;
+// or, when there is no log yet, the file is not the one read, or the log holds more garbage than
+// LogSlack beyond twice its labels, the log is written anew (WriteFileAtomic). Durable when it
+// returns true.
+bool CommitLabelRecord(Store &s, const Bytes &record) {
+    std::uint64_t end, live, id;
+    bool file;
+    {
+        CsGuard g(s);
+        end = s.labelLog.end();
+        live = s.labelLog.liveBytes();
+        id = s.labelLog.id();
+        file = s.labelsFile;
+    }
+    bool anew = !file || end - kLabelLogHeaderSize > 2 * live + LogSlack();
+    if (!anew) {
+        HANDLE h = CreateFileA(LabelLogPath().c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;  // read-only, or gone
+        LARGE_INTEGER size{};
+        std::uint8_t head[kLabelLogHeaderSize];
+        std::uint64_t fileId = 0;
+        std::uint64_t at = end - record.size();
+        bool same = GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) >= at &&
+                    ReadAt(h, 0, head, sizeof head) && ReadLabelLogHeader(head, sizeof head, fileId) && fileId == id;
+        if (same) {
+            bool ok = true;
+            if (static_cast<std::uint64_t>(size.QuadPart) > at) {
+                LARGE_INTEGER pos;
+                pos.QuadPart = static_cast<LONGLONG>(at);
+                ok = SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+                TestPoint();
+            }
+            ok = ok && WriteAll(h, record, static_cast<LONGLONG>(at));
+            TestPoint();
+            ok = ok && FlushFileBuffers(h);
+            CloseHandle(h);
+            if (ok) TestPoint();
+            return ok;
+        }
+        // Not the log this process read (changed behind the kernel's back): written anew.
+        CloseHandle(h);
+    }
+    Bytes whole;
+    std::uint64_t newId = NewLogId(id);
+    {
+        CsGuard g(s);
+        whole = s.labelLog.Rewritten(newId);
+    }
+    if (!WriteFileAtomic(LabelLogPath(), whole)) return false;
+    CsGuard g(s);
+    s.labelLog.Reset(newId);
+    s.labelLog.Append(whole.data() + kLabelLogHeaderSize, whole.size() - kLabelLogHeaderSize);
+    s.labelsFile = true;
+    return true;
+}
+
 }  // namespace
 
 // ---- transactions -----------------------------------------------------------------------------
@@ -378,7 +559,6 @@ struct Transaction::Impl {
     std::shared_ptr<const StateSnap> stateSnap;
     std::shared_ptr<const SlotsSnap> slotsSnap;
     std::shared_ptr<const RulesSnap> rulesSnap;
-    std::shared_ptr<const BucketSnap> bucketSnap;
     KernelState ownState;
     SlotTable ownSlots;
     RuleStore ownRules;
@@ -386,11 +566,11 @@ struct Transaction::Impl {
     KernelState *state = &ownState;
     SlotTable *slots = &ownSlots;
     RuleStore *rules = &ownRules;
-    CopyLayout stateLayout, slotsLayout, rulesLayout, bucketLayout;
+    CopyLayout stateLayout, slotsLayout, rulesLayout;
     bool rulesLoaded = false;
-    std::string bucketName;
-    std::uint64_t bucketHash = 0;
-    bool bucketLoaded = false;
+    std::string labelKey;    // the key loadLabels loaded (ownLabels holds its label, if any)
+    bool labelLoaded = false;
+    bool labelWas = false;   // the key had a label when loaded
     std::vector<std::pair<KernelState, std::vector<AuditEntry>>> audit;
     bool auditFailed = false;
     std::string auditLog;
@@ -549,50 +729,36 @@ std::uint8_t Transaction::loadRules() {
 std::uint8_t Transaction::loadLabels(const std::string &key) {
     Impl &m = *impl_;
     if (m.status) return m.status;
-    m.bucketHash = LabelBucketHash(key);
-    m.bucketName.clear();  // its file name, made when the file is read or written
+    m.labelKey = key;
     m.ownLabels.clear();
-    m.bucketSnap.reset();
+    m.labelLoaded = m.labelWas = false;
     Store &s = *m.store;
+    LabelEntry e;
+    LabelLog::Found found = LabelLog::Found::None;
+    int current;
     {
         CsGuard g(s);
-        CatchUpLabels(s);
-        auto it = s.buckets.find(m.bucketHash);
-        if (it != s.buckets.end()) m.bucketSnap = it->second;
+        current = s.labelsCurrent();
+        if (current == 0) found = s.labelLog.Find(key, e);
     }
-    if (!m.bucketSnap || m.write) m.bucketName = LabelBucketName(key);
-    if (!m.bucketSnap) {
+    if (current == 1) {
         if (!m.lock()) return 2;
-        auto n = std::make_shared<BucketSnap>();
-        if (std::uint8_t r = ReadPart(LabelDir() + "\\" + m.bucketName, true, *n,
-                                      [](const Bytes &b, std::vector<LabelEntry> &v, CopyLayout *l) {
-                                          return DecodeLabels(b, v, l);
-                                      }))
-            return r;
-        // Under the lock no generation moves: after catching up, the bucket is as of labelsGen.
+        if (std::uint8_t st = CatchUpLabels(s)) return st;
         CsGuard g(s);
-        CatchUpLabels(s);
-        if (s.buckets.size() >= kMaxBuckets) s.buckets.clear();
-        s.buckets[m.bucketHash] = n;
-        m.bucketSnap = n;
+        found = s.labelLog.Find(key, e);
+    } else if (current) {
+        return static_cast<std::uint8_t>(current);
     }
-    if (m.write) {
-        m.ownLabels = m.bucketSnap->value;
-        m.bucketLayout = m.bucketSnap->layout;
-    }
-    m.bucketLoaded = true;
+    if (found == LabelLog::Found::Damaged) return 16;
+    if (found == LabelLog::Found::Label) m.ownLabels.push_back(std::move(e));
+    m.labelWas = found == LabelLog::Found::Label;
+    m.labelLoaded = true;
     return 0;
 }
 
 LabelEntry *Transaction::label(const std::string &key) {
-    Impl &m = *impl_;
-    if (m.write || !m.bucketSnap) {
-        for (LabelEntry &e : m.ownLabels)
-            if (e.key == key) return &e;
-        return nullptr;
-    }
-    for (const LabelEntry &e : m.bucketSnap->value)
-        if (e.key == key) return const_cast<LabelEntry *>(&e);
+    for (LabelEntry &e : impl_->ownLabels)
+        if (e.key == key) return &e;
     return nullptr;
 }
 
@@ -618,13 +784,11 @@ std::uint8_t Transaction::commit() {
     if (dirty) {
         // Every part about to change gets a new generation before its file changes: a process
         // whose copy has the old one reads the file again, whatever happens from here on.
-        bool bucket = labelsDirty && m.bucketLoaded;
+        // The label record: the key's label as it now is, or its drop.
+        const LabelEntry *now = m.labelLoaded ? label(m.labelKey) : nullptr;
+        bool labelRecord = labelsDirty && m.labelLoaded && (now || m.labelWas);
         if (rulesDirty) InterlockedIncrement64(&s.page->gen[kRulesPart]);
-        if (bucket) {
-            std::uint64_t next = Load(s.page->gen[kLabelsPart]) + 1;
-            InterlockedExchange64(&s.page->ring[next % kRing], static_cast<LONG64>(m.bucketHash));
-            InterlockedIncrement64(&s.page->gen[kLabelsPart]);
-        }
+        if (labelRecord) InterlockedIncrement64(&s.page->gen[kLabelsPart]);
         if (slotsDirty) InterlockedIncrement64(&s.page->gen[kSlotsPart]);
         if (stateDirty || slotsDirty) InterlockedIncrement64(&s.page->gen[kStatePart]);
         TestPoint();
@@ -643,28 +807,19 @@ std::uint8_t Transaction::commit() {
             install(s.rules, n, ok);
             if (!ok) return 19;
         }
-        if (bucket) {
-            std::string path = LabelDir() + "\\" + m.bucketName;
-            auto n = std::make_shared<BucketSnap>();
-            n->value = m.ownLabels;
-            n->layout = m.bucketLayout;
+        if (labelRecord) {
+            Bytes record = now ? LabelSetRecord(*now) : LabelDropRecord(m.labelKey);
             bool ok;
-            if (n->value.empty()) {
-                // A bucket left empty is deleted.
-                ok = DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
-                TestPoint();
-                if (ok) FlushDirectory(LabelDir());
-                n->layout = CopyLayout{};
-            } else {
-                Bytes bytes = EncodeLabels(n->value);
-                ok = CommitStoreFile(path, bytes, n->layout);
-                // The first label of a store makes its labels directory.
-                if (!ok && GetLastError() == ERROR_PATH_NOT_FOUND && CreateDirectoryA(LabelDir().c_str(), nullptr))
-                    ok = CommitStoreFile(path, bytes, n->layout);
+            {
+                // The process's log takes the record first; the file follows (or, when it cannot
+                // be written, the log is read again on the next call).
+                CsGuard g(s);
+                ok = s.labelLog.Append(record) == LabelLog::Scan::Whole;
             }
+            ok = ok && CommitLabelRecord(s, record);
             CsGuard g(s);
-            CatchUpLabels(s);  // drops the bucket written, noted in the ring
-            if (ok) s.buckets[m.bucketHash] = n;
+            if (ok) s.labelsGen = Load(s.page->gen[kLabelsPart]);
+            else s.dropLabels();
             if (!ok) return 19;
         }
         if (slotsDirty) {
@@ -720,15 +875,14 @@ std::uint8_t CreateStore(const KernelState &st, const SlotTable &t) {
     }
     DWORD w = WaitForSingleObject(s.mutex, INFINITE);
     if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) return 9;
-    // Every copy of every process is out of date, the label buckets too (the ring is passed).
+    // Every copy of every process is out of date.
     for (int p = 0; p < kParts; ++p) InterlockedIncrement64(&s.page->gen[p]);
-    InterlockedExchangeAdd64(&s.page->gen[kLabelsPart], static_cast<LONG64>(kRing));
     {
         CsGuard g(s);
         s.dropCopies();
     }
     // A store made in place of another keeps none of its rule sets, labels, variables or note.
-    for (const char *f : {"rules.ksv", "audit.end"}) DeleteFileA(StorePath(f).c_str());
+    for (const char *f : {"rules.ksv", "audit.end", "labels.ksv"}) DeleteFileA(StorePath(f).c_str());
     for (const std::string &pattern : {StorePath("vars*.ksv"), StorePath("labels\\L*.ksv")}) {
         std::string dir = pattern.substr(0, pattern.rfind('\\') + 1);
         WIN32_FIND_DATAA f;

@@ -1,7 +1,7 @@
 // Test helper of File Tools' UI tests: labels files through the kernel as the logged-on user
 // would have them labelled, and damages a label so that it cannot be read.
 //   fk_label set PATH [owner=UUID] UUID=PRIV/USER...   masks in hex; no owner: administration
-//   fk_label damage PATH                                the label's bucket file becomes garbage
+//   fk_label damage PATH                                the label in the store becomes garbage
 //   fk_label touch PATH...                              last write 07-Mar-1994 13:01 (local time)
 //   fk_label print-setup DIR     files to print in DIR\print, named with a token of this run
 //                                (DIR\token.txt): a denied one, one page, two pages, three, one
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "file_policy.h"
+#include "label_log.h"
 #include "ksv.h"
 #include "printed_pdf.h"
 #include "rule_set.h"
@@ -63,16 +64,22 @@ int Set(int argc, char** argv) {
   return KSV_STATUS(r);
 }
 
+// Appends to the store's label log a record of the file whose label is no label: the log stays
+// whole, and only this file's label cannot be read.
 int Damage(const char* path) {
   char root[MAX_PATH] = "";
   if (!GetEnvironmentVariableA("KSVROOT", root, sizeof root)) std::snprintf(root, sizeof root, "C:\\KSV");
-  std::string bucket = std::string(root) + "\\labels\\" + kstore::LabelBucketName(UpperFull(path));
-  FILE* f = std::fopen(bucket.c_str(), "wb");
+  std::string log = std::string(root) + "\\labels.ksv";
+  kstore::LabelEntry e;
+  e.key = UpperFull(path);
+  e.label = {7, 7, 7};
+  kstore::Bytes record = kstore::LabelSetRecord(e);
+  FILE* f = std::fopen(log.c_str(), "ab");
   if (!f) {
-    std::fprintf(stderr, "fk_label: no label bucket %s\n", bucket.c_str());
+    std::fprintf(stderr, "fk_label: no label log %s\n", log.c_str());
     return 11;
   }
-  std::fputs("damaged label bucket", f);
+  std::fwrite(record.data(), 1, record.size(), f);
   std::fclose(f);
   return 0;
 }

@@ -1,0 +1,220 @@
+// The label log: its header, its records and the index of the labels in force (label_log.h).
+#include "label_log.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kstore {
+
+using ksvlayout::Get16;
+using ksvlayout::Get32;
+
+namespace {
+
+constexpr std::uint8_t kOpSet = 1;
+constexpr std::uint8_t kOpDrop = 2;
+constexpr std::size_t kRecordHead = 8;  // length and checksum
+
+std::uint32_t RecordCrc(const std::uint8_t *record, std::uint32_t n) {
+    return Crc32(Crc32(0, record, 4), record + kRecordHead, n);
+}
+
+Bytes Record(std::uint8_t op, const std::string &key, const LabelEntry *e) {
+    Writer body;
+    body.U8(op);
+    body.Text(key);
+    if (e) {
+        body.U16(e->flags);
+        body.Raw(e->label);
+    }
+    Bytes b = body.take();
+    Bytes r(kRecordHead + b.size());
+    ksvlayout::Put32(r.data(), static_cast<std::uint32_t>(b.size()));
+    std::memcpy(r.data() + kRecordHead, b.data(), b.size());
+    ksvlayout::Put32(r.data() + 4, RecordCrc(r.data(), static_cast<std::uint32_t>(b.size())));
+    return r;
+}
+
+// FNV-1a, 64 bits (as LabelBucketHash), over a key in place.
+std::uint64_t KeyHash(const char *key, std::size_t n) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < n; ++i) {
+        h ^= static_cast<unsigned char>(key[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+bool AllZero(const std::uint8_t *p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+Bytes LabelLogHeader(std::uint64_t id) {
+    Writer w;
+    w.Raw(Bytes{'K', 'S', 'V', 'S'});
+    w.U16(kLabelLogVersion);
+    w.U16(static_cast<std::uint16_t>(StoreKind::Labels));
+    w.U32(static_cast<std::uint32_t>(id));
+    w.U32(static_cast<std::uint32_t>(id >> 32));
+    Bytes h = w.take();
+    Writer tail;
+    tail.U32(Crc32(0, h.data(), h.size()));
+    tail.U32(0);
+    Bytes t = tail.take();
+    h.insert(h.end(), t.begin(), t.end());
+    return h;
+}
+
+bool ReadLabelLogHeader(const std::uint8_t *file, std::size_t size, std::uint64_t &id) {
+    if (size < kLabelLogHeaderSize || std::memcmp(file, "KSVS", 4) != 0) return false;
+    if (Get16(file + 4) != kLabelLogVersion || Get16(file + 6) != static_cast<std::uint16_t>(StoreKind::Labels))
+        return false;
+    if (Get32(file + 16) != Crc32(0, file, 16) || Get32(file + 20) != 0) return false;
+    id = Get32(file + 8) | static_cast<std::uint64_t>(Get32(file + 12)) << 32;
+    return true;
+}
+
+Bytes LabelSetRecord(const LabelEntry &e) { return Record(kOpSet, e.key, &e); }
+Bytes LabelDropRecord(const std::string &key) { return Record(kOpDrop, key, nullptr); }
+
+void LabelLog::Reset(std::uint64_t id) {
+    id_ = id;
+    body_.clear();
+    table_.assign(64, Slot{});
+    used_ = 0;
+    live_ = 0;
+    damaged_ = false;
+}
+
+LabelLog::Scan LabelLog::Append(const std::uint8_t *p, std::size_t size) {
+    if (damaged_) return Scan::Damaged;
+    if (table_.empty()) table_.assign(64, Slot{});
+    std::size_t pos = 0;
+    while (pos < size) {
+        const std::uint8_t *r = p + pos;
+        std::size_t left = size - pos;
+        if (left < kRecordHead) return Scan::TornTail;
+        std::uint32_t n = Get32(r);
+        if (n < 4 || n > kLabelRecordMax) {
+            if (AllZero(r, left)) return Scan::TornTail;
+            damaged_ = true;
+            return Scan::Damaged;
+        }
+        if (kRecordHead + n > left) return Scan::TornTail;
+        if (Get32(r + 4) != RecordCrc(r, n)) {
+            damaged_ = true;
+            return Scan::Damaged;
+        }
+        const std::uint8_t *b = r + kRecordHead;
+        std::uint8_t op = b[0];
+        std::size_t keyLen = Get16(b + 1);
+        bool shape = (op == kOpSet || op == kOpDrop) && keyLen >= 1 && keyLen <= kLabelKeyMax &&
+                     3 + keyLen + (op == kOpSet ? 2 : 0) <= n && (op == kOpSet || 3 + keyLen == n);
+        if (!shape) {
+            damaged_ = true;
+            return Scan::Damaged;
+        }
+        const char *key = reinterpret_cast<const char *>(b + 3);
+        std::uint64_t hash = KeyHash(key, keyLen);
+        std::uint64_t at = body_.size();
+        body_.insert(body_.end(), r, r + kRecordHead + n);
+        std::size_t slot = FindSlot(hash, key, keyLen);
+        if (slot != table_.size()) Erase(slot);
+        if (op == kOpSet) {
+            Bytes label(b + 5 + keyLen, b + n);
+            Insert(hash, at + 1, !ValidLabel(label));
+        }
+        pos += kRecordHead + n;
+    }
+    return Scan::Whole;
+}
+
+std::uint64_t LabelLog::RecordSize(std::uint64_t at) const { return kRecordHead + Get32(body_.data() + at - 1); }
+
+std::size_t LabelLog::FindSlot(std::uint64_t hash, const char *key, std::size_t keyLen) const {
+    std::size_t mask = table_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot &s = table_[i];
+        if (!s.at) return table_.size();
+        if (s.hash != hash) continue;
+        const std::uint8_t *b = body_.data() + s.at - 1 + kRecordHead;
+        if (Get16(b + 1) == keyLen && std::memcmp(b + 3, key, keyLen) == 0) return i;
+    }
+}
+
+void LabelLog::Insert(std::uint64_t hash, std::uint64_t at, bool bad) {
+    if (2 * (used_ + 1) > table_.size()) {
+        std::vector<Slot> old(table_.size() * 2);
+        old.swap(table_);
+        std::size_t mask = table_.size() - 1;
+        for (const Slot &s : old) {
+            if (!s.at) continue;
+            std::size_t i = s.hash & mask;
+            while (table_[i].at) i = (i + 1) & mask;
+            table_[i] = s;
+        }
+    }
+    std::size_t mask = table_.size() - 1;
+    std::size_t i = hash & mask;
+    while (table_[i].at) i = (i + 1) & mask;
+    table_[i] = Slot{hash, at, bad};
+    ++used_;
+    live_ += RecordSize(at);
+}
+
+// Removes a slot; the slots after it in its run move back, so no look-up stops early.
+void LabelLog::Erase(std::size_t slot) {
+    live_ -= RecordSize(table_[slot].at);
+    --used_;
+    std::size_t mask = table_.size() - 1;
+    std::size_t hole = slot;
+    for (std::size_t i = (slot + 1) & mask; table_[i].at; i = (i + 1) & mask) {
+        std::size_t home = table_[i].hash & mask;
+        // The entry at i may fill the hole when its home is not within (hole, i].
+        bool movable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
+        if (movable) {
+            table_[hole] = table_[i];
+            hole = i;
+        }
+    }
+    table_[hole] = Slot{};
+}
+
+LabelLog::Found LabelLog::Find(const std::string &key, LabelEntry &out) const {
+    if (damaged_) return Found::Damaged;
+    if (table_.empty()) return Found::None;
+    std::size_t slot = FindSlot(KeyHash(key.data(), key.size()), key.data(), key.size());
+    if (slot == table_.size()) return Found::None;
+    const Slot &s = table_[slot];
+    if (s.bad) return Found::Damaged;
+    const std::uint8_t *r = body_.data() + s.at - 1;
+    std::uint32_t n = Get32(r);
+    const std::uint8_t *b = r + kRecordHead;
+    out.key = key;
+    out.flags = Get16(b + 3 + key.size());
+    out.label.assign(b + 5 + key.size(), b + n);
+    return Found::Label;
+}
+
+Bytes LabelLog::Rewritten(std::uint64_t id) const {
+    Bytes out = LabelLogHeader(id);
+    out.reserve(out.size() + live_);
+    // In the order of the records, so that the file reads the same way each time.
+    std::vector<std::uint64_t> ats;
+    ats.reserve(used_);
+    for (const Slot &s : table_)
+        if (s.at) ats.push_back(s.at - 1);
+    std::sort(ats.begin(), ats.end());
+    for (std::uint64_t at : ats) {
+        std::uint64_t n = kRecordHead + Get32(body_.data() + at);
+        out.insert(out.end(), body_.begin() + static_cast<std::ptrdiff_t>(at),
+                   body_.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    return out;
+}
+
+}  // namespace kstore
