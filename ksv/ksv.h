@@ -30,7 +30,8 @@ extern "C" {
 
 /* 51: attaches the caller to the kernel (reads KSVROOT); status 2 when the kernel is absent. */
 KSVRESULT KSVAPI KsvOpen(void);
-/* 52: detaches the caller; closes its open secure-variable handles and trace. */
+/* 52: detaches the caller; closes its open secure-variable handles and trace. The next call
+   reads KSVROOT again (as KsvOpen does; until then the store directory read first is kept). */
 KSVRESULT KSVAPI KsvClose(void);
 /* 50: nonzero when the kernel is installed and running, 0 when it is absent. */
 KSVRESULT KSVAPI KsvPresent(void);

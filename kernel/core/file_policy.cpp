@@ -215,11 +215,10 @@ std::uint8_t NewFileLabel(const RuleStore &r, const Caller &c, const std::string
 
 // ---- labels ----
 
-bool ValidLabel(const Bytes &b) {
-    Label l;
-    return b.size() >= kLabelHeaderSize && Get16(b.data()) == b.size() &&
-           ReadLabel(b, l) == LayoutResult::kOk;
+bool ValidLabel(const std::uint8_t *b, std::size_t n) {
+    return n >= kLabelHeaderSize && Get16(b) == n && LabelLayoutOk(b, n);
 }
+bool ValidLabel(const Bytes &b) { return ValidLabel(b.data(), b.size()); }
 
 Bytes EncodeLabels(const std::vector<LabelEntry> &bucket) {
     std::vector<Item> items;
@@ -282,11 +281,18 @@ std::uint16_t LabelWord(const LabelEntry *e) {
     return w;
 }
 
+namespace {
+
+bool Owns(const Label &l, const Caller &c) {
+    auto owner = LabelOwner(l);
+    return c.loggedOn && owner && *owner == c.uuid;
+}
+
+}  // namespace
+
 bool CallerOwns(const LabelEntry &e, const Caller &c) {
     Label l;
-    if (!c.loggedOn || ReadLabel(e.label, l) != LayoutResult::kOk) return false;
-    auto owner = LabelOwner(l);
-    return owner && *owner == c.uuid;
+    return ReadLabel(e.label, l) == LayoutResult::kOk && Owns(l, c);
 }
 
 std::uint32_t RightsValue(const LabelEntry *e, const Caller &c, bool overrideMode) {
@@ -297,34 +303,38 @@ std::uint32_t RightsValue(const LabelEntry *e, const Caller &c, bool overrideMod
     std::uint16_t locks = 0;
     for (const LabelRecord &r : l.records) locks |= (r.privMask | r.userMask) & 0xC000;
     // The most specific records naming the caller: its own, else its groups', else "ALL"'s.
-    std::vector<const LabelRecord *> mine;
-    auto collect = [&](auto pred) {
-        for (const LabelRecord &r : l.records)
-            if (pred(r.uuid)) mine.push_back(&r);
+    struct Pick {
+        bool any = false, none = false;
+        std::uint16_t access = 0;
     };
-    if (c.loggedOn) collect([&](std::uint32_t u) { return u == c.uuid; });
-    if (mine.empty())
-        collect([&](std::uint32_t u) { return std::find(c.groups.begin(), c.groups.end(), u) != c.groups.end(); });
-    if (mine.empty()) collect([](std::uint32_t u) { return u == kUuidAll; });
-    std::uint16_t access = 0;
-    bool none = mine.empty();
-    for (const LabelRecord *r : mine) {
-        std::uint16_t m = r->privMask | r->userMask;
-        if (m & kRightsNone) none = true;
-        access |= m & kRightsAll;
-    }
+    auto pick = [&](auto pred) {
+        Pick p;
+        for (const LabelRecord &r : l.records) {
+            if (!pred(r.uuid)) continue;
+            std::uint16_t m = r.privMask | r.userMask;
+            p.any = true;
+            if (m & kRightsNone) p.none = true;
+            p.access |= m & kRightsAll;
+        }
+        return p;
+    };
+    Pick mine;
+    if (c.loggedOn) mine = pick([&](std::uint32_t u) { return u == c.uuid; });
+    if (!mine.any)
+        mine = pick([&](std::uint32_t u) { return std::find(c.groups.begin(), c.groups.end(), u) != c.groups.end(); });
+    if (!mine.any) mine = pick([](std::uint32_t u) { return u == kUuidAll; });
     if (overrideMode && c.admin) {
         v |= kRightsAll;
-    } else if (none || access == 0) {
+    } else if (!mine.any || mine.none || mine.access == 0) {
         v |= kRightsNone;
     } else {
-        v |= access;
+        v |= mine.access;
     }
     v |= locks;
     if (locks & kRightsLockMachine) v |= kRightsMachineLockInForce;
     if (locks & kRightsLockConfig) v |= kRightsConfigLockInForce;
     if (!(e->flags & kLabelFlagLocal)) v |= kRightsExport;
-    if (CallerOwns(*e, c)) v |= kRightsOwner;
+    if (Owns(l, c)) v |= kRightsOwner;
     return v;
 }
 
@@ -419,7 +429,9 @@ std::string DumpLabel(const LabelEntry &e) {
 
 std::string UpperKey(const std::string &path) {
     std::string u = path;
-    for (char &ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    // ASCII only, as the C locale does (and without a library call per character).
+    for (char &ch : u)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     return u;
 }
 

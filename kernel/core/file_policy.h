@@ -91,6 +91,7 @@ struct LabelEntry {
 
 // A label's bytes as the layout holds them: word 0 its length, every part readable.
 bool ValidLabel(const Bytes &label);
+bool ValidLabel(const std::uint8_t *label, std::size_t size);
 
 // Buckets, the files of labels before the label log (labels\L<hash>.ksv, one per key): read
 // once, when a store of that time is first used, into its label log.

@@ -45,6 +45,15 @@ std::uint64_t KeyHash(const char *key, std::size_t n) {
     return h;
 }
 
+// The home slot of a hash: its bits mixed (FNV's low bits follow the last characters, which
+// in names of one directory differ little), then masked.
+std::size_t Home(std::uint64_t hash, std::size_t mask) {
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    return static_cast<std::size_t>(hash) & mask;
+}
+
 bool AllZero(const std::uint8_t *p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         if (p[i]) return false;
@@ -92,52 +101,105 @@ void LabelLog::Reset(std::uint64_t id) {
 
 LabelLog::Scan LabelLog::Append(const std::uint8_t *p, std::size_t size) {
     if (damaged_) return Scan::Damaged;
-    if (table_.empty()) table_.assign(64, Slot{});
-    std::size_t pos = 0;
-    while (pos < size) {
-        const std::uint8_t *r = p + pos;
-        std::size_t left = size - pos;
-        if (left < kRecordHead) return Scan::TornTail;
+    if (end() + size > kLabelLogMax) return Scan::TornTail;  // the log is full: nothing is taken
+    // The bytes go in at once; whatever is not a whole record is taken off again.
+    const std::size_t base = body_.size();
+    body_.insert(body_.end(), p, p + size);
+    struct Pending {
+        std::uint64_t hash;
+        std::uint32_t at;   // offset in body_ plus one
+        std::uint32_t size;  // of the whole record
+        std::uint16_t keyLen;
+        std::uint8_t op;
+        std::uint8_t bad;
+    };
+    std::vector<Pending> records;
+    std::size_t pos = base;
+    Scan how = Scan::Whole;
+    while (pos < body_.size()) {
+        const std::uint8_t *r = body_.data() + pos;
+        std::size_t left = body_.size() - pos;
+        if (left < kRecordHead) {
+            how = Scan::TornTail;
+            break;
+        }
         std::uint32_t n = Get32(r);
         if (n < 4 || n > kLabelRecordMax) {
-            if (AllZero(r, left)) return Scan::TornTail;
-            damaged_ = true;
-            return Scan::Damaged;
+            how = AllZero(r, left) ? Scan::TornTail : Scan::Damaged;
+            break;
         }
-        if (kRecordHead + n > left) return Scan::TornTail;
-        if (Get32(r + 4) != RecordCrc(r, n)) {
-            damaged_ = true;
-            return Scan::Damaged;
+        if (kRecordHead + n > left) {
+            how = Scan::TornTail;
+            break;
         }
         const std::uint8_t *b = r + kRecordHead;
         std::uint8_t op = b[0];
         std::size_t keyLen = Get16(b + 1);
         bool shape = (op == kOpSet || op == kOpDrop) && keyLen >= 1 && keyLen <= kLabelKeyMax &&
                      3 + keyLen + (op == kOpSet ? 2 : 0) <= n && (op == kOpSet || 3 + keyLen == n);
-        if (!shape) {
-            damaged_ = true;
-            return Scan::Damaged;
+        if (Get32(r + 4) != RecordCrc(r, n) || !shape) {
+            how = Scan::Damaged;
+            break;
         }
-        const char *key = reinterpret_cast<const char *>(b + 3);
-        std::uint64_t hash = KeyHash(key, keyLen);
-        std::uint64_t at = body_.size();
-        body_.insert(body_.end(), r, r + kRecordHead + n);
-        std::size_t slot = FindSlot(hash, key, keyLen);
-        if (slot != table_.size()) Erase(slot);
-        if (op == kOpSet) {
-            Bytes label(b + 5 + keyLen, b + n);
-            Insert(hash, at + 1, !ValidLabel(label));
-        }
+        bool bad = op == kOpSet && !ValidLabel(b + 5 + keyLen, n - 5 - keyLen);
+        records.push_back({KeyHash(reinterpret_cast<const char *>(b + 3), keyLen), static_cast<std::uint32_t>(pos + 1),
+                           static_cast<std::uint32_t>(kRecordHead + n), static_cast<std::uint16_t>(keyLen), op, static_cast<std::uint8_t>(bad)});
         pos += kRecordHead + n;
     }
-    return Scan::Whole;
+    body_.resize(pos);
+    if (how == Scan::Damaged) {
+        damaged_ = true;
+        return how;
+    }
+    // Room for every record at once; a long run of records is applied in the order of their
+    // slots (a stable order, so the records of one key keep theirs), so the table is walked
+    // through once instead of being hit at random.
+    Grow(used_ + records.size());
+    std::size_t mask = table_.size() - 1;
+    if (records.size() > 4096) {
+        std::vector<Pending> sorted(records.size());
+        for (unsigned shift = 0; (mask >> shift) != 0; shift += 11) {
+            std::vector<std::size_t> count(2049, 0);
+            for (const Pending &r : records) ++count[((Home(r.hash, mask) >> shift) & 2047) + 1];
+            for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+            for (const Pending &r : records) sorted[count[(Home(r.hash, mask) >> shift) & 2047]++] = r;
+            records.swap(sorted);
+        }
+    }
+    for (const Pending &r : records) {
+        // The key in place (read only when a slot's hash matches).
+        const char *key = reinterpret_cast<const char *>(body_.data() + r.at - 1 + kRecordHead + 3);
+        if (r.op == kOpSet) {
+            Put(r.hash, key, r.keyLen, r.at, r.size, r.bad != 0);
+        } else {
+            std::size_t slot = FindSlot(r.hash, key, r.keyLen);
+            if (slot != table_.size()) Erase(slot);
+        }
+    }
+    return how;
+}
+
+void LabelLog::Grow(std::size_t labels) {
+    if (table_.empty()) table_.assign(64, Slot{});
+    std::size_t size = table_.size();
+    while (2 * labels > size) size *= 2;
+    if (size == table_.size()) return;
+    std::vector<Slot> old(size);
+    old.swap(table_);
+    std::size_t mask = table_.size() - 1;
+    for (const Slot &s : old) {
+        if (!s.at) continue;
+        std::size_t i = Home(s.hash, mask);
+        while (table_[i].at) i = (i + 1) & mask;
+        table_[i] = s;
+    }
 }
 
 std::uint64_t LabelLog::RecordSize(std::uint64_t at) const { return kRecordHead + Get32(body_.data() + at - 1); }
 
 std::size_t LabelLog::FindSlot(std::uint64_t hash, const char *key, std::size_t keyLen) const {
     std::size_t mask = table_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Home(hash, mask);; i = (i + 1) & mask) {
         const Slot &s = table_[i];
         if (!s.at) return table_.size();
         if (s.hash != hash) continue;
@@ -146,24 +208,27 @@ std::size_t LabelLog::FindSlot(std::uint64_t hash, const char *key, std::size_t 
     }
 }
 
-void LabelLog::Insert(std::uint64_t hash, std::uint64_t at, bool bad) {
-    if (2 * (used_ + 1) > table_.size()) {
-        std::vector<Slot> old(table_.size() * 2);
-        old.swap(table_);
-        std::size_t mask = table_.size() - 1;
-        for (const Slot &s : old) {
-            if (!s.at) continue;
-            std::size_t i = s.hash & mask;
-            while (table_[i].at) i = (i + 1) & mask;
-            table_[i] = s;
+// Sets the record of a key: in place of its earlier one, or in the first free slot of its run.
+void LabelLog::Put(std::uint64_t hash, const char *key, std::size_t keyLen, std::uint32_t at, std::uint32_t size,
+                   bool bad) {
+    Grow(used_ + 1);
+    std::size_t mask = table_.size() - 1;
+    std::size_t i = Home(hash, mask);
+    for (; table_[i].at; i = (i + 1) & mask) {
+        Slot &s = table_[i];
+        if (s.hash != hash) continue;
+        const std::uint8_t *b = body_.data() + s.at - 1 + kRecordHead;
+        if (Get16(b + 1) == keyLen && std::memcmp(b + 3, key, keyLen) == 0) {
+            live_ -= RecordSize(s.at);
+            s.at = at;
+            s.bad = bad ? 1u : 0u;
+            live_ += size;
+            return;
         }
     }
-    std::size_t mask = table_.size() - 1;
-    std::size_t i = hash & mask;
-    while (table_[i].at) i = (i + 1) & mask;
-    table_[i] = Slot{hash, at, bad};
+    table_[i] = Slot{hash, at, bad ? 1u : 0u};
     ++used_;
-    live_ += RecordSize(at);
+    live_ += size;
 }
 
 // Removes a slot; the slots after it in its run move back, so no look-up stops early.
@@ -173,7 +238,7 @@ void LabelLog::Erase(std::size_t slot) {
     std::size_t mask = table_.size() - 1;
     std::size_t hole = slot;
     for (std::size_t i = (slot + 1) & mask; table_[i].at; i = (i + 1) & mask) {
-        std::size_t home = table_[i].hash & mask;
+        std::size_t home = Home(table_[i].hash, mask);
         // The entry at i may fill the hole when its home is not within (hole, i].
         bool movable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
         if (movable) {
@@ -186,7 +251,7 @@ void LabelLog::Erase(std::size_t slot) {
 
 LabelLog::Found LabelLog::Find(const std::string &key, LabelEntry &out) const {
     if (damaged_) return Found::Damaged;
-    if (table_.empty()) return Found::None;
+    if (used_ == 0) return Found::None;
     std::size_t slot = FindSlot(KeyHash(key.data(), key.size()), key.data(), key.size());
     if (slot == table_.size()) return Found::None;
     const Slot &s = table_[slot];

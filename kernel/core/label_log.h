@@ -10,7 +10,7 @@
 //         8      8     log id: a new one each time the log is written anew
 //         16     4     CRC-32 (IEEE) of bytes 0..15
 //         20     4     zero
-// Records, one after another from offset 24:
+// A log holds at most 1 GiB (kLabelLogMax). Records, one after another from offset 24:
 //         0      4     body length n (4 to 131,072)
 //         4      4     CRC-32 of the length field and the body
 //         8      n     body: op (1 set, 2 drop), key (16-bit length, text, 1 to 1,024
@@ -36,6 +36,7 @@ constexpr std::size_t kLabelLogHeaderSize = 24;
 constexpr std::uint16_t kLabelLogVersion = 3;
 constexpr std::size_t kLabelRecordMax = 1 << 17;
 constexpr std::size_t kLabelKeyMax = 1024;
+constexpr std::uint64_t kLabelLogMax = 1ull << 30;
 
 Bytes LabelLogHeader(std::uint64_t id);
 // The id of a log whose first bytes are file (at least the header); false when they are not
@@ -75,11 +76,12 @@ public:
 private:
     struct Slot {
         std::uint64_t hash = 0;
-        std::uint64_t at = 0;  // offset of the record in body_ plus one; 0: empty
-        bool bad = false;      // the record's label is not a valid label
+        std::uint32_t at = 0;   // offset of the record in body_ plus one; 0: empty
+        std::uint32_t bad = 0;  // the record's label is not a valid label
     };
     std::size_t FindSlot(std::uint64_t hash, const char *key, std::size_t keyLen) const;
-    void Insert(std::uint64_t hash, std::uint64_t at, bool bad);
+    void Put(std::uint64_t hash, const char *key, std::size_t keyLen, std::uint32_t at, std::uint32_t size, bool bad);
+    void Grow(std::size_t labels);  // a table with room for that many labels
     void Erase(std::size_t slot);
     std::uint64_t RecordSize(std::uint64_t at) const;
 

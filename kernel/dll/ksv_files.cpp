@@ -37,7 +37,7 @@ std::uint8_t FullKey(const char *path, std::string &key, std::string *full = nul
 std::uint8_t FileKey(const char *path, std::string &key) {
     std::string full;
     if (std::uint8_t st = FullKey(path, key, &full)) return st;
-    DWORD a = GetFileAttributesA(full.c_str());
+    DWORD a = FileAttributes(full);
     if (a == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
     if (a & FILE_ATTRIBUTE_DIRECTORY) return KSV_E_BAD_PATH;
     return 0;
@@ -58,7 +58,7 @@ std::uint8_t DirKey(const char *pattern, std::string &key) {
     std::string full;
     if (std::uint8_t st = FullKey(pattern, full)) return st;
     if (std::uint8_t st = DirKeyOfPattern(full, key)) return st;
-    DWORD a = GetFileAttributesA(key.c_str());
+    DWORD a = FileAttributes(key);
     if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return KSV_E_NO_FILE;
     return 0;
 }
@@ -225,7 +225,7 @@ KSVRESULT KSVAPI GetFileLabel(const char *path, uint16_t *labelWord) {
     }
     std::string key, full;
     if (std::uint8_t st = FullKey(path, key, &full)) return st;
-    DWORD a = GetFileAttributesA(full.c_str());
+    DWORD a = FileAttributes(full);
     if (a == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
     return Run(false, [&](Transaction &tx) -> std::uint8_t {
         if (std::uint8_t st = tx.loadLabels(key)) return st;
@@ -269,7 +269,7 @@ KSVRESULT KSVAPI KsvFileQuery(const char *path, void *block) {
     if (!block) return KSV_E_PARAM;
     std::string key, full;
     if (std::uint8_t st = FullKey(path, key, &full)) return st;
-    if (GetFileAttributesA(full.c_str()) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
+    if (FileAttributes(full) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
     return Run(false, [&](Transaction &tx) -> std::uint8_t {
         if (std::uint8_t st = tx.loadLabels(key)) return st;
         Put32(static_cast<std::uint8_t *>(block),

@@ -68,6 +68,7 @@ bool IsReadCode(std::uint16_t code, std::uint16_t sub) {
 extern "C" {
 
 KSVRESULT KSVAPI KsvOpen(void) {
+    ForgetStoreRoot();
     Transaction tx(false);
     std::uint8_t st = tx.load();
     if (st == 0) ++g_openCount;
@@ -77,6 +78,7 @@ KSVRESULT KSVAPI KsvOpen(void) {
 KSVRESULT KSVAPI KsvClose(void) {
     if (g_openCount > 0) --g_openCount;
     CloseAllVarHandles();
+    ForgetStoreRoot();
     return 0;
 }
 
@@ -132,7 +134,7 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void *buffer) {
         return Run(true, [&](Transaction &tx) -> std::uint8_t {
             std::string full, key;
             if (std::uint8_t st = CanonicalName(path, full, key)) return st == KSV_E_PARAM ? static_cast<std::uint8_t>(KSV_E_NO_FILE) : st;
-            if (GetFileAttributesA(full.c_str()) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
+            if (FileAttributes(full) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
             // A protected file is deleted only by those who may write it.
             if (std::uint8_t st = tx.loadLabels(key)) return st;
             if (!MayDelete(tx.label(key), CallerOf(tx.state, tx.slots), tx.state.overrideMode)) return KSV_E_PRIVILEGE;

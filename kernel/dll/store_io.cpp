@@ -20,7 +20,14 @@
 
 namespace kstore {
 
-std::string StoreRoot() {
+namespace {
+
+// The store directory as last read, and whether it has to be read again.
+SRWLOCK g_rootLock = SRWLOCK_INIT;
+std::string g_root;
+bool g_rootRead = false;
+
+std::string ReadStoreRoot() {
     char buf[1024];
     DWORD n = GetEnvironmentVariableA("KSVROOT", buf, sizeof buf);
     std::string root;
@@ -38,10 +45,33 @@ std::string StoreRoot() {
     return root;
 }
 
+}  // namespace
+
+std::string StoreRoot() {
+    AcquireSRWLockShared(&g_rootLock);
+    bool known = g_rootRead;
+    std::string root = known ? g_root : std::string();
+    ReleaseSRWLockShared(&g_rootLock);
+    if (known) return root;
+    root = ReadStoreRoot();
+    AcquireSRWLockExclusive(&g_rootLock);
+    g_root = root;
+    g_rootRead = true;
+    ReleaseSRWLockExclusive(&g_rootLock);
+    return root;
+}
+
+void ForgetStoreRoot() {
+    AcquireSRWLockExclusive(&g_rootLock);
+    g_rootRead = false;
+    ReleaseSRWLockExclusive(&g_rootLock);
+}
+
 std::string StorePath(const char *file) { return StoreRoot() + "\\" + file; }
 
-std::uint8_t CanonicalName(const char *path, std::string &full, std::string &key) {
-    if (!path || !*path) return 3;
+namespace {
+
+std::uint8_t ResolveName(const char *path, std::string &full, std::string &key) {
     std::string plain = PlainDosName(path);
     char buf[MAX_PATH];
     DWORD n = GetFullPathNameA(plain.c_str(), sizeof buf, buf, nullptr);
@@ -65,6 +95,73 @@ std::uint8_t CanonicalName(const char *path, std::string &full, std::string &key
     }
     key = UpperKey(full);
     return 0;
+}
+
+// The last name resolved by this thread. Programs ask several calls about one file in a row
+// (its label word, then its rights); an absolute name without a '~' resolves by its text
+// alone, so its resolution is kept for the next call.
+struct LastName {
+    std::string path, full, key;
+};
+thread_local LastName *t_last = nullptr;
+
+bool ResolvesByText(const char *path) {
+    bool absolute = (path[0] && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+                    ((path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'));
+    return absolute && !std::strchr(path, '~');
+}
+
+}  // namespace
+
+std::uint8_t CanonicalName(const char *path, std::string &full, std::string &key) {
+    if (!path || !*path) return 3;
+    bool memo = ResolvesByText(path);
+    if (memo && t_last && t_last->path == path) {
+        full = t_last->full;
+        key = t_last->key;
+        return 0;
+    }
+    if (std::uint8_t st = ResolveName(path, full, key)) return st;
+    if (memo) {
+        if (!t_last) t_last = new LastName;  // per thread, kept for the thread's life
+        t_last->path = path;
+        t_last->full = full;
+        t_last->key = key;
+    }
+    return 0;
+}
+
+unsigned long FileAttributes(const std::string &full) {
+    // The native call, without the Win32 layer's conversions (the name is already full).
+    using Query = LONG(WINAPI *)(void *, void *);
+    static Query query = reinterpret_cast<Query>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryAttributesFile")));
+    bool drive = full.size() >= 3 && full[1] == ':' && full[2] == '\\';
+    bool unc = full.size() > 2 && full[0] == '\\' && full[1] == '\\' && full[2] != '?' && full[2] != '.';
+    if (!query || (!drive && !unc)) return GetFileAttributesA(full.c_str());
+    wchar_t name[MAX_PATH + 16];
+    std::size_t at = 0;
+    for (const wchar_t *p = drive ? L"\\??\\" : L"\\??\\UNC"; *p; ++p) name[at++] = *p;
+    const char *from = full.c_str() + (drive ? 0 : 1);
+    int n = MultiByteToWideChar(CP_ACP, 0, from, -1, name + at, MAX_PATH + 4);
+    if (n <= 1) return GetFileAttributesA(full.c_str());
+    struct {
+        USHORT length, maximum;
+        wchar_t *buffer;
+    } us{static_cast<USHORT>((at + n - 1) * sizeof(wchar_t)), static_cast<USHORT>((at + n) * sizeof(wchar_t)), name};
+    struct {
+        ULONG length;
+        HANDLE root;
+        void *name;
+        ULONG attributes;
+        void *security, *qos;
+    } oa{sizeof oa, nullptr, &us, 0x40 /* OBJ_CASE_INSENSITIVE */, nullptr, nullptr};
+    struct {
+        LARGE_INTEGER created, accessed, written, changed;
+        ULONG attributes;
+    } info{};
+    if (query(&oa, &info) < 0) return INVALID_FILE_ATTRIBUTES;
+    return info.attributes;
 }
 
 bool ReadWholeFile(const std::string &path, Bytes &out) {
@@ -370,8 +467,6 @@ std::uint64_t LogSlack() {
     }();
     return slack;
 }
-
-constexpr std::uint64_t kLabelLogMax = 1ull << 30;
 
 // A new log id, never that of the log it replaces, nor zero.
 std::uint64_t NewLogId(std::uint64_t old) {

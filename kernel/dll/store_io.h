@@ -16,8 +16,10 @@
 namespace kstore {
 
 // The store directory: KSVROOT (a value beginning with '/' is a Unix path under Z:), else
-// C:\KSV. Read anew on every call, so a test may change KSVROOT between calls.
+// C:\KSV. Read at the first call, and again after ForgetStoreRoot (KsvOpen and KsvClose call it,
+// so a test that changes KSVROOT closes the kernel first).
 std::string StoreRoot();
+void ForgetStoreRoot();
 std::string StorePath(const char *file);
 
 // The one name of a caller's file name, whatever its spelling: "\\?\" and "\\.\" prefixes
@@ -26,6 +28,9 @@ std::string StorePath(const char *file);
 // calls, key the same upper-cased (labels and directory rules are kept by key). Status 3 for a
 // null or empty name, 59 for a name too long for the kernel (259 characters).
 std::uint8_t CanonicalName(const char *path, std::string &full, std::string &key);
+// The attributes of a file named by its full name (as CanonicalName gives it), as
+// GetFileAttributes gives them: INVALID_FILE_ATTRIBUTES when there is no such file.
+unsigned long FileAttributes(const std::string &full);
 
 // Reads a whole file; false when it does not exist or cannot be read.
 bool ReadWholeFile(const std::string &path, Bytes &out);

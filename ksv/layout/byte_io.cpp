@@ -4,14 +4,17 @@
 namespace ksvlayout {
 namespace {
 
+// Slicing by eight: v[k][b] is the CRC of byte b followed by k zero bytes.
 struct CrcTable {
-  std::uint32_t v[256];
+  std::uint32_t v[8][256];
   CrcTable() {
     for (std::uint32_t i = 0; i < 256; ++i) {
       std::uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      v[i] = c;
+      v[0][i] = c;
     }
+    for (std::uint32_t i = 0; i < 256; ++i)
+      for (int k = 1; k < 8; ++k) v[k][i] = (v[k - 1][i] >> 8) ^ v[0][v[k - 1][i] & 0xFF];
   }
 };
 
@@ -39,7 +42,13 @@ void PutText(std::uint8_t* p, std::size_t size, const std::string& text) {
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t length) {
   const CrcTable& t = Table();
   crc = ~crc;
-  for (std::size_t i = 0; i < length; ++i) crc = t.v[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint32_t lo = crc ^ Get32(data + i), hi = Get32(data + i + 4);
+    crc = t.v[7][lo & 0xFF] ^ t.v[6][(lo >> 8) & 0xFF] ^ t.v[5][(lo >> 16) & 0xFF] ^ t.v[4][lo >> 24] ^
+          t.v[3][hi & 0xFF] ^ t.v[2][(hi >> 8) & 0xFF] ^ t.v[1][(hi >> 16) & 0xFF] ^ t.v[0][hi >> 24];
+  }
+  for (; i < length; ++i) crc = t.v[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

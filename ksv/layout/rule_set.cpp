@@ -205,25 +205,40 @@ Label EmptyLabel() {
   return l;
 }
 
-LayoutResult ReadLabel(const std::uint8_t* data, std::size_t size, Label& out) {
-  ByteReader head(data, size);
-  std::uint16_t total = head.U16();
-  std::uint16_t capLength = head.U16();
-  if (head.failed() || total < kLabelHeaderSize || total > size ||
-      capLength > total - kLabelHeaderSize)
-    return LayoutResult::kDamaged;
-  ByteReader r(data + kLabelHeaderSize, total - kLabelHeaderSize);
-  const std::uint8_t* caps = r.Take(capLength);
-  // Solve 8n + 2 ceil(n/16) = the bytes left; groups of 16 records take 130 bytes.
-  std::size_t area = r.left();
+namespace {
+
+// The number of records of a label whose lengths agree with its bytes; false when they do not.
+bool LabelRecordCount(const std::uint8_t* data, std::size_t size, std::size_t& n) {
+  if (size < kLabelHeaderSize) return false;
+  std::uint16_t total = Get16(data);
+  std::uint16_t capLength = Get16(data + 2);
+  if (total < kLabelHeaderSize || total > size || capLength > total - kLabelHeaderSize) return false;
+  // Solve 8n + 2 ceil(n/16) = the bytes after the capabilities; groups of 16 records take 130.
+  std::size_t area = total - kLabelHeaderSize - capLength;
   std::size_t groups = area / (kLabelRecordsPerCheck * kLabelRecordSize + 2);
   std::size_t rest = area - groups * (kLabelRecordsPerCheck * kLabelRecordSize + 2);
-  std::size_t n = groups * kLabelRecordsPerCheck;
+  n = groups * kLabelRecordsPerCheck;
   if (rest != 0) {
-    if (rest < kLabelRecordSize + 2 || (rest - 2) % kLabelRecordSize != 0)
-      return LayoutResult::kDamaged;
+    if (rest < kLabelRecordSize + 2 || (rest - 2) % kLabelRecordSize != 0) return false;
     n += (rest - 2) / kLabelRecordSize;
   }
+  return true;
+}
+
+}  // namespace
+
+bool LabelLayoutOk(const std::uint8_t* data, std::size_t size) {
+  std::size_t n;
+  return LabelRecordCount(data, size, n);
+}
+
+LayoutResult ReadLabel(const std::uint8_t* data, std::size_t size, Label& out) {
+  std::size_t n;
+  if (!LabelRecordCount(data, size, n)) return LayoutResult::kDamaged;
+  std::uint16_t total = Get16(data);
+  std::uint16_t capLength = Get16(data + 2);
+  ByteReader r(data + kLabelHeaderSize, total - kLabelHeaderSize);
+  const std::uint8_t* caps = r.Take(capLength);
   Label label;
   label.capabilities.assign(caps, caps + capLength);
   label.records.reserve(n);

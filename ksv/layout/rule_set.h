@@ -163,6 +163,8 @@ class RuleSetMerge {
 // The label a file without one reads as.
 Label EmptyLabel();
 LayoutResult ReadLabel(const std::uint8_t* data, std::size_t size, Label& out);
+// True when ReadLabel would read the label: its lengths agree with its bytes (nothing is copied).
+bool LabelLayoutOk(const std::uint8_t* data, std::size_t size);
 inline LayoutResult ReadLabel(const std::vector<std::uint8_t>& bytes, Label& out) {
   return ReadLabel(bytes.data(), bytes.size(), out);
 }
