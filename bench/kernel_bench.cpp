@@ -162,12 +162,26 @@ double LookupPass(const std::string& data, int files, int lookups, unsigned& sum
   return 1000 * Ms(a, b) / (lookups ? lookups : 1);
 }
 
+// The file system's part of a pair: each call asks whether its file exists, so two
+// GetFileAttributes of the same files are what the kernel's calls cannot go below.
+double AttributesPass(const std::string& data, int files, int lookups, unsigned& sum) {
+  LARGE_INTEGER a = Now();
+  for (int k = 0; k < lookups; ++k) {
+    std::string f = FileName(data, static_cast<int>((static_cast<long long>(k) * 7919) % files));
+    sum += GetFileAttributesA(f.c_str()) & 1;
+    sum += GetFileAttributesA(f.c_str()) & 1;
+  }
+  LARGE_INTEGER b = Now();
+  return 1000 * Ms(a, b) / (lookups ? lookups : 1);
+}
+
 int Lookups(const std::string& root, int files, int lookups) {
   SetEnvironmentVariableA("KSVROOT", root.c_str());
   std::string data = root + "\\DATA";
   unsigned sum = 0;
   double first = LookupPass(data, files, lookups, sum);
   double second = LookupPass(data, files, lookups, sum);
+  double attributes = AttributesPass(data, files, lookups, sum);
   LARGE_INTEGER a = Now();
   for (int k = 0; k < lookups; ++k) sum += KsvPresent();
   LARGE_INTEGER b = Now();
@@ -176,9 +190,9 @@ int Lookups(const std::string& root, int files, int lookups) {
     return 1;
   }
   std::printf(
-      "  new process: GetFileLabel+FileQuery first pass %8.1f us/pair, second pass %6.1f us/pair, "
-      "KsvPresent %5.2f us/call  (check %u)\n",
-      first, second, 1000 * Ms(a, b) / (lookups ? lookups : 1), sum);
+      "  new process: GetFileLabel+FileQuery first pass %6.1f us/pair, second pass %6.1f us/pair "
+      "(two GetFileAttributes %5.1f us), KsvPresent %5.2f us/call  (check %u)\n",
+      first, second, attributes, 1000 * Ms(a, b) / (lookups ? lookups : 1), sum);
   return 0;
 }
 

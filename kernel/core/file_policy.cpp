@@ -269,39 +269,43 @@ std::string LabelBucketName(const std::string &key) {
 
 std::uint16_t LabelWord(const LabelEntry *e) {
     if (!e) return 0;
-    Label l;
-    if (ReadLabel(e->label, l) != LayoutResult::kOk) return 0xFFFF;
+    LabelView l;
+    if (!ViewLabel(e->label.data(), e->label.size(), l)) return 0xFFFF;
     std::uint16_t w = kWordLabelled | kWordBit4Right | kWordCurrent;
-    for (const LabelRecord &r : l.records) {
+    for (std::size_t i = 0; i < l.count; ++i) {
+        LabelRecord r = l.Record(i);
         if (r.privMask) w |= kWordPrivRights;
         if (r.userMask) w |= kWordUserRights;
     }
     if (e->flags & kLabelFlagLocal) w |= kWordLocal;
-    if (!LabelOwner(l)) w |= kWordAdmin;
+    if (!l.Owner()) w |= kWordAdmin;
     return w;
 }
 
 namespace {
 
-bool Owns(const Label &l, const Caller &c) {
-    auto owner = LabelOwner(l);
+bool Owns(const LabelView &l, const Caller &c) {
+    auto owner = l.Owner();
     return c.loggedOn && owner && *owner == c.uuid;
 }
 
 }  // namespace
 
 bool CallerOwns(const LabelEntry &e, const Caller &c) {
-    Label l;
-    return ReadLabel(e.label, l) == LayoutResult::kOk && Owns(l, c);
+    LabelView l;
+    return ViewLabel(e.label.data(), e.label.size(), l) && Owns(l, c);
 }
 
 std::uint32_t RightsValue(const LabelEntry *e, const Caller &c, bool overrideMode) {
     if (!e) return kRightsAll;
-    Label l;
-    if (ReadLabel(e->label, l) != LayoutResult::kOk) return 0xFFFFFFFFu;
+    LabelView l;
+    if (!ViewLabel(e->label.data(), e->label.size(), l)) return 0xFFFFFFFFu;
     std::uint32_t v = 0;
     std::uint16_t locks = 0;
-    for (const LabelRecord &r : l.records) locks |= (r.privMask | r.userMask) & 0xC000;
+    for (std::size_t i = 0; i < l.count; ++i) {
+        LabelRecord r = l.Record(i);
+        locks |= (r.privMask | r.userMask) & 0xC000;
+    }
     // The most specific records naming the caller: its own, else its groups', else "ALL"'s.
     struct Pick {
         bool any = false, none = false;
@@ -309,7 +313,8 @@ std::uint32_t RightsValue(const LabelEntry *e, const Caller &c, bool overrideMod
     };
     auto pick = [&](auto pred) {
         Pick p;
-        for (const LabelRecord &r : l.records) {
+        for (std::size_t i = 0; i < l.count; ++i) {
+            LabelRecord r = l.Record(i);
             if (!pred(r.uuid)) continue;
             std::uint16_t m = r.privMask | r.userMask;
             p.any = true;

@@ -3,7 +3,9 @@
 // note (6) the rest is the whole file; for the others it is the body of items, framed here with
 // the right kind and checksum so that the fuzzer reaches the item decoders (a mutated file
 // almost never passes the CRC). A file a decoder takes must encode again to a file that decodes
-// to the same contents, and a refused container must give no items.
+// to the same contents, and a refused container must give no items. For the label log (7) the
+// rest is cut into record bodies, each framed with its right checksum.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,6 +13,7 @@
 #include "audit_writer.h"
 #include "file_policy.h"
 #include "kernel_model.h"
+#include "label_log.h"
 #include "secure_vars.h"
 #include "store_codec.h"
 
@@ -115,6 +118,49 @@ void AuditEnd(const Bytes &file) {
     AuditEndCrc(file.data(), file.size() < end ? file.size() : end);
 }
 
+// The label log read at once and in two parts (cut where the first byte says) gives the same
+// log; a log written anew reads back to the same labels; raw bytes as records never crash.
+void LabelLogRecords(const Bytes &in) {
+    Bytes log;
+    for (std::size_t i = 0; i + 2 <= in.size();) {
+        std::size_t n = std::min<std::size_t>(ksvlayout::Get16(in.data() + i) % 512, in.size() - i - 2);
+        i += 2;
+        Bytes r(8);
+        ksvlayout::Put32(r.data(), static_cast<std::uint32_t>(n));
+        r.insert(r.end(), in.begin() + static_cast<std::ptrdiff_t>(i), in.begin() + static_cast<std::ptrdiff_t>(i + n));
+        ksvlayout::Put32(r.data() + 4, Crc32(Crc32(0, r.data(), 4), r.data() + 8, n));
+        log.insert(log.end(), r.begin(), r.end());
+        i += n;
+    }
+    LabelLog whole;
+    whole.Reset(1);
+    LabelLog::Scan all = whole.Append(log);
+    LabelLog parts;
+    parts.Reset(1);
+    std::size_t cut = in.empty() ? 0 : in[0] * log.size() / 256;
+    if (parts.Append(log.data(), cut) != LabelLog::Scan::Damaged) {
+        std::size_t done = parts.end() - kLabelLogHeaderSize;
+        LabelLog::Scan rest = parts.Append(log.data() + done, log.size() - done);
+        Check((rest == LabelLog::Scan::Damaged) == (all == LabelLog::Scan::Damaged));
+        Check(all == LabelLog::Scan::Damaged ||
+              (parts.end() == whole.end() && parts.count() == whole.count() && parts.liveBytes() == whole.liveBytes()));
+    } else {
+        Check(all == LabelLog::Scan::Damaged);
+    }
+    if (all != LabelLog::Scan::Damaged) {
+        Bytes again = whole.Rewritten(2);
+        std::uint64_t id = 0;
+        Check(ReadLabelLogHeader(again.data(), again.size(), id) && id == 2);
+        LabelLog back;
+        back.Reset(id);
+        Check(back.Append(again.data() + kLabelLogHeaderSize, again.size() - kLabelLogHeaderSize) == LabelLog::Scan::Whole);
+        Check(back.count() == whole.count() && back.liveBytes() == whole.liveBytes());
+    }
+    LabelLog raw;
+    raw.Reset(3);
+    raw.Append(in);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -129,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 4: Labels(file); break;
         case 5: Vars(file); break;
         case 6: AuditEnd(file); break;
+        case 7: LabelLogRecords(file); break;
         default:
             Container(file);
             State(file);
@@ -137,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             Labels(file);
             Vars(file);
             AuditEnd(file);
+            LabelLogRecords(file);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -91,6 +92,11 @@ Bytes Buffer(std::size_t size = 8192) {
 
 // The bytes in use of a rule set or label read back (its word 0 is the length).
 Bytes InUse(const Bytes &b) { return Bytes(b.begin(), b.begin() + Get16(b.data())); }
+
+std::string Upper(std::string s) {
+    for (char &c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 constexpr std::uint32_t kAlice = 200, kBob = 201, kSysadm = 100, kStaff = 0x4000000A;
 
@@ -290,6 +296,65 @@ TEST_F(Files, LabelsOwnerRightsAndModes) {
     EXPECT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), fileB.c_str())), 30);
 }
 
+// A store of the time before the label log kept one bucket file per label: the first call takes
+// them into the log. The log is written anew as replaced records pile up, and a log damaged
+// behind the kernel's back is said to be damaged until the store is made again.
+TEST_F(Files, LabelLogTakesInOldBucketsIsWrittenAnewAndReportsDamage) {
+    std::string buckets = root + "\\labels", log = root + "\\labels.ksv";
+    ASSERT_TRUE(CreateDirectoryA(buckets.c_str(), nullptr));
+    Bytes la = LabelOf({{kAlice, 0, 0x0003}}, {{kAlice, 0}}), lb = LabelOf({{kUuidAll, 0x0001, 0}});
+    for (const auto &[file, label] : {std::pair{fileA, la}, std::pair{fileB, lb}}) {
+        kstore::LabelEntry e;
+        e.key = Upper(file);
+        e.label = label;
+        Bytes bytes = kstore::PlanCommit(kstore::CopyLayout{}, kstore::EncodeLabels({e})).bytes;  // as that kernel wrote them
+        FILE *f = std::fopen((buckets + "\\" + kstore::LabelBucketName(e.key)).c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(Word(fileA), 0x00B5);
+    EXPECT_EQ(Word(fileB), 0x00F3);
+    EXPECT_EQ(GetFileAttributesA(buckets.c_str()), INVALID_FILE_ATTRIBUTES) << "the buckets are taken in";
+    auto sizeOf = [](const std::string &path) {
+        WIN32_FILE_ATTRIBUTE_DATA a{};
+        return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a) ? static_cast<long>(a.nFileSizeLow) : -1L;
+    };
+    ASSERT_GT(sizeOf(log), 24);
+
+    // 2,000 changes of one label (some 120 KB of records): the log never holds much more than
+    // 64 KiB of replaced ones, and another process reads the last change.
+    LogOn("SYSADM");
+    long largest = 0;
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(KSV_STATUS(KsvSetFileMode(fileA.c_str(), (i + 1) % 2)), 0) << i;
+        largest = std::max(largest, sizeOf(log));
+    }
+    EXPECT_LT(largest, 70 * 1024);
+    EXPECT_EQ(Word(fileA) & 0x0010, 0);  // the last change: export
+    EXPECT_EQ(KsvctlOutput("dump label " + fileA),
+              "label " + Upper(fileA) + ": word 0x00A5 owner 0x000000C8 export\n  0x000000C8 priv 0x0000 user 0x0003\n");
+
+    // A byte of a record changed behind the kernel's back: a new process finds the log damaged
+    // and says so ("labels damaged (kernel status 16)", exit code 1); a store made again starts
+    // without labels.
+    HANDLE h = CreateFileA(log.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::uint8_t byte = 0;
+    DWORD n = 0;
+    SetFilePointer(h, 40, nullptr, FILE_BEGIN);
+    ReadFile(h, &byte, 1, &n, nullptr);
+    byte ^= 0x20;
+    SetFilePointer(h, 40, nullptr, FILE_BEGIN);
+    WriteFile(h, &byte, 1, &n, nullptr);
+    CloseHandle(h);
+    EXPECT_EQ(Ksvctl("dump label " + fileB), 1u);
+    ASSERT_EQ(Ksvctl("create --demo --replace"), 0u);
+    EXPECT_EQ(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Word(fileA), 0);
+    EXPECT_EQ(Word(fileB), 0);
+}
+
 // Every spelling of a file reaches its one label: "\\?\" and "\\.\" prefixes, a short (8.3)
 // name, "/" for "\", another case, "." and "..", doubled separators, relative and drive-relative
 // names. A label set through any spelling is read through every other.
@@ -426,11 +491,6 @@ TEST_F(Files, TryDacLabelAndLabellingFromTheRules) {
 // ---- secure variables ----
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char &c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Creates a variable in the set of handle and writes its value, as ucf does.
 void AddVar(std::uint8_t set, const char *name, std::uint8_t perm, const std::string &value) {

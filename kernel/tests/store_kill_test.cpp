@@ -32,8 +32,9 @@ struct Shared {
 };
 
 // The writer's calls: call c sets part c % 4 to the value c / 4 + 1. Parts: the SID of slot 3
-// (slots.ksv and store.ksv), ALICE's rule set (rules.ksv), the label of a file (its bucket), the
-// hot-key block (store.ksv).
+// (slots.ksv and store.ksv), ALICE's rule set (rules.ksv), the label of a file (labels.ksv: the
+// writers rewrite the label log whenever it holds any garbage, so kills fall in rewrites too),
+// the hot-key block (store.ksv).
 constexpr int kParts = 4;
 constexpr std::uint32_t kBase = 1000000;  // UUIDs that carry a value
 const char *kFile = "VALUE.DAT";
@@ -228,7 +229,7 @@ TEST_P(KilledWriters, LeaveWholeStatesAndLoseNoCommittedUpdate) {
         long committed = sh->committed;
         HANDLE writer = Start("writer " + std::to_string(committed),
                               {{"KSV_TEST_SHARED", name}, {"KSV_TEST_STOP_AT", std::to_string(stopAt)},
-                               {"KSV_TEST_STOP_EVENT", eventName}});
+                               {"KSV_TEST_STOP_EVENT", eventName}, {"KSV_TEST_LOG_SLACK", "0"}});
         ASSERT_TRUE(writer);
         HANDLE both[2] = {atPoint, writer};
         DWORD w = WaitForMultipleObjects(2, both, FALSE, INFINITE);
@@ -283,7 +284,7 @@ TEST(Store, AnotherProcessSeesACommittedWriteOnItsNextCall) {
     std::string why;
     for (long c = 0; c < 8; ++c) {
         ASSERT_TRUE(ReadParts(v, why)) << why;  // this process's copy is current
-        HANDLE writer = Start("once " + std::to_string(c), {{"KSV_TEST_SHARED", name}});
+        HANDLE writer = Start("once " + std::to_string(c), {{"KSV_TEST_SHARED", name}, {"KSV_TEST_LOG_SLACK", "0"}});
         ASSERT_TRUE(writer);
         WaitForSingleObject(writer, INFINITE);
         DWORD code = 1;

@@ -232,6 +232,35 @@ bool LabelLayoutOk(const std::uint8_t* data, std::size_t size) {
   return LabelRecordCount(data, size, n);
 }
 
+bool ViewLabel(const std::uint8_t* data, std::size_t size, LabelView& out) {
+  std::size_t n;
+  if (!LabelRecordCount(data, size, n)) return false;
+  out.capLength = Get16(data + 2);
+  out.caps = data + kLabelHeaderSize;
+  out.area = out.caps + out.capLength;
+  out.count = n;
+  return true;
+}
+
+LabelRecord LabelView::Record(std::size_t i) const {
+  const std::uint8_t* p = area + (i / kLabelRecordsPerCheck) * (kLabelRecordsPerCheck * kLabelRecordSize + 2) +
+                          (i % kLabelRecordsPerCheck) * kLabelRecordSize;
+  LabelRecord r;
+  r.uuid = Get32(p);
+  r.privMask = Get16(p + 4);
+  r.userMask = Get16(p + 6);
+  return r;
+}
+
+std::optional<std::uint32_t> LabelView::Owner() const {
+  if (capLength < 2) return std::nullopt;
+  for (std::size_t i = 0; i < (capLength - 2) / kLabelCapEntrySize; ++i) {
+    const std::uint8_t* e = caps + i * kLabelCapEntrySize;
+    if ((Get16(e + 4) & 0x0007) == 0) return Get32(e);
+  }
+  return std::nullopt;
+}
+
 LayoutResult ReadLabel(const std::uint8_t* data, std::size_t size, Label& out) {
   std::size_t n;
   if (!LabelRecordCount(data, size, n)) return LayoutResult::kDamaged;

@@ -165,6 +165,19 @@ Label EmptyLabel();
 LayoutResult ReadLabel(const std::uint8_t* data, std::size_t size, Label& out);
 // True when ReadLabel would read the label: its lengths agree with its bytes (nothing is copied).
 bool LabelLayoutOk(const std::uint8_t* data, std::size_t size);
+// A label read in place, as ReadLabel reads it, without copying: for the look-ups that only ask
+// what its records and its owner are.
+struct LabelView {
+  const std::uint8_t* caps = nullptr;  // the capabilities area
+  std::size_t capLength = 0;
+  const std::uint8_t* area = nullptr;  // the records, with a check word after each 16
+  std::size_t count = 0;
+  LabelRecord Record(std::size_t i) const;
+  // As LabelOwner.
+  std::optional<std::uint32_t> Owner() const;
+};
+// False when ReadLabel would refuse the label.
+bool ViewLabel(const std::uint8_t* data, std::size_t size, LabelView& out);
 inline LayoutResult ReadLabel(const std::vector<std::uint8_t>& bytes, Label& out) {
   return ReadLabel(bytes.data(), bytes.size(), out);
 }

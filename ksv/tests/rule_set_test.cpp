@@ -221,6 +221,8 @@ TEST(LabelCodec, DamageIsReported) {
   for (const Case& c : cases) {
     Label l;
     EXPECT_EQ(ReadLabel(c.bytes, l), LayoutResult::kDamaged) << c.what;
+    LabelView v;
+    EXPECT_FALSE(ViewLabel(c.bytes.data(), c.bytes.size(), v)) << c.what;
   }
   Bytes bad = good;
   bad[4 + 8 + 8 * 16] ^= 0x55;  // first check word
@@ -241,6 +243,21 @@ TEST(LabelRebuild, DropsEmptyRecordsAndSortsDescending) {
   RebuildLabel(l);
   EXPECT_EQ(l.records,
             (std::vector<LabelRecord>{{0x90000000u, 0, 0x7F}, {100, 1, 1}, {9, 3, 0}, {5, 8, 1}}));
+}
+
+// The in-place view reads what ReadLabel reads, check words and owner included.
+TEST(LabelCodec, ViewReadsTheRecordsAndOwnerInPlace) {
+  for (std::size_t n : {0u, 1u, 16u, 17u, 40u}) {
+    Label l = LabelWith(n);
+    l.capabilities = MakeCapabilities({{11, 0x0001}, {22 + std::uint32_t(n), 0}});
+    Bytes out;
+    ASSERT_EQ(WriteLabel(l, out), LayoutResult::kOk);
+    LabelView v;
+    ASSERT_TRUE(ViewLabel(out.data(), out.size(), v)) << n;
+    ASSERT_EQ(v.count, n);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(v.Record(i), l.records[i]) << n << " " << i;
+    EXPECT_EQ(v.Owner(), LabelOwner(l)) << n;
+  }
 }
 
 TEST(LabelCapabilities, OwnerIsTheFirstEntryWithoutKindBits) {
