@@ -408,6 +408,26 @@ bool Driver::ReadMenu(bool init, MenuDump* dump, std::string* e) {
 // expect-output TEXT PROGRAM [ARGS...]: runs a console program (found as start finds it) to its
 // end with its output captured; TEXT must stand in what it wrote. The current program, main
 // window and dialogs stay as they were, so a message box can wait while the program runs.
+
+// Under heavy load Wine now and then refuses to create a process at all (error 1359 and the
+// like): such a start is tried again a few times, and each refusal is said on stderr.
+static BOOL StartProcess(const std::wstring& path, wchar_t* cmd, bool inherit, STARTUPINFOW* si,
+                         PROCESS_INFORMATION* pi) {
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(path.c_str(), cmd, nullptr, nullptr, inherit ? TRUE : FALSE, 0, nullptr,
+                       nullptr, si, pi))
+      return TRUE;
+    DWORD error = GetLastError();
+    std::fprintf(stderr, "uidrive: CreateProcess refused %s (error %lu, attempt %d)\n",
+                 Utf8(path).c_str(), error, attempt);
+    if (attempt == 5) {
+      SetLastError(error);
+      return FALSE;
+    }
+    Sleep(100 * attempt);
+  }
+}
+
 bool Driver::ExpectOutput(const std::vector<std::string>& a, std::string* e) {
   const std::string& want = a[1];
   std::wstring path = ProgramPath(a[2]);
@@ -433,8 +453,7 @@ bool Driver::ExpectOutput(const std::vector<std::string>& a, std::string* e) {
   PROCESS_INFORMATION pi{};
   std::vector<wchar_t> cmdBuf(cmd.begin(), cmd.end());
   cmdBuf.push_back(0);
-  BOOL ok = CreateProcessW(path.c_str(), cmdBuf.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                           nullptr, &si, &pi);
+  BOOL ok = StartProcess(path, cmdBuf.data(), true, &si, &pi);
   CloseHandle(writeEnd);
   if (!ok) {
     CloseHandle(readEnd);
@@ -481,8 +500,7 @@ bool Driver::Start(const std::vector<std::string>& a, std::string* e) {
   PROCESS_INFORMATION pi{};
   std::vector<wchar_t> cmdBuf(cmd.begin(), cmd.end());
   cmdBuf.push_back(0);
-  if (!CreateProcessW(path.c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &si, &pi)) {
+  if (!StartProcess(path, cmdBuf.data(), false, &si, &pi)) {
     *e = "could not start " + Quote(Utf8(path)) + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
