@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmark of File Tools: the Access Rights view of a directory of N labelled files, filled in by
 # the real program under Wine (GetFileLabel and KsvFileQuery for every file, the lines, the
-# sort, the list box), beside its yardstick `ls -l` of the same directory, in one run.
+# sort, the list box), beside its yardstick `ls -l` of the same directory, in one run. The view
+# is chosen by its command (3220) with the driver's hook taken off: under Wine a hooked thread
+# pays a server round trip for every message it sends, one per line of the list.
 #   bench/filekit_bench.sh [N...]          default 10000 100000
 # Uses the build in $SUITE_BUILD/win (default build/win; scripts/build first), a Wine prefix of
 # its own ($SUITE_BUILD/bench-prefix) and an Xvfb of its own.
@@ -45,8 +47,9 @@ wait-window "File Tools"
 timeout 3600
 expect-text-prefix 903 " $((n + 1)) File(s)"
 expect-focus 905
+unhook
 echo begin
-menu "&View" "&Access Rights"
+command 3220
 expect-focus 906
 echo end
 UI

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 #include "label_log.h"
 
@@ -607,8 +606,11 @@ bool CommitLabelRecord(Store &s, const Bytes &record) {
         std::uint8_t head[kLabelLogHeaderSize];
         std::uint64_t fileId = 0;
         std::uint64_t at = end - record.size();
+        // A file that ends where this process's log ends is the log it read; a longer one is
+        // that log only when its header says so (then the rest is a cut tail).
         bool same = GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) >= at &&
-                    ReadAt(h, 0, head, sizeof head) && ReadLabelLogHeader(head, sizeof head, fileId) && fileId == id;
+                    (static_cast<std::uint64_t>(size.QuadPart) == at ||
+                     (ReadAt(h, 0, head, sizeof head) && ReadLabelLogHeader(head, sizeof head, fileId) && fileId == id));
         if (same) {
             bool ok = true;
             if (static_cast<std::uint64_t>(size.QuadPart) > at) {

@@ -346,6 +346,16 @@ bool Driver::EnsureHook(HWND hwnd, std::string* e) {
   return true;
 }
 
+// Takes the hook off every hooked thread. Under Wine a hooked thread pays a server round trip
+// for each message it sends itself, so a benchmark times its programs unhooked; a command that
+// needs the hook (menus, icons, tab stops) hooks the thread again.
+bool Driver::Unhook() {
+  for (HHOOK h : hooks_) UnhookWindowsHookEx(h);
+  hooks_.clear();
+  hookedThreads_.clear();
+  return true;
+}
+
 bool Driver::HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer,
                        std::string* e) {
   if (!shared_) {
@@ -1373,6 +1383,7 @@ const std::vector<Driver::Command>& Driver::Commands() {
       {"resize", 2, 2, [](Driver& d, A a, std::string* e) { return d.CmdResize(a, e); }},
       {"menu", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Menu(a, e); }},
       {"command", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdCommand(a, e); }},
+      {"unhook", 0, 0, [](Driver& d, A, std::string*) { return d.Unhook(); }},
       {"mouse-drag", 4, 5, [](Driver& d, A a, std::string* e) { return d.CmdMouseDrag(a, e); }},
       {"mouse-dblclick", 2, 2, [](Driver& d, A a, std::string* e) { return d.CmdMouseDrag(a, e); }},
       {"menu-items", 0, kAny, [](Driver& d, A a, std::string* e) { return d.MenuItems(a, e); }},

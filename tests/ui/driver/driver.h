@@ -93,6 +93,7 @@ class Driver {
   bool CmdGeometry(const std::vector<std::string>& a, std::string* e);
   bool CmdResize(const std::vector<std::string>& a, std::string* e);
   bool CmdCommand(const std::vector<std::string>& a, std::string* e);
+  bool Unhook();
   bool CmdMouseDrag(const std::vector<std::string>& a, std::string* e);
   bool CmdUseMain(const std::vector<std::string>& a, std::string* e);
   bool CmdExpectNoControl(const std::vector<std::string>& a, std::string* e);
