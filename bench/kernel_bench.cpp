@@ -13,7 +13,7 @@
 //       write, the record it appends to the label log, in label-record.bin).
 //   kernel_bench --make-store
 //       A fresh demo store with an empty DATA directory; prints "store DIR". kernel_bench.sh
-//       fills DATA and the label buckets natively (creating 100,000 files under Wine slows down
+//       fills DATA and the label log natively (creating 100,000 files under Wine slows down
 //       as the directory fills) and then runs the look-ups below on it.
 //   kernel_bench --lookups DIR FILES LOOKUPS     (the new process of the look-ups)
 #include <windows.h>

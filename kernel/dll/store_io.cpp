@@ -666,6 +666,7 @@ struct Transaction::Impl {
     CopyLayout stateLayout, slotsLayout, rulesLayout;
     bool rulesLoaded = false;
     std::string labelKey;    // the key loadLabels loaded (ownLabels holds its label, if any)
+    LabelEntry *readLabel = nullptr;  // a read transaction's label (the thread's copy), if any
     bool labelLoaded = false;
     bool labelWas = false;   // the key had a label when loaded
     std::vector<std::pair<KernelState, std::vector<AuditEntry>>> audit;
@@ -823,14 +824,24 @@ std::uint8_t Transaction::loadRules() {
     return 0;
 }
 
+namespace {
+
+// A thread's copy of the label its last read call looked up: reused, so that a look-up copies
+// the label without allocating once the copy has grown to the size of a label.
+thread_local LabelEntry *t_readLabel = nullptr;
+
+}  // namespace
+
 std::uint8_t Transaction::loadLabels(const std::string &key) {
     Impl &m = *impl_;
     if (m.status) return m.status;
-    m.labelKey = key;
     m.ownLabels.clear();
+    m.readLabel = nullptr;
     m.labelLoaded = m.labelWas = false;
+    if (m.write) m.labelKey = key;
+    if (!t_readLabel) t_readLabel = new LabelEntry;  // per thread, kept for the thread's life
+    LabelEntry &e = *t_readLabel;
     Store &s = *m.store;
-    LabelEntry e;
     LabelLog::Found found = LabelLog::Found::None;
     int current;
     {
@@ -847,14 +858,19 @@ std::uint8_t Transaction::loadLabels(const std::string &key) {
         return static_cast<std::uint8_t>(current);
     }
     if (found == LabelLog::Found::Damaged) return 16;
-    if (found == LabelLog::Found::Label) m.ownLabels.push_back(std::move(e));
     m.labelWas = found == LabelLog::Found::Label;
+    if (m.labelWas) {
+        if (m.write) m.ownLabels.push_back(e);
+        else m.readLabel = &e;
+    }
     m.labelLoaded = true;
     return 0;
 }
 
 LabelEntry *Transaction::label(const std::string &key) {
-    for (LabelEntry &e : impl_->ownLabels)
+    Impl &m = *impl_;
+    if (!m.write) return m.readLabel && m.readLabel->key == key ? m.readLabel : nullptr;
+    for (LabelEntry &e : m.ownLabels)
         if (e.key == key) return &e;
     return nullptr;
 }

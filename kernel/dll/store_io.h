@@ -65,10 +65,11 @@ public:
     std::uint8_t load(bool allowAbsent = false);
     // Also reads rules.ksv (a missing file is no rules); status 16 when it is damaged.
     std::uint8_t loadRules();
-    // Also reads the label bucket of key (labels\L<hash>.ksv; missing = empty); 16 damaged.
+    // Also looks up the label of key in the label log (read from labels.ksv when it has changed);
+    // 16 when the log or this label is damaged.
     std::uint8_t loadLabels(const std::string &key);
-    // The label of key in the loaded bucket, nullptr when none. A read transaction's entries
-    // are the process's shared copy: never changed.
+    // The label of key as loaded, nullptr when none. A read transaction's label is the
+    // thread's copy of it (valid until the thread's next look-up): never changed.
     LabelEntry *label(const std::string &key);
 
     // Records for the audit log, appended after the commit (still under the store lock), and
@@ -95,7 +96,7 @@ public:
     KernelState &state;
     SlotTable &slots;
     RuleStore &rules;
-    std::vector<LabelEntry> &labels;  // a write transaction's bucket loaded by loadLabels
+    std::vector<LabelEntry> &labels;  // a write transaction's label of the key loaded (none or one)
     bool stateDirty = false;
     bool slotsDirty = false;
     bool rulesDirty = false;
