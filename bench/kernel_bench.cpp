@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,10 +122,15 @@ bool CreateFiles(const std::string& data, int files) {
   return true;
 }
 
+// A directory name of this process that is not taken (an earlier run may have left one behind
+// under the same process id).
 std::string RootName(const char* tag) {
   char name[64];
-  std::snprintf(name, sizeof name, "C:\\ksvbench_%s%lx", tag, GetCurrentProcessId());
-  return name;
+  for (int n = 0;; ++n) {
+    std::snprintf(name, sizeof name, "C:\\ksvbench_%s%lx%s%d", tag, GetCurrentProcessId(), n ? "_" : "", n);
+    if (n == 0) name[std::strlen(name) - 1] = 0;  // the plain name first
+    if (GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) return name;
+  }
 }
 
 // Runs this program with args and waits; its exit code.
