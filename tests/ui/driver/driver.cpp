@@ -646,6 +646,13 @@ bool Driver::Menu(const std::vector<std::string>& a, std::string* e) {
   const MenuItem* item = nullptr;
   bool ready = WaitFor(
       [&] {
+        // A person cannot choose from the menu while a modal dialog or box is open over the
+        // window (one that is closing, too: the next dialog must not be taken for it).
+        if (main_ && !IsWindowEnabled(main_)) {
+          *e = "expected " + mainName_ + " to be enabled (no modal dialog over it) within " +
+               std::to_string(timeout).substr(0, 4) + " s; it is disabled";
+          return false;
+        }
         std::string err;
         if (!ReadMenu(true, &dump, &err)) {
           *e = err;
@@ -853,7 +860,22 @@ bool Driver::Keys(const std::vector<std::string>& a, std::string* e) {
     SendKeyEvent(k.vk, true);
     for (auto it = k.modifiers.rbegin(); it != k.modifiers.rend(); ++it) SendKeyEvent(*it, true);
   }
-  return true;
+  return KeysTaken(top, e);
+}
+
+// Keys go through the input queue, which a program reads after its posted messages: until it
+// has taken them, a press posted next would overtake the text typed before it.
+bool Driver::KeysTaken(HWND top, std::string* e) {
+  std::string answer, ignored;
+  bool taken = WaitFor(
+      [&] {
+        if (!IsWindow(top)) return true;  // closed by the keys themselves
+        // Without an answer (no hook, a program that does not answer) there is nothing to wait for.
+        return !HookQuery(top, uihook::kOpKeysWaiting, 0, &answer, &ignored) || answer != "1";
+      },
+      timeout);
+  if (!taken) *e = "expected the program to take the keys sent to it within the timeout; they still wait";
+  return taken;
 }
 
 bool Driver::TypeText(const std::string& text, std::string* e) {
@@ -884,7 +906,7 @@ bool Driver::TypeText(const std::string& text, std::string* e) {
     if (shift & 2) SendKeyEvent(VK_CONTROL, true);
     if (shift & 1) SendKeyEvent(VK_SHIFT, true);
   }
-  return true;
+  return KeysTaken(top, e);
 }
 
 // Posts key messages to the control that has the focus in the program (or to the main window
@@ -1741,7 +1763,12 @@ bool Driver::ControlCommand(const std::vector<std::string>& a, std::string* e) {
     }
     // Posted, not sent: a press that opens a modal dialog must not block the driver.
     PostMessageW(ctrl, BM_CLICK, 0, 0);
-    return true;
+    if (c != "answer") return true;
+    // Any button of a message box closes it: wait until this one has, so that a box of the same
+    // caption and text that comes next is not taken for this one while it is still closing.
+    bool closed = WaitFor([&] { return !IsWindow(cont) || !IsWindowVisible(cont); }, timeout);
+    if (!closed) *e = "expected " + ContainerName() + " to close after " + name + " was pressed; it is still open";
+    return closed;
   }
   if (c == "check" || c == "uncheck") {
     if (!IsWindowEnabled(ctrl)) {

@@ -94,6 +94,7 @@ class Driver {
   bool CmdResize(const std::vector<std::string>& a, std::string* e);
   bool CmdCommand(const std::vector<std::string>& a, std::string* e);
   bool Unhook();
+  bool KeysTaken(HWND top, std::string* e);
   bool CmdMouseDrag(const std::vector<std::string>& a, std::string* e);
   bool CmdUseMain(const std::vector<std::string>& a, std::string* e);
   bool CmdExpectNoControl(const std::vector<std::string>& a, std::string* e);

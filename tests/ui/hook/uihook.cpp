@@ -211,6 +211,8 @@ void Answer(HWND hwnd, uint32_t op, DWORD driverPid) {
     HWND stat = reinterpret_cast<HWND>(static_cast<uintptr_t>(arg));
     if (IsWindow(stat)) answer = IconName(stat);
     else ok = false;
+  } else if (op == uihook::kOpKeysWaiting) {
+    answer = (HIWORD(GetQueueStatus(QS_KEY)) & QS_KEY) ? "1" : "0";
   } else if (op == uihook::kOpLayout) {
     HWND container = reinterpret_cast<HWND>(static_cast<uintptr_t>(arg));
     if (IsWindow(container)) answer = DumpLayout(container);
