@@ -265,20 +265,33 @@ LabelLog::Found LabelLog::Find(const std::string &key, LabelEntry &out) const {
     return Found::Label;
 }
 
-Bytes LabelLog::Rewritten(std::uint64_t id) const {
+Bytes LabelLog::Rewritten(std::uint64_t id, const Bytes &last) const {
+    // The key of the record to end with: its earlier label is left out.
+    std::uint64_t skip = 0;
+    bool setLast = false;
+    if (last.size() >= kRecordHead + 3) {
+        std::size_t keyLen = Get16(last.data() + kRecordHead + 1);
+        if (kRecordHead + 3 + keyLen <= last.size()) {
+            const char *key = reinterpret_cast<const char *>(last.data() + kRecordHead + 3);
+            std::size_t slot = used_ ? FindSlot(KeyHash(key, keyLen), key, keyLen) : table_.size();
+            if (slot != table_.size()) skip = table_[slot].at;
+            setLast = last[kRecordHead] == kOpSet;
+        }
+    }
     Bytes out = LabelLogHeader(id);
-    out.reserve(out.size() + live_);
+    out.reserve(out.size() + live_ + last.size());
     // In the order of the records, so that the file reads the same way each time.
     std::vector<std::uint64_t> ats;
     ats.reserve(used_);
     for (const Slot &s : table_)
-        if (s.at) ats.push_back(s.at - 1);
+        if (s.at && s.at != skip) ats.push_back(s.at - 1);
     std::sort(ats.begin(), ats.end());
     for (std::uint64_t at : ats) {
         std::uint64_t n = kRecordHead + Get32(body_.data() + at);
         out.insert(out.end(), body_.begin() + static_cast<std::ptrdiff_t>(at),
                    body_.begin() + static_cast<std::ptrdiff_t>(at + n));
     }
+    if (setLast) out.insert(out.end(), last.begin(), last.end());
     return out;
 }
 

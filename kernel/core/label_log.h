@@ -70,8 +70,10 @@ public:
     // Labels in force (damaged ones included) and the bytes of their records.
     std::size_t count() const { return used_; }
     std::uint64_t liveBytes() const { return live_; }
-    // The log written anew under id: the header and one set record per label in force.
-    Bytes Rewritten(std::uint64_t id) const;
+    // The log written anew under id: the header and one set record per label in force; with
+    // last (a record, as LabelSetRecord or LabelDropRecord give it), as if it had been
+    // appended first.
+    Bytes Rewritten(std::uint64_t id, const Bytes &last = {}) const;
 
 private:
     struct Slot {

@@ -581,11 +581,12 @@ std::uint8_t CatchUpLabels(Store &s) {
     return done(true, bad);
 }
 
-// Commits one label record: the log is caught up (under the store lock) and holds it already.
-// Appended at the end of the log (a tail cut short by a killed writer is cut off first), flushed;
-// or, when there is no log yet, the file is not the one read, or the log holds more garbage than
-// LogSlack beyond twice its labels, the log is written anew (WriteFileAtomic). Durable when it
-// returns true.
+// Commits one label record (the log caught up, under the store lock). Appended at the end of
+// the log (a tail cut short by a killed writer is cut off first), flushed; or, when there is no
+// log yet, the file is not the one read, or the log holds more garbage than LogSlack beyond
+// twice its labels, the log is written anew with it (WriteFileAtomic). Only once the file holds
+// it does the process's log take it: another thread never reads a label that is not on disk.
+// Durable when it returns true.
 bool CommitLabelRecord(Store &s, const Bytes &record) {
     std::uint64_t end, live, id;
     bool file;
@@ -596,7 +597,8 @@ bool CommitLabelRecord(Store &s, const Bytes &record) {
         id = s.labelLog.id();
         file = s.labelsFile;
     }
-    bool anew = !file || end - kLabelLogHeaderSize > 2 * live + LogSlack();
+    if (end + record.size() > kLabelLogMax) return false;  // the log is full
+    bool anew = !file || end + record.size() - kLabelLogHeaderSize > 2 * (live + record.size()) + LogSlack();
     if (!anew) {
         HANDLE h = CreateFileA(LabelLogPath().c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -605,7 +607,7 @@ bool CommitLabelRecord(Store &s, const Bytes &record) {
         LARGE_INTEGER size{};
         std::uint8_t head[kLabelLogHeaderSize];
         std::uint64_t fileId = 0;
-        std::uint64_t at = end - record.size();
+        std::uint64_t at = end;
         // A file that ends where this process's log ends is the log it read; a longer one is
         // that log only when its header says so (then the rest is a cut tail).
         bool same = GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) >= at &&
@@ -623,8 +625,10 @@ bool CommitLabelRecord(Store &s, const Bytes &record) {
             TestPoint();
             ok = ok && FlushFileBuffers(h);
             CloseHandle(h);
-            if (ok) TestPoint();
-            return ok;
+            if (!ok) return false;
+            TestPoint();
+            CsGuard g(s);
+            return s.labelLog.Append(record) == LabelLog::Scan::Whole;
         }
         // Not the log this process read (changed behind the kernel's back): written anew.
         CloseHandle(h);
@@ -633,14 +637,14 @@ bool CommitLabelRecord(Store &s, const Bytes &record) {
     std::uint64_t newId = NewLogId(id);
     {
         CsGuard g(s);
-        whole = s.labelLog.Rewritten(newId);
+        whole = s.labelLog.Rewritten(newId, record);
     }
     if (!WriteFileAtomic(LabelLogPath(), whole)) return false;
     CsGuard g(s);
     s.labelLog.Reset(newId);
-    s.labelLog.Append(whole.data() + kLabelLogHeaderSize, whole.size() - kLabelLogHeaderSize);
     s.labelsFile = true;
-    return true;
+    return s.labelLog.Append(whole.data() + kLabelLogHeaderSize, whole.size() - kLabelLogHeaderSize) ==
+           LabelLog::Scan::Whole;
 }
 
 }  // namespace
@@ -922,14 +926,8 @@ std::uint8_t Transaction::commit() {
         }
         if (labelRecord) {
             Bytes record = now ? LabelSetRecord(*now) : LabelDropRecord(m.labelKey);
-            bool ok;
-            {
-                // The process's log takes the record first; the file follows (or, when it cannot
-                // be written, the log is read again on the next call).
-                CsGuard g(s);
-                ok = s.labelLog.Append(record) == LabelLog::Scan::Whole;
-            }
-            ok = ok && CommitLabelRecord(s, record);
+            // On failure the process's log is read again on the next call.
+            bool ok = CommitLabelRecord(s, record);
             CsGuard g(s);
             if (ok) s.labelsGen = Load(s.page->gen[kLabelsPart]);
             else s.dropLabels();

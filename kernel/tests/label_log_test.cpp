@@ -153,6 +153,28 @@ TEST(LabelLog, LaterRecordsReplaceEarlierOnesAndTheRewrittenLogHoldsOnlyThoseInF
     EXPECT_EQ(UuidOf(again, "C:\\A"), 203);
     EXPECT_EQ(UuidOf(again, "C:\\C"), 204);
     EXPECT_EQ(again.liveBytes(), log.liveBytes());
+
+    // Written anew with a last record, as if it had been appended first.
+    struct Last {
+        Bytes record;
+        long a, c, d;  // UuidOf A, C and D in the log written anew
+    } lasts[] = {{LabelSetRecord(Entry("C:\\A", 205)), 205, 204, 0},
+                 {LabelDropRecord("C:\\C"), 203, 0, 0},
+                 {LabelSetRecord(Entry("C:\\D", 206)), 203, 204, 206},
+                 {LabelDropRecord("C:\\NEVER"), 203, 204, 0}};
+    for (const Last &l : lasts) {
+        Bytes w = log.Rewritten(7, l.record);
+        LabelLog back;
+        back.Reset(7);
+        ASSERT_EQ(back.Append(w.data() + kLabelLogHeaderSize, w.size() - kLabelLogHeaderSize), LabelLog::Scan::Whole);
+        EXPECT_EQ(UuidOf(back, "C:\\A"), l.a);
+        EXPECT_EQ(UuidOf(back, "C:\\C"), l.c);
+        EXPECT_EQ(UuidOf(back, "C:\\D"), l.d);
+        LabelLog appended = again;
+        appended.Append(l.record);
+        EXPECT_EQ(back.count(), appended.count());
+        EXPECT_EQ(back.liveBytes(), appended.liveBytes());
+    }
 }
 
 TEST(LabelLog, ManyKeysSetAndDroppedInAnyOrderMatchAPlainMap) {
