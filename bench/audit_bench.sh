@@ -8,11 +8,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${SUITE_BUILD:-$root/build}
 records=${1:-1000000}
-host=$out/bench-host win=$out/bench-win
-cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF >/dev/null
-cmake --build "$host" --target audit_gen audit_bench -j 8 >/dev/null
-cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$win" --target audit_bench auditact ksvctl -j 8 >/dev/null
+source "$root/scripts/lib/bench-build.sh"
+host=$bench_host win=$bench_win
+bench_build_host audit_gen audit_bench
+bench_build_win audit_bench auditact ksvctl
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -23,12 +23,11 @@ flat=${KSV_BENCH_FLAT:-1000,10000,100000}
 rounds=5
 jobs=${SUITE_JOBS:-8}
 
-win=$SUITE_BUILD/bench-win
-host=$SUITE_BUILD/bench-host
-cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$win" --target kernel_bench -j "$jobs" >/dev/null
-cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$host" --target commit_yardstick filekit_bench_labels -j "$jobs" >/dev/null
+# The yardstick is native: built without sanitizers, as every benchmark's host tree is.
+source "$root/scripts/lib/bench-build.sh"
+win=$bench_win host=$bench_host
+bench_build_win kernel_bench
+bench_build_host commit_yardstick filekit_bench_labels
 source "$root/scripts/lib/wine-env.sh"
 suite_wine_prefix >/dev/null 2>&1
 suite_wineserver_start >/dev/null 2>&1

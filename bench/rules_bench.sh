@@ -7,8 +7,7 @@
 # Builds its own release tree under $SUITE_BUILD/bench-host.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=${SUITE_BUILD:-$root/build}
-host=$out/bench-host
-cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF >/dev/null
-cmake --build "$host" --target rules_bench -j "${SUITE_JOBS:-8}" >/dev/null
+source "$root/scripts/lib/bench-build.sh"
+host=$bench_host
+bench_build_host rules_bench
 "$host/bin/rules_bench" "$@"

@@ -4,9 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export SUITE_BUILD=${SUITE_BUILD:-$root/build}
-win=$SUITE_BUILD/bench-win
-cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$win" --target text_insert_bench -j 8 >/dev/null
+source "$root/scripts/lib/bench-build.sh"
+win=$bench_win
+bench_build_win text_insert_bench
 source "$root/scripts/lib/wine-env.sh"
 suite_wine_prefix >/dev/null 2>&1
 suite_display

@@ -11,11 +11,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${SUITE_BUILD:-$root/build}
 rows=${1:-1400000}
-host=$out/bench-host win=$out/bench-win
-cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DSUITE_SANITIZE=OFF >/dev/null
-cmake --build "$host" --target view_bench -j "${SUITE_JOBS:-6}" >/dev/null
-cmake -S "$root" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$win" --target view_bench -j "${SUITE_JOBS:-6}" >/dev/null
+source "$root/scripts/lib/bench-build.sh"
+host=$bench_host win=$bench_win
+bench_build_host view_bench
+bench_build_win view_bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
