@@ -31,8 +31,10 @@
 #include "ksv.h"
 #include "rule_set.h"
 #include "store_io.h"
+#include "temp_store.h"
 
 using namespace ksvlayout;
+using suite_test::RemoveTree;
 
 namespace {
 
@@ -49,24 +51,6 @@ LARGE_INTEGER Now() {
   LARGE_INTEGER t;
   QueryPerformanceCounter(&t);
   return t;
-}
-
-void RemoveTree(const std::string& dir) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string n = fd.cFileName;
-      if (n == "." || n == "..") continue;
-      std::string p = dir + "\\" + n;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(p);
-      else
-        DeleteFileA(p.c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(dir.c_str());
 }
 
 long long FileSize(const std::string& path) {
@@ -153,11 +137,16 @@ DWORD RunSelf(const std::string& args) {
   return code;
 }
 
+// The file of look-up k: spread over the whole set (a stride prime to the count).
+std::string LookedUp(const std::string& data, int files, int k) {
+  return FileName(data, static_cast<int>((static_cast<long long>(k) * 7919) % files));
+}
+
 // One pass of look-ups; the microseconds a pair, or a negative value when a call failed.
 double LookupPass(const std::string& data, int files, int lookups, unsigned& sum) {
   LARGE_INTEGER a = Now();
   for (int k = 0; k < lookups; ++k) {
-    std::string f = FileName(data, static_cast<int>((static_cast<long long>(k) * 7919) % files));
+    std::string f = LookedUp(data, files, k);
     std::uint16_t word = 0;
     std::uint8_t block[8] = {0};
     if (KSV_STATUS(GetFileLabel(f.c_str(), &word)) || KSV_STATUS(KsvFileQuery(f.c_str(), block)))
@@ -173,7 +162,7 @@ double LookupPass(const std::string& data, int files, int lookups, unsigned& sum
 double AttributesPass(const std::string& data, int files, int lookups, unsigned& sum) {
   LARGE_INTEGER a = Now();
   for (int k = 0; k < lookups; ++k) {
-    std::string f = FileName(data, static_cast<int>((static_cast<long long>(k) * 7919) % files));
+    std::string f = LookedUp(data, files, k);
     sum += GetFileAttributesA(f.c_str()) & 1;
     sum += GetFileAttributesA(f.c_str()) & 1;
   }
