@@ -251,14 +251,16 @@ DecodeError DecodeLabels(const Bytes &file, std::vector<LabelEntry> &out, CopyLa
     return DecodeError::None;
 }
 
-std::uint64_t LabelBucketHash(const std::string &key) {
+std::uint64_t LabelBucketHash(const char *key, std::size_t length) {
     std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char ch : key) {
-        h ^= ch;
+    for (std::size_t i = 0; i < length; ++i) {
+        h ^= static_cast<unsigned char>(key[i]);
         h *= 1099511628211ull;
     }
     return h;
 }
+
+std::uint64_t LabelBucketHash(const std::string &key) { return LabelBucketHash(key.data(), key.size()); }
 
 std::string LabelBucketName(const std::string &key) {
     std::uint64_t h = LabelBucketHash(key);

@@ -99,8 +99,9 @@ Bytes EncodeLabels(const std::vector<LabelEntry> &bucket);
 DecodeError DecodeLabels(const Bytes &file, std::vector<LabelEntry> &bucket, CopyLayout *layout = nullptr);
 // File name of the bucket holding key: "L" + the 16 hex digits of LabelBucketHash + ".ksv".
 std::string LabelBucketName(const std::string &key);
-// The 64-bit FNV-1a hash of a key.
+// The 64-bit FNV-1a hash of a key (bucket names, the label log's index, the shared page's name).
 std::uint64_t LabelBucketHash(const std::string &key);
+std::uint64_t LabelBucketHash(const char *key, std::size_t length);
 
 // Label word bits (GetFileLabel).
 enum : std::uint16_t {

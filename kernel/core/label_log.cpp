@@ -35,15 +35,9 @@ Bytes Record(std::uint8_t op, const std::string &key, const LabelEntry *e) {
     return r;
 }
 
-// FNV-1a, 64 bits (as LabelBucketHash), over a key in place.
-std::uint64_t KeyHash(const char *key, std::size_t n) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < n; ++i) {
-        h ^= static_cast<unsigned char>(key[i]);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
+// The key of a whole record: its body begins with the op, then the counted key.
+std::size_t KeyLength(const std::uint8_t *record) { return Get16(record + kRecordHead + 1); }
+const char *KeyText(const std::uint8_t *record) { return reinterpret_cast<const char *>(record + kRecordHead + 3); }
 
 // The home slot of a hash: its bits mixed (FNV's low bits follow the last characters, which
 // in names of one directory differ little), then masked.
@@ -134,7 +128,7 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t *p, std::size_t size) {
         }
         const std::uint8_t *b = r + kRecordHead;
         std::uint8_t op = b[0];
-        std::size_t keyLen = Get16(b + 1);
+        std::size_t keyLen = KeyLength(r);
         bool shape = (op == kOpSet || op == kOpDrop) && keyLen >= 1 && keyLen <= kLabelKeyMax &&
                      3 + keyLen + (op == kOpSet ? 2 : 0) <= n && (op == kOpSet || 3 + keyLen == n);
         if (Get32(r + 4) != RecordCrc(r, n) || !shape) {
@@ -142,7 +136,7 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t *p, std::size_t size) {
             break;
         }
         bool bad = op == kOpSet && !ValidLabel(b + 5 + keyLen, n - 5 - keyLen);
-        records.push_back({KeyHash(reinterpret_cast<const char *>(b + 3), keyLen), static_cast<std::uint32_t>(pos + 1),
+        records.push_back({LabelBucketHash(KeyText(r), keyLen), static_cast<std::uint32_t>(pos + 1),
                            static_cast<std::uint32_t>(kRecordHead + n), static_cast<std::uint16_t>(keyLen), op, static_cast<std::uint8_t>(bad)});
         pos += kRecordHead + n;
     }
@@ -168,7 +162,7 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t *p, std::size_t size) {
     }
     for (const Pending &r : records) {
         // The key in place (read only when a slot's hash matches).
-        const char *key = reinterpret_cast<const char *>(body_.data() + r.at - 1 + kRecordHead + 3);
+        const char *key = KeyText(body_.data() + r.at - 1);
         if (r.op == kOpSet) {
             Put(r.hash, key, r.keyLen, r.at, r.size, r.bad != 0);
         } else {
@@ -197,37 +191,36 @@ void LabelLog::Grow(std::size_t labels) {
 
 std::uint64_t LabelLog::RecordSize(std::uint64_t at) const { return kRecordHead + Get32(body_.data() + at - 1); }
 
-std::size_t LabelLog::FindSlot(std::uint64_t hash, const char *key, std::size_t keyLen) const {
+// The slot of a key, or the free slot that ends the run the key would be in.
+std::size_t LabelLog::Probe(std::uint64_t hash, const char *key, std::size_t keyLen) const {
     std::size_t mask = table_.size() - 1;
     for (std::size_t i = Home(hash, mask);; i = (i + 1) & mask) {
         const Slot &s = table_[i];
-        if (!s.at) return table_.size();
+        if (!s.at) return i;
         if (s.hash != hash) continue;
-        const std::uint8_t *b = body_.data() + s.at - 1 + kRecordHead;
-        if (Get16(b + 1) == keyLen && std::memcmp(b + 3, key, keyLen) == 0) return i;
+        const std::uint8_t *r = body_.data() + s.at - 1;
+        if (KeyLength(r) == keyLen && std::memcmp(KeyText(r), key, keyLen) == 0) return i;
     }
+}
+
+std::size_t LabelLog::FindSlot(std::uint64_t hash, const char *key, std::size_t keyLen) const {
+    std::size_t i = Probe(hash, key, keyLen);
+    return table_[i].at ? i : table_.size();
 }
 
 // Sets the record of a key: in place of its earlier one, or in the first free slot of its run.
 void LabelLog::Put(std::uint64_t hash, const char *key, std::size_t keyLen, std::uint32_t at, std::uint32_t size,
                    bool bad) {
     Grow(used_ + 1);
-    std::size_t mask = table_.size() - 1;
-    std::size_t i = Home(hash, mask);
-    for (; table_[i].at; i = (i + 1) & mask) {
-        Slot &s = table_[i];
-        if (s.hash != hash) continue;
-        const std::uint8_t *b = body_.data() + s.at - 1 + kRecordHead;
-        if (Get16(b + 1) == keyLen && std::memcmp(b + 3, key, keyLen) == 0) {
-            live_ -= RecordSize(s.at);
-            s.at = at;
-            s.bad = bad ? 1u : 0u;
-            live_ += size;
-            return;
-        }
+    Slot &s = table_[Probe(hash, key, keyLen)];
+    if (s.at) {
+        live_ -= RecordSize(s.at);
+    } else {
+        s.hash = hash;
+        ++used_;
     }
-    table_[i] = Slot{hash, at, bad ? 1u : 0u};
-    ++used_;
+    s.at = at;
+    s.bad = bad ? 1u : 0u;
     live_ += size;
 }
 
@@ -252,7 +245,7 @@ void LabelLog::Erase(std::size_t slot) {
 LabelLog::Found LabelLog::Find(const std::string &key, LabelEntry &out) const {
     if (damaged_) return Found::Damaged;
     if (used_ == 0) return Found::None;
-    std::size_t slot = FindSlot(KeyHash(key.data(), key.size()), key.data(), key.size());
+    std::size_t slot = FindSlot(LabelBucketHash(key.data(), key.size()), key.data(), key.size());
     if (slot == table_.size()) return Found::None;
     const Slot &s = table_[slot];
     if (s.bad) return Found::Damaged;
@@ -270,10 +263,10 @@ Bytes LabelLog::Rewritten(std::uint64_t id, const Bytes &last) const {
     std::uint64_t skip = 0;
     bool setLast = false;
     if (last.size() >= kRecordHead + 3) {
-        std::size_t keyLen = Get16(last.data() + kRecordHead + 1);
+        std::size_t keyLen = KeyLength(last.data());
         if (kRecordHead + 3 + keyLen <= last.size()) {
-            const char *key = reinterpret_cast<const char *>(last.data() + kRecordHead + 3);
-            std::size_t slot = used_ ? FindSlot(KeyHash(key, keyLen), key, keyLen) : table_.size();
+            const char *key = KeyText(last.data());
+            std::size_t slot = used_ ? FindSlot(LabelBucketHash(key, keyLen), key, keyLen) : table_.size();
             if (slot != table_.size()) skip = table_[slot].at;
             setLast = last[kRecordHead] == kOpSet;
         }

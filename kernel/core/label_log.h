@@ -81,6 +81,7 @@ private:
         std::uint32_t at = 0;   // offset of the record in body_ plus one; 0: empty
         std::uint32_t bad = 0;  // the record's label is not a valid label
     };
+    std::size_t Probe(std::uint64_t hash, const char *key, std::size_t keyLen) const;
     std::size_t FindSlot(std::uint64_t hash, const char *key, std::size_t keyLen) const;
     void Put(std::uint64_t hash, const char *key, std::size_t keyLen, std::uint32_t at, std::uint32_t size, bool bad);
     void Grow(std::size_t labels);  // a table with room for that many labels

@@ -494,6 +494,12 @@ bool ReadAt(HANDLE h, std::uint64_t offset, std::uint8_t *out, std::size_t n) {
     return true;
 }
 
+// The id in the header of an open label log; false when it has no such header.
+bool ReadLogId(HANDLE h, std::uint64_t &id) {
+    std::uint8_t head[kLabelLogHeaderSize];
+    return ReadAt(h, 0, head, sizeof head) && ReadLabelLogHeader(head, sizeof head, id);
+}
+
 // Puts the labels of a store of the time before the label log (labels\L*.ksv) into a new
 // label log, then deletes the buckets. Under the store lock. 0 (also when there were none), 16
 // when a bucket is damaged (nothing is changed), 19 when the log cannot be written.
@@ -561,10 +567,9 @@ std::uint8_t CatchUpLabels(Store &s) {
         return done(false, false);
     }
     LARGE_INTEGER size{};
-    std::uint8_t head[kLabelLogHeaderSize];
     std::uint64_t fileId = 0;
     bool ok = GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) <= kLabelLogMax &&
-              ReadAt(h, 0, head, sizeof head) && ReadLabelLogHeader(head, sizeof head, fileId);
+              ReadLogId(h, fileId);
     std::uint64_t n = ok ? static_cast<std::uint64_t>(size.QuadPart) : 0;
     bool anew = !ok || fileId != id || from == 0 || n < from;
     if (anew) from = kLabelLogHeaderSize;
@@ -605,14 +610,13 @@ bool CommitLabelRecord(Store &s, const Bytes &record) {
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return false;  // read-only, or gone
         LARGE_INTEGER size{};
-        std::uint8_t head[kLabelLogHeaderSize];
         std::uint64_t fileId = 0;
         std::uint64_t at = end;
         // A file that ends where this process's log ends is the log it read; a longer one is
         // that log only when its header says so (then the rest is a cut tail).
         bool same = GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) >= at &&
                     (static_cast<std::uint64_t>(size.QuadPart) == at ||
-                     (ReadAt(h, 0, head, sizeof head) && ReadLabelLogHeader(head, sizeof head, fileId) && fileId == id));
+                     (ReadLogId(h, fileId) && fileId == id));
         if (same) {
             bool ok = true;
             if (static_cast<std::uint64_t>(size.QuadPart) > at) {

@@ -81,9 +81,11 @@ TEST(LabelLog, ARecordCutAnywhereIsLeftOutUntilItIsWhole) {
 TEST(LabelLog, HostileRecordsDamageTheLogOrOnlyTheirKey) {
     Bytes good = LabelSetRecord(Entry("C:\\GOOD", 201));
     auto withBody = [](Bytes body) {  // a record of any body, with a right checksum
-        Bytes r(8);
-        Put32(r.data(), static_cast<std::uint32_t>(body.size()));
-        r.insert(r.end(), body.begin(), body.end());
+        ByteWriter w;
+        w.U32(static_cast<std::uint32_t>(body.size()));
+        w.U32(0);
+        w.Raw(body);
+        Bytes r = w.take();
         Put32(r.data() + 4, Crc32(Crc32(0, r.data(), 4), r.data() + 8, body.size()));
         return r;
     };
