@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     ++count;
   }
   closedir(d);
-  kstore::Bytes file = log.Rewritten((std::uint64_t(std::random_device{}()) << 32) | std::random_device{}() | 1);
+  kstore::Bytes file =
+      log.Rewritten((std::uint64_t(std::random_device{}()) << 32) | std::random_device{}() | 1);
   FILE* f = std::fopen(logPath.c_str(), "wb");
   if (!f) return 5;
   std::fwrite(file.data(), 1, file.size(), f);

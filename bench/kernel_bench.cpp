@@ -27,8 +27,8 @@
 #include "config_records.h"
 #include "file_policy.h"
 #include "kernel_model.h"
-#include "label_log.h"
 #include "ksv.h"
+#include "label_log.h"
 #include "rule_set.h"
 #include "store_io.h"
 #include "temp_store.h"
@@ -111,7 +111,8 @@ bool CreateFiles(const std::string& data, int files) {
 std::string RootName(const char* tag) {
   char name[64];
   for (int n = 0;; ++n) {
-    std::snprintf(name, sizeof name, "C:\\ksvbench_%s%lx%s%d", tag, GetCurrentProcessId(), n ? "_" : "", n);
+    std::snprintf(name, sizeof name, "C:\\ksvbench_%s%lx%s%d", tag, GetCurrentProcessId(),
+                  n ? "_" : "", n);
     if (n == 0) name[std::strlen(name) - 1] = 0;  // the plain name first
     if (GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) return name;
   }

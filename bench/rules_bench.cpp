@@ -39,7 +39,8 @@ struct Machine {
     roster.push_back({"ALICE", 4, 1});
     roster.push_back({"AAAA", 4, 2});
     roster.push_back({"ZZZZ", 4, 3});
-    for (std::size_t i = 0; i < users; ++i) roster.push_back({Name("U", i), 4, std::uint32_t(100 + i)});
+    for (std::size_t i = 0; i < users; ++i)
+      roster.push_back({Name("U", i), 4, std::uint32_t(100 + i)});
     settings.currentPid = "ALICE";
     settings.administrator = true;
     settings.roster = Roster(std::move(roster));
@@ -99,8 +100,9 @@ void Print(const std::vector<Row>& rows) {
     const Row& r = rows[i];
     char growth[32] = "";
     if (i > 0 && rows[i - 1].what == r.what && rows[i - 1].ms > 0 && r.size > rows[i - 1].size)
-      std::snprintf(growth, sizeof growth, "x%.2f",
-                    std::log(r.ms / rows[i - 1].ms) / std::log(double(r.size) / double(rows[i - 1].size)));
+      std::snprintf(
+          growth, sizeof growth, "x%.2f",
+          std::log(r.ms / rows[i - 1].ms) / std::log(double(r.size) / double(rows[i - 1].size)));
     std::printf("%-44s %7zu  %10.2f ms  (parse alone %8.2f ms)  %-6s%s\n", r.what.c_str(), r.size,
                 r.ms, r.yardstick, growth, r.messages ? "  MESSAGES SHOWN" : "");
   }
@@ -117,7 +119,8 @@ Row LargestBatch() {
     bytes += line.size() + 1;
     text += line + "\r\n";
   }
-  return {"one batch at the batch limit (lines)", lines, Store(m, text), ParseOnly(text), m.messages};
+  return {"one batch at the batch limit (lines)", lines, Store(m, text), ParseOnly(text),
+          m.messages};
 }
 
 // `batches` batches of 10 lines for ALICE, each ended by a one-line batch of AAAA.
@@ -130,7 +133,8 @@ Row ManyBatches(std::size_t batches) {
       text += "+ " + Name("F", (b * 10 + i) % 200) + ".DOC (" + Name("U", b % 50) + ") GR\r\n";
     text += "(AAAA)\r\n+ X.DOC (U00000) GR\r\n";
   }
-  return {"batches of 10 lines for one owner", batches, Store(m, text), ParseOnly(text), m.messages};
+  return {"batches of 10 lines for one owner", batches, Store(m, text), ParseOnly(text),
+          m.messages};
 }
 
 // `owners` owners of 10 lines each, every line giving rights to `user`.
@@ -139,8 +143,7 @@ Row Owners(std::size_t owners, const char* user, const char* label) {
   std::string text;
   for (std::size_t o = 0; o < owners; ++o) {
     text += "(" + Name("U", o) + ")\r\n";
-    for (std::size_t i = 0; i < 10; ++i)
-      text += "+ " + Name("F", i) + ".DOC (" + user + ") GR\r\n";
+    for (std::size_t i = 0; i < 10; ++i) text += "+ " + Name("F", i) + ".DOC (" + user + ") GR\r\n";
   }
   return {label, owners, Store(m, text), ParseOnly(text), m.messages};
 }
@@ -174,8 +177,10 @@ int main(int argc, char** argv) {
   for (std::size_t b : {10, 100, 1000}) rows.push_back(ManyBatches(b));
   std::vector<std::size_t> owners = {10, 100, 1000, 10000};
   if (quick) owners.pop_back();
-  for (std::size_t n : owners) rows.push_back(Owners(n, "AAAA", "N owners x 10 lines, user sorts first"));
-  for (std::size_t n : owners) rows.push_back(Owners(n, "ZZZZ", "N owners x 10 lines, user sorts last"));
+  for (std::size_t n : owners)
+    rows.push_back(Owners(n, "AAAA", "N owners x 10 lines, user sorts first"));
+  for (std::size_t n : owners)
+    rows.push_back(Owners(n, "ZZZZ", "N owners x 10 lines, user sorts last"));
   for (std::size_t n : {1000, 2000, 5000, 10000}) rows.push_back(OneObject(n));
   Print(rows);
   return 0;

@@ -12,8 +12,8 @@
 #ifndef KSV_KSV_H
 #define KSV_KSV_H
 
-#include <stdint.h>
 #include <windows.h>
+#include <stdint.h>
 
 #include "layout/ksv_codes.h"
 

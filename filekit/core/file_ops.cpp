@@ -20,9 +20,7 @@ std::string FormatText(std::uint16_t id, const std::string& a, const std::string
   return buffer;
 }
 
-bool IsPattern(const std::string& item) {
-  return item.find_first_of("*?") != std::string::npos;
-}
+bool IsPattern(const std::string& item) { return item.find_first_of("*?") != std::string::npos; }
 
 std::string DirectoryPart(const std::string& path) {
   std::size_t cut = path.find_last_of("\\/:");
@@ -120,9 +118,12 @@ class Run {
  private:
   std::uint16_t NotFoundText() const {
     switch (op_) {
-      case Operation::kExport: return kTxtExportNotFound;
-      case Operation::kImport: return kTxtImportNotFound;
-      case Operation::kUnprotect: break;
+      case Operation::kExport:
+        return kTxtExportNotFound;
+      case Operation::kImport:
+        return kTxtImportNotFound;
+      case Operation::kUnprotect:
+        break;
     }
     return kTxtUnprotectNotFound;
   }
@@ -204,8 +205,8 @@ bool MatchesLongName(const std::string& pattern, const std::string& name) {
 
 std::vector<std::string> SplitItems(const std::string& text, bool lowerCase) {
   std::string t = lowerCase ? Lower(text) : text;
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' ||
-                        t.back() == '\n'))
+  while (!t.empty() &&
+         (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
     t.pop_back();
   std::vector<std::string> items;
   std::string item;

@@ -295,10 +295,14 @@ WindowLayout LayOutWindow(int clientHeight, int lineHeight, const DriveBarLayout
 int MoveDriveFocus(int index, int count, int perRow, DriveKey key) {
   if (count <= 0) return index;
   switch (key) {
-    case DriveKey::kLeft: return index == 0 ? count - 1 : index - 1;
-    case DriveKey::kRight: return index + 1 >= count ? 0 : index + 1;
-    case DriveKey::kDown: return index + perRow < count ? index + perRow : index;
-    case DriveKey::kUp: return index >= perRow ? index - perRow : index;
+    case DriveKey::kLeft:
+      return index == 0 ? count - 1 : index - 1;
+    case DriveKey::kRight:
+      return index + 1 >= count ? 0 : index + 1;
+    case DriveKey::kDown:
+      return index + perRow < count ? index + perRow : index;
+    case DriveKey::kUp:
+      return index >= perRow ? index - perRow : index;
   }
   return index;
 }

@@ -43,7 +43,9 @@ int HeaderWidth(int physicalWidth, int offset, int widestBold) {
 
 PageReader::PageReader(const std::uint8_t* data, std::size_t size, int charsPerLine,
                        int linesPerPage)
-    : data_(data), size_(data ? size : 0), chars_(std::clamp(charsPerLine, 1, 510)),
+    : data_(data),
+      size_(data ? size : 0),
+      chars_(std::clamp(charsPerLine, 1, 510)),
       limit_(std::max(kFirstBodyLine + 1, linesPerPage - 6)) {}
 
 bool PageReader::NextPage(std::vector<Line>& lines) {

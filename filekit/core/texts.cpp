@@ -70,12 +70,15 @@ constexpr Entry kTexts[] = {
     {1025, "wtx c:\\SecBug.txt"},
     {1031, "About File Tools"},
     {1032, "filekit.hlp"},
-    {1041, "Cannot set export mode on %s: Cannot find file; check to ensure the path and "
-           "filename are correct."},
-    {1042, "Cannot set import mode on %s: Cannot find file; check to ensure the path and "
-           "filename are correct."},
-    {1043, "Cannot unprotect %s: Cannot find file; check to ensure the path and filename are "
-           "correct."},
+    {1041,
+     "Cannot set export mode on %s: Cannot find file; check to ensure the path and "
+     "filename are correct."},
+    {1042,
+     "Cannot set import mode on %s: Cannot find file; check to ensure the path and "
+     "filename are correct."},
+    {1043,
+     "Cannot unprotect %s: Cannot find file; check to ensure the path and filename are "
+     "correct."},
     {1053, "Operation Cancelled: File Specification not complete"},
     {2031, "File Tools Version 1.0"},
     {2053, "Operation Cancelled: File Specification not complete"},

@@ -94,14 +94,17 @@ class FakePorts : public FileOpsPorts {
     f.label = 0;
     return 0;
   }
-  std::string StatusText(std::uint8_t status) override { return "status " + std::to_string(status); }
+  std::string StatusText(std::uint8_t status) override {
+    return "status " + std::to_string(status);
+  }
 };
 
 constexpr std::uint16_t kProtected = 0x00B1;  // labelled, current, held locally
 constexpr std::uint16_t kExported = 0x00A1;
 
 TEST(SplitItems, SeparatorsCaseAndLimits) {
-  EXPECT_EQ(SplitItems("  A.TXT,b.doc\tC\n d  "), (std::vector<std::string>{"a.txt", "b.doc", "c", "d"}));
+  EXPECT_EQ(SplitItems("  A.TXT,b.doc\tC\n d  "),
+            (std::vector<std::string>{"a.txt", "b.doc", "c", "d"}));
   EXPECT_TRUE(SplitItems("   \t ").empty());
   EXPECT_EQ(SplitItems(std::string(300, 'x'))[0].size(), 260u);
   EXPECT_EQ(SplitItems("a\r\nb"), (std::vector<std::string>{"a", "b"}));
@@ -121,7 +124,8 @@ TEST(ProcessFileList, EmptyListShowsTheMessageAndDoesNothing) {
   FakePorts p;
   OperationResult r = ProcessFileList(Operation::kExport, "   ", p);
   EXPECT_TRUE(r.empty);
-  EXPECT_EQ(p.shown, (std::vector<std::string>{"Operation Cancelled: File Specification not complete"}));
+  EXPECT_EQ(p.shown,
+            (std::vector<std::string>{"Operation Cancelled: File Specification not complete"}));
 }
 
 TEST(ProcessFileList, SingleFailureEndsWithoutCount) {
@@ -139,8 +143,8 @@ TEST(ProcessFileList, TwoFilesGiveTheCountAlsoWhenZero) {
   EXPECT_EQ(r.modified, 0);
   EXPECT_EQ(p.shown, (std::vector<std::string>{
                          "C:\\D\\A.TXT is a public file.", "ask",
-                         "Cannot set export mode on C:\\D\\B.TXT.\nFile is already exported.", "ask",
-                         "0 file(s) were modified."}));
+                         "Cannot set export mode on C:\\D\\B.TXT.\nFile is already exported.",
+                         "ask", "0 file(s) were modified."}));
   EXPECT_TRUE(p.calls.empty());
 }
 
@@ -174,7 +178,8 @@ TEST(ProcessFileList, DirectoryNameProcessesItsWholeTree) {
 TEST(ProcessFileList, ControlKeyAsksBeforeTheNextFileAndNoStops) {
   FakePorts p;
   p.dirs.insert("C:\\D\\TREE");
-  for (char c = 'A'; c <= 'E'; ++c) p.files[std::string("C:\\D\\TREE\\") + c + ".TXT"] = {kProtected};
+  for (char c = 'A'; c <= 'E'; ++c)
+    p.files[std::string("C:\\D\\TREE\\") + c + ".TXT"] = {kProtected};
   p.controlAfter = 2;  // held while the third file comes up
   p.answers = {false};
   OperationResult r = ProcessFileList(Operation::kExport, "tree", p);
@@ -191,7 +196,8 @@ TEST(ProcessFileList, ControlKeyYesGoesOn) {
   p.controlAfter = 0;
   OperationResult r = ProcessFileList(Operation::kExport, "*.txt", p);
   EXPECT_EQ(r.modified, 2);
-  EXPECT_EQ(p.shown, (std::vector<std::string>{"ask-control", "ask-control", "2 file(s) were modified."}));
+  EXPECT_EQ(p.shown,
+            (std::vector<std::string>{"ask-control", "ask-control", "2 file(s) were modified."}));
 }
 
 TEST(ProcessFileList, NotFoundEndsAOneItemRunAndAsksInAManyRun) {
@@ -266,10 +272,9 @@ TEST(Export, KernelRefusals) {
   f.labelFails = true;
   p.files["C:\\D\\C.TXT"] = f;
   ProcessFileList(Operation::kExport, "a.txt,b.txt,c.txt", p);
-  EXPECT_EQ(p.shown, (std::vector<std::string>{"kernel 391 C:\\D\\A.TXT", "ask",
-                                               "kernel 393 C:\\D\\B.TXT", "ask",
-                                               "kernel 390 C:\\D\\C.TXT", "ask",
-                                               "0 file(s) were modified."}));
+  EXPECT_EQ(p.shown, (std::vector<std::string>{
+                         "kernel 391 C:\\D\\A.TXT", "ask", "kernel 393 C:\\D\\B.TXT", "ask",
+                         "kernel 390 C:\\D\\C.TXT", "ask", "0 file(s) were modified."}));
   EXPECT_TRUE(p.calls.empty());
 }
 

@@ -77,11 +77,12 @@ TEST(FormatProtectionState, EveryRowInOrder) {
   };
   for (const StateCase& c : cases) {
     int calls = 0;
-    ProtectionState s = FormatProtectionState(c.label, c.rights, [&]() -> std::optional<std::string> {
-      ++calls;
-      if (!c.found) return std::nullopt;
-      return std::string(c.found);
-    });
+    ProtectionState s =
+        FormatProtectionState(c.label, c.rights, [&]() -> std::optional<std::string> {
+          ++calls;
+          if (!c.found) return std::nullopt;
+          return std::string(c.found);
+        });
     EXPECT_EQ(s.owner, c.owner) << std::hex << c.label << " " << c.rights;
     EXPECT_EQ(s.state, c.state) << std::hex << c.label << " " << c.rights;
   }
@@ -201,7 +202,8 @@ TEST(StoredView, FallsBackToTheNameView) {
 
 TEST(AbbreviatePath, HeadDotsTail) {
   EXPECT_EQ(AbbreviatePath("C:\\SHORT", 25), "C:\\SHORT");
-  EXPECT_EQ(AbbreviatePath("C:\\ONE\\TWO\\THREE\\FOUR\\FILE.TXT", 25), "C:\\ONE\\TWO\\T...\\FILE.TXT");
+  EXPECT_EQ(AbbreviatePath("C:\\ONE\\TWO\\THREE\\FOUR\\FILE.TXT", 25),
+            "C:\\ONE\\TWO\\T...\\FILE.TXT");
   // The head keeps at least 4 characters.
   EXPECT_EQ(AbbreviatePath("C:\\A\\B\\A-VERY-LONG-FILE-NAME.TXT", 25),
             "C:\\A...\\A-VERY-LONG-FILE-NAME.TXT");
@@ -227,10 +229,9 @@ TEST(FirstField, NamesForTheDialogs) {
 
 TEST(OwnerEntry, FirstEntryWithKindBitsClear) {
   // length 22, C = 14: two entries and two trailing bytes.
-  std::uint8_t b[22] = {22, 0, 14, 0,
-                        0x64, 0, 0, 0, 0x01, 0,   // kind 1: not the owner
-                        0xC8, 0, 0, 0, 0x08, 0,   // kind bits 0: owner 200
-                        0, 0, 0, 0, 0, 0};
+  std::uint8_t b[22] = {22,   0, 14, 0, 0x64, 0, 0, 0, 0x01, 0,  // kind 1: not the owner
+                        0xC8, 0, 0,  0, 0x08, 0,                 // kind bits 0: owner 200
+                        0,    0, 0,  0, 0,    0};
   EXPECT_EQ(OwnerEntry(b, sizeof b), 200u);
   b[14] = 0x02;
   EXPECT_EQ(OwnerEntry(b, sizeof b), std::nullopt);

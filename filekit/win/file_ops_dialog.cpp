@@ -4,9 +4,9 @@
 #include <cstring>
 #include <set>
 
+#include "byte_io.h"
 #include "file_ops.h"
 #include "filekit_shell.h"
-#include "byte_io.h"
 #include "ksv.h"
 #include "resource.h"
 #include "texts.h"
@@ -173,11 +173,11 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 void RunFileOperation(HWND owner, UINT command) {
   OpsDialog state;
   state.op = OperationOf(command);
-  state.okId = command == IDM_EXPORT ? IDC_EXPORT_OK
+  state.okId = command == IDM_EXPORT   ? IDC_EXPORT_OK
                : command == IDM_IMPORT ? IDC_IMPORT_OK
                                        : IDC_UNPROTECT_OK;
   state.helpContext = command;
-  UINT dialogId = command == IDM_EXPORT ? IDD_EXPORT
+  UINT dialogId = command == IDM_EXPORT   ? IDD_EXPORT
                   : command == IDM_IMPORT ? IDD_IMPORT
                                           : IDD_UNPROTECT;
   DialogBoxParamA(frame::G().instance, MAKEINTRESOURCEA(dialogId), owner, MAINDLGPROC,

@@ -35,9 +35,12 @@ void OpenHelp(HWND owner, UINT context) {
 // Which rules a status line draws: 1 bottom, 2 top.
 int RulesOf(HWND window) {
   switch (GetDlgCtrlID(window)) {
-    case IDC_VOLUME_LINE: return 1;
-    case IDC_DIRECTORY_LINE: return 3;
-    default: return 2;
+    case IDC_VOLUME_LINE:
+      return 1;
+    case IDC_DIRECTORY_LINE:
+      return 3;
+    default:
+      return 2;
   }
 }
 
@@ -87,9 +90,12 @@ int BitmapIndexOf(char letter) {
   char root[4] = {letter, ':', '\\', 0};
   switch (GetDriveTypeA(root)) {
     case DRIVE_REMOVABLE:
-    case DRIVE_CDROM: return 0;
-    case DRIVE_REMOTE: return 2;
-    default: return 1;
+    case DRIVE_CDROM:
+      return 0;
+    case DRIVE_REMOTE:
+      return 2;
+    default:
+      return 1;
   }
 }
 
@@ -199,13 +205,27 @@ LRESULT CALLBACK DriveProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_KEYDOWN: {
       int count = int(a.driveButtons.size());
       switch (wParam) {
-        case VK_LEFT: FocusDrive(MoveDriveFocus(index, count, a.bar.perRow, DriveKey::kLeft)); return 0;
-        case VK_RIGHT: FocusDrive(MoveDriveFocus(index, count, a.bar.perRow, DriveKey::kRight)); return 0;
-        case VK_UP: FocusDrive(MoveDriveFocus(index, count, a.bar.perRow, DriveKey::kUp)); return 0;
-        case VK_DOWN: FocusDrive(MoveDriveFocus(index, count, a.bar.perRow, DriveKey::kDown)); return 0;
-        case VK_TAB: SetFocus(CurrentView()); return 0;
-        case VK_RETURN: SelectDrive(index); return 0;
-        case VK_F1: OpenHelp(a.main, HC_MAIN); return 0;
+        case VK_LEFT:
+          FocusDrive(MoveDriveFocus(index, count, a.bar.perRow, DriveKey::kLeft));
+          return 0;
+        case VK_RIGHT:
+          FocusDrive(MoveDriveFocus(index, count, a.bar.perRow, DriveKey::kRight));
+          return 0;
+        case VK_UP:
+          FocusDrive(MoveDriveFocus(index, count, a.bar.perRow, DriveKey::kUp));
+          return 0;
+        case VK_DOWN:
+          FocusDrive(MoveDriveFocus(index, count, a.bar.perRow, DriveKey::kDown));
+          return 0;
+        case VK_TAB:
+          SetFocus(CurrentView());
+          return 0;
+        case VK_RETURN:
+          SelectDrive(index);
+          return 0;
+        case VK_F1:
+          OpenHelp(a.main, HC_MAIN);
+          return 0;
       }
       break;
     }
@@ -238,9 +258,9 @@ void CreateDriveBar(HWND main) {
       char letter = char(std::toupper(static_cast<unsigned char>(item[2])));
       int index = int(a.driveLetters.size());
       char text[3] = {letter, ':', 0};
-      HWND b = CreateWindowExA(0, kDriveClass, text, WS_CHILD | WS_VISIBLE, 0, 0,
-                               kDriveButtonWidth, kDriveButtonHeight, a.driveBar,
-                               HMENU(UINT_PTR(index)), inst, nullptr);
+      HWND b =
+          CreateWindowExA(0, kDriveClass, text, WS_CHILD | WS_VISIBLE, 0, 0, kDriveButtonWidth,
+                          kDriveButtonHeight, a.driveBar, HMENU(UINT_PTR(index)), inst, nullptr);
       a.driveLetters.push_back(letter);
       a.driveButtons.push_back(b);
     }
@@ -432,7 +452,9 @@ void MenuHelpRequest(HWND window) {
 void Command(HWND window, UINT id) {
   App& a = A();
   switch (id) {
-    case IDM_SECURE_PRINT: RunSecurePrint(window); return;
+    case IDM_SECURE_PRINT:
+      RunSecurePrint(window);
+      return;
     case IDM_EXPORT:
     case IDM_IMPORT:
     case IDM_UNPROTECT:
@@ -440,22 +462,40 @@ void Command(HWND window, UINT id) {
       if (a.overrideOn) return;
       RunFileOperation(window, id);
       return;
-    case IDM_SELECT_ALL: SelectAllEntries(true); return;
-    case IDM_DESELECT_ALL: SelectAllEntries(false); return;
-    case IDM_EXIT: DestroyWindow(window); return;
+    case IDM_SELECT_ALL:
+      SelectAllEntries(true);
+      return;
+    case IDM_DESELECT_ALL:
+      SelectAllEntries(false);
+      return;
+    case IDM_EXIT:
+      DestroyWindow(window);
+      return;
     case IDM_VIEW_NAME:
-    case IDM_VIEW_RIGHTS: ShowView(id); return;
+    case IDM_VIEW_RIGHTS:
+      ShowView(id);
+      return;
     case IDM_VIEW_OWNER:
       if (a.administrator) ShowView(id);
       return;
-    case IDM_INCLUDE: RunIncludeDialog(window); return;
-    case IDM_REFRESH: Refresh(); return;
+    case IDM_INCLUDE:
+      RunIncludeDialog(window);
+      return;
+    case IDM_REFRESH:
+      Refresh();
+      return;
     case IDM_OVERRIDE:
       if (a.administrator) ToggleOverride(window);
       return;
-    case IDM_HELP_INDEX: OpenHelp(window, HC_INDEX); return;
-    case IDM_HELP_PROCEDURES: OpenHelp(window, HC_PROCEDURES); return;
-    case IDM_HELP_USING: frame::Help(window, frame::G().helpFile, HELP_HELPONHELP, 0); return;
+    case IDM_HELP_INDEX:
+      OpenHelp(window, HC_INDEX);
+      return;
+    case IDM_HELP_PROCEDURES:
+      OpenHelp(window, HC_PROCEDURES);
+      return;
+    case IDM_HELP_USING:
+      frame::Help(window, frame::G().helpFile, HELP_HELPONHELP, 0);
+      return;
     case IDM_ABOUT: {
       char title[64], version[64];
       PkgAbout(window, frame::LoadText(kTxtAboutTitle, title, sizeof title),
@@ -504,9 +544,12 @@ App& A() {
 
 HWND ViewWindow(View v) {
   switch (v) {
-    case kViewRights: return A().views[1];
-    case kViewOwner: return A().views[2];
-    default: return A().views[0];
+    case kViewRights:
+      return A().views[1];
+    case kViewOwner:
+      return A().views[2];
+    default:
+      return A().views[0];
   }
 }
 

@@ -33,9 +33,9 @@ struct App {
   bool administrator = false;
   bool overrideOn = false;
   IncludeSettings include;
-  int cw = 8;           // average character width
-  int lw = 12;          // letter width
-  int lineHeight = 16;  // status line height
+  int cw = 8;                              // average character width
+  int lw = 12;                             // letter width
+  int lineHeight = 16;                     // status line height
   std::vector<std::uint8_t> appliedRules;  // sized by the kernel's label buffer size
   bool appliedRulesMissing = false;
   char directory[260] = {};
@@ -54,8 +54,8 @@ HWND CurrentView();
 
 // Listing (listing_view.cpp).
 void ShowView(UINT command);  // 3219, 3220, 3221, or 3223 for the current view
-void Refresh();                // F5: read the directory anew and fill the current view
-void RefreshAfterChange();     // fill the current view and the status lines, select the first entry
+void Refresh();               // F5: read the directory anew and fill the current view
+void RefreshAfterChange();    // fill the current view and the status lines, select the first entry
 void UpdateStatusLines();
 void SelectAllEntries(bool select);
 void ApplyInitialSelection(HWND list);

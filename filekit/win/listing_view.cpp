@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "filekit_shell.h"
 #include "byte_io.h"
+#include "filekit_shell.h"
 #include "ksv.h"
 #include "resource.h"
 #include "texts.h"
@@ -29,7 +29,8 @@ EntryInfo InfoOf(const WIN32_FIND_DATAA& d) {
   e.size = (std::uint64_t(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
   FILETIME local;
   WORD date = 0, time = 0;
-  if (FileTimeToLocalFileTime(&d.ftLastWriteTime, &local)) FileTimeToDosDateTime(&local, &date, &time);
+  if (FileTimeToLocalFileTime(&d.ftLastWriteTime, &local))
+    FileTimeToDosDateTime(&local, &date, &time);
   e.dosDate = date;
   e.dosTime = time;
   return e;
@@ -132,7 +133,8 @@ void AddAll(HWND list, const std::vector<std::string>& lines) {
   LRESULT have = SendMessageA(list, LB_GETCOUNT, 0, 0);
   SendMessageA(list, LB_INITSTORAGE, WPARAM(lines.size() + std::size_t(have > 0 ? have : 0)),
                LPARAM(bytes));
-  for (const std::string& l : lines) SendMessageA(list, LB_INSERTSTRING, WPARAM(-1), LPARAM(l.c_str()));
+  for (const std::string& l : lines)
+    SendMessageA(list, LB_INSERTSTRING, WPARAM(-1), LPARAM(l.c_str()));
 }
 
 void SortOrWarn(std::vector<std::string>& lines) {
@@ -199,8 +201,8 @@ void FillTabView(HWND list, bool owner) {
     if (a.include.protectedOnly && label != kLabelUnreadable && !(label & kLabelRights)) continue;
     std::uint32_t rights = RightsOf(f.name, label);
     if (owner) {
-      ProtectionState s = FormatProtectionState(
-          label, rights, [&] { return LookUpOwner(f.name, roster); });
+      ProtectionState s =
+          FormatProtectionState(label, rights, [&] { return LookUpOwner(f.name, roster); });
       fileLines.push_back(OwnerFileLine(f, s));
     } else {
       fileLines.push_back(RightsFileLine(f, label, rights));
@@ -330,7 +332,8 @@ void RefreshAfterChange() {
 
 void UpdateStatusLines() {
   App& a = A();
-  char drive = char(std::toupper(static_cast<unsigned char>(a.directory[0] ? a.directory[0] : 'C')));
+  char drive =
+      char(std::toupper(static_cast<unsigned char>(a.directory[0] ? a.directory[0] : 'C')));
   char root[8];
   std::snprintf(root, sizeof root, "%c:\\", drive);
   char label[64] = "";
@@ -377,8 +380,10 @@ INT_PTR IncludeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       SubclassDialogHelp(dialog);
       SendDlgItemMessageA(dialog, IDC_INCLUDE_NAME, EM_LIMITTEXT, 14, 0);
       SetDlgItemTextA(dialog, IDC_INCLUDE_NAME, a.include.pattern);
-      CheckDlgButton(dialog, IDC_PROTECTED_ONLY, a.include.protectedOnly ? BST_CHECKED : BST_UNCHECKED);
-      CheckDlgButton(dialog, IDC_HIDDEN_SYSTEM, a.include.hiddenSystem ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(dialog, IDC_PROTECTED_ONLY,
+                     a.include.protectedOnly ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(dialog, IDC_HIDDEN_SYSTEM,
+                     a.include.hiddenSystem ? BST_CHECKED : BST_UNCHECKED);
       if (!a.administrator) DestroyWindow(GetDlgItem(dialog, IDC_HIDDEN_SYSTEM));
       return TRUE;
     }
@@ -391,7 +396,8 @@ INT_PTR IncludeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case IDC_INCLUDE_OK: {
           a.include.protectedOnly = IsDlgButtonChecked(dialog, IDC_PROTECTED_ONLY) == BST_CHECKED;
           HWND hidden = GetDlgItem(dialog, IDC_HIDDEN_SYSTEM);
-          a.include.hiddenSystem = hidden && IsDlgButtonChecked(dialog, IDC_HIDDEN_SYSTEM) == BST_CHECKED;
+          a.include.hiddenSystem =
+              hidden && IsDlgButtonChecked(dialog, IDC_HIDDEN_SYSTEM) == BST_CHECKED;
           char name[32] = "";
           GetDlgItemTextA(dialog, IDC_INCLUDE_NAME, name, sizeof name);
           bool refresh = state && state->nameEdited && name[0];

@@ -52,8 +52,8 @@ struct PrintState {
   HWND monitor = nullptr;
   bool skipFile = false;
   bool stopAll = false;
-  int pages = 0;   // pages sent in this job
-  int hold = 0;    // SUITE_PRINT_HOLD
+  int pages = 0;  // pages sent in this job
+  int hold = 0;   // SUITE_PRINT_HOLD
 };
 
 PrintState* g_job = nullptr;
@@ -137,7 +137,8 @@ std::vector<std::string> FilesOf(const std::string& item) {
   HANDLE h = FindFirstFileA(item.c_str(), &d);
   if (h == INVALID_HANDLE_VALUE) return out;
   do {
-    if (d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+    if (d.dwFileAttributes &
+        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
       continue;
     if (!MatchesLongName(item.substr(prefix.size()), d.cFileName)) continue;
     std::string path = prefix + d.cFileName;
@@ -215,7 +216,8 @@ bool PrintFile(PrintState& job, const std::string& path, const Geometry& g, HFON
       break;
     }
     HGDIOBJ old = SelectObject(dc, bold);
-    std::vector<std::string> header = PageHeader(name, page, facts.user, facts.project, g.headerWidth);
+    std::vector<std::string> header =
+        PageHeader(name, page, facts.user, facts.project, g.headerWidth);
     for (int i = 0; i < 3; ++i)
       TextOutA(dc, g.left, (i + 1) * g.lineHeight, header[std::size_t(i)].c_str(),
                int(header[std::size_t(i)].size()));
@@ -255,10 +257,10 @@ void SecurePrintJob(HWND owner, PrintState& job, const std::string& text) {
   HeaderFacts facts = ReadHeaderFacts();
   // The printer's current font is made a fixed-pitch one: the line width counts the widest
   // character, which for a proportional default font leaves room for only a few characters.
-  HFONT fixed = CreateFontA(-MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL,
-                            FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN,
-                            "Courier New");
+  HFONT fixed =
+      CreateFontA(-MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                  FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  FIXED_PITCH | FF_MODERN, "Courier New");
   HGDIOBJ oldFont = fixed ? SelectObject(dc, fixed) : nullptr;
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
@@ -286,8 +288,8 @@ void SecurePrintJob(HWND owner, PrintState& job, const std::string& text) {
     GetTextMetricsA(dc, &btm);
     int widestBold = WidestCharacter(dc, btm.tmMaxCharWidth);
     SelectObject(dc, before);
-    g.headerWidth = HeaderWidth(GetDeviceCaps(dc, PHYSICALWIDTH), GetDeviceCaps(dc, PHYSICALOFFSETX),
-                                widestBold);
+    g.headerWidth = HeaderWidth(GetDeviceCaps(dc, PHYSICALWIDTH),
+                                GetDeviceCaps(dc, PHYSICALOFFSETX), widestBold);
   }
   std::vector<std::string> items = SplitItems(text, false);
   if (!items.empty()) {
@@ -337,7 +339,8 @@ INT_PTR CALLBACK SecurePrintProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       std::snprintf(text, sizeof text, Text(kTxtCurrentDirectory), A().directory);
       SetDlgItemTextA(dialog, IDC_PRINT_DIR, text);
       SendDlgItemMessageA(dialog, IDC_PRINT_LIST, EM_LIMITTEXT, 255, 0);
-      SetDlgItemTextA(dialog, IDC_PRINT_LIST, JoinSelected(SelectedEntries()).substr(0, 255).c_str());
+      SetDlgItemTextA(dialog, IDC_PRINT_LIST,
+                      JoinSelected(SelectedEntries()).substr(0, 255).c_str());
       return TRUE;
     }
     case WM_COMMAND:
@@ -388,6 +391,5 @@ void RunSecurePrint(HWND owner) {
   }
   if (state.printer.dc) DeleteDC(state.printer.dc);
 }
-
 
 }  // namespace filekit

@@ -18,8 +18,10 @@ bool EndsWithLineEnd(const std::string& text) { return text.empty() || text.back
 std::size_t ControlByteLine(const std::string& bytes) {
   std::size_t line = 1;
   for (unsigned char c : bytes) {
-    if (c == '\n') ++line;
-    else if ((c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != 0x1A) || c == 0x7F) return line;
+    if (c == '\n')
+      ++line;
+    else if ((c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != 0x1A) || c == 0x7F)
+      return line;
   }
   return 0;
 }

@@ -33,9 +33,9 @@ bool HasWildcard(const std::string& text);
 //  - at the end of the file (no bytes) the terminator is 0.
 // The text written to out never passes outSize - 1 characters and is NUL-terminated.
 struct TextLine {
-  std::size_t length = 0;     // characters written to out
-  std::size_t consumed = 0;   // bytes used: the file position moves on by this much
-  int terminator = 0;         // '\n', '\f', 0x1A, or 0 at the end of the file
+  std::size_t length = 0;    // characters written to out
+  std::size_t consumed = 0;  // bytes used: the file position moves on by this much
+  int terminator = 0;        // '\n', '\f', 0x1A, or 0 at the end of the file
 };
 TextLine ReadTextLine(const std::uint8_t* data, std::size_t available, char* out,
                       std::size_t outSize, int tabWidth);

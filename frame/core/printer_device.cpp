@@ -33,8 +33,8 @@ bool ParsePrinterDevice(const std::string& value, PrinterDevice* out) {
   return true;
 }
 
-PrinterMetrics ComputePrinterMetrics(int horzRes, int vertRes, int fontHeight,
-                                     int externalLeading, int averageCharWidth) {
+PrinterMetrics ComputePrinterMetrics(int horzRes, int vertRes, int fontHeight, int externalLeading,
+                                     int averageCharWidth) {
   PrinterMetrics m;
   m.lineHeight = fontHeight + externalLeading;
   m.columns = averageCharWidth > 0 ? horzRes / averageCharWidth : 0;

@@ -23,7 +23,7 @@ struct PrinterMetrics {
   int columns = 0;
   int linesPerPage = 0;
 };
-PrinterMetrics ComputePrinterMetrics(int horzRes, int vertRes, int fontHeight,
-                                     int externalLeading, int averageCharWidth);
+PrinterMetrics ComputePrinterMetrics(int horzRes, int vertRes, int fontHeight, int externalLeading,
+                                     int averageCharWidth);
 
 }  // namespace suite

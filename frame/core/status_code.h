@@ -1,7 +1,7 @@
 // StatusCode: the 32-bit result of the rules manager's and the central administration's routines.
 //
-//   bits 28..31  severity (0 information, 2 warning, 3 error, 4 system-modal error; others: no icon)
-//   bits 16..27  bits 16..23 are bits 8..15 of the message number (bits 24..27 unused, zero)
+//   bits 28..31  severity (0 information, 2 warning, 3 error, 4 system-modal error; others: no
+//   icon) bits 16..27  bits 16..23 are bits 8..15 of the message number (bits 24..27 unused, zero)
 //   bits  8..15  module byte (0xC8 in the rules manager, 0xD2 in the central administration)
 //   bits  0..7   bits 0..7 of the message number
 //

@@ -55,7 +55,9 @@ TEST_F(EditBox, LongFileLoadsFromTheFirstBlankLineOfItsLast28000Bytes) {
 
 TEST_F(EditBox, InsertSkipsEmptyLinesAndReadsPast1A) {
   SetWindowTextA(edit, "first");
-  Write("one\r\n\r\n\ttab\x1A" "after\n");
+  Write(
+      "one\r\n\r\n\ttab\x1A"
+      "after\n");
   ASSERT_TRUE(suite::StatusOk(frame::InsertTextFile(nullptr, edit, path)));
   EXPECT_EQ(Text(), "first\r\none\r\n        tab\r\nafter\r\n");
 }
@@ -86,7 +88,8 @@ TEST_F(EditBox, ReadDataFileReadsOnlyDiskFiles) {
   for (const Case& c : cases) {
     std::string bytes = "kept";
     EXPECT_EQ(frame::ReadDataFile(c.name.c_str(), &bytes), c.result) << c.name;
-    EXPECT_EQ(bytes, c.result == frame::ReadResult::kRead ? std::string("keptrule\0text\r\n", 15) : "kept")
+    EXPECT_EQ(bytes,
+              c.result == frame::ReadResult::kRead ? std::string("keptrule\0text\r\n", 15) : "kept")
         << c.name;
   }
   std::string bytes;

@@ -30,7 +30,9 @@ TEST(ControlByteLine, NamesTheLineOfTheFirstControlByte) {
       {"tab\there\r\nform feed\fand 0x1A\x1A end\r\n", 0},
       {"caf\xe9 and high bytes \xff\r\n", 0},  // not control bytes: the grammar refuses them itself
       {std::string("+ (SYSADM) *.DOC (BOB\0) GR\r\n,CAROL) GRWX\r\n", 41), 1},
-      {"one\r\ntwo\r\nthr\x01" "ee\r\n", 3},
+      {"one\r\ntwo\r\nthr\x01"
+       "ee\r\n",
+       3},
       {"a\nb\n\x1b[2J\n", 3},
       {"ok\r\n\x7f\r\n", 2},
       {"lone\rcarriage\rreturns\r\n\x04", 2},
@@ -40,7 +42,10 @@ TEST(ControlByteLine, NamesTheLineOfTheFirstControlByte) {
 
 TEST(EditTextOfFile, LinesWithLineEndsAndTheLimit) {
   std::string text;
-  EXPECT_TRUE(EditTextOfFile("one\n\r\n\ttab\x1A" "after\n", &text, 1000));
+  EXPECT_TRUE(
+      EditTextOfFile("one\n\r\n\ttab\x1A"
+                     "after\n",
+                     &text, 1000));
   EXPECT_EQ(text, "one\r\n        tab\r\nafter\r\n");
   // 20,000 lines of one character: 60,000 characters in one text, or refused past the limit.
   std::string many;

@@ -23,7 +23,10 @@ TEST(HelpText, TopicsIndexAndUnknownContexts) {
 }
 
 TEST(HelpText, RefusesBadFiles) {
-  struct Case { const char* text; const char* error; };
+  struct Case {
+    const char* text;
+    const char* error;
+  };
   const Case cases[] = {
       {"@@ 12x Bad\n", "line 1: bad context \"12x\""},
       {"@@ 5 A\n@@ 5 B\n", "line 2: context 5 twice"},

@@ -8,14 +8,24 @@
 using namespace suite;
 
 TEST(MatchPattern, Table) {
-  struct Case { const char* pattern; const char* name; bool match; };
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
   const Case cases[] = {
-      {"*.DOC", "REPORT.DOC", true},  {"*.DOC", "REPORT.DOCX", false},
-      {"*.*", "A", false},            {"*.*", "A.", true},
-      {"*", "", true},                {"?", "", false},
-      {"A?C", "ABC", true},           {"A?C", "AC", false},
-      {"*AB*CD", "XABYABCD", true},   {"*AB*CD", "XABYABC", false},
-      {"REPORT.DOC", "REPORT.DOC", true}, {"report.doc", "REPORT.DOC", false},
+      {"*.DOC", "REPORT.DOC", true},
+      {"*.DOC", "REPORT.DOCX", false},
+      {"*.*", "A", false},
+      {"*.*", "A.", true},
+      {"*", "", true},
+      {"?", "", false},
+      {"A?C", "ABC", true},
+      {"A?C", "AC", false},
+      {"*AB*CD", "XABYABCD", true},
+      {"*AB*CD", "XABYABC", false},
+      {"REPORT.DOC", "REPORT.DOC", true},
+      {"report.doc", "REPORT.DOC", false},
       {"**.?", "X.Y", true},
   };
   for (const Case& c : cases)
@@ -85,7 +95,11 @@ TEST(ReadTextLine, TabsAndLimits) {
 }
 
 TEST(TrimBlanks, Table) {
-  struct Case { const char* text; const char* blanks; const char* trimmed; };
+  struct Case {
+    const char* text;
+    const char* blanks;
+    const char* trimmed;
+  };
   const Case cases[] = {
       {"", " \t", ""},
       {" \t ", " \t", ""},

@@ -16,9 +16,9 @@ TEST(PrinterDevice, SplitsTheWinIniValue) {
   const DeviceCase cases[] = {
       {"PDF,wineps.drv,CUPS:PDF", true, "PDF", "wineps.drv", "CUPS:PDF"},
       {"HP LaserJet III,HPPCL5A,LPT1:", true, "HP LaserJet III", "HPPCL5A", "LPT1:"},
-      {"Epson,EPSON9 LPT1:", true, "Epson", "EPSON9", "LPT1:"},      // blank ends the driver
+      {"Epson,EPSON9 LPT1:", true, "Epson", "EPSON9", "LPT1:"},  // blank ends the driver
       {"Epson, EPSON9, LPT2:,extra", true, "Epson", "EPSON9", "LPT2:"},
-      {"PDF,wineps.drv", false, "", "", ""},                        // no port: no printer
+      {"PDF,wineps.drv", false, "", "", ""},  // no port: no printer
       {"PDF,wineps.drv,", false, "", "", ""},
       {"PDF", false, "", "", ""},
       {"", false, "", "", ""},

@@ -19,7 +19,8 @@ TEST(TitleFit, CutsAtTheStartSoTheEndStaysVisible) {
 }
 
 TEST(TitleFit, BuildsCaptionFromStringAndText) {
-  EXPECT_EQ(BuildProgramTitle("File Rules", "(untitled)", true, nullptr), "File Rules - (untitled)");
+  EXPECT_EQ(BuildProgramTitle("File Rules", "(untitled)", true, nullptr),
+            "File Rules - (untitled)");
   EXPECT_EQ(BuildProgramTitle("File Rules", "Active User", true, "c:\\a.rul"),
             "File Rules - Active User - c:\\a.rul");
   EXPECT_EQ(BuildProgramTitle("File Rules", "", false, "c:\\a.rul"), "File Rules - c:\\a.rul");

@@ -25,7 +25,8 @@ void InitEditMenu(HMENU menu, const EditMenuIds& ids) {
   EnableCommand(menu, ids.save, text);
   EnableCommand(menu, ids.saveAs, text);
   DWORD start = 0, end = 0;
-  if (edit) SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (edit)
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EnableCommand(menu, ids.cut, start != end);
   EnableCommand(menu, ids.copy, start != end);
   EnableCommand(menu, ids.del, start != end);

@@ -18,8 +18,8 @@ constexpr UINT kCannotOpen = 4077, kCannotInsert = 4080, kNoMemory = 4081, kWrit
                kReplaceQuestion = 4084;
 
 int Report(HWND owner, UINT id, std::uint8_t severity, std::uint8_t module, UINT style = MB_OK) {
-  return ReportStatus(G().instance, owner, suite::MakeStatus(std::uint16_t(id), severity, module), 0,
-                      kArgNone, style, nullptr);
+  return ReportStatus(G().instance, owner, suite::MakeStatus(std::uint16_t(id), severity, module),
+                      0, kArgNone, style, nullptr);
 }
 
 void CaretToEnd(HWND edit) {
@@ -99,8 +99,9 @@ suite::StatusCode InsertTextFile(HWND owner, HWND edit, const char* path, std::u
   if (read != ReadResult::kRead) return fail(kCannotOpen);
   if (std::size_t line = suite::ControlByteLine(data)) {
     std::uint32_t number = std::uint32_t(line);
-    ReportStatus(G().instance, owner, suite::MakeStatus(IDS_FD_CONTROL_BYTE, suite::kSevError, module), 0,
-                 kArgNumber, MB_OK, &number);
+    ReportStatus(G().instance, owner,
+                 suite::MakeStatus(IDS_FD_CONTROL_BYTE, suite::kSevError, module), 0, kArgNumber,
+                 MB_OK, &number);
     return suite::MakeStatus(IDS_FD_CONTROL_BYTE, suite::kSevError, module);
   }
   // The whole text goes in with one insertion at the end, and only when all of it fits the
@@ -120,7 +121,9 @@ suite::StatusCode InsertTextFile(HWND owner, HWND edit, const char* path, std::u
   return suite::kStatusSuccess;
 }
 
-bool WriteCancelled(suite::StatusCode code) { return suite::StatusMessage(code) == kReplaceQuestion; }
+bool WriteCancelled(suite::StatusCode code) {
+  return suite::StatusMessage(code) == kReplaceQuestion;
+}
 
 suite::StatusCode WriteEditText(HWND owner, HWND edit, const char* path, std::uint8_t module) {
   DWORD disposition = CREATE_NEW;
@@ -137,8 +140,8 @@ suite::StatusCode WriteEditText(HWND owner, HWND edit, const char* path, std::ui
     return suite::MakeStatus(kNoMemory, suite::kSevError, module);
   }
   if (!suite::EndsWithLineEnd(text) || text.empty()) text += "\r\n";
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file =
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     Report(owner, kCannotOpen, suite::kSevError, module);
     return suite::MakeStatus(kCannotOpen, suite::kSevError, module);

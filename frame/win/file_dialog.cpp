@@ -12,7 +12,7 @@
 namespace frame {
 namespace {
 
-constexpr UINT kFilesAttr = 0;            // files
+constexpr UINT kFilesAttr = 0;  // files
 constexpr UINT kDirsAndDrivesAttr = 0xC010;
 constexpr UINT kDirsAttr = 0x8010;
 constexpr UINT kDrivesAttr = 0xC000;
@@ -51,7 +51,9 @@ std::string PathText(HWND dialog) {
   return dir;
 }
 
-bool HasDirectoryPart(const std::string& name) { return name.find_first_of("\\/:") != std::string::npos; }
+bool HasDirectoryPart(const std::string& name) {
+  return name.find_first_of("\\/:") != std::string::npos;
+}
 
 void FillOwnerColumn(HWND dialog, int list, int index) {
   DialogState* s = StateOf(dialog);
@@ -129,8 +131,10 @@ void Init(HWND dialog, DialogState* s) {
   if (o.multiple) {
     EnableWindow(GetDlgItem(dialog, IDC_FD_SET_RULES), FALSE);
     int stops[2] = {98, 135};
-    SendDlgItemMessageA(dialog, IDC_FD_FIRST_LIST, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
-    SendDlgItemMessageA(dialog, IDC_FD_SECOND_LIST, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
+    SendDlgItemMessageA(dialog, IDC_FD_FIRST_LIST, LB_SETTABSTOPS, 2,
+                        reinterpret_cast<LPARAM>(stops));
+    SendDlgItemMessageA(dialog, IDC_FD_SECOND_LIST, LB_SETTABSTOPS, 2,
+                        reinterpret_cast<LPARAM>(stops));
     int selectedStops[2] = {182, 155};
     SendDlgItemMessageA(dialog, IDC_FD_SELECTED, LB_SETTABSTOPS, 2,
                         reinterpret_cast<LPARAM>(selectedStops));
@@ -147,8 +151,10 @@ void Init(HWND dialog, DialogState* s) {
     if (n > 0 && n < sizeof cwd) {
       char* cut = std::strrchr(cwd, '\\');
       if (cut) {
-        if (cut - cwd <= 2) cut[1] = '\0';  // a bare drive keeps its "\"
-        else *cut = '\0';
+        if (cut - cwd <= 2)
+          cut[1] = '\0';  // a bare drive keeps its "\"
+        else
+          *cut = '\0';
         SetCurrentDirectoryA(cwd);
       }
     }
@@ -167,7 +173,8 @@ void Init(HWND dialog, DialogState* s) {
       }
     }
   }
-  if (o.fallbackVariable && SendDlgItemMessageA(dialog, IDC_FD_FIRST_LIST, LB_GETCOUNT, 0, 0) == 0) {
+  if (o.fallbackVariable &&
+      SendDlgItemMessageA(dialog, IDC_FD_FIRST_LIST, LB_GETCOUNT, 0, 0) == 0) {
     char dir[MAX_PATH];
     DWORD n = GetEnvironmentVariableA(o.fallbackVariable, dir, sizeof dir);
     if (n > 0 && n < sizeof dir - 1) {
@@ -193,10 +200,10 @@ void Init(HWND dialog, DialogState* s) {
     int extra = row.bottom + 4;
     SetWindowPos(dialog, nullptr, 0, 0, box.right - box.left, box.bottom - box.top + extra,
                  SWP_NOMOVE | SWP_NOZORDER);
-    HWND check = CreateWindowExA(0, "button", o.extraCheck,
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, row.left,
-                                 client.bottom, row.right - row.left, row.bottom, dialog,
-                                 reinterpret_cast<HMENU>(IDC_FD_EXTRA_CHECK), G().instance, nullptr);
+    HWND check = CreateWindowExA(
+        0, "button", o.extraCheck, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, row.left,
+        client.bottom, row.right - row.left, row.bottom, dialog,
+        reinterpret_cast<HMENU>(IDC_FD_EXTRA_CHECK), G().instance, nullptr);
     SendMessageA(check, WM_SETFONT, SendMessageA(dialog, WM_GETFONT, 0, 0), TRUE);
   }
   SubclassHelpButton(dialog);
@@ -276,7 +283,8 @@ bool Accept(HWND dialog, bool fromOk) {
     Complain(dialog, IDS_FD_INVALID, name);
     return false;
   }
-  bool listOnly = suite::HasWildcard(name) || (!o.fileMode && name.find("..\\") != std::string::npos);
+  bool listOnly =
+      suite::HasWildcard(name) || (!o.fileMode && name.find("..\\") != std::string::npos);
   if (listOnly && !(fromOk && o.acceptPatterns)) {
     List(dialog, name);
     SetDlgItemTextA(dialog, IDC_FD_NAME, o.fileMode ? s->pattern.c_str() : "*.*");
@@ -333,18 +341,23 @@ void OnListNotify(HWND dialog, int list, int code) {
     if (code == LBN_SELCHANGE) {
       SetDlgItemTextA(dialog, IDC_FD_NAME, (dir + tail).c_str());
     } else if (code == LBN_DBLCLK) {
-      List(dialog, dir + (o.fileMode ? (suite::HasWildcard(typedName) ? typedName : s->pattern) : "*.*"));
-      SetDlgItemTextA(dialog, IDC_FD_NAME, o.fileMode ? (tail.empty() ? s->pattern : tail).c_str() : "");
+      List(dialog,
+           dir + (o.fileMode ? (suite::HasWildcard(typedName) ? typedName : s->pattern) : "*.*"));
+      SetDlgItemTextA(dialog, IDC_FD_NAME,
+                      o.fileMode ? (tail.empty() ? s->pattern : tail).c_str() : "");
     }
     return;
   }
   // The file list of file mode.
-  std::string file = ItemName(ItemText(dialog, list, int(SendDlgItemMessageA(dialog, list, LB_GETCURSEL, 0, 0))));
+  std::string file =
+      ItemName(ItemText(dialog, list, int(SendDlgItemMessageA(dialog, list, LB_GETCURSEL, 0, 0))));
   if (file.empty()) return;
   SetDlgItemTextA(dialog, IDC_FD_NAME, file.c_str());
   if (code == LBN_DBLCLK) {
-    if (o.multiple) AddSelected(dialog);
-    else Accept(dialog, false);
+    if (o.multiple)
+      AddSelected(dialog);
+    else
+      Accept(dialog, false);
   }
 }
 
@@ -355,9 +368,9 @@ int ChooseFile(HWND owner, char* path, const ChooseFileOptions& options) {
   if (options.keepDirectory) GetCurrentDirectoryA(sizeof saved, saved);
   DialogState state{&options, path, {}};
   const char* name = options.templateName ? options.templateName
-                                           : (options.multiple ? "MultiFileSelect" : "GetFileName");
-  INT_PTR r = DialogBoxParamA(G().instance, name,
-                              owner, FILEOPENDLGPROC, reinterpret_cast<LPARAM>(&state));
+                                          : (options.multiple ? "MultiFileSelect" : "GetFileName");
+  INT_PTR r =
+      DialogBoxParamA(G().instance, name, owner, FILEOPENDLGPROC, reinterpret_cast<LPARAM>(&state));
   if (options.keepDirectory && *saved) SetCurrentDirectoryA(saved);
   if (r != 1) {
     if (path) path[0] = '\0';
@@ -422,8 +435,8 @@ bool FindFile(const char* name, char* out, int outSize) {
 
 using namespace frame;
 
-extern "C" __declspec(dllexport) INT_PTR CALLBACK FILEOPENDLGPROC(HWND dialog, UINT message,
-                                                                  WPARAM wParam, LPARAM lParam) {
+extern "C" __declspec(dllexport) INT_PTR CALLBACK
+    FILEOPENDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       Init(dialog, reinterpret_cast<DialogState*>(lParam));
@@ -432,9 +445,10 @@ extern "C" __declspec(dllexport) INT_PTR CALLBACK FILEOPENDLGPROC(HWND dialog, U
       DialogState* s = StateOf(dialog);
       if (s->options->helpContext) {
         // A program that names the dialog's context uses it for every control.
-        DialogHelpRequest(dialog, wParam, lParam, s->options->helpContext,
-                          [](int, void* ctx) { return *static_cast<UINT*>(ctx); },
-                          const_cast<UINT*>(&s->options->helpContext));
+        DialogHelpRequest(
+            dialog, wParam, lParam, s->options->helpContext,
+            [](int, void* ctx) { return *static_cast<UINT*>(ctx); },
+            const_cast<UINT*>(&s->options->helpContext));
       } else {
         DialogHelpRequest(dialog, wParam, lParam, GeneralContext(*s->options));
       }

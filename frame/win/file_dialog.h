@@ -60,5 +60,5 @@ bool FindFile(const char* name, char* out, int outSize);
 
 }  // namespace frame
 
-extern "C" __declspec(dllexport) INT_PTR CALLBACK FILEOPENDLGPROC(HWND dialog, UINT message,
-                                                                  WPARAM wParam, LPARAM lParam);
+extern "C" __declspec(dllexport) INT_PTR CALLBACK
+    FILEOPENDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -28,16 +28,16 @@ struct Globals {
   HINSTANCE instance = nullptr;
   HWND mainWindow = nullptr;
   char className[32] = {};
-  char caption[100] = {};     // the program title; caption of every message box
-  char fullTitle[260] = {};   // last title built by SetProgramTitle, before fitting
+  char caption[100] = {};    // the program title; caption of every message box
+  char fullTitle[260] = {};  // last title built by SetProgramTitle, before fitting
   HHOOK filterHook = nullptr;
-  WNDPROC helpButtonProc = nullptr;  // SUBCLASSHELPBUTTON
-  HWND editWindow = nullptr;         // the main edit box, when the program has one
-  WNDPROC editPrevProc = nullptr;    // chained by SCWNDPROC
+  WNDPROC helpButtonProc = nullptr;      // SUBCLASSHELPBUTTON
+  HWND editWindow = nullptr;             // the main edit box, when the program has one
+  WNDPROC editPrevProc = nullptr;        // chained by SCWNDPROC
   std::uint16_t traceState[2] = {0, 0};  // [0]: trace state (2 = no trace file), [1]: handle
   char tracePath[128] = {};
   HACCEL accelerators = nullptr;
-  HWND modeless = nullptr;  // at most one modeless dialog
+  HWND modeless = nullptr;    // at most one modeless dialog
   UINT modelessMenuItem = 0;  // its menu item, greyed while it is open
   char helpFile[128] = {};
   UINT menuContext = 0;      // help context of the menu item last selected

@@ -54,14 +54,13 @@ void ShowViewer(HWND owner, const std::string& caption, const std::string& body)
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = kViewerClass;
     RegisterClassA(&wc);  // fails harmlessly when registered already
-    g_viewer = CreateWindowExA(0, kViewerClass, caption.c_str(), WS_OVERLAPPEDWINDOW,
-                               CW_USEDEFAULT, CW_USEDEFAULT, 560, 420, nullptr, nullptr,
-                               G().instance, nullptr);
+    g_viewer = CreateWindowExA(0, kViewerClass, caption.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                               CW_USEDEFAULT, 560, 420, nullptr, nullptr, G().instance, nullptr);
     if (!g_viewer) return;
-    g_viewerText = CreateWindowExA(0, "edit", "",
-                                   WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE |
-                                       ES_READONLY | ES_AUTOVSCROLL,
-                                   0, 0, 0, 0, g_viewer, nullptr, G().instance, nullptr);
+    g_viewerText = CreateWindowExA(
+        0, "edit", "",
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0, 0,
+        0, g_viewer, nullptr, G().instance, nullptr);
     RECT r;
     GetClientRect(g_viewer, &r);
     MoveWindow(g_viewerText, 0, 0, r.right, r.bottom, TRUE);
@@ -110,9 +109,9 @@ void Help(HWND owner, const char* helpFile, UINT command, ULONG_PTR data) {
   }
   std::uint32_t context = command == HELP_CONTEXT ? std::uint32_t(data) : 0;
   bool isIndex = true;
-  const suite::HelpTopic* topic =
-      command == HELP_CONTEXT ? suite::FindHelpTopic(file, context, &isIndex)
-                              : (file.index ? &*file.index : nullptr);
+  const suite::HelpTopic* topic = command == HELP_CONTEXT
+                                      ? suite::FindHelpTopic(file, context, &isIndex)
+                                      : (file.index ? &*file.index : nullptr);
   std::string caption = command == HELP_CONTEXT ? "Help - " + std::to_string(context) : "Help";
   if (topic) caption += " - " + topic->title;
   ShowViewer(owner, caption, topic ? topic->body : std::string());
@@ -136,7 +135,8 @@ void HelpButtonPressed(HWND dialog) {
 
 void SubclassHelpButton(HWND dialog) {
   HWND button = GetDlgItem(dialog, kHelpButton);
-  if (button) SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(G().helpButtonProc));
+  if (button)
+    SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(G().helpButtonProc));
 }
 
 bool DialogHelpRequest(HWND dialog, WPARAM wParam, LPARAM lParam, UINT generalContext,
@@ -186,8 +186,8 @@ FRAME_PROC LRESULT CALLBACK HELPFILTERPROC(int code, WPARAM wParam, LPARAM lPara
   const MSG* msg = reinterpret_cast<const MSG*>(lParam);
   if (code >= 0 && msg && msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
     if (code == MSGF_DIALOGBOX) {
-      PostMessageA(GetParent(msg->hwnd), frame::kHelpRequest,
-                   reinterpret_cast<WPARAM>(GetFocus()), 0);
+      PostMessageA(GetParent(msg->hwnd), frame::kHelpRequest, reinterpret_cast<WPARAM>(GetFocus()),
+                   0);
       return 1;
     }
     if (code == MSGF_MENU) {

@@ -24,7 +24,8 @@ void ModelessDestroyed(HWND dialog) {
 void ModelessEnded(HWND window) {
   Globals& g = G();
   g.modeless = nullptr;
-  if (g.modelessMenuItem) EnableMenuItem(GetMenu(window), g.modelessMenuItem, MF_BYCOMMAND | MF_ENABLED);
+  if (g.modelessMenuItem)
+    EnableMenuItem(GetMenu(window), g.modelessMenuItem, MF_BYCOMMAND | MF_ENABLED);
   g.modelessMenuItem = 0;
 }
 
@@ -45,9 +46,9 @@ IconStart StartIconWindow(WNDPROC proc, const char* iconName, DWORD style) {
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = g.className;
   if (!RegisterClassA(&wc)) return IconStart::kRegisterFailed;
-  g.mainWindow = CreateWindowExA(0, g.className, g.caption, style | WS_MINIMIZE, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                 g.instance, nullptr);
+  g.mainWindow =
+      CreateWindowExA(0, g.className, g.caption, style | WS_MINIMIZE, CW_USEDEFAULT, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, g.instance, nullptr);
   if (!g.mainWindow) return IconStart::kCreateFailed;
   ShowWindow(g.mainWindow, SW_SHOWMINIMIZED);
   return IconStart::kOk;
@@ -64,9 +65,10 @@ bool IsOpenCommand(WPARAM wParam) {
 }
 
 bool AskIconQuestion(HWND owner, const char* question) {
-  return MessageBoxTitled(owner, question,
-                          MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2 | MB_SETFOREGROUND,
-                          Caption::kClassName) == IDYES;
+  return MessageBoxTitled(
+             owner, question,
+             MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2 | MB_SETFOREGROUND,
+             Caption::kClassName) == IDYES;
 }
 
 }  // namespace frame

@@ -33,9 +33,9 @@ bool GetPrinterDC(Printer* out) {
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   out->dc = dc;
-  out->metrics = suite::ComputePrinterMetrics(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES),
-                                              tm.tmHeight, tm.tmExternalLeading,
-                                              tm.tmAveCharWidth);
+  out->metrics =
+      suite::ComputePrinterMetrics(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES),
+                                   tm.tmHeight, tm.tmExternalLeading, tm.tmAveCharWidth);
   return true;
 }
 

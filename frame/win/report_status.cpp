@@ -11,11 +11,16 @@ constexpr UINT kNoStringFound = 4209;
 
 UINT IconOf(std::uint8_t severity) {
   switch (severity) {
-    case suite::kSevInfo: return MB_ICONINFORMATION;
-    case suite::kSevWarning: return MB_ICONEXCLAMATION;
-    case suite::kSevError: return MB_ICONHAND;
-    case suite::kSevSystemError: return MB_SYSTEMMODAL | MB_ICONHAND;
-    default: return 0;
+    case suite::kSevInfo:
+      return MB_ICONINFORMATION;
+    case suite::kSevWarning:
+      return MB_ICONEXCLAMATION;
+    case suite::kSevError:
+      return MB_ICONHAND;
+    case suite::kSevSystemError:
+      return MB_SYSTEMMODAL | MB_ICONHAND;
+    default:
+      return 0;
   }
 }
 

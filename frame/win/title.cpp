@@ -22,8 +22,8 @@ void FitProgramTitle() {
   if (!g.mainWindow) return;
   RECT r;
   GetWindowRect(g.mainWindow, &r);
-  long available = (r.right - r.left) - 2 * GetSystemMetrics(SM_CXFRAME) -
-                   3 * GetSystemMetrics(SM_CXSIZE);
+  long available =
+      (r.right - r.left) - 2 * GetSystemMetrics(SM_CXFRAME) - 3 * GetSystemMetrics(SM_CXSIZE);
   HDC dc = GetWindowDC(g.mainWindow);
   // The caption font, as the title bar draws it.
   NONCLIENTMETRICSA metrics{};

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "directives.h"
-#include "kernel_time.h"
 #include "hub_messages.h"
+#include "kernel_time.h"
 
 namespace hub {
 
@@ -48,7 +48,8 @@ std::uint16_t CheckDirectiveFileName(const std::string& path) {
   const char* dirBad = MessageText(kStrDirectoryCharacters);
   const char* nameBad = MessageText(kStrNameCharacters);
   for (char c : dir)
-    if (InSet(c, dirBad) || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+    if (InSet(c, dirBad) || static_cast<unsigned char>(c) < 0x20 ||
+        static_cast<unsigned char>(c) > 0x7E)
       return kMsgInvalidCharacters;
   for (char c : name)
     if (InSet(c, nameBad) || !std::isgraph(static_cast<unsigned char>(c)) ||
@@ -80,8 +81,9 @@ PartResult ComposeDatePart(DateChoice choice, const std::string& days, const std
       r.field = Field::kDays;
       return r;
     }
-    r.text = empty ? now : std::string(MessageText(kStrNowPlus)) + std::to_string(n) +
-                               MessageText(kStrDaySuffix);
+    r.text = empty ? now
+                   : std::string(MessageText(kStrNowPlus)) + std::to_string(n) +
+                         MessageText(kStrDaySuffix);
     return r;
   }
   unsigned long y = 0, m = 0, d = 0;

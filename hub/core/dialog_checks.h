@@ -17,8 +17,8 @@ enum class TimeChoice { kPrompt, kNowPlusHours, kTime };
 enum class Field { kNone, kDays, kMonth, kDay, kYear, kHours, kHour, kMinute, kSecond };
 
 struct PartResult {
-  std::string text;          // the part as it goes into the directive line
-  std::uint16_t message = 0; // 0 when valid
+  std::string text;           // the part as it goes into the directive line
+  std::uint16_t message = 0;  // 0 when valid
   Field field = Field::kNone;
 };
 

@@ -68,7 +68,8 @@ bool EqualNoCase(const std::string& a, const char* b) {
   std::size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -179,8 +180,10 @@ bool ParseDateTimeExpression(const std::string& token, DateTimeStamp& stamp, int
     if ((p.given[0] && p.value[0] == 0) || (p.given[1] && p.value[1] == 0))
       return Fail(kMsgInvalidDateFormat, line, errorCount, ports);
     if (p.given[2]) {
-      if (p.value[2] < 80) p.value[2] += 2000;
-      else if (p.value[2] <= 99) p.value[2] += 1900;
+      if (p.value[2] < 80)
+        p.value[2] += 2000;
+      else if (p.value[2] <= 99)
+        p.value[2] += 1900;
     }
     if (p.given[0]) mo = p.value[0];
     if (p.given[1]) d = p.value[1];
@@ -245,7 +248,8 @@ std::vector<std::string> SplitEditLines(const std::string& text) {
   std::size_t start = 0;
   while (true) {
     std::size_t end = text.find("\r\n", start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (line.size() > kLineMax) line.resize(kLineMax);
     lines.push_back(line);
     if (end == std::string::npos) break;
@@ -318,7 +322,8 @@ struct Checker {
     }
     std::string timePart = NextToken(arg, pos);
     if (!timePart.empty()) {
-      if (IsPrompt(timePart)) timePart = FirstWordOfAnswer(ports.Prompt(PromptKind::kTime, keyword));
+      if (IsPrompt(timePart))
+        timePart = FirstWordOfAnswer(ports.Prompt(PromptKind::kTime, keyword));
       if (datePart.empty()) {
         stamp.minutes = 0;
         stamp.day = 0;
@@ -384,17 +389,22 @@ struct Checker {
     std::string keyword = text.substr(0, pos);
     std::string arg = pos < text.size() ? TrimFront(text.substr(pos + 1), " \t") : std::string();
     Outcome o;
-    if (EqualNoCase(keyword, Word(kStrComment))) o = Comment(arg);
-    else if (EqualNoCase(keyword, Word(kStrActivate))) o = DateTime(arg, r.activation, kStrActivate);
-    else if (EqualNoCase(keyword, Word(kStrExpire))) o = DateTime(arg, r.expiration, kStrExpire);
+    if (EqualNoCase(keyword, Word(kStrComment)))
+      o = Comment(arg);
+    else if (EqualNoCase(keyword, Word(kStrActivate)))
+      o = DateTime(arg, r.activation, kStrActivate);
+    else if (EqualNoCase(keyword, Word(kStrExpire)))
+      o = DateTime(arg, r.expiration, kStrExpire);
     else if (EqualNoCase(keyword, Word(kStrPackagefile)))
       o = File(arg, r.packageFile, kStrPackagefile, kMsgExtraPackagefile);
     else if (EqualNoCase(keyword, Word(kStrConfigfile)))
       o = File(arg, r.configFile, kStrConfigfile, kMsgExtraConfigfile);
     else if (EqualNoCase(keyword, Word(kStrRulefile)))
       o = File(arg, r.ruleFile, kStrRulefile, kMsgExtraRulefile);
-    else if (EqualNoCase(keyword, Word(kStrMachineId))) o = MachineId(arg);
-    else if (EqualNoCase(keyword, Word(kStrTransId))) o = Outcome::kOk;
+    else if (EqualNoCase(keyword, Word(kStrMachineId)))
+      o = MachineId(arg);
+    else if (EqualNoCase(keyword, Word(kStrTransId)))
+      o = Outcome::kOk;
     else {
       ports.Report(kMsgUnrecognized, line);
       return;

@@ -66,7 +66,8 @@ class DirectivePorts {
   // kText is dialog 1004, kDate 1005, kTime 1006. Returns the answer, "" when cancelled.
   virtual std::string Prompt(PromptKind kind, std::uint16_t keyword) = 0;
   // Kernel day numbers (KsvDayToDate, KsvDayNumber).
-  virtual bool DayToDate(std::uint16_t day, unsigned& year, unsigned& month, unsigned& dayOfMonth) = 0;
+  virtual bool DayToDate(std::uint16_t day, unsigned& year, unsigned& month,
+                         unsigned& dayOfMonth) = 0;
   virtual std::uint16_t DayNumber(unsigned year, unsigned month, unsigned dayOfMonth) = 0;
 };
 

@@ -25,8 +25,7 @@ constexpr Entry kTexts[] = {
     {4081, "Out of Global or Local Memory"},
     {4082, "Error while writing file"},
     {4083, "Central Administration cannot be used by a non-administrator."},
-    {4084,
-     "Do you want to replace existing file?  Yes will replace file. No will append to file."},
+    {4084, "Do you want to replace existing file?  Yes will replace file. No will append to file."},
     {4088, "System is not configured"},
     {4089, "Incorrect Security Product"},
     {4115, "-"},
@@ -107,8 +106,8 @@ constexpr Entry kTexts[] = {
 
 // The characters refused in file names: data of the directive dialogs, not shown to the user
 // (kept out of the table above, which also makes the program's string table).
-constexpr const char kNameCharacters[] = "\\\" /[]:|<>+=;,&";       // 4113
-constexpr const char kDirectoryCharacters[] = "\" []|<>+=;,&";        // 4114
+constexpr const char kNameCharacters[] = "\\\" /[]:|<>+=;,&";   // 4113
+constexpr const char kDirectoryCharacters[] = "\" []|<>+=;,&";  // 4114
 
 const char* MessageText(std::uint16_t id) {
   if (id == kStrNameCharacters) return kNameCharacters;

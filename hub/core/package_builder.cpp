@@ -5,13 +5,12 @@
 #include <cstring>
 
 #include "byte_io.h"
-#include "ksv_codes.h"
 #include "hub_messages.h"
+#include "ksv_codes.h"
 
 namespace hub {
 
 namespace {
-
 
 // A text field of the header: the text cut to the width, NUL-padded; a text as long as the
 // field fills it without a terminator.
@@ -73,8 +72,10 @@ bool RemovePackage(const std::string& package, BuildPorts& p, bool throughKernel
 // The final message of a failed build: 4213, unless the package could not be removed, which
 // is never reported as deleted (the kernel's "Attempted File Deletion Failed" instead).
 void ShowRemoved(bool removed, BuildPorts& p) {
-  if (removed) p.Message(kMsgPackageDeleted, suite::kSevError, std::string(), false);
-  else p.KernelStatus(KSV_E_DELETE);
+  if (removed)
+    p.Message(kMsgPackageDeleted, suite::kSevError, std::string(), false);
+  else
+    p.KernelStatus(KSV_E_DELETE);
 }
 
 }  // namespace
@@ -172,9 +173,12 @@ bool LabelPackage(const std::string& package, BuildPorts& p) {
   } else {
     status = p.SetLabel(package, std::uint16_t(label & ~kLabelLocalUse));
     if (status == 0) status = p.GetLabel(package, label);
-    if (status != 0) failure = kMsgSetLabelFailed;
-    else if (label & kLabelLocalUse) failure = kMsgExportFailed;
-    else if (!(label & kLabelCurrent)) failure = kMsgNotLabelled;
+    if (status != 0)
+      failure = kMsgSetLabelFailed;
+    else if (label & kLabelLocalUse)
+      failure = kMsgExportFailed;
+    else if (!(label & kLabelCurrent))
+      failure = kMsgNotLabelled;
   }
   p.EndService(KSV_END_CONFIG);
   if (failure) {
@@ -188,8 +192,8 @@ bool LabelPackage(const std::string& package, BuildPorts& p) {
   return true;
 }
 
-bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& facts,
-                  BuildPorts& p, PackageRequest& r) {
+bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& facts, BuildPorts& p,
+                  PackageRequest& r) {
   // Step 1: a fresh request and the build's start.
   r = PackageRequest();
   r.productType = facts.productType;

@@ -47,10 +47,10 @@ constexpr std::uint16_t kLabelCurrent = 0x0080;   // labelled under the current 
 
 // Facts read at start-up that go into the header.
 struct StartupFacts {
-  std::string administrator;    // first text of the user record (KsvGetUser)
-  std::string installation;     // PlexaInfoRecord byte 12
-  std::string configuration;    // ConfigInfoRecord from byte 0
-  std::uint8_t productType = 4; // low byte of PlexaInfoRecord word 0
+  std::string administrator;     // first text of the user record (KsvGetUser)
+  std::string installation;      // PlexaInfoRecord byte 12
+  std::string configuration;     // ConfigInfoRecord from byte 0
+  std::uint8_t productType = 4;  // low byte of PlexaInfoRecord word 0
 };
 
 struct LocalTime {
@@ -60,8 +60,8 @@ struct LocalTime {
 // What the Confirm Package dialog shows.
 struct ConfirmView {
   std::string package, config, rule, comment;  // config and rule "" = none
-  std::string activation, expiration;           // "" = unset (the dialog's fixed texts)
-  std::vector<std::string> machines;            // empty: "For Use on Any Machine."
+  std::string activation, expiration;          // "" = unset (the dialog's fixed texts)
+  std::vector<std::string> machines;           // empty: "For Use on Any Machine."
 };
 
 class BuildPorts : public virtual DirectivePorts {

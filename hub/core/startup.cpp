@@ -1,17 +1,17 @@
 #include "startup.h"
 
 #include "byte_io.h"
-#include "ksv_codes.h"
 #include "hub_messages.h"
+#include "ksv_codes.h"
 
 namespace hub {
 
 StartupFacts FactsFromRecords(const std::uint8_t* configInfo, const std::uint8_t* plexa,
                               const std::uint8_t* user) {
   StartupFacts f;
-  f.administrator = ksvlayout::GetText(user, 9);        // the PID, the record's first text
-  f.installation = ksvlayout::GetText(plexa + 12, 10);  // bytes 12..21, before the name
-  f.configuration = ksvlayout::GetText(configInfo, 17); // byte 17 is the active flag
+  f.administrator = ksvlayout::GetText(user, 9);         // the PID, the record's first text
+  f.installation = ksvlayout::GetText(plexa + 12, 10);   // bytes 12..21, before the name
+  f.configuration = ksvlayout::GetText(configInfo, 17);  // byte 17 is the active flag
   f.productType = plexa[0];
   return f;
 }

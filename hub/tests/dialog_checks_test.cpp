@@ -12,13 +12,22 @@ TEST(DialogChecks, FileNamesFromTable) {
     const char* name;
     std::uint16_t message;
   } cases[] = {
-      {"BULWARK.DFT", 0},        {"C:\\SECURE\\RULES.RCR", 0}, {"a", 0},
-      {"12345678.123", 0},       {"C:\\MY DIR\\A.CFG", kMsgInvalidCharacters},
-      {"MY FILE.CFG", kMsgInvalidCharacters}, {"A+B.CFG", kMsgInvalidCharacters},
-      {"A\"B", kMsgInvalidCharacters}, {"C:\\D|X\\A.CFG", kMsgInvalidCharacters},
-      {"A\tB", kMsgInvalidCharacters}, {"\xE9T\xC9.CFG", kMsgInvalidCharacters},
-      {"1234567890123", kMsgNameTooLong}, {"123456789.12", kMsgNamePart},
-      {".CFG", kMsgNamePart},    {"C:\\", kMsgNamePart},       {"", kMsgNamePart},
+      {"BULWARK.DFT", 0},
+      {"C:\\SECURE\\RULES.RCR", 0},
+      {"a", 0},
+      {"12345678.123", 0},
+      {"C:\\MY DIR\\A.CFG", kMsgInvalidCharacters},
+      {"MY FILE.CFG", kMsgInvalidCharacters},
+      {"A+B.CFG", kMsgInvalidCharacters},
+      {"A\"B", kMsgInvalidCharacters},
+      {"C:\\D|X\\A.CFG", kMsgInvalidCharacters},
+      {"A\tB", kMsgInvalidCharacters},
+      {"\xE9T\xC9.CFG", kMsgInvalidCharacters},
+      {"1234567890123", kMsgNameTooLong},
+      {"123456789.12", kMsgNamePart},
+      {".CFG", kMsgNamePart},
+      {"C:\\", kMsgNamePart},
+      {"", kMsgNamePart},
       {"A.12345", kMsgExtensionPart},
   };
   for (auto& c : cases) EXPECT_EQ(CheckDirectiveFileName(c.name), c.message) << c.name;

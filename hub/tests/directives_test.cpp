@@ -111,11 +111,13 @@ TEST(Directives, ValidDateAndTimeFromTable) {
   struct {
     unsigned m, d, y;
     bool ok;
-  } dates[] = {{2, 29, 1996, true}, {2, 29, 2000, true}, {2, 29, 1900, false}, {2, 29, 2100, false},
-               {2, 28, 2079, true}, {1, 1, 1980, true},  {1, 1, 1979, false}, {1, 1, 2080, false},
-               {12, 31, 99, true},  {1, 1, 0, true},     {2, 29, 0, true},    {2, 29, 95, false},
-               {0, 1, 1990, false}, {13, 1, 1990, false}, {4, 31, 1990, false}, {1, 1, 100, false}};
-  for (auto& c : dates) EXPECT_EQ(ValidDate(c.m, c.d, c.y), c.ok) << c.m << "/" << c.d << "/" << c.y;
+  } dates[] = {
+      {2, 29, 1996, true}, {2, 29, 2000, true},  {2, 29, 1900, false}, {2, 29, 2100, false},
+      {2, 28, 2079, true}, {1, 1, 1980, true},   {1, 1, 1979, false},  {1, 1, 2080, false},
+      {12, 31, 99, true},  {1, 1, 0, true},      {2, 29, 0, true},     {2, 29, 95, false},
+      {0, 1, 1990, false}, {13, 1, 1990, false}, {4, 31, 1990, false}, {1, 1, 100, false}};
+  for (auto& c : dates)
+    EXPECT_EQ(ValidDate(c.m, c.d, c.y), c.ok) << c.m << "/" << c.d << "/" << c.y;
   EXPECT_TRUE(ValidTime(0, 0, 0));
   EXPECT_TRUE(ValidTime(23, 59, 59));
   EXPECT_FALSE(ValidTime(24, 0, 0));
@@ -148,8 +150,10 @@ TEST(Directives, LinesFromTable) {
       {"Rulefile a.rcr\r\nRulefile b.rcr", "6104:2", 0},
       {"MachineID ABCDEFGHI", "6106:1", 1},
       {"Expire Now+5\r\nbogus\r\nComment", "6114:1 6108:2 6109:3", 2},
-      {"Packagefile " "x123456789012345678901234567890123456789012345678901234567890123456789012"
-       "34567890123456789012345678901234567890123456789012345678", "6109:1", 1},
+      {"Packagefile "
+       "x123456789012345678901234567890123456789012345678901234567890123456789012"
+       "34567890123456789012345678901234567890123456789012345678",
+       "6109:1", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -176,8 +180,9 @@ TEST(Directives, CommentsAreStrippedCutAndReplaced) {
 }
 
 TEST(Directives, FileNamesAreTakenAsWritten) {
-  Checked k = Check("Packagefile  C:\\My Packages\\Out.pkg \r\nConfigfile Bulwark.Dft\r\n"
-                    "Rulefile rules");
+  Checked k = Check(
+      "Packagefile  C:\\My Packages\\Out.pkg \r\nConfigfile Bulwark.Dft\r\n"
+      "Rulefile rules");
   EXPECT_EQ(k.request.packageFile, "C:\\My Packages\\Out.pkg");
   EXPECT_EQ(k.request.configFile, "Bulwark.Dft");
   EXPECT_EQ(k.request.ruleFile, "rules");
@@ -188,8 +193,9 @@ TEST(Directives, FileNamesAreTakenAsWritten) {
 }
 
 TEST(Directives, MachineIds) {
-  Checked k = Check("MachineID \"AB 12\"\r\nMachineID AB 12\r\nMachineID 'X Y'rest\r\n"
-                    "MachineID \"open");
+  Checked k = Check(
+      "MachineID \"AB 12\"\r\nMachineID AB 12\r\nMachineID 'X Y'rest\r\n"
+      "MachineID \"open");
   ASSERT_EQ(k.request.machines.size(), 4u);
   EXPECT_EQ(k.request.machines[0].id, "AB 12");
   EXPECT_EQ(k.request.machines[1].id, "AB");

@@ -14,8 +14,8 @@ TEST(HubHelpFile, CoversEveryContext) {
   suite::HelpFile file = suite::ParseHelpText(text.str());
   ASSERT_EQ(file.error, "");
   ASSERT_TRUE(file.index.has_value());
-  const unsigned contexts[] = {3001, 6010, 6700, 6130, 6140, 6150, 6160, 6170, 6090, 6100,
-                               6110, 6120, 6190, 6230, 6240, 6250, 6270, 6290, 6310, 6320,
-                               6330, 6340, 6350, 6360, 6200, 490};
+  const unsigned contexts[] = {3001, 6010, 6700, 6130, 6140, 6150, 6160, 6170, 6090,
+                               6100, 6110, 6120, 6190, 6230, 6240, 6250, 6270, 6290,
+                               6310, 6320, 6330, 6340, 6350, 6360, 6200, 490};
   for (unsigned c : contexts) EXPECT_TRUE(file.topics.count(c)) << "no topic for context " << c;
 }

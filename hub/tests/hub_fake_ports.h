@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel_time.h"
 #include "hub_messages.h"
+#include "kernel_time.h"
 #include "package_builder.h"
 
 namespace hub::test {
@@ -20,7 +20,9 @@ class FakeDirectivePorts : public virtual DirectivePorts {
     messages.push_back(std::to_string(message) + ":" + std::to_string(number));
   }
   std::string Prompt(PromptKind kind, std::uint16_t keyword) override {
-    prompts.push_back(std::string(kind == PromptKind::kText ? "text" : kind == PromptKind::kDate ? "date" : "time") +
+    prompts.push_back(std::string(kind == PromptKind::kText   ? "text"
+                                  : kind == PromptKind::kDate ? "date"
+                                                              : "time") +
                       ":" + std::to_string(keyword));
     if (answers.empty()) return std::string();
     std::string a = answers.front();
@@ -49,7 +51,9 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
     if (no.count(message)) return false;
     return true;
   }
-  void KernelStatus(std::uint8_t status) override { shown.push_back("status:" + std::to_string(status)); }
+  void KernelStatus(std::uint8_t status) override {
+    shown.push_back("status:" + std::to_string(status));
+  }
   LocalTime Clock() override { return clock; }
   std::uint32_t UnixTime() override { return unixTime; }
   std::string FormatDate(const DateTimeStamp& s) override {
@@ -130,7 +134,9 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
     files.erase(Up(path));
     return 0;
   }
-  void EndService(std::uint16_t code) override { calls.push_back("endservice " + std::to_string(code)); }
+  void EndService(std::uint16_t code) override {
+    calls.push_back("endservice " + std::to_string(code));
+  }
 
   static std::string Up(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));

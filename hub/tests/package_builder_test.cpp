@@ -131,14 +131,17 @@ TEST(BuildPackage, HeaderTextsAreCutToTheirFields) {
 TEST(BuildPackage, QualificationRecords) {
   BuildRun r;
   AddInputs(r.ports);
-  r.Build(Basic() + "Activate 1/2/27 03:04:05\r\nExpire 1/3/27 00:00:00\r\nMachineID M1\r\n"
-                    "MachineID \"AB 12\"\r\nMachineID M3\r\n");
+  r.Build(Basic() +
+          "Activate 1/2/27 03:04:05\r\nExpire 1/3/27 00:00:00\r\nMachineID M1\r\n"
+          "MachineID \"AB 12\"\r\nMachineID M3\r\n");
   ASSERT_TRUE(r.ok) << r.Shown();
   const auto& q = r.ports.qualRecords;
   ASSERT_EQ(q.size(), 5u);
   std::uint16_t d27 = ksvlayout::DayNumber(2027, 1, 2);
-  std::vector<std::uint8_t> exp = {0, 0, std::uint8_t((d27 + 1) & 0xFF), std::uint8_t((d27 + 1) >> 8), 0, 0};
-  std::vector<std::uint8_t> act = {std::uint8_t(184), 0, std::uint8_t(d27 & 0xFF), std::uint8_t(d27 >> 8), 5, 0};
+  std::vector<std::uint8_t> exp = {
+      0, 0, std::uint8_t((d27 + 1) & 0xFF), std::uint8_t((d27 + 1) >> 8), 0, 0};
+  std::vector<std::uint8_t> act = {std::uint8_t(184),      0, std::uint8_t(d27 & 0xFF),
+                                   std::uint8_t(d27 >> 8), 5, 0};
   EXPECT_EQ(q[0], exp);
   EXPECT_EQ(q[1], act);
   std::vector<std::uint8_t> m2 = {'A', 'B', ' ', '1', '2', 0, 0, 0, 0, 4};
@@ -170,8 +173,8 @@ TEST(BuildPackage, StopsBeforeWritingFromTable) {
     const char* shown;       // after the date question
   } cases[] = {
       {"date refused", Basic(), 4220, "4220:12/25/126 10:30:15 | 4221"},
-      {"activation equal to expiration", Basic() + "Activate 1/2/27 03:04:05\r\nExpire 1/2/27 03:04:05",
-       0, "6120"},
+      {"activation equal to expiration",
+       Basic() + "Activate 1/2/27 03:04:05\r\nExpire 1/2/27 03:04:05", 0, "6120"},
       {"activation after expiration", Basic() + "Activate 1/3/27\r\nExpire 1/2/27", 0, "6120"},
       {"no input files", "Packagefile out.pkg", 0, "6110"},
       {"configuration missing", "Configfile C:\\D\\none\r\nPackagefile p", 0,
@@ -180,17 +183,19 @@ TEST(BuildPackage, StopsBeforeWritingFromTable) {
       {"no package file", "Configfile C:\\D\\Bulwark.Dft", 0, "6111"},
       {"other extension refused", "Configfile C:\\D\\Bulwark.Dft\r\nPackagefile OUT.PAK", 5016,
        "5016:.PAK"},
-      {"package = configuration", "Configfile C:\\D\\Bulwark.Dft\r\nPackagefile c:\\d\\bulwark.dft", 0,
-       "5016:.DFT | 5014"},
+      {"package = configuration", "Configfile C:\\D\\Bulwark.Dft\r\nPackagefile c:\\d\\bulwark.dft",
+       0, "5016:.DFT | 5014"},
       {"package = rule file", "Rulefile C:\\D\\rules.rcr\r\nPackagefile c:\\d\\RULES.rcr", 0,
        "5016:.RCR | 5015"},
-      {"configuration = rule file", "Configfile C:\\D\\rules.rcr\r\nRulefile c:\\d\\rules.RCR\r\nPackagefile p",
-       0, "5018"},
+      {"configuration = rule file",
+       "Configfile C:\\D\\rules.rcr\r\nRulefile c:\\d\\rules.RCR\r\nPackagefile p", 0, "5018"},
       {"overwrite refused", Basic(), 5013, "5013:C:\\D\\OUT.PKG"},
       {"package is a device", "Configfile C:\\D\\Bulwark.Dft\r\nPackagefile NUL.pkg", 0,
        "4210:NUL.PKG"},
-      {"configuration spelled otherwise", "Configfile C:\\D\\Bulwark.Dft\r\nRulefile C:\\D\\rules.rcr\r\n"
-       "Packagefile C:\\D\\..\\D\\rules.rcr", 0, "5016:.RCR | 5015"},
+      {"configuration spelled otherwise",
+       "Configfile C:\\D\\Bulwark.Dft\r\nRulefile C:\\D\\rules.rcr\r\n"
+       "Packagefile C:\\D\\..\\D\\rules.rcr",
+       0, "5016:.RCR | 5015"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,7 +295,8 @@ TEST(BuildPackage, EveryFailureAfterTheFirstWriteRemovesThePackage) {
       {"QUAL append fails", [](FakeBuildPorts& p) { p.failAppend = 2; }, "4225 | 4213", false},
       {"damaged configuration file", [](FakeBuildPorts& p) { p.tags["C:\\D\\BULWARK.DFT"] = 0; },
        "4233 | 4213", false},
-      {"configuration append fails", [](FakeBuildPorts& p) { p.failAppend = 3; }, "4231 | 4213", false},
+      {"configuration append fails", [](FakeBuildPorts& p) { p.failAppend = 3; }, "4231 | 4213",
+       false},
       {"rule file of the wrong tag", [](FakeBuildPorts& p) { p.tags["C:\\D\\RULES.RCR"] = kCfg; },
        "4234 | 4213", false},
       {"rule append fails", [](FakeBuildPorts& p) { p.failAppend = 4; }, "4232 | 4213", false},

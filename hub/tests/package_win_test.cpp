@@ -1,8 +1,8 @@
 // The package builder over the real pkg.dll and ksv.dll, against a fresh demo kernel store:
 // a built package read back block by block and byte for byte, its label in export mode as
 // ksvctl shows it, and every failure the real libraries can give leaving no package behind.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <ctime>
@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "byte_io.h"
-#include "ksv.h"
 #include "hub_messages.h"
+#include "ksv.h"
 #include "pkg.h"
 #include "rule_set.h"
 #include "system_ports.h"
@@ -39,7 +39,9 @@ class ScriptedPorts : public SystemPorts {
     shown.push_back(std::to_string(message));
     return true;
   }
-  void KernelStatus(std::uint8_t status) override { shown.push_back("status " + std::to_string(status)); }
+  void KernelStatus(std::uint8_t status) override {
+    shown.push_back("status " + std::to_string(status));
+  }
   bool ConfirmPackage(const ConfirmView& v) override {
     view = v;
     return true;
@@ -54,7 +56,9 @@ Bytes ReadAll(const std::string& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::string Join(const std::vector<std::string>& v) {
   std::string s;
@@ -204,8 +208,9 @@ TEST_F(PackageWin, BuiltPackageReadsBackBlockByBlock) {
 
 TEST_F(PackageWin, QualificationCarriesStampsAndEveryMachineInOrder) {
   RulesForPackages();
-  ASSERT_TRUE(Build(Directives("Activate Now+1d 03:04:05\r\nExpire 1/2/2070\r\nMachineID M1\r\n"
-                               "MachineID \"AB 12\"\r\nMachineID Prompt\r\n")))
+  ASSERT_TRUE(
+      Build(Directives("Activate Now+1d 03:04:05\r\nExpire 1/2/2070\r\nMachineID M1\r\n"
+                       "MachineID \"AB 12\"\r\nMachineID Prompt\r\n")))
       << Join(ports_.shown);
   PkgWorkArea area{};
   ASSERT_EQ(PkgOpen(&area, package_.c_str()), 1);
@@ -237,10 +242,10 @@ TEST_F(PackageWin, FailuresLeaveNoPackage) {
     std::string text;
     const char* shown;
   } cases[] = {
-      {"damaged configuration file",
-       "Configfile " + damaged + "\r\nPackagefile " + package_, "4220 4233 4213"},
-      {"rule file of the wrong tag",
-       "Rulefile " + config_ + "\r\nPackagefile " + package_, "4220 4234 4213"},
+      {"damaged configuration file", "Configfile " + damaged + "\r\nPackagefile " + package_,
+       "4220 4233 4213"},
+      {"rule file of the wrong tag", "Rulefile " + config_ + "\r\nPackagefile " + package_,
+       "4220 4234 4213"},
       {"directive error", Directives("Expire Now+5\r\n"), "4220 6114:5 4213"},
       // Hostile names: devices and directories are never read or written as files.
       {"configuration is a device", "Configfile AUX\r\nPackagefile " + package_, "4220 4210"},
@@ -248,8 +253,8 @@ TEST_F(PackageWin, FailuresLeaveNoPackage) {
       {"package is a device", "Configfile " + config_ + "\r\nPackagefile NUL", "4220 4210"},
       {"package is a directory", "Configfile " + config_ + "\r\nPackagefile " + work_ / "dir.pkg",
        "4220 4210"},
-      {"configuration is a directory", "Configfile " + work_ / "dir.pkg" + "\r\nPackagefile " + package_,
-       "4220 4210"},
+      {"configuration is a directory",
+       "Configfile " + work_ / "dir.pkg" + "\r\nPackagefile " + package_, "4220 4210"},
   };
   CreateDirectoryA((work_ / "dir.pkg").c_str(), nullptr);
   for (const Case& c : cases) {

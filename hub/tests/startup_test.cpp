@@ -4,8 +4,8 @@
 #include <cstring>
 #include <map>
 
-#include "ksv_codes.h"
 #include "hub_messages.h"
+#include "ksv_codes.h"
 #include "startup.h"
 
 namespace hub {
@@ -39,10 +39,15 @@ class FakeStartup : public StartupPorts {
   }
   void EndService(std::uint16_t code) override { calls += "end" + std::to_string(code) + " "; }
   bool KernelPresent() override { return present; }
-  void Message(std::uint16_t message, std::uint8_t) override { shown += std::to_string(message) + " "; }
-  void KernelStatus(std::uint8_t status) override { shown += "status" + std::to_string(status) + " "; }
+  void Message(std::uint16_t message, std::uint8_t) override {
+    shown += std::to_string(message) + " ";
+  }
+  void KernelStatus(std::uint8_t status) override {
+    shown += "status" + std::to_string(status) + " ";
+  }
 
-  std::uint8_t configInfo[18] = {}, session[25] = {}, plexa[73] = {}, config[28] = {}, user[36] = {};
+  std::uint8_t configInfo[18] = {}, session[25] = {}, plexa[73] = {}, config[28] = {},
+               user[36] = {};
   std::map<std::uint16_t, std::uint8_t> statuses;
   std::uint8_t userStatus = KSV_OK;
   bool present = true;
@@ -70,9 +75,11 @@ TEST(Startup, DecisionsFromTable) {
     bool run, buildAllowed;
     const char* shown;
   } cases[] = {
-      {"kernel absent", [](FakeStartup& f) { f.statuses[KSVQ_GET_CONFIG_INFO] = 2; }, false, false, "status2 "},
+      {"kernel absent", [](FakeStartup& f) { f.statuses[KSVQ_GET_CONFIG_INFO] = 2; }, false, false,
+       "status2 "},
       {"not configured", [](FakeStartup& f) { f.configInfo[17] = 0; }, false, false, "4088 "},
-      {"session unreadable", [](FakeStartup& f) { f.statuses[KSVQ_GET_SESSION] = 5; }, false, false, "status5 "},
+      {"session unreadable", [](FakeStartup& f) { f.statuses[KSVQ_GET_SESSION] = 5; }, false, false,
+       "status5 "},
       {"wrong product", [](FakeStartup& f) { f.plexa[0] = 3; }, false, false, "4089 "},
       {"user record unreadable", [](FakeStartup& f) { f.userStatus = 3; }, false, true, "status3 "},
       {"user class", [](FakeStartup& f) { f.session[19] = 0x20; }, false, true, "4083 "},

@@ -7,10 +7,10 @@
 #include "dialog_checks.h"
 #include "file_dialog.h"
 #include "frame.h"
+#include "hub_messages.h"
 #include "hub_state.h"
 #include "kernel_time.h"
 #include "ksv.h"
-#include "hub_messages.h"
 #include "resource.h"
 
 FRAME_PROC INT_PTR CALLBACK OBJECTNAMEDLGPROC(HWND, UINT, WPARAM, LPARAM);
@@ -132,15 +132,24 @@ void Choose(HWND dialog, int id) {
 
 int FieldControl(Field f) {
   switch (f) {
-    case Field::kDays: return IDC_DAYS;
-    case Field::kMonth: return IDC_MONTH;
-    case Field::kDay: return IDC_DAY;
-    case Field::kYear: return IDC_YEAR;
-    case Field::kHours: return IDC_HOURS;
-    case Field::kHour: return IDC_HOUR;
-    case Field::kMinute: return IDC_MINUTE;
-    case Field::kSecond: return IDC_SECOND;
-    default: return IDOK;
+    case Field::kDays:
+      return IDC_DAYS;
+    case Field::kMonth:
+      return IDC_MONTH;
+    case Field::kDay:
+      return IDC_DAY;
+    case Field::kYear:
+      return IDC_YEAR;
+    case Field::kHours:
+      return IDC_HOURS;
+    case Field::kHour:
+      return IDC_HOUR;
+    case Field::kMinute:
+      return IDC_MINUTE;
+    case Field::kSecond:
+      return IDC_SECOND;
+    default:
+      return IDOK;
   }
 }
 
@@ -149,7 +158,7 @@ bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST
 bool DateTimeOk(HWND dialog, DateTimeState& s) {
   std::string date, time;
   if (s.date) {
-    DateChoice c = Checked(dialog, IDC_DATE) ? DateChoice::kDate
+    DateChoice c = Checked(dialog, IDC_DATE)       ? DateChoice::kDate
                    : Checked(dialog, IDC_NOW_DAYS) ? DateChoice::kNowPlusDays
                                                    : DateChoice::kPrompt;
     PartResult r = ComposeDatePart(c, ItemText(dialog, IDC_DAYS), ItemText(dialog, IDC_MONTH),
@@ -162,7 +171,7 @@ bool DateTimeOk(HWND dialog, DateTimeState& s) {
     date = r.text;
   }
   if (s.time) {
-    TimeChoice c = Checked(dialog, IDC_TIME) ? TimeChoice::kTime
+    TimeChoice c = Checked(dialog, IDC_TIME)        ? TimeChoice::kTime
                    : Checked(dialog, IDC_NOW_HOURS) ? TimeChoice::kNowPlusHours
                                                     : TimeChoice::kPrompt;
     PartResult r = ComposeTimePart(c, ItemText(dialog, IDC_HOURS), ItemText(dialog, IDC_HOUR),
@@ -417,14 +426,21 @@ FRAME_PROC INT_PTR CALLBACK CONFIRMPACKAGEDLGPROC(HWND dialog, UINT message, WPA
       return FALSE;
     }
     case frame::kHelpRequest:
-      return frame::DialogHelpRequest(dialog, wParam, lParam, HC_CONFIRM,
-                                      [](int, void*) -> UINT { return HC_CONFIRM; }, nullptr);
+      return frame::DialogHelpRequest(
+          dialog, wParam, lParam, HC_CONFIRM, [](int, void*) -> UINT { return HC_CONFIRM; },
+          nullptr);
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case IDOK: EndDialog(dialog, IDOK); return TRUE;
-        case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+        case IDOK:
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
         case IDC_HELP_BUTTON:
-        case frame::kHelpButton: frame::HelpButtonPressed(dialog); return TRUE;
+        case frame::kHelpButton:
+          frame::HelpButtonPressed(dialog);
+          return TRUE;
       }
       return FALSE;
   }

@@ -6,10 +6,10 @@
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "frame.h"
-#include "hub_state.h"
-#include "path_utils.h"
-#include "ksv.h"
 #include "hub_messages.h"
+#include "hub_state.h"
+#include "ksv.h"
+#include "path_utils.h"
 #include "pkg.h"
 #include "resource.h"
 #include "system_ports.h"
@@ -25,10 +25,9 @@ State& S() {
 }
 
 int Show(HWND owner, std::uint16_t message, std::uint8_t severity, UINT style, const char* text) {
-  return frame::ReportStatus(frame::G().instance, owner,
-                             suite::MakeStatus(message, severity, suite::kModuleHub),
-                             kStrCaptionEditor, text ? frame::kArgText : frame::kArgNone, style,
-                             text);
+  return frame::ReportStatus(
+      frame::G().instance, owner, suite::MakeStatus(message, severity, suite::kModuleHub),
+      kStrCaptionEditor, text ? frame::kArgText : frame::kArgNone, style, text);
 }
 
 namespace {
@@ -60,8 +59,10 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
 
 void SetCurrentFile(const char* path) {
   lstrcpynA(S().currentFile, path ? path : "", sizeof S().currentFile);
-  if (S().currentFile[0]) frame::SetProgramTitle(0, S().currentFile);
-  else frame::SetProgramTitle(IDS_UNTITLED, nullptr);
+  if (S().currentFile[0])
+    frame::SetProgramTitle(0, S().currentFile);
+  else
+    frame::SetProgramTitle(IDS_UNTITLED, nullptr);
 }
 
 void OpenFile(HWND window, const char* initial) {
@@ -170,23 +171,52 @@ void Command(HWND window, UINT id) {
                frame::LoadText(IDS_ABOUT_VERSION, version, sizeof version));
       return;
     }
-    case IDM_HELP_INDEX: frame::Help(window, g.helpFile, HELP_CONTEXT, HC_INDEX); return;
-    case IDM_HELP_PROCEDURES: frame::Help(window, g.helpFile, HELP_CONTEXT, HC_PROCEDURES); return;
-    case IDM_HELP_USING: frame::Help(window, g.helpFile, HELP_HELPONHELP, 0); return;
-    case frame::kHelpButton: frame::Help(window, g.helpFile, HELP_CONTEXT, HC_MAIN); return;
-    case IDM_NEW: New(window); return;
-    case IDM_OPEN: OpenFile(window, nullptr); return;
-    case IDM_SAVE: Save(window); return;
-    case IDM_SAVE_AS: SaveAs(window); return;
-    case IDM_EXIT: SendMessageA(window, WM_CLOSE, 0, 0); return;
-    case IDM_CUT: SendMessageA(Edit(), WM_CUT, 0, 0); return;
-    case IDM_COPY: SendMessageA(Edit(), WM_COPY, 0, 0); return;
-    case IDM_PASTE: SendMessageA(Edit(), WM_PASTE, 0, 0); return;
+    case IDM_HELP_INDEX:
+      frame::Help(window, g.helpFile, HELP_CONTEXT, HC_INDEX);
+      return;
+    case IDM_HELP_PROCEDURES:
+      frame::Help(window, g.helpFile, HELP_CONTEXT, HC_PROCEDURES);
+      return;
+    case IDM_HELP_USING:
+      frame::Help(window, g.helpFile, HELP_HELPONHELP, 0);
+      return;
+    case frame::kHelpButton:
+      frame::Help(window, g.helpFile, HELP_CONTEXT, HC_MAIN);
+      return;
+    case IDM_NEW:
+      New(window);
+      return;
+    case IDM_OPEN:
+      OpenFile(window, nullptr);
+      return;
+    case IDM_SAVE:
+      Save(window);
+      return;
+    case IDM_SAVE_AS:
+      SaveAs(window);
+      return;
+    case IDM_EXIT:
+      SendMessageA(window, WM_CLOSE, 0, 0);
+      return;
+    case IDM_CUT:
+      SendMessageA(Edit(), WM_CUT, 0, 0);
+      return;
+    case IDM_COPY:
+      SendMessageA(Edit(), WM_COPY, 0, 0);
+      return;
+    case IDM_PASTE:
+      SendMessageA(Edit(), WM_PASTE, 0, 0);
+      return;
     case IDM_DELETE:
       SendMessageA(Edit(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
       return;
-    case IDM_ACTIVATE: case IDM_EXPIRE: case IDM_CONFIGFILE: case IDM_RULEFILE:
-    case IDM_PACKAGEFILE: case IDM_COMMENT: case IDM_MACHINEID:
+    case IDM_ACTIVATE:
+    case IDM_EXPIRE:
+    case IDM_CONFIGFILE:
+    case IDM_RULEFILE:
+    case IDM_PACKAGEFILE:
+    case IDM_COMMENT:
+    case IDM_MACHINEID:
       Insert(window, id);
       return;
     case IDM_BUILD:
@@ -235,8 +265,8 @@ bool InitHub(HWND window) {
   if (!s.buildAllowed) EnableMenuItem(menu, IDM_BUILD, MF_BYCOMMAND | MF_GRAYED);
   // The trace commands went into the menu bar before this menu was attached.
   KsvTraceMenu(window, g.traceState, 5);
-  s.editorDialog = CreateDialogParamA(g.instance, MAKEINTRESOURCEA(IDD_EDITOR), window,
-                                      EDITORDLGPROC, 0);
+  s.editorDialog =
+      CreateDialogParamA(g.instance, MAKEINTRESOURCEA(IDD_EDITOR), window, EDITORDLGPROC, 0);
   g.editWindow = s.editorDialog ? GetDlgItem(s.editorDialog, IDC_EDIT) : nullptr;
   if (!g.editWindow) {
     Show(window, kMsgOutOfMemory, suite::kSevError);

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "frame.h"
-#include "hub_state.h"
 #include "hub_messages.h"
+#include "hub_state.h"
 #include "system_ports.h"
 
 namespace hub {
@@ -35,7 +35,9 @@ class WinBuildPorts : public SystemPorts {
                         suite::MakeStatus(status, suite::kSevError, suite::kModuleHub),
                         kStrCaptionEditor, frame::kArgNone, MB_OK, nullptr);
   }
-  bool ConfirmPackage(const ConfirmView& view) override { return ConfirmPackageDialog(window_, view); }
+  bool ConfirmPackage(const ConfirmView& view) override {
+    return ConfirmPackageDialog(window_, view);
+  }
 
  private:
   HWND window_;

@@ -76,8 +76,10 @@ std::string SystemPorts::SecureDirectory() {
 }
 
 void SystemPorts::Busy(bool on) {
-  if (on) saved_ = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  else SetCursor(saved_ ? saved_ : LoadCursor(nullptr, IDC_ARROW));
+  if (on)
+    saved_ = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  else
+    SetCursor(saved_ ? saved_ : LoadCursor(nullptr, IDC_ARROW));
 }
 
 int SystemPorts::CreateBlock(const std::string& work, const std::uint8_t* header,

@@ -55,23 +55,23 @@ namespace kstore {
 
 // What a logon with a PID alone takes from the kernel: false when the PID is no user.
 struct ActivityUser {
-    std::string sid;
-    std::string uuid;       // decimal
-    std::string configId;
-    std::string machineId;
+  std::string sid;
+  std::string uuid;  // decimal
+  std::string configId;
+  std::string machineId;
 };
-using ActivityUserLookup = std::function<bool(const std::string &pid, ActivityUser &out)>;
+using ActivityUserLookup = std::function<bool(const std::string& pid, ActivityUser& out)>;
 
 struct ActivityError {
-    int line = 0;           // 1-based line of the script
-    std::string message;
+  int line = 0;  // 1-based line of the script
+  std::string message;
 };
 
 // Parses a whole script into the records to append, in order. False with the first error.
-bool ParseActivityScript(const std::string &text, const ActivityUserLookup &lookup,
-                         std::vector<AuditEntry> &out, ActivityError &error);
+bool ParseActivityScript(const std::string& text, const ActivityUserLookup& lookup,
+                         std::vector<AuditEntry>& out, ActivityError& error);
 
 // The lookup over the kernel's slots: in-use users (not groups) of the configuration.
-ActivityUserLookup KernelUserLookup(const KernelState &s, const SlotTable &t);
+ActivityUserLookup KernelUserLookup(const KernelState& s, const SlotTable& t);
 
 }  // namespace kstore

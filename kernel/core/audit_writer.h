@@ -39,48 +39,49 @@ enum class AuditEvent { Logon, Logoff, FailedLogon, Locked, Unlocked, FailedUnlo
 
 // One record to append.
 struct AuditEntry {
-    ksvlayout::KernelTime time;
-    std::uint8_t typeAndFlags = 0;   // byte 6: type in bits 0-5, alternate 0x40, failed 0x80
-    std::vector<std::string> lines;
+  ksvlayout::KernelTime time;
+  std::uint8_t typeAndFlags = 0;  // byte 6: type in bits 0-5, alternate 0x40, failed 0x80
+  std::vector<std::string> lines;
 };
 
 // Where the records go. primary empty: the kernel audits nothing.
 struct AuditTarget {
-    std::string primary;
-    std::string cascade;  // empty when none, or the same file as the primary
-    bool flush = false;
+  std::string primary;
+  std::string cascade;  // empty when none, or the same file as the primary
+  bool flush = false;
 };
 
-AuditTarget AuditTargetOf(const KernelState &s);
+AuditTarget AuditTargetOf(const KernelState& s);
 
 // The log written first: the primary name, else the cascade name, else "C:\AUDIT.LOG". Empty
 // when the kernel audits nothing: no active configuration, or Audit Control byte 0 bit 0x01
 // clear.
-std::string AuditLogPath(const KernelState &s);
+std::string AuditLogPath(const KernelState& s);
 
 // Do the audit switches let records of this type through?
-bool AuditWants(const KernelState &s, std::uint8_t type);
+bool AuditWants(const KernelState& s, std::uint8_t type);
 
 // The records of one event of the session user (or of pid for a failed logon or unlock).
 // Empty when the event has no record (a logoff with nobody logged on).
-std::vector<AuditEntry> AuditEventEntries(AuditEvent e, const KernelState &s, const SlotTable &t,
-                                          const std::string &pid, const ksvlayout::KernelTime &now);
+std::vector<AuditEntry> AuditEventEntries(AuditEvent e, const KernelState& s, const SlotTable& t,
+                                          const std::string& pid, const ksvlayout::KernelTime& now);
 
 // The bytes of the entries the switches let through; with logEmpty, an AUDITFCR record (at the
 // time of the first entry) comes first. Empty when nothing is let through.
-std::string EncodeAuditEntries(const KernelState &s, const std::vector<AuditEntry> &entries,
+std::string EncodeAuditEntries(const KernelState& s, const std::vector<AuditEntry>& entries,
                                bool logEmpty);
 
 // The bytes to append for one event (AuditEventEntries, then EncodeAuditEntries).
-std::string AuditEventBytes(AuditEvent e, const KernelState &s, const SlotTable &t,
-                            const std::string &pid, const ksvlayout::KernelTime &now, bool logEmpty);
+std::string AuditEventBytes(AuditEvent e, const KernelState& s, const SlotTable& t,
+                            const std::string& pid, const ksvlayout::KernelTime& now,
+                            bool logEmpty);
 
 // A torn tail: where the complete records of a log end. data holds the log's bytes from a
 // record boundary on (offset base in the file); the result is the file offset just after the
 // last complete record (base when there is none). A record is eight header bytes, then lines
 // ended by a line-feed up to an empty line: the bytes the writer above produces. A writer killed
 // inside a record leaves bytes after this offset, which the next append cuts off first.
-std::uint64_t CompleteRecordsEnd(const std::uint8_t *data, std::size_t size, std::uint64_t base);
+std::uint64_t CompleteRecordsEnd(const std::uint8_t* data, std::size_t size, std::uint64_t base);
 
 // The end of the log as last left by the kernel ("audit.end" in the store: the length in
 // decimal, a blank, the CRC-32 of the last kAuditEndTail bytes before it (fewer in a shorter
@@ -89,11 +90,12 @@ std::uint64_t CompleteRecordsEnd(const std::uint8_t *data, std::size_t size, std
 // when the log's bytes before that end still have that checksum, and nothing is ever cut on
 // its word (see dll/ksv_audit.cpp).
 constexpr std::size_t kAuditEndTail = 64;
-std::uint32_t AuditEndCrc(const std::uint8_t *log, std::uint64_t end);  // of the bytes before end
-std::string FormatAuditEnd(std::uint64_t end, std::uint32_t crc, const std::string &path);
-bool ParseAuditEnd(const std::string &text, std::uint64_t &end, std::uint32_t &crc, std::string &path);
+std::uint32_t AuditEndCrc(const std::uint8_t* log, std::uint64_t end);  // of the bytes before end
+std::string FormatAuditEnd(std::uint64_t end, std::uint32_t crc, const std::string& path);
+bool ParseAuditEnd(const std::string& text, std::uint64_t& end, std::uint32_t& crc,
+                   std::string& path);
 
 // Audit settings as stable text for ksvctl dump audit.
-std::string DumpAuditSettings(const KernelState &s);
+std::string DumpAuditSettings(const KernelState& s);
 
 }  // namespace kstore

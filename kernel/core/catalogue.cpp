@@ -10,7 +10,7 @@ namespace kstore {
 
 namespace {
 
-const char *const kStatus[64] = {
+const char* const kStatus[64] = {
     "Function Completed OK",
     "Unknown Function Code",
     "Quandrel Security Product *NOT* Installed",
@@ -77,7 +77,7 @@ const char *const kStatus[64] = {
     "Function not available.",
 };
 
-const char *const kStatusHigh[5] = {
+const char* const kStatusHigh[5] = {
     "Memory integrity error - Unable to lock handle.",
     "Help is not available for this item...",
     "Unable to open file...",
@@ -86,8 +86,8 @@ const char *const kStatusHigh[5] = {
 };
 
 struct Message {
-    unsigned number;
-    const char *text;
+  unsigned number;
+  const char* text;
 };
 
 // Messages the programs pass to KsvMessage by number.
@@ -129,74 +129,78 @@ const Message kMessages[] = {
 
 }  // namespace
 
-const char *StatusText(unsigned status) {
-    if (status < 64) return kStatus[status];
-    if (status >= 128 && status <= 132) return kStatusHigh[status - 128];
-    return nullptr;
+const char* StatusText(unsigned status) {
+  if (status < 64) return kStatus[status];
+  if (status >= 128 && status <= 132) return kStatusHigh[status - 128];
+  return nullptr;
 }
 
-const char *MessageText(unsigned number) {
-    for (const Message &m : kMessages)
-        if (m.number == number) return m.text;
-    return nullptr;
+const char* MessageText(unsigned number) {
+  for (const Message& m : kMessages)
+    if (m.number == number) return m.text;
+  return nullptr;
 }
 
-std::string FormatCatalogueMessage(unsigned number, const char *argument, const char *text) {
-    const char *given = argument ? argument : text;
-    if (number == 4369) {
-        const char *t = text ? text : argument;
-        return t ? t : "";
-    }
-    const char *cat = MessageText(number);
-    if (!cat) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "Message %u.", number);
-        std::string s = buf;
-        if (given && *given) s += std::string("\n") + given;
-        return s;
-    }
-    std::string out;
-    const char *p = std::strstr(cat, "%s");
-    if (p) {
-        out.assign(cat, p);
-        out += given ? given : "";
-        out += p + 2;
-    } else {
-        out = cat;
-    }
-    return out;
+std::string FormatCatalogueMessage(unsigned number, const char* argument, const char* text) {
+  const char* given = argument ? argument : text;
+  if (number == 4369) {
+    const char* t = text ? text : argument;
+    return t ? t : "";
+  }
+  const char* cat = MessageText(number);
+  if (!cat) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "Message %u.", number);
+    std::string s = buf;
+    if (given && *given) s += std::string("\n") + given;
+    return s;
+  }
+  std::string out;
+  const char* p = std::strstr(cat, "%s");
+  if (p) {
+    out.assign(cat, p);
+    out += given ? given : "";
+    out += p + 2;
+  } else {
+    out = cat;
+  }
+  return out;
 }
 
 std::string CaptionForModule(std::uint16_t module) {
-    switch (module & 0x0FFF) {
-    case 1001: return " AUDIT ";
-    case 1004: return "File Tools";
-    case 1005: return "Lock 1.0";
-    default: return "Security Kernel";
-    }
+  switch (module & 0x0FFF) {
+    case 1001:
+      return " AUDIT ";
+    case 1004:
+      return "File Tools";
+    case 1005:
+      return "Lock 1.0";
+    default:
+      return "Security Kernel";
+  }
 }
 
-std::string EscapedText(const std::string &text, std::size_t maxChars, bool markCut) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string all;
-    std::vector<std::size_t> ends;  // where each character's unit ends in all
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c <= 0x7E) {
-            all += static_cast<char>(c);
-        } else {
-            all += "\\x";
-            all += kHex[c >> 4];
-            all += kHex[c & 15];
-        }
-        ends.push_back(all.size());
-        if (all.size() > maxChars + 4) break;  // enough to know it is cut
+std::string EscapedText(const std::string& text, std::size_t maxChars, bool markCut) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string all;
+  std::vector<std::size_t> ends;  // where each character's unit ends in all
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c <= 0x7E) {
+      all += static_cast<char>(c);
+    } else {
+      all += "\\x";
+      all += kHex[c >> 4];
+      all += kHex[c & 15];
     }
-    if (all.size() <= maxChars && ends.size() == text.size()) return all;
-    const std::size_t room = markCut && maxChars > 3 ? maxChars - 3 : maxChars;
-    std::size_t keep = 0;
-    for (std::size_t e : ends)
-        if (e <= room) keep = e;
-    return all.substr(0, keep) + (markCut && maxChars > 3 ? "..." : "");
+    ends.push_back(all.size());
+    if (all.size() > maxChars + 4) break;  // enough to know it is cut
+  }
+  if (all.size() <= maxChars && ends.size() == text.size()) return all;
+  const std::size_t room = markCut && maxChars > 3 ? maxChars - 3 : maxChars;
+  std::size_t keep = 0;
+  for (std::size_t e : ends)
+    if (e <= room) keep = e;
+  return all.substr(0, keep) + (markCut && maxChars > 3 ? "..." : "");
 }
 
 }  // namespace kstore

@@ -14,446 +14,459 @@ using namespace ksvlayout;
 
 namespace {
 
-enum : std::uint16_t { kItemActiveUser = 1, kItemActivePriv = 2, kItemDirUser = 3, kItemDirPriv = 4 };
+enum : std::uint16_t {
+  kItemActiveUser = 1,
+  kItemActivePriv = 2,
+  kItemDirUser = 3,
+  kItemDirPriv = 4
+};
 enum : std::uint16_t { kItemLabel = 1 };
 
-bool ValidRuleSet(const Bytes &b) {
-    RuleSet set;
-    return b.size() >= kRuleSetHeaderSize && Get16(b.data()) == b.size() &&
-           ReadRuleSet(b, set) == LayoutResult::kOk;
+bool ValidRuleSet(const Bytes& b) {
+  RuleSet set;
+  return b.size() >= kRuleSetHeaderSize && Get16(b.data()) == b.size() &&
+         ReadRuleSet(b, set) == LayoutResult::kOk;
 }
 
+bool Glob(const char* p, const char* s) { return WildcardMatch(p, s, true); }
 
-bool Glob(const char *p, const char *s) { return WildcardMatch(p, s, true); }
-
-void SplitName(const std::string &n, std::string &base, std::string &ext) {
-    std::size_t dot = n.rfind('.');
-    if (dot == std::string::npos) {
-        base = n;
-        ext.clear();
-    } else {
-        base = n.substr(0, dot);
-        ext = n.substr(dot + 1);
-    }
+void SplitName(const std::string& n, std::string& base, std::string& ext) {
+  std::size_t dot = n.rfind('.');
+  if (dot == std::string::npos) {
+    base = n;
+    ext.clear();
+  } else {
+    base = n.substr(0, dot);
+    ext = n.substr(dot + 1);
+  }
 }
 
 // UUID -> privileged mask of the records (zero masks left out).
-std::map<std::uint32_t, std::uint16_t> PrivMasks(const Label &l) {
-    std::map<std::uint32_t, std::uint16_t> m;
-    for (const LabelRecord &r : l.records)
-        if (r.privMask) m[r.uuid] = r.privMask;
-    return m;
+std::map<std::uint32_t, std::uint16_t> PrivMasks(const Label& l) {
+  std::map<std::uint32_t, std::uint16_t> m;
+  for (const LabelRecord& r : l.records)
+    if (r.privMask) m[r.uuid] = r.privMask;
+  return m;
 }
 
 }  // namespace
 
-Caller CallerOf(const KernelState &s, const SlotTable &t) {
-    Caller c;
-    c.admin = IsAdminClass(s, t);
-    if (s.loggedOn && s.sessionSlot < t.size()) {
-        const Slot &sl = t[s.sessionSlot];
-        c.loggedOn = true;
-        c.uuid = sl.uuid();
-        for (std::size_t i = 0; i + 4 <= 4u * s.groupsPerUser && i + 4 <= sl.groups.size(); i += 4)
-            if (std::uint32_t g = Get32(sl.groups.data() + i)) c.groups.push_back(g);
-    }
-    return c;
+Caller CallerOf(const KernelState& s, const SlotTable& t) {
+  Caller c;
+  c.admin = IsAdminClass(s, t);
+  if (s.loggedOn && s.sessionSlot < t.size()) {
+    const Slot& sl = t[s.sessionSlot];
+    c.loggedOn = true;
+    c.uuid = sl.uuid();
+    for (std::size_t i = 0; i + 4 <= 4u * s.groupsPerUser && i + 4 <= sl.groups.size(); i += 4)
+      if (std::uint32_t g = Get32(sl.groups.data() + i)) c.groups.push_back(g);
+  }
+  return c;
 }
 
 bool IsGroupUuid(std::uint32_t uuid) {
-    std::uint16_t hi = static_cast<std::uint16_t>(uuid >> 16);
-    return uuid == kUuidAll || (hi >= 0x4000 && hi <= 0x4FFF);
+  std::uint16_t hi = static_cast<std::uint16_t>(uuid >> 16);
+  return uuid == kUuidAll || (hi >= 0x4000 && hi <= 0x4FFF);
 }
 
 // ---- rules.ksv ----
 
-Bytes EncodeRules(const RuleStore &r) {
-    std::vector<Item> items;
-    auto byOwner = [&](std::uint16_t id, const std::map<std::uint32_t, Bytes> &m) {
-        for (const auto &e : m) {
-            Writer w;
-            w.U32(e.first);
-            w.Raw(e.second);
-            items.push_back({id, w.take()});
-        }
-    };
-    auto byDir = [&](std::uint16_t id, const std::map<std::string, Bytes> &m) {
-        for (const auto &e : m) {
-            Writer w;
-            w.Text(e.first);
-            w.Raw(e.second);
-            items.push_back({id, w.take()});
-        }
-    };
-    byOwner(kItemActiveUser, r.activeUser);
-    byOwner(kItemActivePriv, r.activePriv);
-    byDir(kItemDirUser, r.dirUser);
-    byDir(kItemDirPriv, r.dirPriv);
-    return EncodeContainer(StoreKind::Rules, items);
-}
-
-DecodeError DecodeRules(const Bytes &file, RuleStore &out, CopyLayout *layout) {
-    std::vector<Item> items;
-    DecodeError e = DecodeContainer(file, StoreKind::Rules, items, layout);
-    if (e != DecodeError::None) return e;
-    RuleStore r;
-    for (const Item &it : items) {
-        Reader rd(it.data);
-        Bytes set;
-        switch (it.id) {
-        case kItemActiveUser:
-        case kItemActivePriv: {
-            std::uint32_t owner = rd.U32();
-            set = rd.Raw(rd.left());
-            if (!rd.ok() || !ValidRuleSet(set)) return DecodeError::Damaged;
-            (it.id == kItemActiveUser ? r.activeUser : r.activePriv)[owner] = set;
-            break;
-        }
-        case kItemDirUser:
-        case kItemDirPriv: {
-            std::string dir = rd.Text();
-            set = rd.Raw(rd.left());
-            if (!rd.ok() || !ValidRuleSet(set)) return DecodeError::Damaged;
-            (it.id == kItemDirUser ? r.dirUser : r.dirPriv)[dir] = set;
-            break;
-        }
-        default: break;  // a later addition
-        }
+Bytes EncodeRules(const RuleStore& r) {
+  std::vector<Item> items;
+  auto byOwner = [&](std::uint16_t id, const std::map<std::uint32_t, Bytes>& m) {
+    for (const auto& e : m) {
+      Writer w;
+      w.U32(e.first);
+      w.Raw(e.second);
+      items.push_back({id, w.take()});
     }
-    out = std::move(r);
-    return DecodeError::None;
+  };
+  auto byDir = [&](std::uint16_t id, const std::map<std::string, Bytes>& m) {
+    for (const auto& e : m) {
+      Writer w;
+      w.Text(e.first);
+      w.Raw(e.second);
+      items.push_back({id, w.take()});
+    }
+  };
+  byOwner(kItemActiveUser, r.activeUser);
+  byOwner(kItemActivePriv, r.activePriv);
+  byDir(kItemDirUser, r.dirUser);
+  byDir(kItemDirPriv, r.dirPriv);
+  return EncodeContainer(StoreKind::Rules, items);
 }
 
-std::uint8_t TakeRuleSet(const std::uint8_t *in, std::uint16_t maxLength, Bytes &out) {
-    std::uint16_t len = Get16(in);
-    if (len < kRuleSetHeaderSize) return 3;
-    if (len > maxLength) return 60;
-    Bytes b(in, in + len);
-    if (!ValidRuleSet(b)) return 3;
-    out = std::move(b);
-    return 0;
+DecodeError DecodeRules(const Bytes& file, RuleStore& out, CopyLayout* layout) {
+  std::vector<Item> items;
+  DecodeError e = DecodeContainer(file, StoreKind::Rules, items, layout);
+  if (e != DecodeError::None) return e;
+  RuleStore r;
+  for (const Item& it : items) {
+    Reader rd(it.data);
+    Bytes set;
+    switch (it.id) {
+      case kItemActiveUser:
+      case kItemActivePriv: {
+        std::uint32_t owner = rd.U32();
+        set = rd.Raw(rd.left());
+        if (!rd.ok() || !ValidRuleSet(set)) return DecodeError::Damaged;
+        (it.id == kItemActiveUser ? r.activeUser : r.activePriv)[owner] = set;
+        break;
+      }
+      case kItemDirUser:
+      case kItemDirPriv: {
+        std::string dir = rd.Text();
+        set = rd.Raw(rd.left());
+        if (!rd.ok() || !ValidRuleSet(set)) return DecodeError::Damaged;
+        (it.id == kItemDirUser ? r.dirUser : r.dirPriv)[dir] = set;
+        break;
+      }
+      default:
+        break;  // a later addition
+    }
+  }
+  out = std::move(r);
+  return DecodeError::None;
 }
 
-std::uint8_t GiveBytes(const Bytes &data, std::uint8_t *buffer) {
-    if (Get16(buffer) < data.size()) return 8;
-    std::memcpy(buffer, data.data(), data.size());
-    return 0;
+std::uint8_t TakeRuleSet(const std::uint8_t* in, std::uint16_t maxLength, Bytes& out) {
+  std::uint16_t len = Get16(in);
+  if (len < kRuleSetHeaderSize) return 3;
+  if (len > maxLength) return 60;
+  Bytes b(in, in + len);
+  if (!ValidRuleSet(b)) return 3;
+  out = std::move(b);
+  return 0;
+}
+
+std::uint8_t GiveBytes(const Bytes& data, std::uint8_t* buffer) {
+  if (Get16(buffer) < data.size()) return 8;
+  std::memcpy(buffer, data.data(), data.size());
+  return 0;
 }
 
 Bytes EmptyRuleSet() { return Bytes{4, 0, 0, 0}; }
 
-std::uint8_t MayWriteActiveRules(const Caller &c, bool privileged, std::uint32_t owner) {
-    if (privileged) return c.admin ? 0 : 4;
-    if (IsGroupUuid(owner)) return 3;  // groups (and "ALL") own no user rules
-    if (c.admin) return 0;
-    return c.loggedOn && c.uuid == owner ? 0 : 4;
+std::uint8_t MayWriteActiveRules(const Caller& c, bool privileged, std::uint32_t owner) {
+  if (privileged) return c.admin ? 0 : 4;
+  if (IsGroupUuid(owner)) return 3;  // groups (and "ALL") own no user rules
+  if (c.admin) return 0;
+  return c.loggedOn && c.uuid == owner ? 0 : 4;
 }
 
-std::uint8_t MayWriteDirRules(const Caller &c, bool privileged) {
-    if (privileged) return c.admin ? 0 : 4;
-    return c.admin || c.loggedOn ? 0 : 4;
+std::uint8_t MayWriteDirRules(const Caller& c, bool privileged) {
+  if (privileged) return c.admin ? 0 : 4;
+  return c.admin || c.loggedOn ? 0 : 4;
 }
 
-std::uint8_t DirKeyOfPattern(const std::string &full, std::string &key) {
-    std::string u = UpperKey(full);
-    if (u.size() < 3 || u.compare(u.size() - 3, 3, "*.*") != 0) return 59;
-    u.resize(u.size() - 3);
-    if (u.size() > 3 && u.back() == '\\') u.pop_back();  // "C:\" keeps its backslash
-    if (u.empty()) return 59;
-    key = u;
-    return 0;
+std::uint8_t DirKeyOfPattern(const std::string& full, std::string& key) {
+  std::string u = UpperKey(full);
+  if (u.size() < 3 || u.compare(u.size() - 3, 3, "*.*") != 0) return 59;
+  u.resize(u.size() - 3);
+  if (u.size() > 3 && u.back() == '\\') u.pop_back();  // "C:\" keeps its backslash
+  if (u.empty()) return 59;
+  key = u;
+  return 0;
 }
 
-bool NameMatches(const std::string &pattern, const std::string &name) {
-    std::string pb, pe, nb, ne;
-    SplitName(pattern, pb, pe);
-    SplitName(name, nb, ne);
-    if (pattern.find('.') == std::string::npos) pe = "*";  // "ABC*" also matches "ABCD.TXT"
-    return Glob(pb.c_str(), nb.c_str()) && Glob(pe.c_str(), ne.c_str());
+bool NameMatches(const std::string& pattern, const std::string& name) {
+  std::string pb, pe, nb, ne;
+  SplitName(pattern, pb, pe);
+  SplitName(name, nb, ne);
+  if (pattern.find('.') == std::string::npos) pe = "*";  // "ABC*" also matches "ABCD.TXT"
+  return Glob(pb.c_str(), nb.c_str()) && Glob(pe.c_str(), ne.c_str());
 }
 
-std::uint8_t NewFileLabel(const RuleStore &r, const Caller &c, const std::string &dirKey,
-                          const std::string &name, Label &out) {
-    std::map<std::uint32_t, LabelRecord> recs;
-    std::set<std::uint32_t> seenUser, seenPriv;
-    auto apply = [&](const Bytes *set, bool privileged) {
-        if (!set) return;
-        RuleSet rs;
-        if (ReadRuleSet(*set, rs) != LayoutResult::kOk) return;
-        auto &seen = privileged ? seenPriv : seenUser;
-        for (const RuleEntry &e : rs.entries) {
-            if (!NameMatches(e.name, name)) continue;
-            for (const RuleUser &u : e.users) {
-                if (!seen.insert(u.uuid).second) continue;
-                LabelRecord &rec = recs[u.uuid];
-                rec.uuid = u.uuid;
-                (privileged ? rec.privMask : rec.userMask) = u.mask;
-            }
-        }
-    };
-    auto find = [](const auto &m, const auto &k) -> const Bytes * {
-        auto it = m.find(k);
-        return it == m.end() ? nullptr : &it->second;
-    };
-    apply(find(r.dirUser, dirKey), false);
-    if (c.loggedOn) apply(find(r.activeUser, c.uuid), false);
-    apply(find(r.dirPriv, dirKey), true);
-    if (c.loggedOn) {
-        apply(find(r.activePriv, c.uuid), true);
-        for (std::uint32_t g : c.groups) apply(find(r.activePriv, g), true);
+std::uint8_t NewFileLabel(const RuleStore& r, const Caller& c, const std::string& dirKey,
+                          const std::string& name, Label& out) {
+  std::map<std::uint32_t, LabelRecord> recs;
+  std::set<std::uint32_t> seenUser, seenPriv;
+  auto apply = [&](const Bytes* set, bool privileged) {
+    if (!set) return;
+    RuleSet rs;
+    if (ReadRuleSet(*set, rs) != LayoutResult::kOk) return;
+    auto& seen = privileged ? seenPriv : seenUser;
+    for (const RuleEntry& e : rs.entries) {
+      if (!NameMatches(e.name, name)) continue;
+      for (const RuleUser& u : e.users) {
+        if (!seen.insert(u.uuid).second) continue;
+        LabelRecord& rec = recs[u.uuid];
+        rec.uuid = u.uuid;
+        (privileged ? rec.privMask : rec.userMask) = u.mask;
+      }
     }
-    apply(find(r.activePriv, kUuidAll), true);
+  };
+  auto find = [](const auto& m, const auto& k) -> const Bytes* {
+    auto it = m.find(k);
+    return it == m.end() ? nullptr : &it->second;
+  };
+  apply(find(r.dirUser, dirKey), false);
+  if (c.loggedOn) apply(find(r.activeUser, c.uuid), false);
+  apply(find(r.dirPriv, dirKey), true);
+  if (c.loggedOn) {
+    apply(find(r.activePriv, c.uuid), true);
+    for (std::uint32_t g : c.groups) apply(find(r.activePriv, g), true);
+  }
+  apply(find(r.activePriv, kUuidAll), true);
 
-    Label l = EmptyLabel();
-    for (const auto &e : recs) l.records.push_back(e.second);
-    RebuildLabel(l);
-    if (l.records.empty()) return 30;
-    if (c.loggedOn) l.capabilities = MakeCapabilities({{c.uuid, 0}});
-    out = std::move(l);
-    return 0;
+  Label l = EmptyLabel();
+  for (const auto& e : recs) l.records.push_back(e.second);
+  RebuildLabel(l);
+  if (l.records.empty()) return 30;
+  if (c.loggedOn) l.capabilities = MakeCapabilities({{c.uuid, 0}});
+  out = std::move(l);
+  return 0;
 }
 
 // ---- labels ----
 
-bool ValidLabel(const std::uint8_t *b, std::size_t n) {
-    return n >= kLabelHeaderSize && Get16(b) == n && LabelLayoutOk(b, n);
+bool ValidLabel(const std::uint8_t* b, std::size_t n) {
+  return n >= kLabelHeaderSize && Get16(b) == n && LabelLayoutOk(b, n);
 }
-bool ValidLabel(const Bytes &b) { return ValidLabel(b.data(), b.size()); }
+bool ValidLabel(const Bytes& b) { return ValidLabel(b.data(), b.size()); }
 
-Bytes EncodeLabels(const std::vector<LabelEntry> &bucket) {
-    std::vector<Item> items;
-    for (const LabelEntry &e : bucket) {
-        Writer w;
-        w.Text(e.key);
-        w.U16(e.flags);
-        w.Raw(e.label);
-        items.push_back({kItemLabel, w.take()});
-    }
-    return EncodeContainer(StoreKind::Labels, items);
-}
-
-DecodeError DecodeLabels(const Bytes &file, std::vector<LabelEntry> &out, CopyLayout *layout) {
-    std::vector<Item> items;
-    DecodeError e = DecodeContainer(file, StoreKind::Labels, items, layout);
-    if (e != DecodeError::None) return e;
-    std::vector<LabelEntry> b;
-    for (const Item &it : items) {
-        if (it.id != kItemLabel) continue;
-        Reader rd(it.data);
-        LabelEntry le;
-        le.key = rd.Text();
-        le.flags = rd.U16();
-        le.label = rd.Raw(rd.left());
-        if (!rd.ok() || le.key.empty() || !ValidLabel(le.label)) return DecodeError::Damaged;
-        b.push_back(std::move(le));
-    }
-    out = std::move(b);
-    return DecodeError::None;
+Bytes EncodeLabels(const std::vector<LabelEntry>& bucket) {
+  std::vector<Item> items;
+  for (const LabelEntry& e : bucket) {
+    Writer w;
+    w.Text(e.key);
+    w.U16(e.flags);
+    w.Raw(e.label);
+    items.push_back({kItemLabel, w.take()});
+  }
+  return EncodeContainer(StoreKind::Labels, items);
 }
 
-std::uint64_t LabelBucketHash(const char *key, std::size_t length) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < length; ++i) {
-        h ^= static_cast<unsigned char>(key[i]);
-        h *= 1099511628211ull;
-    }
-    return h;
+DecodeError DecodeLabels(const Bytes& file, std::vector<LabelEntry>& out, CopyLayout* layout) {
+  std::vector<Item> items;
+  DecodeError e = DecodeContainer(file, StoreKind::Labels, items, layout);
+  if (e != DecodeError::None) return e;
+  std::vector<LabelEntry> b;
+  for (const Item& it : items) {
+    if (it.id != kItemLabel) continue;
+    Reader rd(it.data);
+    LabelEntry le;
+    le.key = rd.Text();
+    le.flags = rd.U16();
+    le.label = rd.Raw(rd.left());
+    if (!rd.ok() || le.key.empty() || !ValidLabel(le.label)) return DecodeError::Damaged;
+    b.push_back(std::move(le));
+  }
+  out = std::move(b);
+  return DecodeError::None;
 }
 
-std::uint64_t LabelBucketHash(const std::string &key) { return LabelBucketHash(key.data(), key.size()); }
-
-std::string LabelBucketName(const std::string &key) {
-    std::uint64_t h = LabelBucketHash(key);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "L%016llX.ksv", static_cast<unsigned long long>(h));
-    return buf;
+std::uint64_t LabelBucketHash(const char* key, std::size_t length) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < length; ++i) {
+    h ^= static_cast<unsigned char>(key[i]);
+    h *= 1099511628211ull;
+  }
+  return h;
 }
 
-std::uint16_t LabelWord(const LabelEntry *e) {
-    if (!e) return 0;
-    LabelView l;
-    if (!ViewLabel(e->label.data(), e->label.size(), l)) return 0xFFFF;
-    std::uint16_t w = kWordLabelled | kWordBit4Right | kWordCurrent;
-    for (std::size_t i = 0; i < l.count; ++i) {
-        LabelRecord r = l.Record(i);
-        if (r.privMask) w |= kWordPrivRights;
-        if (r.userMask) w |= kWordUserRights;
-    }
-    if (e->flags & kLabelFlagLocal) w |= kWordLocal;
-    if (!l.Owner()) w |= kWordAdmin;
-    return w;
+std::uint64_t LabelBucketHash(const std::string& key) {
+  return LabelBucketHash(key.data(), key.size());
+}
+
+std::string LabelBucketName(const std::string& key) {
+  std::uint64_t h = LabelBucketHash(key);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "L%016llX.ksv", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+std::uint16_t LabelWord(const LabelEntry* e) {
+  if (!e) return 0;
+  LabelView l;
+  if (!ViewLabel(e->label.data(), e->label.size(), l)) return 0xFFFF;
+  std::uint16_t w = kWordLabelled | kWordBit4Right | kWordCurrent;
+  for (std::size_t i = 0; i < l.count; ++i) {
+    LabelRecord r = l.Record(i);
+    if (r.privMask) w |= kWordPrivRights;
+    if (r.userMask) w |= kWordUserRights;
+  }
+  if (e->flags & kLabelFlagLocal) w |= kWordLocal;
+  if (!l.Owner()) w |= kWordAdmin;
+  return w;
 }
 
 namespace {
 
-bool Owns(const LabelView &l, const Caller &c) {
-    auto owner = l.Owner();
-    return c.loggedOn && owner && *owner == c.uuid;
+bool Owns(const LabelView& l, const Caller& c) {
+  auto owner = l.Owner();
+  return c.loggedOn && owner && *owner == c.uuid;
 }
 
 }  // namespace
 
-bool CallerOwns(const LabelEntry &e, const Caller &c) {
-    LabelView l;
-    return ViewLabel(e.label.data(), e.label.size(), l) && Owns(l, c);
+bool CallerOwns(const LabelEntry& e, const Caller& c) {
+  LabelView l;
+  return ViewLabel(e.label.data(), e.label.size(), l) && Owns(l, c);
 }
 
-std::uint32_t RightsValue(const LabelEntry *e, const Caller &c, bool overrideMode) {
-    if (!e) return kRightsAll;
-    LabelView l;
-    if (!ViewLabel(e->label.data(), e->label.size(), l)) return 0xFFFFFFFFu;
-    std::uint32_t v = 0;
-    std::uint16_t locks = 0;
+std::uint32_t RightsValue(const LabelEntry* e, const Caller& c, bool overrideMode) {
+  if (!e) return kRightsAll;
+  LabelView l;
+  if (!ViewLabel(e->label.data(), e->label.size(), l)) return 0xFFFFFFFFu;
+  std::uint32_t v = 0;
+  std::uint16_t locks = 0;
+  for (std::size_t i = 0; i < l.count; ++i) {
+    LabelRecord r = l.Record(i);
+    locks |= (r.privMask | r.userMask) & 0xC000;
+  }
+  // The most specific records naming the caller: its own, else its groups', else "ALL"'s.
+  struct Pick {
+    bool any = false, none = false;
+    std::uint16_t access = 0;
+  };
+  auto pick = [&](auto pred) {
+    Pick p;
     for (std::size_t i = 0; i < l.count; ++i) {
-        LabelRecord r = l.Record(i);
-        locks |= (r.privMask | r.userMask) & 0xC000;
+      LabelRecord r = l.Record(i);
+      if (!pred(r.uuid)) continue;
+      std::uint16_t m = r.privMask | r.userMask;
+      p.any = true;
+      if (m & kRightsNone) p.none = true;
+      p.access |= m & kRightsAll;
     }
-    // The most specific records naming the caller: its own, else its groups', else "ALL"'s.
-    struct Pick {
-        bool any = false, none = false;
-        std::uint16_t access = 0;
-    };
-    auto pick = [&](auto pred) {
-        Pick p;
-        for (std::size_t i = 0; i < l.count; ++i) {
-            LabelRecord r = l.Record(i);
-            if (!pred(r.uuid)) continue;
-            std::uint16_t m = r.privMask | r.userMask;
-            p.any = true;
-            if (m & kRightsNone) p.none = true;
-            p.access |= m & kRightsAll;
-        }
-        return p;
-    };
-    Pick mine;
-    if (c.loggedOn) mine = pick([&](std::uint32_t u) { return u == c.uuid; });
-    if (!mine.any)
-        mine = pick([&](std::uint32_t u) { return std::find(c.groups.begin(), c.groups.end(), u) != c.groups.end(); });
-    if (!mine.any) mine = pick([](std::uint32_t u) { return u == kUuidAll; });
-    if (overrideMode && c.admin) {
-        v |= kRightsAll;
-    } else if (!mine.any || mine.none || mine.access == 0) {
-        v |= kRightsNone;
+    return p;
+  };
+  Pick mine;
+  if (c.loggedOn) mine = pick([&](std::uint32_t u) { return u == c.uuid; });
+  if (!mine.any)
+    mine = pick([&](std::uint32_t u) {
+      return std::find(c.groups.begin(), c.groups.end(), u) != c.groups.end();
+    });
+  if (!mine.any) mine = pick([](std::uint32_t u) { return u == kUuidAll; });
+  if (overrideMode && c.admin) {
+    v |= kRightsAll;
+  } else if (!mine.any || mine.none || mine.access == 0) {
+    v |= kRightsNone;
+  } else {
+    v |= mine.access;
+  }
+  v |= locks;
+  if (locks & kRightsLockMachine) v |= kRightsMachineLockInForce;
+  if (locks & kRightsLockConfig) v |= kRightsConfigLockInForce;
+  if (!(e->flags & kLabelFlagLocal)) v |= kRightsExport;
+  if (Owns(l, c)) v |= kRightsOwner;
+  return v;
+}
+
+std::uint8_t CheckAppliedRules(const LabelEntry* old, const Caller& c, const std::uint8_t* in,
+                               std::uint16_t maxLength, Bytes& out) {
+  std::uint16_t len = Get16(in);
+  if (len < kLabelHeaderSize) return 3;
+  if (len > maxLength) return 60;
+  Label l;
+  if (ReadLabel(in, len, l) != LayoutResult::kOk) return 3;
+  if (!CheckWordsMatch(l)) return 39;
+  if (!c.admin) {
+    if (!c.loggedOn) return 4;
+    if (old) {
+      Label o;
+      if (ReadLabel(old->label, o) != LayoutResult::kOk) return 4;
+      if (!CallerOwns(*old, c)) return 4;
+      if (l.capabilities != o.capabilities || PrivMasks(l) != PrivMasks(o)) return 4;
     } else {
-        v |= mine.access;
+      if (!PrivMasks(l).empty()) return 4;
+      auto owner = LabelOwner(l);
+      if (owner && *owner != c.uuid) return 4;
+      if (!owner) {
+        // The caller who labels a file becomes its owner: its entry goes first.
+        std::vector<std::uint8_t> caps = MakeCapabilities({{c.uuid, 0}});
+        caps.resize(kLabelCapEntrySize);
+        caps.insert(caps.end(), l.capabilities.begin(), l.capabilities.end());
+        l.capabilities = std::move(caps);
+      }
     }
-    v |= locks;
-    if (locks & kRightsLockMachine) v |= kRightsMachineLockInForce;
-    if (locks & kRightsLockConfig) v |= kRightsConfigLockInForce;
-    if (!(e->flags & kLabelFlagLocal)) v |= kRightsExport;
-    if (Owns(l, c)) v |= kRightsOwner;
-    return v;
+  }
+  Bytes b;
+  if (WriteLabel(l, b) != LayoutResult::kOk || b.size() > maxLength) return 60;
+  out = std::move(b);
+  return 0;
 }
 
-std::uint8_t CheckAppliedRules(const LabelEntry *old, const Caller &c, const std::uint8_t *in,
-                               std::uint16_t maxLength, Bytes &out) {
-    std::uint16_t len = Get16(in);
-    if (len < kLabelHeaderSize) return 3;
-    if (len > maxLength) return 60;
-    Label l;
-    if (ReadLabel(in, len, l) != LayoutResult::kOk) return 3;
-    if (!CheckWordsMatch(l)) return 39;
-    if (!c.admin) {
-        if (!c.loggedOn) return 4;
-        if (old) {
-            Label o;
-            if (ReadLabel(old->label, o) != LayoutResult::kOk) return 4;
-            if (!CallerOwns(*old, c)) return 4;
-            if (l.capabilities != o.capabilities || PrivMasks(l) != PrivMasks(o)) return 4;
-        } else {
-            if (!PrivMasks(l).empty()) return 4;
-            auto owner = LabelOwner(l);
-            if (owner && *owner != c.uuid) return 4;
-            if (!owner) {
-                // The caller who labels a file becomes its owner: its entry goes first.
-                std::vector<std::uint8_t> caps = MakeCapabilities({{c.uuid, 0}});
-                caps.resize(kLabelCapEntrySize);
-                caps.insert(caps.end(), l.capabilities.begin(), l.capabilities.end());
-                l.capabilities = std::move(caps);
-            }
-        }
-    }
-    Bytes b;
-    if (WriteLabel(l, b) != LayoutResult::kOk || b.size() > maxLength) return 60;
-    out = std::move(b);
-    return 0;
+std::uint8_t MayChangeProtection(const LabelEntry& e, const Caller& c) {
+  return c.admin || CallerOwns(e, c) ? 0 : 4;
 }
 
-std::uint8_t MayChangeProtection(const LabelEntry &e, const Caller &c) {
-    return c.admin || CallerOwns(e, c) ? 0 : 4;
-}
-
-bool MayDelete(const LabelEntry *e, const Caller &c, bool overrideMode) {
-    if (!e || c.admin || CallerOwns(*e, c)) return true;
-    std::uint32_t v = RightsValue(e, c, overrideMode);
-    return (v & 0x0002) && !(v & kRightsNone);
+bool MayDelete(const LabelEntry* e, const Caller& c, bool overrideMode) {
+  if (!e || c.admin || CallerOwns(*e, c)) return true;
+  std::uint32_t v = RightsValue(e, c, overrideMode);
+  return (v & 0x0002) && !(v & kRightsNone);
 }
 
 static std::string Hex32(std::uint32_t v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "0x%08X", v);
-    return b;
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%08X", v);
+  return b;
 }
 
 static std::string Hex16(std::uint16_t v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "0x%04X", v);
-    return b;
+  char b[8];
+  std::snprintf(b, sizeof b, "0x%04X", v);
+  return b;
 }
 
-static std::string SetText(const Bytes &b) {
-    RuleSet set;
-    if (ReadRuleSet(b, set) != LayoutResult::kOk) return "(damaged)";
-    std::string o;
-    for (const RuleEntry &e : set.entries) {
-        o += o.empty() ? "" : "; ";
-        o += e.name;
-        for (const RuleUser &u : e.users) o += " " + Hex32(u.uuid) + "=" + Hex16(u.mask);
-    }
-    return o.empty() ? "(empty)" : o;
+static std::string SetText(const Bytes& b) {
+  RuleSet set;
+  if (ReadRuleSet(b, set) != LayoutResult::kOk) return "(damaged)";
+  std::string o;
+  for (const RuleEntry& e : set.entries) {
+    o += o.empty() ? "" : "; ";
+    o += e.name;
+    for (const RuleUser& u : e.users) o += " " + Hex32(u.uuid) + "=" + Hex16(u.mask);
+  }
+  return o.empty() ? "(empty)" : o;
 }
 
-std::string DumpRules(const RuleStore &r) {
-    std::string o;
-    for (const auto &e : r.activeUser) o += "active user " + Hex32(e.first) + ": " + SetText(e.second) + "\n";
-    for (const auto &e : r.activePriv) o += "active priv " + Hex32(e.first) + ": " + SetText(e.second) + "\n";
-    for (const auto &e : r.dirUser) o += "dir user " + e.first + ": " + SetText(e.second) + "\n";
-    for (const auto &e : r.dirPriv) o += "dir priv " + e.first + ": " + SetText(e.second) + "\n";
-    return o;
+std::string DumpRules(const RuleStore& r) {
+  std::string o;
+  for (const auto& e : r.activeUser)
+    o += "active user " + Hex32(e.first) + ": " + SetText(e.second) + "\n";
+  for (const auto& e : r.activePriv)
+    o += "active priv " + Hex32(e.first) + ": " + SetText(e.second) + "\n";
+  for (const auto& e : r.dirUser) o += "dir user " + e.first + ": " + SetText(e.second) + "\n";
+  for (const auto& e : r.dirPriv) o += "dir priv " + e.first + ": " + SetText(e.second) + "\n";
+  return o;
 }
 
-std::string DumpLabel(const LabelEntry &e) {
-    Label l;
-    if (ReadLabel(e.label, l) != LayoutResult::kOk) return "label " + e.key + ": (damaged)\n";
-    auto owner = LabelOwner(l);
-    std::string o = "label " + e.key + ": word " + Hex16(LabelWord(&e)) + " owner " +
-                    (owner ? Hex32(*owner) : std::string("ADMIN")) +
-                    ((e.flags & kLabelFlagLocal) ? " local" : " export") + "\n";
-    for (const LabelRecord &r : l.records)
-        o += "  " + Hex32(r.uuid) + " priv " + Hex16(r.privMask) + " user " + Hex16(r.userMask) + "\n";
-    return o;
+std::string DumpLabel(const LabelEntry& e) {
+  Label l;
+  if (ReadLabel(e.label, l) != LayoutResult::kOk) return "label " + e.key + ": (damaged)\n";
+  auto owner = LabelOwner(l);
+  std::string o = "label " + e.key + ": word " + Hex16(LabelWord(&e)) + " owner " +
+                  (owner ? Hex32(*owner) : std::string("ADMIN")) +
+                  ((e.flags & kLabelFlagLocal) ? " local" : " export") + "\n";
+  for (const LabelRecord& r : l.records)
+    o += "  " + Hex32(r.uuid) + " priv " + Hex16(r.privMask) + " user " + Hex16(r.userMask) + "\n";
+  return o;
 }
 
-std::string UpperKey(const std::string &path) {
-    std::string u = path;
-    // ASCII only, as the C locale does (and without a library call per character).
-    for (char &ch : u)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return u;
+std::string UpperKey(const std::string& path) {
+  std::string u = path;
+  // ASCII only, as the C locale does (and without a library call per character).
+  for (char& ch : u)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return u;
 }
 
-std::string PlainDosName(const std::string &path) {
-    std::string p = path;
-    for (char &ch : p)
-        if (ch == '/') ch = '\\';
-    auto drive = [&](std::size_t at) {
-        return p.size() >= at + 2 && std::isalpha(static_cast<unsigned char>(p[at])) && p[at + 1] == ':';
-    };
-    auto starts = [&](const char *prefix) { return p.compare(0, std::strlen(prefix), prefix) == 0; };
-    // Upper case, as the name of the UNC prefix is not case-sensitive.
-    if (p.size() >= 8 && starts("\\\\?\\") && UpperKey(p.substr(4, 4)) == "UNC\\") return "\\\\" + p.substr(8);
-    if ((starts("\\\\?\\") || starts("\\\\.\\") || starts("\\??\\")) && drive(4)) return p.substr(4);
-    return p;
+std::string PlainDosName(const std::string& path) {
+  std::string p = path;
+  for (char& ch : p)
+    if (ch == '/') ch = '\\';
+  auto drive = [&](std::size_t at) {
+    return p.size() >= at + 2 && std::isalpha(static_cast<unsigned char>(p[at])) &&
+           p[at + 1] == ':';
+  };
+  auto starts = [&](const char* prefix) { return p.compare(0, std::strlen(prefix), prefix) == 0; };
+  // Upper case, as the name of the UNC prefix is not case-sensitive.
+  if (p.size() >= 8 && starts("\\\\?\\") && UpperKey(p.substr(4, 4)) == "UNC\\")
+    return "\\\\" + p.substr(8);
+  if ((starts("\\\\?\\") || starts("\\\\.\\") || starts("\\??\\")) && drive(4)) return p.substr(4);
+  return p;
 }
 
 }  // namespace kstore

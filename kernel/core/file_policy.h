@@ -27,12 +27,12 @@ namespace kstore {
 // ---- the caller --------------------------------------------------------------------------
 
 struct Caller {
-    bool loggedOn = false;
-    bool admin = false;               // privilege class 3 or more
-    std::uint32_t uuid = 0;           // the logged-on user
-    std::vector<std::uint32_t> groups;  // its groups (nonzero entries of its Group Id Record)
+  bool loggedOn = false;
+  bool admin = false;                 // privilege class 3 or more
+  std::uint32_t uuid = 0;             // the logged-on user
+  std::vector<std::uint32_t> groups;  // its groups (nonzero entries of its Group Id Record)
 };
-Caller CallerOf(const KernelState &s, const SlotTable &t);
+Caller CallerOf(const KernelState& s, const SlotTable& t);
 
 // "ALL" or a group (high word 0x4000..0x4FFF).
 bool IsGroupUuid(std::uint32_t uuid);
@@ -40,35 +40,35 @@ bool IsGroupUuid(std::uint32_t uuid);
 // ---- rule sets -----------------------------------------------------------------------------
 
 struct RuleStore {
-    std::map<std::uint32_t, Bytes> activeUser, activePriv;  // by owner UUID
-    std::map<std::string, Bytes> dirUser, dirPriv;          // by directory key
+  std::map<std::uint32_t, Bytes> activeUser, activePriv;  // by owner UUID
+  std::map<std::string, Bytes> dirUser, dirPriv;          // by directory key
 };
 
-Bytes EncodeRules(const RuleStore &r);
-DecodeError DecodeRules(const Bytes &file, RuleStore &r, CopyLayout *layout = nullptr);
+Bytes EncodeRules(const RuleStore& r);
+DecodeError DecodeRules(const Bytes& file, RuleStore& r, CopyLayout* layout = nullptr);
 
 // A rule set handed in by a caller: word 0 is its length. Status 3 when the length is below 4
 // or the set is damaged, 60 when it is longer than maxLength; else 0 and the set in out. The
 // caller's buffer is read only up to min(length, maxLength).
-std::uint8_t TakeRuleSet(const std::uint8_t *in, std::uint16_t maxLength, Bytes &out);
+std::uint8_t TakeRuleSet(const std::uint8_t* in, std::uint16_t maxLength, Bytes& out);
 // Copies a rule set or label into a caller's buffer whose word 0 holds its size: status 8
 // when it does not fit.
-std::uint8_t GiveBytes(const Bytes &data, std::uint8_t *buffer);
+std::uint8_t GiveBytes(const Bytes& data, std::uint8_t* buffer);
 // The empty rule set (4 bytes).
 Bytes EmptyRuleSet();
 
 // May the caller write (set or clear) these rule sets? 0, 3 (user rules of a group or "ALL")
 // or 4 (insufficient privilege).
-std::uint8_t MayWriteActiveRules(const Caller &c, bool privileged, std::uint32_t owner);
-std::uint8_t MayWriteDirRules(const Caller &c, bool privileged);
+std::uint8_t MayWriteActiveRules(const Caller& c, bool privileged, std::uint32_t owner);
+std::uint8_t MayWriteDirRules(const Caller& c, bool privileged);
 
 // Directory key of a "directory\*.*" pattern given as a full path: the directory upper-cased
 // without the pattern. Status 59 when the pattern does not end in "*.*".
-std::uint8_t DirKeyOfPattern(const std::string &fullPattern, std::string &key);
+std::uint8_t DirKeyOfPattern(const std::string& fullPattern, std::string& key);
 
 // DOS name matching, case-insensitive: name and extension matched apart, "*" any run, "?"
 // one character; "*.*" matches every name.
-bool NameMatches(const std::string &pattern, const std::string &name);
+bool NameMatches(const std::string& pattern, const std::string& name);
 
 // The label a new file `name` in directory `dirKey` gets when the caller creates it. Rights
 // come from, in this order (for each UUID and class the first mask found wins, entries in
@@ -76,57 +76,58 @@ bool NameMatches(const std::string &pattern, const std::string &name);
 // privileged class - the directory's privileged rules, the caller's active privileged rules,
 // those of each of its groups, those of "ALL". The caller (when logged on) is the owner.
 // Status 30 when no rule gives any rights.
-std::uint8_t NewFileLabel(const RuleStore &r, const Caller &c, const std::string &dirKey,
-                          const std::string &name, ksvlayout::Label &out);
+std::uint8_t NewFileLabel(const RuleStore& r, const Caller& c, const std::string& dirKey,
+                          const std::string& name, ksvlayout::Label& out);
 
 // ---- file labels --------------------------------------------------------------------------
 
 constexpr std::uint16_t kLabelFlagLocal = 0x0010;  // held for local use; clear = export mode
 
 struct LabelEntry {
-    std::string key;
-    std::uint16_t flags = kLabelFlagLocal;
-    Bytes label;  // the protection label layout
+  std::string key;
+  std::uint16_t flags = kLabelFlagLocal;
+  Bytes label;  // the protection label layout
 };
 
 // A label's bytes as the layout holds them: word 0 its length, every part readable.
-bool ValidLabel(const Bytes &label);
-bool ValidLabel(const std::uint8_t *label, std::size_t size);
+bool ValidLabel(const Bytes& label);
+bool ValidLabel(const std::uint8_t* label, std::size_t size);
 
 // Buckets, the files of labels before the label log (labels\L<hash>.ksv, one per key): read
 // once, when a store of that time is first used, into its label log.
-Bytes EncodeLabels(const std::vector<LabelEntry> &bucket);
-DecodeError DecodeLabels(const Bytes &file, std::vector<LabelEntry> &bucket, CopyLayout *layout = nullptr);
+Bytes EncodeLabels(const std::vector<LabelEntry>& bucket);
+DecodeError DecodeLabels(const Bytes& file, std::vector<LabelEntry>& bucket,
+                         CopyLayout* layout = nullptr);
 // File name of the bucket holding key: "L" + the 16 hex digits of LabelBucketHash + ".ksv".
-std::string LabelBucketName(const std::string &key);
+std::string LabelBucketName(const std::string& key);
 // The 64-bit FNV-1a hash of a key (bucket names, the label log's index, the shared page's name).
-std::uint64_t LabelBucketHash(const std::string &key);
-std::uint64_t LabelBucketHash(const char *key, std::size_t length);
+std::uint64_t LabelBucketHash(const std::string& key);
+std::uint64_t LabelBucketHash(const char* key, std::size_t length);
 
 // Label word bits (GetFileLabel).
 enum : std::uint16_t {
-    kWordLabelled = 0x0001,   // the file carries a protection label
-    kWordPrivRights = 0x0002, // ... with privileged rights
-    kWordUserRights = 0x0004, // ... with user rights
-    kWordLocal = 0x0010,      // held for local use (clear: export mode)
-    kWordBit4Right = 0x0020,  // rights bit 0x0004 is a right of its own
-    kWordAdmin = 0x0040,      // no owner entry: owned by the administration
-    kWordCurrent = 0x0080,    // labelled under the current kernel version
-    kWordOverride = 0x8000,   // kernel flags (null path): override mode on
+  kWordLabelled = 0x0001,    // the file carries a protection label
+  kWordPrivRights = 0x0002,  // ... with privileged rights
+  kWordUserRights = 0x0004,  // ... with user rights
+  kWordLocal = 0x0010,       // held for local use (clear: export mode)
+  kWordBit4Right = 0x0020,   // rights bit 0x0004 is a right of its own
+  kWordAdmin = 0x0040,       // no owner entry: owned by the administration
+  kWordCurrent = 0x0080,     // labelled under the current kernel version
+  kWordOverride = 0x8000,    // kernel flags (null path): override mode on
 };
 // 0 for a file without label.
-std::uint16_t LabelWord(const LabelEntry *e);
+std::uint16_t LabelWord(const LabelEntry* e);
 
 // Rights value bits (KsvFileQuery).
 enum : std::uint32_t {
-    kRightsAll = 0x0000007F,
-    kRightsNone = 0x00000200,
-    kRightsLockConfig = 0x00004000,
-    kRightsLockMachine = 0x00008000,
-    kRightsExport = 0x10000000,
-    kRightsOwner = 0x20000000,
-    kRightsConfigLockInForce = 0x40000000,
-    kRightsMachineLockInForce = 0x80000000,
+  kRightsAll = 0x0000007F,
+  kRightsNone = 0x00000200,
+  kRightsLockConfig = 0x00004000,
+  kRightsLockMachine = 0x00008000,
+  kRightsExport = 0x10000000,
+  kRightsOwner = 0x20000000,
+  kRightsConfigLockInForce = 0x40000000,
+  kRightsMachineLockInForce = 0x80000000,
 };
 // The caller's rights on a file with label e (nullptr: no label, every right). The records
 // that name the caller are its own record when there is one, else those of its groups, else
@@ -134,10 +135,10 @@ enum : std::uint32_t {
 // (0x0200) in any of them, or no record at all, gives no access. Override mode gives the
 // administrator class every right. Lock bits of any record lock the file; this machine and
 // configuration are the ones in force, so bits 31..30 repeat them.
-std::uint32_t RightsValue(const LabelEntry *e, const Caller &c, bool overrideMode);
+std::uint32_t RightsValue(const LabelEntry* e, const Caller& c, bool overrideMode);
 
 // The owner of a label (nullopt: administrator-owned).
-bool CallerOwns(const LabelEntry &e, const Caller &c);
+bool CallerOwns(const LabelEntry& e, const Caller& c);
 
 // KsvSetAppliedRules: checks the label given (word 0 its length) against the file's label
 // (old, nullptr when none) and the caller; out gets the bytes to store. Statuses: 3 damaged,
@@ -145,26 +146,26 @@ bool CallerOwns(const LabelEntry &e, const Caller &c);
 // write any label. Others must be logged on and may label an unlabelled file (becoming its
 // owner, without privileged rights) or change the user rights of a file they own, keeping its
 // capabilities area and privileged rights.
-std::uint8_t CheckAppliedRules(const LabelEntry *old, const Caller &c, const std::uint8_t *in,
-                               std::uint16_t maxLength, Bytes &out);
+std::uint8_t CheckAppliedRules(const LabelEntry* old, const Caller& c, const std::uint8_t* in,
+                               std::uint16_t maxLength, Bytes& out);
 
 // KsvSetFileMode, KsvSetFileLabel, KsvUnprotect: the owner or the administrator class (4).
-std::uint8_t MayChangeProtection(const LabelEntry &e, const Caller &c);
+std::uint8_t MayChangeProtection(const LabelEntry& e, const Caller& c);
 
 // Deleting a file through the kernel (KsvQuery 3): a file without label, or the administrator
 // class, the owner, or a caller whose rights value holds write (0x0002) and not no-access.
-bool MayDelete(const LabelEntry *e, const Caller &c, bool overrideMode);
+bool MayDelete(const LabelEntry* e, const Caller& c, bool overrideMode);
 
 // Stable text of the rule sets and of one label (ksvctl dump).
-std::string DumpRules(const RuleStore &r);
-std::string DumpLabel(const LabelEntry &e);
+std::string DumpRules(const RuleStore& r);
+std::string DumpLabel(const LabelEntry& e);
 
 // Full path upper-cased (ASCII).
-std::string UpperKey(const std::string &path);
+std::string UpperKey(const std::string& path);
 
 // A file name as a plain DOS name, before it is made a full path: "/" becomes "\", and the
 // prefixes "\\?\" and "\\.\" (also "\??\") before a drive letter are dropped, "\\?\UNC\" becomes
 // "\\". Other device names are left as they are.
-std::string PlainDosName(const std::string &path);
+std::string PlainDosName(const std::string& path);
 
 }  // namespace kstore

@@ -13,503 +13,639 @@ namespace {
 
 // Item ids of store.ksv (see kernel/README.md).
 enum : std::uint16_t {
-    kItemFlags = 1,
-    kItemLimits = 2,
-    kItemConfigId = 3,
-    kItemPlexa = 4,
-    kItemSession = 5,
-    kItemTokenPort = 6,
-    kItemHotKeys = 7,
-    kItemOverride = 8,
-    kItemToken = 9,
-    kItemChanges = 10,
-    kItemRecordBase = 0x100,  // + read code: a configuration record, raw
+  kItemFlags = 1,
+  kItemLimits = 2,
+  kItemConfigId = 3,
+  kItemPlexa = 4,
+  kItemSession = 5,
+  kItemTokenPort = 6,
+  kItemHotKeys = 7,
+  kItemOverride = 8,
+  kItemToken = 9,
+  kItemChanges = 10,
+  kItemRecordBase = 0x100,  // + read code: a configuration record, raw
 };
 
-Bytes Record(const KernelState &s, std::uint16_t code) {
-    auto it = s.records.find(code);
-    Bytes b(QueryRecordSize(code), 0);
-    if (it != s.records.end()) std::memcpy(b.data(), it->second.data(), std::min(b.size(), it->second.size()));
-    return b;
+Bytes Record(const KernelState& s, std::uint16_t code) {
+  auto it = s.records.find(code);
+  Bytes b(QueryRecordSize(code), 0);
+  if (it != s.records.end())
+    std::memcpy(b.data(), it->second.data(), std::min(b.size(), it->second.size()));
+  return b;
 }
 
-std::string Hex(const std::uint8_t *p, std::size_t n) {
-    std::string s;
-    char buf[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof buf, "%02X", p[i]);
-        if (i) s += ' ';
-        s += buf;
-    }
-    return s;
+std::string Hex(const std::uint8_t* p, std::size_t n) {
+  std::string s;
+  char buf[4];
+  for (std::size_t i = 0; i < n; ++i) {
+    std::snprintf(buf, sizeof buf, "%02X", p[i]);
+    if (i) s += ' ';
+    s += buf;
+  }
+  return s;
 }
 
 }  // namespace
 
 std::size_t QueryRecordSize(std::uint16_t code) {
-    switch (code) {
-    case 26: return kConfigInfoSize;
-    case 28: return kSessionSize;
-    case 19: return kPlexaInfoSize;
-    case 31: return kKsvDataSize;
-    case 25: case 12: return kLogonParamsSize;
-    case 23: case 36: return kCustomNamesSize;
-    case 27: case 32: return kAuditControlSize;
-    case 52: case 53: return kAuditProfileSize;
-    case 62: case 63: return kAuditCascadeSize;
-    case 54: case 55: return kSessCtrlSize;
-    case 58: case 59: return kAuthDevSize;
-    case 48: return kTokenPortSize;
-    case 40: case 41: return kHotKeysSize;
-    case 46: case 47: return kTokenSize;
-    case 34: return kOverrideSize;
-    default: return 0;
-    }
+  switch (code) {
+    case 26:
+      return kConfigInfoSize;
+    case 28:
+      return kSessionSize;
+    case 19:
+      return kPlexaInfoSize;
+    case 31:
+      return kKsvDataSize;
+    case 25:
+    case 12:
+      return kLogonParamsSize;
+    case 23:
+    case 36:
+      return kCustomNamesSize;
+    case 27:
+    case 32:
+      return kAuditControlSize;
+    case 52:
+    case 53:
+      return kAuditProfileSize;
+    case 62:
+    case 63:
+      return kAuditCascadeSize;
+    case 54:
+    case 55:
+      return kSessCtrlSize;
+    case 58:
+    case 59:
+      return kAuthDevSize;
+    case 48:
+      return kTokenPortSize;
+    case 40:
+    case 41:
+      return kHotKeysSize;
+    case 46:
+    case 47:
+      return kTokenSize;
+    case 34:
+      return kOverrideSize;
+    default:
+      return 0;
+  }
 }
 
 std::uint16_t ReadCodeOfWrite(std::uint16_t code) {
-    switch (code) {
-    case 12: return 25;
-    case 36: return 23;
-    case 32: return 27;
-    case 53: return 52;
-    case 63: return 62;
-    case 55: return 54;
-    case 59: return 58;
-    default: return 0;
-    }
+  switch (code) {
+    case 12:
+      return 25;
+    case 36:
+      return 23;
+    case 32:
+      return 27;
+    case 53:
+      return 52;
+    case 63:
+      return 62;
+    case 55:
+      return 54;
+    case 59:
+      return 58;
+    default:
+      return 0;
+  }
 }
 
-Bytes EncodeState(const KernelState &s) {
-    std::vector<Item> items;
-    auto add = [&](std::uint16_t id, Writer &&w) { items.push_back({id, w.take()}); };
-    { Writer w; w.U8(s.absent); w.U8(s.configured); w.U8(s.loggedOn); w.U8(s.endPending); add(kItemFlags, std::move(w)); }
-    { Writer w; w.U16(s.slotCount); w.U8(s.loggable); w.U8(s.groupsPerUser); w.U16(s.maxRuleSet); w.U16(s.labelSize); add(kItemLimits, std::move(w)); }
-    { Writer w; w.Text(s.configId); add(kItemConfigId, std::move(w)); }
-    { Writer w; std::uint8_t b[kPlexaInfoSize]; EncodePlexaInfo(s.plexa, b); w.Raw(b, sizeof b); add(kItemPlexa, std::move(w)); }
-    {
-        Writer w;
-        w.U8(s.sessionSlot);
-        w.U16(static_cast<std::uint16_t>(s.byte19Override < 0 ? 0xFFFF : s.byte19Override));
+Bytes EncodeState(const KernelState& s) {
+  std::vector<Item> items;
+  auto add = [&](std::uint16_t id, Writer&& w) { items.push_back({id, w.take()}); };
+  {
+    Writer w;
+    w.U8(s.absent);
+    w.U8(s.configured);
+    w.U8(s.loggedOn);
+    w.U8(s.endPending);
+    add(kItemFlags, std::move(w));
+  }
+  {
+    Writer w;
+    w.U16(s.slotCount);
+    w.U8(s.loggable);
+    w.U8(s.groupsPerUser);
+    w.U16(s.maxRuleSet);
+    w.U16(s.labelSize);
+    add(kItemLimits, std::move(w));
+  }
+  {
+    Writer w;
+    w.Text(s.configId);
+    add(kItemConfigId, std::move(w));
+  }
+  {
+    Writer w;
+    std::uint8_t b[kPlexaInfoSize];
+    EncodePlexaInfo(s.plexa, b);
+    w.Raw(b, sizeof b);
+    add(kItemPlexa, std::move(w));
+  }
+  {
+    Writer w;
+    w.U8(s.sessionSlot);
+    w.U16(static_cast<std::uint16_t>(s.byte19Override < 0 ? 0xFFFF : s.byte19Override));
+    std::uint8_t t[kKernelTimeSize];
+    EncodeKernelTime(s.logonTime, t);
+    w.Raw(t, sizeof t);
+    add(kItemSession, std::move(w));
+  }
+  {
+    Writer w;
+    w.U16(static_cast<std::uint16_t>(s.tokenPort));
+    add(kItemTokenPort, std::move(w));
+  }
+  {
+    Writer w;
+    w.Raw(s.hotKeys.data(), s.hotKeys.size());
+    add(kItemHotKeys, std::move(w));
+  }
+  {
+    Writer w;
+    w.U8(s.overrideMode);
+    add(kItemOverride, std::move(w));
+  }
+  {
+    Writer w;
+    w.U8(s.tokenInserted);
+    w.Raw(s.token.data(), s.token.size());
+    add(kItemToken, std::move(w));
+  }
+  {
+    Writer w;
+    w.U32(s.changes);
+    add(kItemChanges, std::move(w));
+  }
+  for (const auto& r : s.records)
+    items.push_back({static_cast<std::uint16_t>(kItemRecordBase + r.first), r.second});
+  return EncodeContainer(StoreKind::State, items);
+}
+
+DecodeError DecodeState(const Bytes& file, KernelState& out, CopyLayout* layout) {
+  std::vector<Item> items;
+  DecodeError e = DecodeContainer(file, StoreKind::State, items, layout);
+  if (e != DecodeError::None) return e;
+  KernelState s;
+  for (const Item& it : items) {
+    Reader r(it.data);
+    switch (it.id) {
+      case kItemFlags:
+        s.absent = r.U8();
+        s.configured = r.U8();
+        s.loggedOn = r.U8();
+        s.endPending = r.U8();
+        break;
+      case kItemLimits:
+        s.slotCount = r.U16();
+        s.loggable = r.U8();
+        s.groupsPerUser = r.U8();
+        s.maxRuleSet = r.U16();
+        s.labelSize = r.U16();
+        break;
+      case kItemConfigId:
+        s.configId = r.Text();
+        break;
+      case kItemPlexa: {
+        std::uint8_t b[kPlexaInfoSize];
+        r.Raw(b, sizeof b);
+        s.plexa = DecodePlexaInfo(b);
+        break;
+      }
+      case kItemSession: {
+        s.sessionSlot = r.U8();
+        std::uint16_t o = r.U16();
+        s.byte19Override = o == 0xFFFF ? -1 : (o & 0xFF);
         std::uint8_t t[kKernelTimeSize];
-        EncodeKernelTime(s.logonTime, t);
-        w.Raw(t, sizeof t);
-        add(kItemSession, std::move(w));
-    }
-    { Writer w; w.U16(static_cast<std::uint16_t>(s.tokenPort)); add(kItemTokenPort, std::move(w)); }
-    { Writer w; w.Raw(s.hotKeys.data(), s.hotKeys.size()); add(kItemHotKeys, std::move(w)); }
-    { Writer w; w.U8(s.overrideMode); add(kItemOverride, std::move(w)); }
-    { Writer w; w.U8(s.tokenInserted); w.Raw(s.token.data(), s.token.size()); add(kItemToken, std::move(w)); }
-    { Writer w; w.U32(s.changes); add(kItemChanges, std::move(w)); }
-    for (const auto &r : s.records) items.push_back({static_cast<std::uint16_t>(kItemRecordBase + r.first), r.second});
-    return EncodeContainer(StoreKind::State, items);
-}
-
-DecodeError DecodeState(const Bytes &file, KernelState &out, CopyLayout *layout) {
-    std::vector<Item> items;
-    DecodeError e = DecodeContainer(file, StoreKind::State, items, layout);
-    if (e != DecodeError::None) return e;
-    KernelState s;
-    for (const Item &it : items) {
-        Reader r(it.data);
-        switch (it.id) {
-        case kItemFlags: s.absent = r.U8(); s.configured = r.U8(); s.loggedOn = r.U8(); s.endPending = r.U8(); break;
-        case kItemLimits: s.slotCount = r.U16(); s.loggable = r.U8(); s.groupsPerUser = r.U8(); s.maxRuleSet = r.U16(); s.labelSize = r.U16(); break;
-        case kItemConfigId: s.configId = r.Text(); break;
-        case kItemPlexa: { std::uint8_t b[kPlexaInfoSize]; r.Raw(b, sizeof b); s.plexa = DecodePlexaInfo(b); break; }
-        case kItemSession: {
-            s.sessionSlot = r.U8();
-            std::uint16_t o = r.U16();
-            s.byte19Override = o == 0xFFFF ? -1 : (o & 0xFF);
-            std::uint8_t t[kKernelTimeSize];
-            r.Raw(t, sizeof t);
-            s.logonTime = DecodeKernelTime(t);
-            break;
+        r.Raw(t, sizeof t);
+        s.logonTime = DecodeKernelTime(t);
+        break;
+      }
+      case kItemTokenPort:
+        s.tokenPort = static_cast<std::int16_t>(r.U16());
+        break;
+      case kItemHotKeys:
+        r.Raw(s.hotKeys.data(), s.hotKeys.size());
+        break;
+      case kItemOverride:
+        s.overrideMode = r.U8();
+        break;
+      case kItemToken:
+        s.tokenInserted = r.U8();
+        r.Raw(s.token.data(), s.token.size());
+        break;
+      case kItemChanges:
+        s.changes = r.U32();
+        break;
+      default:
+        if (it.id > kItemRecordBase && it.id < kItemRecordBase + 0x100) {
+          std::uint16_t code = static_cast<std::uint16_t>(it.id - kItemRecordBase);
+          if (QueryRecordSize(code) != it.data.size()) return DecodeError::Damaged;
+          s.records[code] = it.data;
         }
-        case kItemTokenPort: s.tokenPort = static_cast<std::int16_t>(r.U16()); break;
-        case kItemHotKeys: r.Raw(s.hotKeys.data(), s.hotKeys.size()); break;
-        case kItemOverride: s.overrideMode = r.U8(); break;
-        case kItemToken: s.tokenInserted = r.U8(); r.Raw(s.token.data(), s.token.size()); break;
-        case kItemChanges: s.changes = r.U32(); break;
-        default:
-            if (it.id > kItemRecordBase && it.id < kItemRecordBase + 0x100) {
-                std::uint16_t code = static_cast<std::uint16_t>(it.id - kItemRecordBase);
-                if (QueryRecordSize(code) != it.data.size()) return DecodeError::Damaged;
-                s.records[code] = it.data;
-            }
-            break;  // unknown items of a later minor revision are skipped
-        }
-        if (!r.ok()) return DecodeError::Damaged;
+        break;  // unknown items of a later minor revision are skipped
     }
-    if (s.groupsPerUser > kGroupRecordMax / 4 || s.slotCount == 0 || s.slotCount > 2000 ||
-        s.loggable > s.slotCount)
-        return DecodeError::Damaged;
-    out = std::move(s);
-    return DecodeError::None;
+    if (!r.ok()) return DecodeError::Damaged;
+  }
+  if (s.groupsPerUser > kGroupRecordMax / 4 || s.slotCount == 0 || s.slotCount > 2000 ||
+      s.loggable > s.slotCount)
+    return DecodeError::Damaged;
+  out = std::move(s);
+  return DecodeError::None;
 }
 
-Bytes EncodeSlots(const SlotTable &t) {
-    std::vector<Item> items;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const Slot &sl = t[i];
-        Writer w;
-        w.Raw(sl.user.data(), sl.user.size());
-        w.Raw(sl.groups.data(), sl.groups.size());
-        w.U8(sl.hasPassword);
-        w.Raw(sl.salt.data(), sl.salt.size());
-        w.Raw(sl.hash.data(), sl.hash.size());
-        items.push_back({static_cast<std::uint16_t>(i), w.take()});
-    }
-    return EncodeContainer(StoreKind::Slots, items);
+Bytes EncodeSlots(const SlotTable& t) {
+  std::vector<Item> items;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Slot& sl = t[i];
+    Writer w;
+    w.Raw(sl.user.data(), sl.user.size());
+    w.Raw(sl.groups.data(), sl.groups.size());
+    w.U8(sl.hasPassword);
+    w.Raw(sl.salt.data(), sl.salt.size());
+    w.Raw(sl.hash.data(), sl.hash.size());
+    items.push_back({static_cast<std::uint16_t>(i), w.take()});
+  }
+  return EncodeContainer(StoreKind::Slots, items);
 }
 
-DecodeError DecodeSlots(const Bytes &file, SlotTable &out, CopyLayout *layout) {
-    std::vector<Item> items;
-    DecodeError e = DecodeContainer(file, StoreKind::Slots, items, layout);
-    if (e != DecodeError::None) return e;
-    SlotTable t(items.size());
-    for (const Item &it : items) {
-        if (it.id >= t.size()) return DecodeError::Damaged;
-        Reader r(it.data);
-        Slot &sl = t[it.id];
-        r.Raw(sl.user.data(), sl.user.size());
-        r.Raw(sl.groups.data(), sl.groups.size());
-        sl.hasPassword = r.U8();
-        r.Raw(sl.salt.data(), sl.salt.size());
-        r.Raw(sl.hash.data(), sl.hash.size());
-        if (!r.ok()) return DecodeError::Damaged;
-    }
-    out = std::move(t);
-    return DecodeError::None;
+DecodeError DecodeSlots(const Bytes& file, SlotTable& out, CopyLayout* layout) {
+  std::vector<Item> items;
+  DecodeError e = DecodeContainer(file, StoreKind::Slots, items, layout);
+  if (e != DecodeError::None) return e;
+  SlotTable t(items.size());
+  for (const Item& it : items) {
+    if (it.id >= t.size()) return DecodeError::Damaged;
+    Reader r(it.data);
+    Slot& sl = t[it.id];
+    r.Raw(sl.user.data(), sl.user.size());
+    r.Raw(sl.groups.data(), sl.groups.size());
+    sl.hasPassword = r.U8();
+    r.Raw(sl.salt.data(), sl.salt.size());
+    r.Raw(sl.hash.data(), sl.hash.size());
+    if (!r.ok()) return DecodeError::Damaged;
+  }
+  out = std::move(t);
+  return DecodeError::None;
 }
 
-std::uint8_t SessionByte19(const KernelState &s, const SlotTable &t) {
-    if (s.byte19Override >= 0) return static_cast<std::uint8_t>(s.byte19Override);
-    if (!s.loggedOn || s.sessionSlot >= t.size()) return 0;
-    return static_cast<std::uint8_t>(t[s.sessionSlot].userClass() << 4);
+std::uint8_t SessionByte19(const KernelState& s, const SlotTable& t) {
+  if (s.byte19Override >= 0) return static_cast<std::uint8_t>(s.byte19Override);
+  if (!s.loggedOn || s.sessionSlot >= t.size()) return 0;
+  return static_cast<std::uint8_t>(t[s.sessionSlot].userClass() << 4);
 }
 
-bool IsAdminClass(const KernelState &s, const SlotTable &t) { return (SessionByte19(s, t) >> 4) >= 3; }
+bool IsAdminClass(const KernelState& s, const SlotTable& t) {
+  return (SessionByte19(s, t) >> 4) >= 3;
+}
 
 // Configuration changes are for the administrator class, or for anyone while no configuration
 // is active (the first configuration of a machine).
-static bool MayConfigure(const KernelState &s, const SlotTable &t) { return !s.configured || IsAdminClass(s, t); }
+static bool MayConfigure(const KernelState& s, const SlotTable& t) {
+  return !s.configured || IsAdminClass(s, t);
+}
 
-std::uint8_t QueryRead(const KernelState &s, const SlotTable &t, std::uint16_t code,
-                       std::uint16_t sub, std::uint8_t *out) {
-    switch (code) {
-    case 26: EncodeConfigInfo({s.configId, s.configured}, out); return 0;
+std::uint8_t QueryRead(const KernelState& s, const SlotTable& t, std::uint16_t code,
+                       std::uint16_t sub, std::uint8_t* out) {
+  switch (code) {
+    case 26:
+      EncodeConfigInfo({s.configId, s.configured}, out);
+      return 0;
     case 28: {
-        SessionInfo si;
-        if (s.loggedOn && s.sessionSlot < t.size()) {
-            si.pid = t[s.sessionSlot].pid();
-            si.loggedOn = true;
-            si.slot = s.sessionSlot;
-            si.userClass = t[s.sessionSlot].userClass();
-            EncodeKernelTime(s.logonTime, si.logonTime.data());
-        } else {
-            // Nobody logged on: the session is the guest's, whose slot has no PID.
-            si.slot = 64;
-        }
-        si.byte19 = SessionByte19(s, t);
-        EncodeSession(si, out);
-        return 0;
+      SessionInfo si;
+      if (s.loggedOn && s.sessionSlot < t.size()) {
+        si.pid = t[s.sessionSlot].pid();
+        si.loggedOn = true;
+        si.slot = s.sessionSlot;
+        si.userClass = t[s.sessionSlot].userClass();
+        EncodeKernelTime(s.logonTime, si.logonTime.data());
+      } else {
+        // Nobody logged on: the session is the guest's, whose slot has no PID.
+        si.slot = 64;
+      }
+      si.byte19 = SessionByte19(s, t);
+      EncodeSession(si, out);
+      return 0;
     }
-    case 19: EncodePlexaInfo(s.plexa, out); return 0;
+    case 19:
+      EncodePlexaInfo(s.plexa, out);
+      return 0;
     case 31:
-        std::memset(out, 0, kKsvDataSize);
-        Put16(out, 0x0100);
-        Put16(out + 2, kStoreVersion);
-        Put16(out + 4, s.slotCount);
-        Put16(out + 6, s.loggable);
-        return 0;
-    case 25: case 23: case 27: case 52: case 62: case 54: case 58: {
-        Bytes b = Record(s, code);
-        std::memcpy(out, b.data(), b.size());
-        return 0;
+      std::memset(out, 0, kKsvDataSize);
+      Put16(out, 0x0100);
+      Put16(out + 2, kStoreVersion);
+      Put16(out + 4, s.slotCount);
+      Put16(out + 6, s.loggable);
+      return 0;
+    case 25:
+    case 23:
+    case 27:
+    case 52:
+    case 62:
+    case 54:
+    case 58: {
+      Bytes b = Record(s, code);
+      std::memcpy(out, b.data(), b.size());
+      return 0;
     }
     case 48:
-        if (sub != 0) return 6;
-        Put16(out, static_cast<std::uint16_t>(s.tokenPort));
-        return 0;
-    case 40: std::memcpy(out, s.hotKeys.data(), kHotKeysSize); return 0;
+      if (sub != 0) return 6;
+      Put16(out, static_cast<std::uint16_t>(s.tokenPort));
+      return 0;
+    case 40:
+      std::memcpy(out, s.hotKeys.data(), kHotKeysSize);
+      return 0;
     case 47:
-        if (!s.tokenInserted) return 33;
-        std::memcpy(out, s.token.data(), kTokenSize);
-        return 0;
-    default: return 1;
-    }
+      if (!s.tokenInserted) return 33;
+      std::memcpy(out, s.token.data(), kTokenSize);
+      return 0;
+    default:
+      return 1;
+  }
 }
 
-std::uint8_t QueryWrite(KernelState &s, const SlotTable &t, std::uint16_t code,
-                        std::uint16_t sub, const std::uint8_t *in) {
-    if (std::uint16_t rc = ReadCodeOfWrite(code)) {
-        if (!MayConfigure(s, t)) return 4;
-        s.records[rc] = Bytes(in, in + QueryRecordSize(code));
-        return 0;
-    }
-    switch (code) {
+std::uint8_t QueryWrite(KernelState& s, const SlotTable& t, std::uint16_t code, std::uint16_t sub,
+                        const std::uint8_t* in) {
+  if (std::uint16_t rc = ReadCodeOfWrite(code)) {
+    if (!MayConfigure(s, t)) return 4;
+    s.records[rc] = Bytes(in, in + QueryRecordSize(code));
+    return 0;
+  }
+  switch (code) {
     case 48: {
-        if (sub != 1) return sub == 0 ? 3 : 6;
-        if (!MayConfigure(s, t)) return 4;
-        std::int16_t v = static_cast<std::int16_t>(Get16(in));
-        if (v > -3 || v < -6) return 3;
-        s.tokenPort = v;
-        return 0;
+      if (sub != 1) return sub == 0 ? 3 : 6;
+      if (!MayConfigure(s, t)) return 4;
+      std::int16_t v = static_cast<std::int16_t>(Get16(in));
+      if (v > -3 || v < -6) return 3;
+      s.tokenPort = v;
+      return 0;
     }
     case 41:
-        if (in[4] > 7 || in[3] != 0) return 3;
-        if (s.configured && !s.loggedOn) return 4;
-        std::memcpy(s.hotKeys.data(), in, kHotKeysSize);
-        return 0;
+      if (in[4] > 7 || in[3] != 0) return 3;
+      if (s.configured && !s.loggedOn) return 4;
+      std::memcpy(s.hotKeys.data(), in, kHotKeysSize);
+      return 0;
     case 46:
-        if (!MayConfigure(s, t)) return 4;
-        if (!s.tokenInserted) return 33;
-        std::memcpy(s.token.data(), in, kTokenSize);
-        return 0;
+      if (!MayConfigure(s, t)) return 4;
+      if (!s.tokenInserted) return 33;
+      std::memcpy(s.token.data(), in, kTokenSize);
+      return 0;
     case 34: {
-        std::uint16_t v = Get16(in);
-        if (v > 1) return 3;
-        if (!IsAdminClass(s, t)) return 4;
-        s.overrideMode = v == 1;
-        return 0;
+      std::uint16_t v = Get16(in);
+      if (v > 1) return 3;
+      if (!IsAdminClass(s, t)) return 4;
+      s.overrideMode = v == 1;
+      return 0;
     }
-    default: return 1;
+    default:
+      return 1;
+  }
+}
+
+std::vector<RosterEntry> Roster(const SlotTable& t) {
+  std::vector<RosterEntry> r;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Slot& sl = t[i];
+    if (!sl.inUse() || sl.pid().empty()) continue;
+    RosterEntry e;
+    e.pid = sl.pid();
+    e.flags = sl.user[kUserFlagsOffset];
+    e.userClass = sl.user[kUserClassOffset];
+    e.uuid = sl.uuid();
+    e.slot = static_cast<std::uint16_t>(i);
+    r.push_back(e);
+  }
+  RosterEntry all;
+  all.pid = "ALL";
+  all.flags = kUserFlagInUse;
+  all.uuid = kUuidAll;
+  all.slot = 0xFFFF;
+  r.push_back(all);
+  return r;
+}
+
+std::uint16_t RosterSize(const KernelState& s) {
+  return static_cast<std::uint16_t>(s.slotCount + 1);
+}
+
+std::uint8_t SetUserRecord(const KernelState& s, SlotTable& t, std::uint16_t slot,
+                           const std::uint8_t* rec) {
+  if (slot >= t.size()) return 3;
+  if (!MayConfigure(s, t)) return 4;
+  // Only the security officer (or the first configuration) rewrites the security officer.
+  if (slot == 0 && s.configured && !(s.loggedOn && s.sessionSlot == 0)) return 4;
+  std::memcpy(t[slot].user.data(), rec, kUserRecordSize);
+  t[slot].user[kUserFlagsOffset] &= static_cast<std::uint8_t>(~kUserFlagModified);
+  if (!t[slot].inUse()) t[slot] = Slot{};
+  return 0;
+}
+
+std::uint8_t SetGroupRecord(const KernelState& s, SlotTable& t, std::uint16_t slot,
+                            const std::uint8_t* rec) {
+  if (slot >= t.size()) return 3;
+  if (!MayConfigure(s, t)) return 4;
+  if (slot == 0 && s.configured && !(s.loggedOn && s.sessionSlot == 0)) return 4;
+  std::size_t n = 4u * s.groupsPerUser;
+  t[slot].groups.fill(0);
+  std::memcpy(t[slot].groups.data(), rec, n);
+  return 0;
+}
+
+std::uint8_t FindUserSlot(const KernelState& s, const SlotTable& t, const std::string& pid,
+                          std::uint16_t& slot) {
+  if (!s.configured || pid.empty()) return 3;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].inUse() && t[i].pid() == pid) {
+      slot = static_cast<std::uint16_t>(i);
+      return 0;
     }
+  }
+  return 3;
 }
 
-std::vector<RosterEntry> Roster(const SlotTable &t) {
-    std::vector<RosterEntry> r;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const Slot &sl = t[i];
-        if (!sl.inUse() || sl.pid().empty()) continue;
-        RosterEntry e;
-        e.pid = sl.pid();
-        e.flags = sl.user[kUserFlagsOffset];
-        e.userClass = sl.user[kUserClassOffset];
-        e.uuid = sl.uuid();
-        e.slot = static_cast<std::uint16_t>(i);
-        r.push_back(e);
+void MakeEmpty(KernelState& s, SlotTable& t) {
+  s = KernelState{};
+  s.plexa.productType = 4;
+  s.plexa.options = "";
+  s.plexa.installId = "QSP-00001";
+  s.plexa.productName = "Quandrel Security Product";
+  t.assign(s.slotCount, Slot{});
+  // The guest always stands at slot 64.
+  Slot& g = t[64];
+  PutText(g.user.data() + kUserSidOffset, kUserSidSize, "Guest User");
+  g.user[kUserClassOffset] = 1;
+  g.user[kUserFlagsOffset] = kUserFlagInUse;
+}
+
+static void PutUser(SlotTable& t, std::uint16_t slot, const char* pid, const char* sid,
+                    std::uint8_t cls, std::uint8_t flags, std::uint32_t uuid) {
+  Slot& sl = t[slot];
+  sl = Slot{};
+  PutText(sl.user.data() + kUserPidOffset, kUserPidSize, pid);
+  PutText(sl.user.data() + kUserSidOffset, kUserSidSize, sid);
+  sl.user[kUserClassOffset] = cls;
+  sl.user[kUserFlagsOffset] = flags;
+  Put32(sl.user.data() + kUserUuidOffset, uuid);
+}
+
+static void AddGroup(Slot& sl, std::uint32_t uuid) {
+  // descending order, zero entries at the end
+  std::vector<std::uint32_t> g;
+  for (std::size_t i = 0; i < sl.groups.size(); i += 4)
+    if (std::uint32_t v = Get32(sl.groups.data() + i)) g.push_back(v);
+  g.push_back(uuid);
+  std::sort(g.rbegin(), g.rend());
+  sl.groups.fill(0);
+  for (std::size_t i = 0; i < g.size() && i < sl.groups.size() / 4; ++i)
+    Put32(sl.groups.data() + 4 * i, g[i]);
+}
+
+void MakeDemo(KernelState& s, SlotTable& t, const std::string& dir) {
+  MakeEmpty(s, t);
+  // The logs go beside the store when their names fit the records, else to C:\.
+  std::string auditDir = dir.size() + 12 <= 41 ? dir : std::string("C:");
+  s.configured = true;
+  s.configId = "DEMO-CONFIG";
+  const std::uint8_t logon = kUserFlagInUse | kUserFlagLogon;
+  PutUser(t, 0, "SECOFF", "Security Officer", 4, logon, 1);
+  PutUser(t, 1, "SYSADM", "System Administrator", 3, logon, 100);
+  PutUser(t, 2, "OPERATOR", "Night Operator", 3, logon, 101);
+  PutUser(t, 3, "ALICE", "Alice Archer", 2, logon, 200);
+  PutUser(t, 4, "BOB", "Bob Baker", 2, logon, 201);
+  PutUser(t, 5, "CAROL", "Carol Cooper", 2, logon, 202);
+  t[64].user[kUserFlagsOffset] |= kUserFlagLogon;
+  PutUser(t, 65, "ARCHIVE", "Archive Account", 2, kUserFlagInUse, 300);
+  PutUser(t, 66, "STAFF", "", 2, kUserFlagInUse, 0x40000000u | 10);
+  PutUser(t, 67, "FINANCE", "", 2, kUserFlagInUse, 0x40000000u | 11);
+  AddGroup(t[1], 0x40000000u | 10);
+  AddGroup(t[3], 0x40000000u | 10);
+  AddGroup(t[4], 0x40000000u | 10);
+  AddGroup(t[5], 0x40000000u | 10);
+  AddGroup(t[5], 0x40000000u | 11);
+
+  Bytes lp(kLogonParamsSize, 0);
+  PutText(lp.data(), 17, s.configId);
+  lp[17] = 15;  // auto lock minutes
+  lp[18] = 15;
+  Put16(lp.data() + 20, 90);
+  Put16(lp.data() + 22, 0);
+  Put16(lp.data() + 24, 0x0001);  // no token needed
+  lp[26] = 6;
+  s.records[25] = lp;
+  s.records[23] = Bytes(kCustomNamesSize, 0);
+  Bytes ac(kAuditControlSize, 0);
+  ac[0] = 0x01;
+  ac[1] = 0x01;
+  PutText(ac.data() + 2, 42, auditDir + "\\AUDIT.LOG");
+  s.records[27] = ac;
+  Bytes ap(kAuditProfileSize, 0);
+  ap[0] = 0x7F;
+  ap[2] = 0x21;
+  s.records[52] = ap;
+  Bytes cas(kAuditCascadeSize, 0);
+  PutText(cas.data(), 66, auditDir + "\\CASCADE.LOG");
+  s.records[62] = cas;
+  s.records[54] = Bytes(kSessCtrlSize, 0);
+  Bytes auth(kAuthDevSize, 0);
+  Put16(auth.data(), 2);
+  Put16(auth.data() + 2, 2);
+  s.records[58] = auth;
+  s.hotKeys = {29, 56, 38, 0, 7};  // Ctrl+Alt+L
+}
+
+std::uint8_t Logon(KernelState& s, const SlotTable& t, const std::string& pid,
+                   const KernelTime& now) {
+  if (!s.configured) return 3;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Slot& sl = t[i];
+    if (sl.inUse() && sl.logonEnabled() && !pid.empty() && sl.pid() == pid &&
+        (sl.uuid() >> 30) == 0) {
+      s.loggedOn = true;
+      s.sessionSlot = static_cast<std::uint8_t>(i);
+      s.logonTime = now;
+      s.endPending = false;
+      return 0;
     }
-    RosterEntry all;
-    all.pid = "ALL";
-    all.flags = kUserFlagInUse;
-    all.uuid = kUuidAll;
-    all.slot = 0xFFFF;
-    r.push_back(all);
-    return r;
+  }
+  return 3;
 }
 
-std::uint16_t RosterSize(const KernelState &s) { return static_cast<std::uint16_t>(s.slotCount + 1); }
-
-std::uint8_t SetUserRecord(const KernelState &s, SlotTable &t, std::uint16_t slot, const std::uint8_t *rec) {
-    if (slot >= t.size()) return 3;
-    if (!MayConfigure(s, t)) return 4;
-    // Only the security officer (or the first configuration) rewrites the security officer.
-    if (slot == 0 && s.configured && !(s.loggedOn && s.sessionSlot == 0)) return 4;
-    std::memcpy(t[slot].user.data(), rec, kUserRecordSize);
-    t[slot].user[kUserFlagsOffset] &= static_cast<std::uint8_t>(~kUserFlagModified);
-    if (!t[slot].inUse()) t[slot] = Slot{};
-    return 0;
+void Logoff(KernelState& s) {
+  s.loggedOn = false;
+  s.sessionSlot = 0;
+  s.endPending = false;
 }
 
-std::uint8_t SetGroupRecord(const KernelState &s, SlotTable &t, std::uint16_t slot, const std::uint8_t *rec) {
-    if (slot >= t.size()) return 3;
-    if (!MayConfigure(s, t)) return 4;
-    if (slot == 0 && s.configured && !(s.loggedOn && s.sessionSlot == 0)) return 4;
-    std::size_t n = 4u * s.groupsPerUser;
-    t[slot].groups.fill(0);
-    std::memcpy(t[slot].groups.data(), rec, n);
-    return 0;
+std::string DumpRecord(std::uint16_t code, const std::uint8_t* p, std::size_t n) {
+  char head[32];
+  std::snprintf(head, sizeof head, "record %u:", code);
+  if (code == 46 || code == 47) return std::string(head) + " (token contents masked)";
+  return std::string(head) + " " + Hex(p, n);
 }
 
-std::uint8_t FindUserSlot(const KernelState &s, const SlotTable &t, const std::string &pid, std::uint16_t &slot) {
-    if (!s.configured || pid.empty()) return 3;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i].inUse() && t[i].pid() == pid) {
-            slot = static_cast<std::uint16_t>(i);
-            return 0;
-        }
+std::string DumpState(const KernelState& s, const SlotTable& t) {
+  std::string o;
+  char buf[256];
+  auto line = [&](const char* fmt, auto... a) {
+    std::snprintf(buf, sizeof buf, fmt, a...);
+    o += buf;
+    o += '\n';
+  };
+  line("format: %u", kStoreVersion);
+  line("present: %s", s.absent ? "no" : "yes");
+  line("configured: %s", s.configured ? "yes" : "no");
+  line("config-id: %s", s.configId.c_str());
+  line("slots: %u", s.slotCount);
+  line("loggable: %u", s.loggable);
+  line("groups-per-user: %u", s.groupsPerUser);
+  line("max-rule-set: %u", s.maxRuleSet);
+  line("label-size: %u", s.labelSize);
+  line("product-type: %u", s.plexa.productType);
+  line("product-options: %s", s.plexa.options.c_str());
+  line("install-id: %s", s.plexa.installId.c_str());
+  line("product-name: %s", s.plexa.productName.c_str());
+  if (s.loggedOn && s.sessionSlot < t.size())
+    line("session: %s slot %u", t[s.sessionSlot].pid().c_str(), s.sessionSlot);
+  else
+    line("session: none");
+  line("session-byte19: 0x%02X%s", SessionByte19(s, t), s.byte19Override >= 0 ? " (set)" : "");
+  line("end-pending: %s", s.endPending ? "yes" : "no");
+  line("token-port: %d", s.tokenPort);
+  line("token: %s", s.tokenInserted ? "inserted (contents masked)" : "none");
+  line("hot-keys: %u %u %u mask %u", s.hotKeys[0], s.hotKeys[1], s.hotKeys[2], s.hotKeys[4]);
+  line("override: %s", s.overrideMode ? "on" : "off");
+  for (const auto& r : s.records) o += DumpRecord(r.first, r.second.data(), r.second.size()) + "\n";
+  return o;
+}
+
+std::string DumpSlots(const KernelState& s, const SlotTable& t) {
+  std::string o;
+  char buf[512];
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Slot& sl = t[i];
+    if (!sl.inUse()) continue;
+    std::string groups;
+    for (std::size_t g = 0; g < 4u * s.groupsPerUser; g += 4) {
+      std::uint32_t v = Get32(sl.groups.data() + g);
+      if (!v) continue;
+      std::snprintf(buf, sizeof buf, "%s0x%08X", groups.empty() ? "" : ",", v);
+      groups += buf;
     }
-    return 3;
-}
-
-void MakeEmpty(KernelState &s, SlotTable &t) {
-    s = KernelState{};
-    s.plexa.productType = 4;
-    s.plexa.options = "";
-    s.plexa.installId = "QSP-00001";
-    s.plexa.productName = "Quandrel Security Product";
-    t.assign(s.slotCount, Slot{});
-    // The guest always stands at slot 64.
-    Slot &g = t[64];
-    PutText(g.user.data() + kUserSidOffset, kUserSidSize, "Guest User");
-    g.user[kUserClassOffset] = 1;
-    g.user[kUserFlagsOffset] = kUserFlagInUse;
-}
-
-static void PutUser(SlotTable &t, std::uint16_t slot, const char *pid, const char *sid, std::uint8_t cls,
-                    std::uint8_t flags, std::uint32_t uuid) {
-    Slot &sl = t[slot];
-    sl = Slot{};
-    PutText(sl.user.data() + kUserPidOffset, kUserPidSize, pid);
-    PutText(sl.user.data() + kUserSidOffset, kUserSidSize, sid);
-    sl.user[kUserClassOffset] = cls;
-    sl.user[kUserFlagsOffset] = flags;
-    Put32(sl.user.data() + kUserUuidOffset, uuid);
-}
-
-static void AddGroup(Slot &sl, std::uint32_t uuid) {
-    // descending order, zero entries at the end
-    std::vector<std::uint32_t> g;
-    for (std::size_t i = 0; i < sl.groups.size(); i += 4)
-        if (std::uint32_t v = Get32(sl.groups.data() + i)) g.push_back(v);
-    g.push_back(uuid);
-    std::sort(g.rbegin(), g.rend());
-    sl.groups.fill(0);
-    for (std::size_t i = 0; i < g.size() && i < sl.groups.size() / 4; ++i) Put32(sl.groups.data() + 4 * i, g[i]);
-}
-
-void MakeDemo(KernelState &s, SlotTable &t, const std::string &dir) {
-    MakeEmpty(s, t);
-    // The logs go beside the store when their names fit the records, else to C:\.
-    std::string auditDir = dir.size() + 12 <= 41 ? dir : std::string("C:");
-    s.configured = true;
-    s.configId = "DEMO-CONFIG";
-    const std::uint8_t logon = kUserFlagInUse | kUserFlagLogon;
-    PutUser(t, 0, "SECOFF", "Security Officer", 4, logon, 1);
-    PutUser(t, 1, "SYSADM", "System Administrator", 3, logon, 100);
-    PutUser(t, 2, "OPERATOR", "Night Operator", 3, logon, 101);
-    PutUser(t, 3, "ALICE", "Alice Archer", 2, logon, 200);
-    PutUser(t, 4, "BOB", "Bob Baker", 2, logon, 201);
-    PutUser(t, 5, "CAROL", "Carol Cooper", 2, logon, 202);
-    t[64].user[kUserFlagsOffset] |= kUserFlagLogon;
-    PutUser(t, 65, "ARCHIVE", "Archive Account", 2, kUserFlagInUse, 300);
-    PutUser(t, 66, "STAFF", "", 2, kUserFlagInUse, 0x40000000u | 10);
-    PutUser(t, 67, "FINANCE", "", 2, kUserFlagInUse, 0x40000000u | 11);
-    AddGroup(t[1], 0x40000000u | 10);
-    AddGroup(t[3], 0x40000000u | 10);
-    AddGroup(t[4], 0x40000000u | 10);
-    AddGroup(t[5], 0x40000000u | 10);
-    AddGroup(t[5], 0x40000000u | 11);
-
-    Bytes lp(kLogonParamsSize, 0);
-    PutText(lp.data(), 17, s.configId);
-    lp[17] = 15;      // auto lock minutes
-    lp[18] = 15;
-    Put16(lp.data() + 20, 90);
-    Put16(lp.data() + 22, 0);
-    Put16(lp.data() + 24, 0x0001);  // no token needed
-    lp[26] = 6;
-    s.records[25] = lp;
-    s.records[23] = Bytes(kCustomNamesSize, 0);
-    Bytes ac(kAuditControlSize, 0);
-    ac[0] = 0x01;
-    ac[1] = 0x01;
-    PutText(ac.data() + 2, 42, auditDir + "\\AUDIT.LOG");
-    s.records[27] = ac;
-    Bytes ap(kAuditProfileSize, 0);
-    ap[0] = 0x7F;
-    ap[2] = 0x21;
-    s.records[52] = ap;
-    Bytes cas(kAuditCascadeSize, 0);
-    PutText(cas.data(), 66, auditDir + "\\CASCADE.LOG");
-    s.records[62] = cas;
-    s.records[54] = Bytes(kSessCtrlSize, 0);
-    Bytes auth(kAuthDevSize, 0);
-    Put16(auth.data(), 2);
-    Put16(auth.data() + 2, 2);
-    s.records[58] = auth;
-    s.hotKeys = {29, 56, 38, 0, 7};  // Ctrl+Alt+L
-}
-
-std::uint8_t Logon(KernelState &s, const SlotTable &t, const std::string &pid, const KernelTime &now) {
-    if (!s.configured) return 3;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const Slot &sl = t[i];
-        if (sl.inUse() && sl.logonEnabled() && !pid.empty() && sl.pid() == pid &&
-            (sl.uuid() >> 30) == 0) {
-            s.loggedOn = true;
-            s.sessionSlot = static_cast<std::uint8_t>(i);
-            s.logonTime = now;
-            s.endPending = false;
-            return 0;
-        }
-    }
-    return 3;
-}
-
-void Logoff(KernelState &s) {
-    s.loggedOn = false;
-    s.sessionSlot = 0;
-    s.endPending = false;
-}
-
-std::string DumpRecord(std::uint16_t code, const std::uint8_t *p, std::size_t n) {
-    char head[32];
-    std::snprintf(head, sizeof head, "record %u:", code);
-    if (code == 46 || code == 47) return std::string(head) + " (token contents masked)";
-    return std::string(head) + " " + Hex(p, n);
-}
-
-std::string DumpState(const KernelState &s, const SlotTable &t) {
-    std::string o;
-    char buf[256];
-    auto line = [&](const char *fmt, auto... a) {
-        std::snprintf(buf, sizeof buf, fmt, a...);
-        o += buf;
-        o += '\n';
-    };
-    line("format: %u", kStoreVersion);
-    line("present: %s", s.absent ? "no" : "yes");
-    line("configured: %s", s.configured ? "yes" : "no");
-    line("config-id: %s", s.configId.c_str());
-    line("slots: %u", s.slotCount);
-    line("loggable: %u", s.loggable);
-    line("groups-per-user: %u", s.groupsPerUser);
-    line("max-rule-set: %u", s.maxRuleSet);
-    line("label-size: %u", s.labelSize);
-    line("product-type: %u", s.plexa.productType);
-    line("product-options: %s", s.plexa.options.c_str());
-    line("install-id: %s", s.plexa.installId.c_str());
-    line("product-name: %s", s.plexa.productName.c_str());
-    if (s.loggedOn && s.sessionSlot < t.size())
-        line("session: %s slot %u", t[s.sessionSlot].pid().c_str(), s.sessionSlot);
-    else
-        line("session: none");
-    line("session-byte19: 0x%02X%s", SessionByte19(s, t), s.byte19Override >= 0 ? " (set)" : "");
-    line("end-pending: %s", s.endPending ? "yes" : "no");
-    line("token-port: %d", s.tokenPort);
-    line("token: %s", s.tokenInserted ? "inserted (contents masked)" : "none");
-    line("hot-keys: %u %u %u mask %u", s.hotKeys[0], s.hotKeys[1], s.hotKeys[2], s.hotKeys[4]);
-    line("override: %s", s.overrideMode ? "on" : "off");
-    for (const auto &r : s.records) o += DumpRecord(r.first, r.second.data(), r.second.size()) + "\n";
-    return o;
-}
-
-std::string DumpSlots(const KernelState &s, const SlotTable &t) {
-    std::string o;
-    char buf[512];
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const Slot &sl = t[i];
-        if (!sl.inUse()) continue;
-        std::string groups;
-        for (std::size_t g = 0; g < 4u * s.groupsPerUser; g += 4) {
-            std::uint32_t v = Get32(sl.groups.data() + g);
-            if (!v) continue;
-            std::snprintf(buf, sizeof buf, "%s0x%08X", groups.empty() ? "" : ",", v);
-            groups += buf;
-        }
-        std::snprintf(buf, sizeof buf,
-                      "slot %u: pid=%s sid=\"%s\" class=%u flags=0x%02X uuid=0x%08X groups=%s password=%s",
-                      static_cast<unsigned>(i), sl.pid().c_str(),
-                      GetText(sl.user.data() + kUserSidOffset, kUserSidSize).c_str(), sl.userClass(),
-                      sl.user[kUserFlagsOffset], sl.uuid(), groups.empty() ? "-" : groups.c_str(),
-                      sl.hasPassword ? "set" : "none");
-        o += buf;
-        o += '\n';
-    }
-    return o;
+    std::snprintf(
+        buf, sizeof buf,
+        "slot %u: pid=%s sid=\"%s\" class=%u flags=0x%02X uuid=0x%08X groups=%s password=%s",
+        static_cast<unsigned>(i), sl.pid().c_str(),
+        GetText(sl.user.data() + kUserSidOffset, kUserSidSize).c_str(), sl.userClass(),
+        sl.user[kUserFlagsOffset], sl.uuid(), groups.empty() ? "-" : groups.c_str(),
+        sl.hasPassword ? "set" : "none");
+    o += buf;
+    o += '\n';
+  }
+  return o;
 }
 
 }  // namespace kstore

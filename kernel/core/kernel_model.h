@@ -18,53 +18,55 @@ namespace kstore {
 // One slot of the configuration: User Record, Group Id Record, and the access password
 // (kept only as a salted hash).
 struct Slot {
-    std::array<std::uint8_t, ksvlayout::kUserRecordSize> user{};
-    std::array<std::uint8_t, ksvlayout::kGroupRecordMax> groups{};
-    bool hasPassword = false;
-    std::array<std::uint8_t, 16> salt{};
-    std::array<std::uint8_t, 32> hash{};
+  std::array<std::uint8_t, ksvlayout::kUserRecordSize> user{};
+  std::array<std::uint8_t, ksvlayout::kGroupRecordMax> groups{};
+  bool hasPassword = false;
+  std::array<std::uint8_t, 16> salt{};
+  std::array<std::uint8_t, 32> hash{};
 
-    bool inUse() const { return user[ksvlayout::kUserFlagsOffset] & ksvlayout::kUserFlagInUse; }
-    bool logonEnabled() const { return user[ksvlayout::kUserFlagsOffset] & ksvlayout::kUserFlagLogon; }
-    std::string pid() const { return ksvlayout::GetText(user.data(), ksvlayout::kUserPidSize); }
-    std::uint32_t uuid() const { return ksvlayout::Get32(user.data() + ksvlayout::kUserUuidOffset); }
-    std::uint8_t userClass() const { return user[ksvlayout::kUserClassOffset] & 0x07; }
+  bool inUse() const { return user[ksvlayout::kUserFlagsOffset] & ksvlayout::kUserFlagInUse; }
+  bool logonEnabled() const {
+    return user[ksvlayout::kUserFlagsOffset] & ksvlayout::kUserFlagLogon;
+  }
+  std::string pid() const { return ksvlayout::GetText(user.data(), ksvlayout::kUserPidSize); }
+  std::uint32_t uuid() const { return ksvlayout::Get32(user.data() + ksvlayout::kUserUuidOffset); }
+  std::uint8_t userClass() const { return user[ksvlayout::kUserClassOffset] & 0x07; }
 };
 
 struct KernelState {
-    bool absent = false;            // kernel marked absent: KsvPresent 0, calls give status 2
-    bool configured = false;        // an active configuration exists
-    std::string configId;
-    std::uint16_t slotCount = 128;  // N
-    std::uint8_t loggable = 66;     // L
-    std::uint8_t groupsPerUser = 32;
-    std::uint16_t maxRuleSet = 4096;
-    std::uint16_t labelSize = 2048;
-    ksvlayout::PlexaInfo plexa;
-    // session
-    bool loggedOn = false;
-    std::uint8_t sessionSlot = 0;
-    int byte19Override = -1;        // -1: privilege class from the user's class code
-    ksvlayout::KernelTime logonTime;
-    bool endPending = false;        // KsvQuery 0 sub 1 seen, not yet abandoned
-    // devices and switches
-    std::int16_t tokenPort = -3;
-    std::array<std::uint8_t, ksvlayout::kHotKeysSize> hotKeys{};
-    bool overrideMode = false;
-    bool tokenInserted = false;
-    std::array<std::uint8_t, ksvlayout::kTokenSize> token{};   // secret: never dumped
-    // configuration records by their read code (25, 23, 27, 52, 62, 54, 58)
-    std::map<std::uint16_t, Bytes> records;
-    std::uint32_t changes = 0;      // counts every saved change
+  bool absent = false;      // kernel marked absent: KsvPresent 0, calls give status 2
+  bool configured = false;  // an active configuration exists
+  std::string configId;
+  std::uint16_t slotCount = 128;  // N
+  std::uint8_t loggable = 66;     // L
+  std::uint8_t groupsPerUser = 32;
+  std::uint16_t maxRuleSet = 4096;
+  std::uint16_t labelSize = 2048;
+  ksvlayout::PlexaInfo plexa;
+  // session
+  bool loggedOn = false;
+  std::uint8_t sessionSlot = 0;
+  int byte19Override = -1;  // -1: privilege class from the user's class code
+  ksvlayout::KernelTime logonTime;
+  bool endPending = false;  // KsvQuery 0 sub 1 seen, not yet abandoned
+  // devices and switches
+  std::int16_t tokenPort = -3;
+  std::array<std::uint8_t, ksvlayout::kHotKeysSize> hotKeys{};
+  bool overrideMode = false;
+  bool tokenInserted = false;
+  std::array<std::uint8_t, ksvlayout::kTokenSize> token{};  // secret: never dumped
+  // configuration records by their read code (25, 23, 27, 52, 62, 54, 58)
+  std::map<std::uint16_t, Bytes> records;
+  std::uint32_t changes = 0;  // counts every saved change
 };
 
 using SlotTable = std::vector<Slot>;
 
 // Store items of the state file (store.ksv) and the slot file (slots.ksv).
-Bytes EncodeState(const KernelState &s);
-DecodeError DecodeState(const Bytes &file, KernelState &s, CopyLayout *layout = nullptr);
-Bytes EncodeSlots(const SlotTable &t);
-DecodeError DecodeSlots(const Bytes &file, SlotTable &t, CopyLayout *layout = nullptr);
+Bytes EncodeState(const KernelState& s);
+DecodeError DecodeState(const Bytes& file, KernelState& s, CopyLayout* layout = nullptr);
+Bytes EncodeSlots(const SlotTable& t);
+DecodeError DecodeSlots(const Bytes& file, SlotTable& t, CopyLayout* layout = nullptr);
 
 // Size of the record of a KsvQuery code, 0 when the code has no record (or takes none).
 std::size_t QueryRecordSize(std::uint16_t code);
@@ -72,44 +74,44 @@ std::size_t QueryRecordSize(std::uint16_t code);
 std::uint16_t ReadCodeOfWrite(std::uint16_t code);
 
 // Privilege class of the session (high nibble of SessionRecord byte 19), 0 for no session.
-std::uint8_t SessionByte19(const KernelState &s, const SlotTable &t);
-bool IsAdminClass(const KernelState &s, const SlotTable &t);  // privilege class >= 3
+std::uint8_t SessionByte19(const KernelState& s, const SlotTable& t);
+bool IsAdminClass(const KernelState& s, const SlotTable& t);  // privilege class >= 3
 
 // KsvQuery for reading: fills out (QueryRecordSize(code) bytes). Returns the kernel status.
-std::uint8_t QueryRead(const KernelState &s, const SlotTable &t, std::uint16_t code,
-                       std::uint16_t sub, std::uint8_t *out);
+std::uint8_t QueryRead(const KernelState& s, const SlotTable& t, std::uint16_t code,
+                       std::uint16_t sub, std::uint8_t* out);
 // KsvQuery for writing record codes (12, 36, 32, 53, 63, 55, 59, 48/1, 41, 46, 34, 0).
-std::uint8_t QueryWrite(KernelState &s, const SlotTable &t, std::uint16_t code,
-                        std::uint16_t sub, const std::uint8_t *in);
+std::uint8_t QueryWrite(KernelState& s, const SlotTable& t, std::uint16_t code, std::uint16_t sub,
+                        const std::uint8_t* in);
 
 // Roster (KsvReadRoster): in-use slots with a PID, in slot order, then "ALL".
-std::vector<ksvlayout::RosterEntry> Roster(const SlotTable &t);
-std::uint16_t RosterSize(const KernelState &s);   // N + 1
+std::vector<ksvlayout::RosterEntry> Roster(const SlotTable& t);
+std::uint16_t RosterSize(const KernelState& s);  // N + 1
 
 // Slot writes (KsvSetUser, KsvSetUserGroupRecord): status after the privilege checks.
-std::uint8_t SetUserRecord(const KernelState &s, SlotTable &t, std::uint16_t slot,
-                           const std::uint8_t *rec36);
-std::uint8_t SetGroupRecord(const KernelState &s, SlotTable &t, std::uint16_t slot,
-                            const std::uint8_t *rec);
+std::uint8_t SetUserRecord(const KernelState& s, SlotTable& t, std::uint16_t slot,
+                           const std::uint8_t* rec36);
+std::uint8_t SetGroupRecord(const KernelState& s, SlotTable& t, std::uint16_t slot,
+                            const std::uint8_t* rec);
 // Slot of a PID among the in-use slots of the active configuration (status 3 when none).
-std::uint8_t FindUserSlot(const KernelState &s, const SlotTable &t, const std::string &pid,
-                          std::uint16_t &slot);
+std::uint8_t FindUserSlot(const KernelState& s, const SlotTable& t, const std::string& pid,
+                          std::uint16_t& slot);
 
 // New empty store (no active configuration) and the demo configuration.
-void MakeEmpty(KernelState &s, SlotTable &t);
+void MakeEmpty(KernelState& s, SlotTable& t);
 // The demo: security officer SECOFF, administrators SYSADM and OPERATOR, users ALICE, BOB and
 // CAROL, non-loggable ARCHIVE, groups STAFF and FINANCE; SYSADM logged on. auditDir is the
 // directory of the demo's audit logs (Windows form, no trailing backslash).
-void MakeDemo(KernelState &s, SlotTable &t, const std::string &auditDir);
+void MakeDemo(KernelState& s, SlotTable& t, const std::string& auditDir);
 
 // Logs the user of PID on (status 3 when not loggable) or off.
-std::uint8_t Logon(KernelState &s, const SlotTable &t, const std::string &pid,
-                   const ksvlayout::KernelTime &now);
-void Logoff(KernelState &s);
+std::uint8_t Logon(KernelState& s, const SlotTable& t, const std::string& pid,
+                   const ksvlayout::KernelTime& now);
+void Logoff(KernelState& s);
 
 // Stable text dumps for ksvctl and tests; secrets are masked.
-std::string DumpState(const KernelState &s, const SlotTable &t);
-std::string DumpSlots(const KernelState &s, const SlotTable &t);
-std::string DumpRecord(std::uint16_t code, const std::uint8_t *p, std::size_t n);
+std::string DumpState(const KernelState& s, const SlotTable& t);
+std::string DumpSlots(const KernelState& s, const SlotTable& t);
+std::string DumpRecord(std::uint16_t code, const std::uint8_t* p, std::size_t n);
 
 }  // namespace kstore

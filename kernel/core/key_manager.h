@@ -6,12 +6,12 @@
 // keeps no state between calls and an abandoned exchange costs nothing.
 //
 // Exchange area (little-endian words):
-//   0   16-bit  44, size of the request block            28  8 bytes  DES output, written by the caller
-//   2   16-bit  request flags; bit 0x20: new key at 12    36  16-bit   1068, size of the area
-//   4   byte    step counter (0 on the first call)        38  32-bit   the caller's address of the area
-//   5   byte    bit 0x01: the key stream is complete      42  16-bit   0xFFFF
-//   6   16-bit  1           8  16-bit  0x400F           44  1024 bytes: the key stream
-//   10  16-bit  4           12 8 bytes the DES key to use   20  8 bytes: the block to encrypt
+//   0   16-bit  44, size of the request block            28  8 bytes  DES output, written by the
+//   caller 2   16-bit  request flags; bit 0x20: new key at 12    36  16-bit   1068, size of the
+//   area 4   byte    step counter (0 on the first call)        38  32-bit   the caller's address of
+//   the area 5   byte    bit 0x01: the key stream is complete      42  16-bit   0xFFFF 6   16-bit
+//   1           8  16-bit  0x400F           44  1024 bytes: the key stream 10  16-bit  4 12 8 bytes
+//   the DES key to use   20  8 bytes: the block to encrypt
 //
 // Steps (K1 and K2 as the caller put them at 12 and 20; E(k, x) is DES encryption):
 //   step 0    key K1 announced, block K2                 -> caller leaves S = E(K1, K2)

@@ -15,277 +15,284 @@ constexpr std::uint8_t kOpSet = 1;
 constexpr std::uint8_t kOpDrop = 2;
 constexpr std::size_t kRecordHead = 8;  // length and checksum
 
-std::uint32_t RecordCrc(const std::uint8_t *record, std::uint32_t n) {
-    return Crc32(Crc32(0, record, 4), record + kRecordHead, n);
+std::uint32_t RecordCrc(const std::uint8_t* record, std::uint32_t n) {
+  return Crc32(Crc32(0, record, 4), record + kRecordHead, n);
 }
 
-Bytes Record(std::uint8_t op, const std::string &key, const LabelEntry *e) {
-    Writer body;
-    body.U8(op);
-    body.Text(key);
-    if (e) {
-        body.U16(e->flags);
-        body.Raw(e->label);
-    }
-    Bytes b = body.take();
-    Bytes r(kRecordHead + b.size());
-    ksvlayout::Put32(r.data(), static_cast<std::uint32_t>(b.size()));
-    std::memcpy(r.data() + kRecordHead, b.data(), b.size());
-    ksvlayout::Put32(r.data() + 4, RecordCrc(r.data(), static_cast<std::uint32_t>(b.size())));
-    return r;
+Bytes Record(std::uint8_t op, const std::string& key, const LabelEntry* e) {
+  Writer body;
+  body.U8(op);
+  body.Text(key);
+  if (e) {
+    body.U16(e->flags);
+    body.Raw(e->label);
+  }
+  Bytes b = body.take();
+  Bytes r(kRecordHead + b.size());
+  ksvlayout::Put32(r.data(), static_cast<std::uint32_t>(b.size()));
+  std::memcpy(r.data() + kRecordHead, b.data(), b.size());
+  ksvlayout::Put32(r.data() + 4, RecordCrc(r.data(), static_cast<std::uint32_t>(b.size())));
+  return r;
 }
 
 // The key of a whole record: its body begins with the op, then the counted key.
-std::size_t KeyLength(const std::uint8_t *record) { return Get16(record + kRecordHead + 1); }
-const char *KeyText(const std::uint8_t *record) { return reinterpret_cast<const char *>(record + kRecordHead + 3); }
+std::size_t KeyLength(const std::uint8_t* record) { return Get16(record + kRecordHead + 1); }
+const char* KeyText(const std::uint8_t* record) {
+  return reinterpret_cast<const char*>(record + kRecordHead + 3);
+}
 
 // The home slot of a hash: its bits mixed (FNV's low bits follow the last characters, which
 // in names of one directory differ little), then masked.
 std::size_t Home(std::uint64_t hash, std::size_t mask) {
-    hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 33;
-    return static_cast<std::size_t>(hash) & mask;
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  return static_cast<std::size_t>(hash) & mask;
 }
 
-bool AllZero(const std::uint8_t *p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i]) return false;
-    return true;
+bool AllZero(const std::uint8_t* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i]) return false;
+  return true;
 }
 
 }  // namespace
 
 Bytes LabelLogHeader(std::uint64_t id) {
-    Writer w;
-    w.Raw(Bytes{'K', 'S', 'V', 'S'});
-    w.U16(kLabelLogVersion);
-    w.U16(static_cast<std::uint16_t>(StoreKind::Labels));
-    w.U32(static_cast<std::uint32_t>(id));
-    w.U32(static_cast<std::uint32_t>(id >> 32));
-    Bytes h = w.take();
-    Writer tail;
-    tail.U32(Crc32(0, h.data(), h.size()));
-    tail.U32(0);
-    Bytes t = tail.take();
-    h.insert(h.end(), t.begin(), t.end());
-    return h;
+  Writer w;
+  w.Raw(Bytes{'K', 'S', 'V', 'S'});
+  w.U16(kLabelLogVersion);
+  w.U16(static_cast<std::uint16_t>(StoreKind::Labels));
+  w.U32(static_cast<std::uint32_t>(id));
+  w.U32(static_cast<std::uint32_t>(id >> 32));
+  Bytes h = w.take();
+  Writer tail;
+  tail.U32(Crc32(0, h.data(), h.size()));
+  tail.U32(0);
+  Bytes t = tail.take();
+  h.insert(h.end(), t.begin(), t.end());
+  return h;
 }
 
-bool ReadLabelLogHeader(const std::uint8_t *file, std::size_t size, std::uint64_t &id) {
-    if (size < kLabelLogHeaderSize || std::memcmp(file, "KSVS", 4) != 0) return false;
-    if (Get16(file + 4) != kLabelLogVersion || Get16(file + 6) != static_cast<std::uint16_t>(StoreKind::Labels))
-        return false;
-    if (Get32(file + 16) != Crc32(0, file, 16) || Get32(file + 20) != 0) return false;
-    id = Get32(file + 8) | static_cast<std::uint64_t>(Get32(file + 12)) << 32;
-    return true;
+bool ReadLabelLogHeader(const std::uint8_t* file, std::size_t size, std::uint64_t& id) {
+  if (size < kLabelLogHeaderSize || std::memcmp(file, "KSVS", 4) != 0) return false;
+  if (Get16(file + 4) != kLabelLogVersion ||
+      Get16(file + 6) != static_cast<std::uint16_t>(StoreKind::Labels))
+    return false;
+  if (Get32(file + 16) != Crc32(0, file, 16) || Get32(file + 20) != 0) return false;
+  id = Get32(file + 8) | static_cast<std::uint64_t>(Get32(file + 12)) << 32;
+  return true;
 }
 
-Bytes LabelSetRecord(const LabelEntry &e) { return Record(kOpSet, e.key, &e); }
-Bytes LabelDropRecord(const std::string &key) { return Record(kOpDrop, key, nullptr); }
+Bytes LabelSetRecord(const LabelEntry& e) { return Record(kOpSet, e.key, &e); }
+Bytes LabelDropRecord(const std::string& key) { return Record(kOpDrop, key, nullptr); }
 
 void LabelLog::Reset(std::uint64_t id) {
-    id_ = id;
-    body_.clear();
-    table_.assign(64, Slot{});
-    used_ = 0;
-    live_ = 0;
-    damaged_ = false;
+  id_ = id;
+  body_.clear();
+  table_.assign(64, Slot{});
+  used_ = 0;
+  live_ = 0;
+  damaged_ = false;
 }
 
-LabelLog::Scan LabelLog::Append(const std::uint8_t *p, std::size_t size) {
-    if (damaged_) return Scan::Damaged;
-    if (end() + size > kLabelLogMax) return Scan::TornTail;  // the log is full: nothing is taken
-    // The bytes go in at once; whatever is not a whole record is taken off again.
-    const std::size_t base = body_.size();
-    body_.insert(body_.end(), p, p + size);
-    struct Pending {
-        std::uint64_t hash;
-        std::uint32_t at;   // offset in body_ plus one
-        std::uint32_t size;  // of the whole record
-        std::uint16_t keyLen;
-        std::uint8_t op;
-        std::uint8_t bad;
-    };
-    std::vector<Pending> records;
-    std::size_t pos = base;
-    Scan how = Scan::Whole;
-    while (pos < body_.size()) {
-        const std::uint8_t *r = body_.data() + pos;
-        std::size_t left = body_.size() - pos;
-        if (left < kRecordHead) {
-            how = Scan::TornTail;
-            break;
-        }
-        std::uint32_t n = Get32(r);
-        if (n < 4 || n > kLabelRecordMax) {
-            how = AllZero(r, left) ? Scan::TornTail : Scan::Damaged;
-            break;
-        }
-        if (kRecordHead + n > left) {
-            how = Scan::TornTail;
-            break;
-        }
-        const std::uint8_t *b = r + kRecordHead;
-        std::uint8_t op = b[0];
-        std::size_t keyLen = KeyLength(r);
-        bool shape = (op == kOpSet || op == kOpDrop) && keyLen >= 1 && keyLen <= kLabelKeyMax &&
-                     3 + keyLen + (op == kOpSet ? 2 : 0) <= n && (op == kOpSet || 3 + keyLen == n);
-        if (Get32(r + 4) != RecordCrc(r, n) || !shape) {
-            how = Scan::Damaged;
-            break;
-        }
-        bool bad = op == kOpSet && !ValidLabel(b + 5 + keyLen, n - 5 - keyLen);
-        records.push_back({LabelBucketHash(KeyText(r), keyLen), static_cast<std::uint32_t>(pos + 1),
-                           static_cast<std::uint32_t>(kRecordHead + n), static_cast<std::uint16_t>(keyLen), op, static_cast<std::uint8_t>(bad)});
-        pos += kRecordHead + n;
+LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
+  if (damaged_) return Scan::Damaged;
+  if (end() + size > kLabelLogMax) return Scan::TornTail;  // the log is full: nothing is taken
+  // The bytes go in at once; whatever is not a whole record is taken off again.
+  const std::size_t base = body_.size();
+  body_.insert(body_.end(), p, p + size);
+  struct Pending {
+    std::uint64_t hash;
+    std::uint32_t at;    // offset in body_ plus one
+    std::uint32_t size;  // of the whole record
+    std::uint16_t keyLen;
+    std::uint8_t op;
+    std::uint8_t bad;
+  };
+  std::vector<Pending> records;
+  std::size_t pos = base;
+  Scan how = Scan::Whole;
+  while (pos < body_.size()) {
+    const std::uint8_t* r = body_.data() + pos;
+    std::size_t left = body_.size() - pos;
+    if (left < kRecordHead) {
+      how = Scan::TornTail;
+      break;
     }
-    body_.resize(pos);
-    if (how == Scan::Damaged) {
-        damaged_ = true;
-        return how;
+    std::uint32_t n = Get32(r);
+    if (n < 4 || n > kLabelRecordMax) {
+      how = AllZero(r, left) ? Scan::TornTail : Scan::Damaged;
+      break;
     }
-    // Room for every record at once; a long run of records is applied in the order of their
-    // slots (a stable order, so the records of one key keep theirs), so the table is walked
-    // through once instead of being hit at random.
-    Grow(used_ + records.size());
-    std::size_t mask = table_.size() - 1;
-    if (records.size() > 4096) {
-        std::vector<Pending> sorted(records.size());
-        for (unsigned shift = 0; (mask >> shift) != 0; shift += 11) {
-            std::vector<std::size_t> count(2049, 0);
-            for (const Pending &r : records) ++count[((Home(r.hash, mask) >> shift) & 2047) + 1];
-            for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
-            for (const Pending &r : records) sorted[count[(Home(r.hash, mask) >> shift) & 2047]++] = r;
-            records.swap(sorted);
-        }
+    if (kRecordHead + n > left) {
+      how = Scan::TornTail;
+      break;
     }
-    for (const Pending &r : records) {
-        // The key in place (read only when a slot's hash matches).
-        const char *key = KeyText(body_.data() + r.at - 1);
-        if (r.op == kOpSet) {
-            Put(r.hash, key, r.keyLen, r.at, r.size, r.bad != 0);
-        } else {
-            std::size_t slot = FindSlot(r.hash, key, r.keyLen);
-            if (slot != table_.size()) Erase(slot);
-        }
+    const std::uint8_t* b = r + kRecordHead;
+    std::uint8_t op = b[0];
+    std::size_t keyLen = KeyLength(r);
+    bool shape = (op == kOpSet || op == kOpDrop) && keyLen >= 1 && keyLen <= kLabelKeyMax &&
+                 3 + keyLen + (op == kOpSet ? 2 : 0) <= n && (op == kOpSet || 3 + keyLen == n);
+    if (Get32(r + 4) != RecordCrc(r, n) || !shape) {
+      how = Scan::Damaged;
+      break;
     }
+    bool bad = op == kOpSet && !ValidLabel(b + 5 + keyLen, n - 5 - keyLen);
+    records.push_back({LabelBucketHash(KeyText(r), keyLen), static_cast<std::uint32_t>(pos + 1),
+                       static_cast<std::uint32_t>(kRecordHead + n),
+                       static_cast<std::uint16_t>(keyLen), op, static_cast<std::uint8_t>(bad)});
+    pos += kRecordHead + n;
+  }
+  body_.resize(pos);
+  if (how == Scan::Damaged) {
+    damaged_ = true;
     return how;
+  }
+  // Room for every record at once; a long run of records is applied in the order of their
+  // slots (a stable order, so the records of one key keep theirs), so the table is walked
+  // through once instead of being hit at random.
+  Grow(used_ + records.size());
+  std::size_t mask = table_.size() - 1;
+  if (records.size() > 4096) {
+    std::vector<Pending> sorted(records.size());
+    for (unsigned shift = 0; (mask >> shift) != 0; shift += 11) {
+      std::vector<std::size_t> count(2049, 0);
+      for (const Pending& r : records) ++count[((Home(r.hash, mask) >> shift) & 2047) + 1];
+      for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+      for (const Pending& r : records) sorted[count[(Home(r.hash, mask) >> shift) & 2047]++] = r;
+      records.swap(sorted);
+    }
+  }
+  for (const Pending& r : records) {
+    // The key in place (read only when a slot's hash matches).
+    const char* key = KeyText(body_.data() + r.at - 1);
+    if (r.op == kOpSet) {
+      Put(r.hash, key, r.keyLen, r.at, r.size, r.bad != 0);
+    } else {
+      std::size_t slot = FindSlot(r.hash, key, r.keyLen);
+      if (slot != table_.size()) Erase(slot);
+    }
+  }
+  return how;
 }
 
 void LabelLog::Grow(std::size_t labels) {
-    if (table_.empty()) table_.assign(64, Slot{});
-    std::size_t size = table_.size();
-    while (2 * labels > size) size *= 2;
-    if (size == table_.size()) return;
-    std::vector<Slot> old(size);
-    old.swap(table_);
-    std::size_t mask = table_.size() - 1;
-    for (const Slot &s : old) {
-        if (!s.at) continue;
-        std::size_t i = Home(s.hash, mask);
-        while (table_[i].at) i = (i + 1) & mask;
-        table_[i] = s;
-    }
+  if (table_.empty()) table_.assign(64, Slot{});
+  std::size_t size = table_.size();
+  while (2 * labels > size) size *= 2;
+  if (size == table_.size()) return;
+  std::vector<Slot> old(size);
+  old.swap(table_);
+  std::size_t mask = table_.size() - 1;
+  for (const Slot& s : old) {
+    if (!s.at) continue;
+    std::size_t i = Home(s.hash, mask);
+    while (table_[i].at) i = (i + 1) & mask;
+    table_[i] = s;
+  }
 }
 
-std::uint64_t LabelLog::RecordSize(std::uint64_t at) const { return kRecordHead + Get32(body_.data() + at - 1); }
+std::uint64_t LabelLog::RecordSize(std::uint64_t at) const {
+  return kRecordHead + Get32(body_.data() + at - 1);
+}
 
 // The slot of a key, or the free slot that ends the run the key would be in.
-std::size_t LabelLog::Probe(std::uint64_t hash, const char *key, std::size_t keyLen) const {
-    std::size_t mask = table_.size() - 1;
-    for (std::size_t i = Home(hash, mask);; i = (i + 1) & mask) {
-        const Slot &s = table_[i];
-        if (!s.at) return i;
-        if (s.hash != hash) continue;
-        const std::uint8_t *r = body_.data() + s.at - 1;
-        if (KeyLength(r) == keyLen && std::memcmp(KeyText(r), key, keyLen) == 0) return i;
-    }
+std::size_t LabelLog::Probe(std::uint64_t hash, const char* key, std::size_t keyLen) const {
+  std::size_t mask = table_.size() - 1;
+  for (std::size_t i = Home(hash, mask);; i = (i + 1) & mask) {
+    const Slot& s = table_[i];
+    if (!s.at) return i;
+    if (s.hash != hash) continue;
+    const std::uint8_t* r = body_.data() + s.at - 1;
+    if (KeyLength(r) == keyLen && std::memcmp(KeyText(r), key, keyLen) == 0) return i;
+  }
 }
 
-std::size_t LabelLog::FindSlot(std::uint64_t hash, const char *key, std::size_t keyLen) const {
-    std::size_t i = Probe(hash, key, keyLen);
-    return table_[i].at ? i : table_.size();
+std::size_t LabelLog::FindSlot(std::uint64_t hash, const char* key, std::size_t keyLen) const {
+  std::size_t i = Probe(hash, key, keyLen);
+  return table_[i].at ? i : table_.size();
 }
 
 // Sets the record of a key: in place of its earlier one, or in the first free slot of its run.
-void LabelLog::Put(std::uint64_t hash, const char *key, std::size_t keyLen, std::uint32_t at, std::uint32_t size,
-                   bool bad) {
-    Grow(used_ + 1);
-    Slot &s = table_[Probe(hash, key, keyLen)];
-    if (s.at) {
-        live_ -= RecordSize(s.at);
-    } else {
-        s.hash = hash;
-        ++used_;
-    }
-    s.at = at;
-    s.bad = bad ? 1u : 0u;
-    live_ += size;
+void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std::uint32_t at,
+                   std::uint32_t size, bool bad) {
+  Grow(used_ + 1);
+  Slot& s = table_[Probe(hash, key, keyLen)];
+  if (s.at) {
+    live_ -= RecordSize(s.at);
+  } else {
+    s.hash = hash;
+    ++used_;
+  }
+  s.at = at;
+  s.bad = bad ? 1u : 0u;
+  live_ += size;
 }
 
 // Removes a slot; the slots after it in its run move back, so no look-up stops early.
 void LabelLog::Erase(std::size_t slot) {
-    live_ -= RecordSize(table_[slot].at);
-    --used_;
-    std::size_t mask = table_.size() - 1;
-    std::size_t hole = slot;
-    for (std::size_t i = (slot + 1) & mask; table_[i].at; i = (i + 1) & mask) {
-        std::size_t home = Home(table_[i].hash, mask);
-        // The entry at i may fill the hole when its home is not within (hole, i].
-        bool movable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
-        if (movable) {
-            table_[hole] = table_[i];
-            hole = i;
-        }
+  live_ -= RecordSize(table_[slot].at);
+  --used_;
+  std::size_t mask = table_.size() - 1;
+  std::size_t hole = slot;
+  for (std::size_t i = (slot + 1) & mask; table_[i].at; i = (i + 1) & mask) {
+    std::size_t home = Home(table_[i].hash, mask);
+    // The entry at i may fill the hole when its home is not within (hole, i].
+    bool movable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
+    if (movable) {
+      table_[hole] = table_[i];
+      hole = i;
     }
-    table_[hole] = Slot{};
+  }
+  table_[hole] = Slot{};
 }
 
-LabelLog::Found LabelLog::Find(const std::string &key, LabelEntry &out) const {
-    if (damaged_) return Found::Damaged;
-    if (used_ == 0) return Found::None;
-    std::size_t slot = FindSlot(LabelBucketHash(key.data(), key.size()), key.data(), key.size());
-    if (slot == table_.size()) return Found::None;
-    const Slot &s = table_[slot];
-    if (s.bad) return Found::Damaged;
-    const std::uint8_t *r = body_.data() + s.at - 1;
-    std::uint32_t n = Get32(r);
-    const std::uint8_t *b = r + kRecordHead;
-    out.key = key;
-    out.flags = Get16(b + 3 + key.size());
-    out.label.assign(b + 5 + key.size(), b + n);
-    return Found::Label;
+LabelLog::Found LabelLog::Find(const std::string& key, LabelEntry& out) const {
+  if (damaged_) return Found::Damaged;
+  if (used_ == 0) return Found::None;
+  std::size_t slot = FindSlot(LabelBucketHash(key.data(), key.size()), key.data(), key.size());
+  if (slot == table_.size()) return Found::None;
+  const Slot& s = table_[slot];
+  if (s.bad) return Found::Damaged;
+  const std::uint8_t* r = body_.data() + s.at - 1;
+  std::uint32_t n = Get32(r);
+  const std::uint8_t* b = r + kRecordHead;
+  out.key = key;
+  out.flags = Get16(b + 3 + key.size());
+  out.label.assign(b + 5 + key.size(), b + n);
+  return Found::Label;
 }
 
-Bytes LabelLog::Rewritten(std::uint64_t id, const Bytes &last) const {
-    // The key of the record to end with: its earlier label is left out.
-    std::uint64_t skip = 0;
-    bool setLast = false;
-    if (last.size() >= kRecordHead + 3) {
-        std::size_t keyLen = KeyLength(last.data());
-        if (kRecordHead + 3 + keyLen <= last.size()) {
-            const char *key = KeyText(last.data());
-            std::size_t slot = used_ ? FindSlot(LabelBucketHash(key, keyLen), key, keyLen) : table_.size();
-            if (slot != table_.size()) skip = table_[slot].at;
-            setLast = last[kRecordHead] == kOpSet;
-        }
+Bytes LabelLog::Rewritten(std::uint64_t id, const Bytes& last) const {
+  // The key of the record to end with: its earlier label is left out.
+  std::uint64_t skip = 0;
+  bool setLast = false;
+  if (last.size() >= kRecordHead + 3) {
+    std::size_t keyLen = KeyLength(last.data());
+    if (kRecordHead + 3 + keyLen <= last.size()) {
+      const char* key = KeyText(last.data());
+      std::size_t slot =
+          used_ ? FindSlot(LabelBucketHash(key, keyLen), key, keyLen) : table_.size();
+      if (slot != table_.size()) skip = table_[slot].at;
+      setLast = last[kRecordHead] == kOpSet;
     }
-    Bytes out = LabelLogHeader(id);
-    out.reserve(out.size() + live_ + last.size());
-    // In the order of the records, so that the file reads the same way each time.
-    std::vector<std::uint64_t> ats;
-    ats.reserve(used_);
-    for (const Slot &s : table_)
-        if (s.at && s.at != skip) ats.push_back(s.at - 1);
-    std::sort(ats.begin(), ats.end());
-    for (std::uint64_t at : ats) {
-        std::uint64_t n = kRecordHead + Get32(body_.data() + at);
-        out.insert(out.end(), body_.begin() + static_cast<std::ptrdiff_t>(at),
-                   body_.begin() + static_cast<std::ptrdiff_t>(at + n));
-    }
-    if (setLast) out.insert(out.end(), last.begin(), last.end());
-    return out;
+  }
+  Bytes out = LabelLogHeader(id);
+  out.reserve(out.size() + live_ + last.size());
+  // In the order of the records, so that the file reads the same way each time.
+  std::vector<std::uint64_t> ats;
+  ats.reserve(used_);
+  for (const Slot& s : table_)
+    if (s.at && s.at != skip) ats.push_back(s.at - 1);
+  std::sort(ats.begin(), ats.end());
+  for (std::uint64_t at : ats) {
+    std::uint64_t n = kRecordHead + Get32(body_.data() + at);
+    out.insert(out.end(), body_.begin() + static_cast<std::ptrdiff_t>(at),
+               body_.begin() + static_cast<std::ptrdiff_t>(at + n));
+  }
+  if (setLast) out.insert(out.end(), last.begin(), last.end());
+  return out;
 }
 
 }  // namespace kstore

@@ -45,36 +45,36 @@ enum class StoreKind : std::uint16_t { State = 1, Slots = 2, Rules = 3, Labels =
 enum class DecodeError { None, Damaged, WrongKind, NewerVersion };
 
 struct Item {
-    std::uint16_t id = 0;
-    Bytes data;
+  std::uint16_t id = 0;
+  Bytes data;
 };
 
-Bytes EncodeContainer(StoreKind kind, const std::vector<Item> &items);
+Bytes EncodeContainer(StoreKind kind, const std::vector<Item>& items);
 
 // Where the copies of a file are: region 0 for a file that is missing or of version 1.
 struct CopyLayout {
-    std::uint64_t region = 0;
-    std::uint64_t seq[2] = {0, 0};  // 0: no whole copy in that region
+  std::uint64_t region = 0;
+  std::uint64_t seq[2] = {0, 0};  // 0: no whole copy in that region
 };
 
 // Reads a version 1 file or the newest whole copy of a two-copy file; layout (when given)
 // receives where the copies are.
-DecodeError DecodeContainer(const Bytes &file, StoreKind kind, std::vector<Item> &items,
-                            CopyLayout *layout = nullptr);
+DecodeError DecodeContainer(const Bytes& file, StoreKind kind, std::vector<Item>& items,
+                            CopyLayout* layout = nullptr);
 // The layout of a file's bytes (region 0 when it is not a two-copy file with a whole copy).
-CopyLayout LayoutOf(const Bytes &file, StoreKind kind);
+CopyLayout LayoutOf(const Bytes& file, StoreKind kind);
 
 // How to commit a container (the version 1 bytes EncodeContainer gives) over a file of layout
 // old: in place, the bytes of one copy at offset of the existing file (the region that does not
 // hold the newest copy); otherwise the whole new file, written beside and renamed over it (a new
 // file, or one whose regions are too small: the regions get room to grow).
 struct CopyCommit {
-    bool inPlace = false;
-    std::uint64_t offset = 0;
-    Bytes bytes;
-    CopyLayout after;  // the layout once written
+  bool inPlace = false;
+  std::uint64_t offset = 0;
+  Bytes bytes;
+  CopyLayout after;  // the layout once written
 };
-CopyCommit PlanCommit(const CopyLayout &old, const Bytes &container);
+CopyCommit PlanCommit(const CopyLayout& old, const Bytes& container);
 
 // The fields of items are written and read with the byte toolkit (byte_io.h): CRC-32, a writer
 // of little-endian fields and counted texts, and a reader whose error sticks.

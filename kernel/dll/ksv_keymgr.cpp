@@ -12,17 +12,17 @@ using namespace kstore;
 
 extern "C" {
 
-KSVRESULT KSVAPI KsvCallKernel(const uint16_t *request6, void *area) {
-    if (!request6 || !area) return KSV_E_PARAM;
-    if (!IsKeyManagerRequest(request6)) return KSV_E_UNKNOWN_FUNCTION;
-    if (request6[5] != keymgr::kAreaSize) return KSV_E_LENGTH;
-    Transaction tx(false);
-    std::uint8_t st = tx.load();
-    if (st) return st;
-    // Forming or changing the station's keys is an administrator's act once a configuration is
-    // active (the first configuration of a machine is made before anyone can log on).
-    if (tx.state.configured && !IsAdminClass(tx.state, tx.slots)) return KSV_E_PRIVILEGE;
-    return KeyManagerStep(static_cast<std::uint8_t *>(area), request6[5]);
+KSVRESULT KSVAPI KsvCallKernel(const uint16_t* request6, void* area) {
+  if (!request6 || !area) return KSV_E_PARAM;
+  if (!IsKeyManagerRequest(request6)) return KSV_E_UNKNOWN_FUNCTION;
+  if (request6[5] != keymgr::kAreaSize) return KSV_E_LENGTH;
+  Transaction tx(false);
+  std::uint8_t st = tx.load();
+  if (st) return st;
+  // Forming or changing the station's keys is an administrator's act once a configuration is
+  // active (the first configuration of a machine is made before anyone can log on).
+  if (tx.state.configured && !IsAdminClass(tx.state, tx.slots)) return KSV_E_PRIVILEGE;
+  return KeyManagerStep(static_cast<std::uint8_t*>(area), request6[5]);
 }
 
 }  // extern "C"

@@ -27,157 +27,160 @@ std::string g_root;
 bool g_rootRead = false;
 
 std::string ReadStoreRoot() {
-    char buf[1024];
-    DWORD n = GetEnvironmentVariableA("KSVROOT", buf, sizeof buf);
-    std::string root;
-    if (n == 0 || n >= sizeof buf) {
-        root = "C:\\KSV";
-    } else {
-        root.assign(buf, n);
-        if (root[0] == '/') {
-            for (char &c : root)
-                if (c == '/') c = '\\';
-            root = "Z:" + root;
-        }
+  char buf[1024];
+  DWORD n = GetEnvironmentVariableA("KSVROOT", buf, sizeof buf);
+  std::string root;
+  if (n == 0 || n >= sizeof buf) {
+    root = "C:\\KSV";
+  } else {
+    root.assign(buf, n);
+    if (root[0] == '/') {
+      for (char& c : root)
+        if (c == '/') c = '\\';
+      root = "Z:" + root;
     }
-    while (root.size() > 3 && (root.back() == '\\' || root.back() == '/')) root.pop_back();
-    return root;
+  }
+  while (root.size() > 3 && (root.back() == '\\' || root.back() == '/')) root.pop_back();
+  return root;
 }
 
 }  // namespace
 
 std::string StoreRoot() {
-    AcquireSRWLockShared(&g_rootLock);
-    bool known = g_rootRead;
-    std::string root = known ? g_root : std::string();
-    ReleaseSRWLockShared(&g_rootLock);
-    if (known) return root;
-    root = ReadStoreRoot();
-    AcquireSRWLockExclusive(&g_rootLock);
-    g_root = root;
-    g_rootRead = true;
-    ReleaseSRWLockExclusive(&g_rootLock);
-    return root;
+  AcquireSRWLockShared(&g_rootLock);
+  bool known = g_rootRead;
+  std::string root = known ? g_root : std::string();
+  ReleaseSRWLockShared(&g_rootLock);
+  if (known) return root;
+  root = ReadStoreRoot();
+  AcquireSRWLockExclusive(&g_rootLock);
+  g_root = root;
+  g_rootRead = true;
+  ReleaseSRWLockExclusive(&g_rootLock);
+  return root;
 }
 
 void ForgetStoreRoot() {
-    AcquireSRWLockExclusive(&g_rootLock);
-    g_rootRead = false;
-    ReleaseSRWLockExclusive(&g_rootLock);
+  AcquireSRWLockExclusive(&g_rootLock);
+  g_rootRead = false;
+  ReleaseSRWLockExclusive(&g_rootLock);
 }
 
-std::string StorePath(const char *file) { return StoreRoot() + "\\" + file; }
+std::string StorePath(const char* file) { return StoreRoot() + "\\" + file; }
 
 namespace {
 
-std::uint8_t ResolveName(const char *path, std::string &full, std::string &key) {
-    std::string plain = PlainDosName(path);
-    char buf[MAX_PATH];
-    DWORD n = GetFullPathNameA(plain.c_str(), sizeof buf, buf, nullptr);
-    if (n == 0 || n >= 260) return 59;
-    full.assign(buf, n);
-    // Short names hold a '~'; only then is the directory asked for the long names. A name that
-    // does not exist yet keeps its own last part under its directory's long name.
-    if (full.find('~') != std::string::npos) {
-        char lb[MAX_PATH];
-        DWORD m = GetLongPathNameA(full.c_str(), lb, sizeof lb);
-        if (m > 0 && m < 260) {
-            full.assign(lb, m);
-        } else {
-            std::size_t s = full.find_last_of('\\');
-            if (s != std::string::npos && s > 2) {
-                std::string dir = full.substr(0, s);
-                m = GetLongPathNameA(dir.c_str(), lb, sizeof lb);
-                if (m > 0 && m + (full.size() - s) < 260) full = std::string(lb, m) + full.substr(s);
-            }
-        }
+std::uint8_t ResolveName(const char* path, std::string& full, std::string& key) {
+  std::string plain = PlainDosName(path);
+  char buf[MAX_PATH];
+  DWORD n = GetFullPathNameA(plain.c_str(), sizeof buf, buf, nullptr);
+  if (n == 0 || n >= 260) return 59;
+  full.assign(buf, n);
+  // Short names hold a '~'; only then is the directory asked for the long names. A name that
+  // does not exist yet keeps its own last part under its directory's long name.
+  if (full.find('~') != std::string::npos) {
+    char lb[MAX_PATH];
+    DWORD m = GetLongPathNameA(full.c_str(), lb, sizeof lb);
+    if (m > 0 && m < 260) {
+      full.assign(lb, m);
+    } else {
+      std::size_t s = full.find_last_of('\\');
+      if (s != std::string::npos && s > 2) {
+        std::string dir = full.substr(0, s);
+        m = GetLongPathNameA(dir.c_str(), lb, sizeof lb);
+        if (m > 0 && m + (full.size() - s) < 260) full = std::string(lb, m) + full.substr(s);
+      }
     }
-    key = UpperKey(full);
-    return 0;
+  }
+  key = UpperKey(full);
+  return 0;
 }
 
 // The last name resolved by this thread. Programs ask several calls about one file in a row
 // (its label word, then its rights); an absolute name without a '~' resolves by its text
 // alone, so its resolution is kept for the next call.
 struct LastName {
-    std::string path, full, key;
+  std::string path, full, key;
 };
-thread_local LastName *t_last = nullptr;
+thread_local LastName* t_last = nullptr;
 
-bool ResolvesByText(const char *path) {
-    bool absolute = (path[0] && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
-                    ((path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'));
-    return absolute && !std::strchr(path, '~');
+bool ResolvesByText(const char* path) {
+  bool absolute = (path[0] && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+                  ((path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'));
+  return absolute && !std::strchr(path, '~');
 }
 
 }  // namespace
 
-std::uint8_t CanonicalName(const char *path, std::string &full, std::string &key) {
-    if (!path || !*path) return 3;
-    bool memo = ResolvesByText(path);
-    if (memo && t_last && t_last->path == path) {
-        full = t_last->full;
-        key = t_last->key;
-        return 0;
-    }
-    if (std::uint8_t st = ResolveName(path, full, key)) return st;
-    if (memo) {
-        if (!t_last) t_last = new LastName;  // per thread, kept for the thread's life
-        t_last->path = path;
-        t_last->full = full;
-        t_last->key = key;
-    }
+std::uint8_t CanonicalName(const char* path, std::string& full, std::string& key) {
+  if (!path || !*path) return 3;
+  bool memo = ResolvesByText(path);
+  if (memo && t_last && t_last->path == path) {
+    full = t_last->full;
+    key = t_last->key;
     return 0;
+  }
+  if (std::uint8_t st = ResolveName(path, full, key)) return st;
+  if (memo) {
+    if (!t_last) t_last = new LastName;  // per thread, kept for the thread's life
+    t_last->path = path;
+    t_last->full = full;
+    t_last->key = key;
+  }
+  return 0;
 }
 
-unsigned long FileAttributes(const std::string &full) {
-    // The native call, without the Win32 layer's conversions (the name is already full).
-    using Query = LONG(WINAPI *)(void *, void *);
-    static Query query = reinterpret_cast<Query>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryAttributesFile")));
-    bool drive = full.size() >= 3 && full[1] == ':' && full[2] == '\\';
-    bool unc = full.size() > 2 && full[0] == '\\' && full[1] == '\\' && full[2] != '?' && full[2] != '.';
-    if (!query || (!drive && !unc)) return GetFileAttributesA(full.c_str());
-    wchar_t name[MAX_PATH + 16];
-    std::size_t at = 0;
-    for (const wchar_t *p = drive ? L"\\??\\" : L"\\??\\UNC"; *p; ++p) name[at++] = *p;
-    const char *from = full.c_str() + (drive ? 0 : 1);
-    int n = MultiByteToWideChar(CP_ACP, 0, from, -1, name + at, MAX_PATH + 4);
-    if (n <= 1) return GetFileAttributesA(full.c_str());
-    struct {
-        USHORT length, maximum;
-        wchar_t *buffer;
-    } us{static_cast<USHORT>((at + n - 1) * sizeof(wchar_t)), static_cast<USHORT>((at + n) * sizeof(wchar_t)), name};
-    struct {
-        ULONG length;
-        HANDLE root;
-        void *name;
-        ULONG attributes;
-        void *security, *qos;
-    } oa{sizeof oa, nullptr, &us, 0x40 /* OBJ_CASE_INSENSITIVE */, nullptr, nullptr};
-    struct {
-        LARGE_INTEGER created, accessed, written, changed;
-        ULONG attributes;
-    } info{};
-    if (query(&oa, &info) < 0) return INVALID_FILE_ATTRIBUTES;
-    return info.attributes;
+unsigned long FileAttributes(const std::string& full) {
+  // The native call, without the Win32 layer's conversions (the name is already full).
+  using Query = LONG(WINAPI*)(void*, void*);
+  static Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryAttributesFile")));
+  bool drive = full.size() >= 3 && full[1] == ':' && full[2] == '\\';
+  bool unc =
+      full.size() > 2 && full[0] == '\\' && full[1] == '\\' && full[2] != '?' && full[2] != '.';
+  if (!query || (!drive && !unc)) return GetFileAttributesA(full.c_str());
+  wchar_t name[MAX_PATH + 16];
+  std::size_t at = 0;
+  for (const wchar_t* p = drive ? L"\\??\\" : L"\\??\\UNC"; *p; ++p) name[at++] = *p;
+  const char* from = full.c_str() + (drive ? 0 : 1);
+  int n = MultiByteToWideChar(CP_ACP, 0, from, -1, name + at, MAX_PATH + 4);
+  if (n <= 1) return GetFileAttributesA(full.c_str());
+  struct {
+    USHORT length, maximum;
+    wchar_t* buffer;
+  } us{static_cast<USHORT>((at + n - 1) * sizeof(wchar_t)),
+       static_cast<USHORT>((at + n) * sizeof(wchar_t)), name};
+  struct {
+    ULONG length;
+    HANDLE root;
+    void* name;
+    ULONG attributes;
+    void *security, *qos;
+  } oa{sizeof oa, nullptr, &us, 0x40 /* OBJ_CASE_INSENSITIVE */, nullptr, nullptr};
+  struct {
+    LARGE_INTEGER created, accessed, written, changed;
+    ULONG attributes;
+  } info{};
+  if (query(&oa, &info) < 0) return INVALID_FILE_ATTRIBUTES;
+  return info.attributes;
 }
 
-bool ReadWholeFile(const std::string &path, Bytes &out) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (64LL << 20);
-    if (ok) {
-        out.resize(static_cast<std::size_t>(size.QuadPart));
-        DWORD got = 0;
-        ok = out.empty() || (ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr) &&
-                             got == out.size());
-    }
-    CloseHandle(h);
-    if (!ok) SetLastError(ERROR_READ_FAULT);  // there, but not readable
-    return ok;
+bool ReadWholeFile(const std::string& path, Bytes& out) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (64LL << 20);
+  if (ok) {
+    out.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD got = 0;
+    ok = out.empty() || (ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &got, nullptr) &&
+                         got == out.size());
+  }
+  CloseHandle(h);
+  if (!ok) SetLastError(ERROR_READ_FAULT);  // there, but not readable
+  return ok;
 }
 
 // ---- test hooks -------------------------------------------------------------------------------
@@ -187,38 +190,38 @@ namespace {
 // KSV_TEST_CRASH_MIDWRITE: the process dies after writing half of the first file it commits,
 // as a writer killed in the middle of an update would.
 bool CrashMidWrite() {
-    static int on = -1;
-    if (on < 0) {
-        char buf[8];
-        on = GetEnvironmentVariableA("KSV_TEST_CRASH_MIDWRITE", buf, sizeof buf) > 0;
-    }
-    return on;
+  static int on = -1;
+  if (on < 0) {
+    char buf[8];
+    on = GetEnvironmentVariableA("KSV_TEST_CRASH_MIDWRITE", buf, sizeof buf) > 0;
+  }
+  return on;
 }
 
-long g_stopAt = -1;   // KSV_TEST_STOP_AT, 0 when not set; -1 not read yet
+long g_stopAt = -1;  // KSV_TEST_STOP_AT, 0 when not set; -1 not read yet
 long g_points = 0;
 
 bool HookActive() {
-    if (g_stopAt < 0) {
-        char buf[32];
-        g_stopAt = GetEnvironmentVariableA("KSV_TEST_STOP_AT", buf, sizeof buf) ? std::atol(buf) : 0;
-    }
-    return g_stopAt > 0 || CrashMidWrite();
+  if (g_stopAt < 0) {
+    char buf[32];
+    g_stopAt = GetEnvironmentVariableA("KSV_TEST_STOP_AT", buf, sizeof buf) ? std::atol(buf) : 0;
+  }
+  return g_stopAt > 0 || CrashMidWrite();
 }
 
 }  // namespace
 
 void TestPoint() {
-    if (!HookActive() || g_stopAt <= 0 || ++g_points != g_stopAt) return;
-    char name[128];
-    if (GetEnvironmentVariableA("KSV_TEST_STOP_EVENT", name, sizeof name)) {
-        HANDLE e = OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
-        if (e) {
-            SetEvent(e);
-            for (;;) Sleep(INFINITE);
-        }
+  if (!HookActive() || g_stopAt <= 0 || ++g_points != g_stopAt) return;
+  char name[128];
+  if (GetEnvironmentVariableA("KSV_TEST_STOP_EVENT", name, sizeof name)) {
+    HANDLE e = OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
+    if (e) {
+      SetEvent(e);
+      for (;;) Sleep(INFINITE);
     }
-    TerminateProcess(GetCurrentProcess(), 98);
+  }
+  TerminateProcess(GetCurrentProcess(), 98);
 }
 
 // ---- file commits ---------------------------------------------------------------------------
@@ -227,106 +230,111 @@ namespace {
 
 // Writes all of data at offset (the current position when offset is negative); with a test
 // hook active, in two halves with a point between them.
-bool WriteAll(HANDLE h, const Bytes &data, LONGLONG offset) {
-    auto put = [&](std::size_t from, std::size_t n) {
-        if (n == 0) return true;
-        DWORD done = 0;
-        OVERLAPPED ov{};
-        LARGE_INTEGER at;
-        at.QuadPart = offset + static_cast<LONGLONG>(from);
-        ov.Offset = at.LowPart;
-        ov.OffsetHigh = static_cast<DWORD>(at.HighPart);
-        return WriteFile(h, data.data() + from, static_cast<DWORD>(n), &done, offset >= 0 ? &ov : nullptr) &&
-               done == n;
-    };
-    if (!HookActive()) return put(0, data.size());
-    std::size_t half = data.size() / 2;
-    if (!put(0, half)) return false;
-    FlushFileBuffers(h);
-    if (CrashMidWrite()) TerminateProcess(GetCurrentProcess(), 99);
-    TestPoint();
-    return put(half, data.size() - half);
+bool WriteAll(HANDLE h, const Bytes& data, LONGLONG offset) {
+  auto put = [&](std::size_t from, std::size_t n) {
+    if (n == 0) return true;
+    DWORD done = 0;
+    OVERLAPPED ov{};
+    LARGE_INTEGER at;
+    at.QuadPart = offset + static_cast<LONGLONG>(from);
+    ov.Offset = at.LowPart;
+    ov.OffsetHigh = static_cast<DWORD>(at.HighPart);
+    return WriteFile(h, data.data() + from, static_cast<DWORD>(n), &done,
+                     offset >= 0 ? &ov : nullptr) &&
+           done == n;
+  };
+  if (!HookActive()) return put(0, data.size());
+  std::size_t half = data.size() / 2;
+  if (!put(0, half)) return false;
+  FlushFileBuffers(h);
+  if (CrashMidWrite()) TerminateProcess(GetCurrentProcess(), 99);
+  TestPoint();
+  return put(half, data.size() - half);
 }
 
 // Renames an open file (opened with DELETE access) over target.
-bool RenameOpenFile(HANDLE h, const std::string &target) {
-    int n = MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, nullptr, 0);
-    if (n <= 0) return false;
-    std::vector<std::uint8_t> buf(sizeof(FILE_RENAME_INFO) + sizeof(WCHAR) * static_cast<std::size_t>(n));
-    auto *ri = reinterpret_cast<FILE_RENAME_INFO *>(buf.data());
-    ri->ReplaceIfExists = TRUE;
-    ri->RootDirectory = nullptr;
-    MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, ri->FileName, n);
-    ri->FileNameLength = static_cast<DWORD>(sizeof(WCHAR) * static_cast<std::size_t>(n - 1));
-    return SetFileInformationByHandle(h, FileRenameInfo, ri, static_cast<DWORD>(buf.size()));
+bool RenameOpenFile(HANDLE h, const std::string& target) {
+  int n = MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, nullptr, 0);
+  if (n <= 0) return false;
+  std::vector<std::uint8_t> buf(sizeof(FILE_RENAME_INFO) +
+                                sizeof(WCHAR) * static_cast<std::size_t>(n));
+  auto* ri = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
+  ri->ReplaceIfExists = TRUE;
+  ri->RootDirectory = nullptr;
+  MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, ri->FileName, n);
+  ri->FileNameLength = static_cast<DWORD>(sizeof(WCHAR) * static_cast<std::size_t>(n - 1));
+  return SetFileInformationByHandle(h, FileRenameInfo, ri, static_cast<DWORD>(buf.size()));
 }
 
 // Flushes a directory, so that a rename or a deletion in it is on disk.
-bool FlushDirectory(const std::string &dir) {
-    HANDLE d = CreateFileA(dir.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (d == INVALID_HANDLE_VALUE) return false;
-    bool ok = FlushFileBuffers(d);
-    CloseHandle(d);
-    return ok;
+bool FlushDirectory(const std::string& dir) {
+  HANDLE d = CreateFileA(dir.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (d == INVALID_HANDLE_VALUE) return false;
+  bool ok = FlushFileBuffers(d);
+  CloseHandle(d);
+  return ok;
 }
 
-std::string DirectoryOf(const std::string &path) {
-    std::size_t s = path.find_last_of('\\');
-    return s == std::string::npos ? std::string(".") : path.substr(0, s);
+std::string DirectoryOf(const std::string& path) {
+  std::size_t s = path.find_last_of('\\');
+  return s == std::string::npos ? std::string(".") : path.substr(0, s);
 }
 
 }  // namespace
 
-bool WriteFileAtomic(const std::string &path, const Bytes &data) {
-    std::string tmp = path + ".new";
-    HANDLE h = CreateFileA(tmp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    TestPoint();
-    bool ok = WriteAll(h, data, -1);
-    TestPoint();
-    ok = ok && FlushFileBuffers(h);
-    TestPoint();
-    bool renamed = ok && RenameOpenFile(h, path);
-    CloseHandle(h);
-    if (ok && !renamed) ok = MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) {
-        DeleteFileA(tmp.c_str());
-        return false;
-    }
-    TestPoint();
-    FlushDirectory(DirectoryOf(path));
-    TestPoint();
-    return true;
+bool WriteFileAtomic(const std::string& path, const Bytes& data) {
+  std::string tmp = path + ".new";
+  HANDLE h = CreateFileA(tmp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  TestPoint();
+  bool ok = WriteAll(h, data, -1);
+  TestPoint();
+  ok = ok && FlushFileBuffers(h);
+  TestPoint();
+  bool renamed = ok && RenameOpenFile(h, path);
+  CloseHandle(h);
+  if (ok && !renamed)
+    ok = MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) {
+    DeleteFileA(tmp.c_str());
+    return false;
+  }
+  TestPoint();
+  FlushDirectory(DirectoryOf(path));
+  TestPoint();
+  return true;
 }
 
-bool CommitStoreFile(const std::string &path, const Bytes &container, CopyLayout &layout) {
-    CopyCommit c = PlanCommit(layout, container);
-    if (c.inPlace) {
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        // A file that cannot be opened for writing (read-only, gone) is not written.
-        if (h == INVALID_HANDLE_VALUE) return false;
-        LARGE_INTEGER size{};
-        if (GetFileSizeEx(h, &size) &&
-            static_cast<std::uint64_t>(size.QuadPart) == 2 * layout.region) {
-            TestPoint();
-            bool ok = WriteAll(h, c.bytes, static_cast<LONGLONG>(c.offset));
-            TestPoint();
-            ok = ok && FlushFileBuffers(h);
-            CloseHandle(h);
-            if (!ok) return false;
-            TestPoint();
-            layout = c.after;
-            return true;
-        }
-        // Not the file the layout describes (changed behind the kernel's back): a new file.
-        CloseHandle(h);
-        c = PlanCommit(CopyLayout{}, container);
+bool CommitStoreFile(const std::string& path, const Bytes& container, CopyLayout& layout) {
+  CopyCommit c = PlanCommit(layout, container);
+  if (c.inPlace) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A file that cannot be opened for writing (read-only, gone) is not written.
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) == 2 * layout.region) {
+      TestPoint();
+      bool ok = WriteAll(h, c.bytes, static_cast<LONGLONG>(c.offset));
+      TestPoint();
+      ok = ok && FlushFileBuffers(h);
+      CloseHandle(h);
+      if (!ok) return false;
+      TestPoint();
+      layout = c.after;
+      return true;
     }
-    if (!WriteFileAtomic(path, c.bytes)) return false;
-    layout = c.after;
-    return true;
+    // Not the file the layout describes (changed behind the kernel's back): a new file.
+    CloseHandle(h);
+    c = PlanCommit(CopyLayout{}, container);
+  }
+  if (!WriteFileAtomic(path, c.bytes)) return false;
+  layout = c.after;
+  return true;
 }
 
 // ---- the process's copy of the store -----------------------------------------------------------
@@ -337,99 +345,104 @@ enum Part { kStatePart, kSlotsPart, kRulesPart, kLabelsPart, kParts };
 
 // The shared page of a store. Zero when created; counters only ever advance.
 struct SharedPage {
-    volatile LONG64 gen[kParts];
-    volatile LONG64 reserved[4];
+  volatile LONG64 gen[kParts];
+  volatile LONG64 reserved[4];
 };
 
-std::uint64_t Load(volatile LONG64 &v) { return static_cast<std::uint64_t>(__atomic_load_n(&v, __ATOMIC_ACQUIRE)); }
+std::uint64_t Load(volatile LONG64& v) {
+  return static_cast<std::uint64_t>(__atomic_load_n(&v, __ATOMIC_ACQUIRE));
+}
 
 template <typename T>
 struct Snap {
-    T value;
-    CopyLayout layout;
-    std::uint64_t gen = 0;
+  T value;
+  CopyLayout layout;
+  std::uint64_t gen = 0;
 };
 using StateSnap = Snap<KernelState>;
 using SlotsSnap = Snap<SlotTable>;
 using RulesSnap = Snap<RuleStore>;
 
 struct Store {
-    CRITICAL_SECTION cs;
-    Store() { InitializeCriticalSection(&cs); }
-    std::string root;        // as StoreRoot gave it
-    HANDLE section = nullptr;
-    HANDLE mutex = nullptr;
-    SharedPage *page = nullptr;
-    std::shared_ptr<const StateSnap> state;
-    std::shared_ptr<const SlotsSnap> slots;
-    std::shared_ptr<const RulesSnap> rules;
-    // The label log as of labelsGen, when labelsRead; labelsFile: labels.ksv exists (else the
-    // log is empty); labelsBad: it is damaged, or could not be read.
-    LabelLog labelLog;
-    bool labelsRead = false, labelsFile = false, labelsBad = false;
-    std::uint64_t labelsGen = 0;
+  CRITICAL_SECTION cs;
+  Store() { InitializeCriticalSection(&cs); }
+  std::string root;  // as StoreRoot gave it
+  HANDLE section = nullptr;
+  HANDLE mutex = nullptr;
+  SharedPage* page = nullptr;
+  std::shared_ptr<const StateSnap> state;
+  std::shared_ptr<const SlotsSnap> slots;
+  std::shared_ptr<const RulesSnap> rules;
+  // The label log as of labelsGen, when labelsRead; labelsFile: labels.ksv exists (else the
+  // log is empty); labelsBad: it is damaged, or could not be read.
+  LabelLog labelLog;
+  bool labelsRead = false, labelsFile = false, labelsBad = false;
+  std::uint64_t labelsGen = 0;
 
-    void dropCopies() {
-        state.reset();
-        slots.reset();
-        rules.reset();
-        dropLabels();
-    }
-    void dropLabels() {
-        labelsRead = labelsFile = labelsBad = false;
-        labelLog.Reset(0);
-    }
-    // The process's label log is the file's content: 0 yes, 16 yes but damaged, 1 it must be read.
-    int labelsCurrent() const {
-        if (!labelsRead || labelsGen != Load(page->gen[kLabelsPart])) return 1;
-        return labelsBad ? 16 : 0;
-    }
+  void dropCopies() {
+    state.reset();
+    slots.reset();
+    rules.reset();
+    dropLabels();
+  }
+  void dropLabels() {
+    labelsRead = labelsFile = labelsBad = false;
+    labelLog.Reset(0);
+  }
+  // The process's label log is the file's content: 0 yes, 16 yes but damaged, 1 it must be read.
+  int labelsCurrent() const {
+    if (!labelsRead || labelsGen != Load(page->gen[kLabelsPart])) return 1;
+    return labelsBad ? 16 : 0;
+  }
 };
 
-Store &TheStore() {
-    static Store *s = new Store;  // never destroyed: other DLLs' destructors may still call in
-    return *s;
+Store& TheStore() {
+  static Store* s = new Store;  // never destroyed: other DLLs' destructors may still call in
+  return *s;
 }
 
 struct CsGuard {
-    explicit CsGuard(Store &s) : s_(s) { EnterCriticalSection(&s_.cs); }
-    ~CsGuard() { LeaveCriticalSection(&s_.cs); }
-    Store &s_;
+  explicit CsGuard(Store& s) : s_(s) { EnterCriticalSection(&s_.cs); }
+  ~CsGuard() { LeaveCriticalSection(&s_.cs); }
+  Store& s_;
 };
 
 std::string Hex64(std::uint64_t v) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(v));
-    return buf;
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(v));
+  return buf;
 }
 
 // Makes the cache that of root (under cs): the shared page and the store lock are named after
 // the store directory's one name, so every spelling of it reaches the same ones.
-bool Attach(Store &s, const std::string &root) {
-    if (s.page && s.root == root) return true;
-    if (s.page) UnmapViewOfFile(const_cast<SharedPage *>(s.page));
+bool Attach(Store& s, const std::string& root) {
+  if (s.page && s.root == root) return true;
+  if (s.page) UnmapViewOfFile(const_cast<SharedPage*>(s.page));
+  if (s.section) CloseHandle(s.section);
+  if (s.mutex) CloseHandle(s.mutex);
+  s.page = nullptr;
+  s.section = s.mutex = nullptr;
+  s.root = root;
+  std::string full, key;
+  if (CanonicalName(root.c_str(), full, key)) key = UpperKey(root);
+  std::string id = Hex64(LabelBucketHash(key));
+  s.section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
+                                 ("Local\\KsvStore-" + id).c_str());
+  if (s.section)
+    s.page = static_cast<SharedPage*>(
+        MapViewOfFile(s.section, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedPage)));
+  s.mutex = CreateMutexA(nullptr, FALSE, ("Local\\KsvStoreLock-" + id).c_str());
+  if (!s.page || !s.mutex) {
+    if (s.page) UnmapViewOfFile(const_cast<SharedPage*>(s.page));
     if (s.section) CloseHandle(s.section);
     if (s.mutex) CloseHandle(s.mutex);
     s.page = nullptr;
     s.section = s.mutex = nullptr;
-    s.root = root;
-    std::string full, key;
-    if (CanonicalName(root.c_str(), full, key)) key = UpperKey(root);
-    std::string id = Hex64(LabelBucketHash(key));
-    s.section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, ("Local\\KsvStore-" + id).c_str());
-    if (s.section) s.page = static_cast<SharedPage *>(MapViewOfFile(s.section, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedPage)));
-    s.mutex = CreateMutexA(nullptr, FALSE, ("Local\\KsvStoreLock-" + id).c_str());
-    if (!s.page || !s.mutex) {
-        if (s.page) UnmapViewOfFile(const_cast<SharedPage *>(s.page));
-        if (s.section) CloseHandle(s.section);
-        if (s.mutex) CloseHandle(s.mutex);
-        s.page = nullptr;
-        s.section = s.mutex = nullptr;
-        s.root.clear();
-        return false;
-    }
-    s.dropCopies();
-    return true;
+    s.root.clear();
+    return false;
+  }
+  s.dropCopies();
+  return true;
 }
 
 std::string LabelLogPath() { return StorePath("labels.ksv"); }
@@ -438,20 +451,20 @@ std::string LegacyLabelDir() { return StorePath("labels"); }
 
 // Reads and decodes one store file. 0, 2 missing (when missingIs0 is false), 16 damaged.
 template <typename T, typename Decode>
-std::uint8_t ReadPart(const std::string &path, bool missingIsEmpty, Snap<T> &out, Decode decode) {
-    Bytes b;
-    if (!ReadWholeFile(path, b)) {
-        // Asked from the failed open: a second look would search a large directory again.
-        DWORD e = GetLastError();
-        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) {
-            if (!missingIsEmpty) return 2;
-            out.value = T();
-            out.layout = CopyLayout{};
-            return 0;
-        }
-        return 16;
+std::uint8_t ReadPart(const std::string& path, bool missingIsEmpty, Snap<T>& out, Decode decode) {
+  Bytes b;
+  if (!ReadWholeFile(path, b)) {
+    // Asked from the failed open: a second look would search a large directory again.
+    DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) {
+      if (!missingIsEmpty) return 2;
+      out.value = T();
+      out.layout = CopyLayout{};
+      return 0;
     }
-    return decode(b, out.value, &out.layout) == DecodeError::None ? 0 : 16;
+    return 16;
+  }
+  return decode(b, out.value, &out.layout) == DecodeError::None ? 0 : 16;
 }
 
 // ---- the label log on disk ----
@@ -459,131 +472,134 @@ std::uint8_t ReadPart(const std::string &path, bool missingIsEmpty, Snap<T> &out
 // Garbage the log may hold beyond its labels in force before it is written anew (KSV_TEST_LOG_SLACK
 // sets it, so that tests rewrite the log often).
 std::uint64_t LogSlack() {
-    static std::uint64_t slack = [] {
-        char buf[24];
-        if (GetEnvironmentVariableA("KSV_TEST_LOG_SLACK", buf, sizeof buf)) return std::strtoull(buf, nullptr, 10);
-        return 64ull << 10;
-    }();
-    return slack;
+  static std::uint64_t slack = [] {
+    char buf[24];
+    if (GetEnvironmentVariableA("KSV_TEST_LOG_SLACK", buf, sizeof buf))
+      return std::strtoull(buf, nullptr, 10);
+    return 64ull << 10;
+  }();
+  return slack;
 }
 
 // A new log id, never that of the log it replaces, nor zero.
 std::uint64_t NewLogId(std::uint64_t old) {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    std::uint64_t z = static_cast<std::uint64_t>(t.QuadPart) ^ (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
-                      GetTickCount64() ^ (old * 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return z == 0 || z == old ? old + 1 : z;
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  std::uint64_t z = static_cast<std::uint64_t>(t.QuadPart) ^
+                    (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^ GetTickCount64() ^
+                    (old * 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return z == 0 || z == old ? old + 1 : z;
 }
 
 // Reads n bytes at offset of an open file.
-bool ReadAt(HANDLE h, std::uint64_t offset, std::uint8_t *out, std::size_t n) {
-    while (n) {
-        OVERLAPPED ov{};
-        ov.Offset = static_cast<DWORD>(offset);
-        ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        DWORD want = static_cast<DWORD>(n > (1u << 30) ? (1u << 30) : n), got = 0;
-        if (!ReadFile(h, out, want, &got, &ov) || got == 0) return false;
-        out += got;
-        offset += got;
-        n -= got;
-    }
-    return true;
+bool ReadAt(HANDLE h, std::uint64_t offset, std::uint8_t* out, std::size_t n) {
+  while (n) {
+    OVERLAPPED ov{};
+    ov.Offset = static_cast<DWORD>(offset);
+    ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD want = static_cast<DWORD>(n > (1u << 30) ? (1u << 30) : n), got = 0;
+    if (!ReadFile(h, out, want, &got, &ov) || got == 0) return false;
+    out += got;
+    offset += got;
+    n -= got;
+  }
+  return true;
 }
 
 // The id in the header of an open label log; false when it has no such header.
-bool ReadLogId(HANDLE h, std::uint64_t &id) {
-    std::uint8_t head[kLabelLogHeaderSize];
-    return ReadAt(h, 0, head, sizeof head) && ReadLabelLogHeader(head, sizeof head, id);
+bool ReadLogId(HANDLE h, std::uint64_t& id) {
+  std::uint8_t head[kLabelLogHeaderSize];
+  return ReadAt(h, 0, head, sizeof head) && ReadLabelLogHeader(head, sizeof head, id);
 }
 
 // Puts the labels of a store of the time before the label log (labels\L*.ksv) into a new
 // label log, then deletes the buckets. Under the store lock. 0 (also when there were none), 16
 // when a bucket is damaged (nothing is changed), 19 when the log cannot be written.
-std::uint8_t MigrateBuckets(Store &s) {
-    std::string dir = LegacyLabelDir() + "\\";
-    WIN32_FIND_DATAA f;
-    HANDLE h = FindFirstFileA((dir + "L*.ksv").c_str(), &f);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    std::vector<std::string> names;
-    do names.push_back(f.cFileName);
-    while (FindNextFileA(h, &f));
-    FindClose(h);
-    LabelLog log;
-    log.Reset(0);
-    for (const std::string &n : names) {
-        Bytes b;
-        std::vector<LabelEntry> bucket;
-        if (!ReadWholeFile(dir + n, b) || DecodeLabels(b, bucket) != DecodeError::None) return 16;
-        for (const LabelEntry &e : bucket) log.Append(LabelSetRecord(e));
-    }
-    InterlockedIncrement64(&s.page->gen[kLabelsPart]);
-    if (!WriteFileAtomic(LabelLogPath(), log.Rewritten(NewLogId(0)))) return 19;
-    for (const std::string &n : names) DeleteFileA((dir + n).c_str());
-    RemoveDirectoryA(LegacyLabelDir().c_str());
-    return 0;
+std::uint8_t MigrateBuckets(Store& s) {
+  std::string dir = LegacyLabelDir() + "\\";
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((dir + "L*.ksv").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  std::vector<std::string> names;
+  do names.push_back(f.cFileName);
+  while (FindNextFileA(h, &f));
+  FindClose(h);
+  LabelLog log;
+  log.Reset(0);
+  for (const std::string& n : names) {
+    Bytes b;
+    std::vector<LabelEntry> bucket;
+    if (!ReadWholeFile(dir + n, b) || DecodeLabels(b, bucket) != DecodeError::None) return 16;
+    for (const LabelEntry& e : bucket) log.Append(LabelSetRecord(e));
+  }
+  InterlockedIncrement64(&s.page->gen[kLabelsPart]);
+  if (!WriteFileAtomic(LabelLogPath(), log.Rewritten(NewLogId(0)))) return 19;
+  for (const std::string& n : names) DeleteFileA((dir + n).c_str());
+  RemoveDirectoryA(LegacyLabelDir().c_str());
+  return 0;
 }
 
 // Brings the process's label log up to labels.ksv, reading what was appended since it was last
 // read (the whole file when it was written anew). Under the store lock, so no writer is at work.
 // 0, or 16 when the log is damaged or cannot be read (then every label call says so).
-std::uint8_t CatchUpLabels(Store &s) {
-    std::uint64_t gen = Load(s.page->gen[kLabelsPart]), from, id;
+std::uint8_t CatchUpLabels(Store& s) {
+  std::uint64_t gen = Load(s.page->gen[kLabelsPart]), from, id;
+  {
+    CsGuard g(s);
+    if (int c = s.labelsCurrent(); c != 1) return static_cast<std::uint8_t>(c);
+    from = s.labelsRead && s.labelsFile ? s.labelLog.end() : 0;
+    id = s.labelLog.id();
+  }
+  auto done = [&](bool file, bool bad) -> std::uint8_t {
+    CsGuard g(s);
+    s.labelsRead = true;
+    s.labelsFile = file;
+    s.labelsBad = bad;
+    s.labelsGen = gen;
+    if (bad) s.labelLog.Reset(0);
+    return bad ? 16 : 0;
+  };
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 2 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    h = CreateFileA(LabelLogPath().c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) break;
+    DWORD e = GetLastError();
+    if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) return done(false, true);
+    // No log: a store of the time of buckets gets one; a store without labels has none.
+    if (attempt == 0) {
+      if (std::uint8_t st = MigrateBuckets(s)) return st == 16 ? done(false, true) : st;
+      gen = Load(s.page->gen[kLabelsPart]);
+      continue;
+    }
     {
-        CsGuard g(s);
-        if (int c = s.labelsCurrent(); c != 1) return static_cast<std::uint8_t>(c);
-        from = s.labelsRead && s.labelsFile ? s.labelLog.end() : 0;
-        id = s.labelLog.id();
+      CsGuard g(s);
+      s.labelLog.Reset(0);
     }
-    auto done = [&](bool file, bool bad) -> std::uint8_t {
-        CsGuard g(s);
-        s.labelsRead = true;
-        s.labelsFile = file;
-        s.labelsBad = bad;
-        s.labelsGen = gen;
-        if (bad) s.labelLog.Reset(0);
-        return bad ? 16 : 0;
-    };
-    HANDLE h = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 2 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        h = CreateFileA(LabelLogPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) break;
-        DWORD e = GetLastError();
-        if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) return done(false, true);
-        // No log: a store of the time of buckets gets one; a store without labels has none.
-        if (attempt == 0) {
-            if (std::uint8_t st = MigrateBuckets(s)) return st == 16 ? done(false, true) : st;
-            gen = Load(s.page->gen[kLabelsPart]);
-            continue;
-        }
-        {
-            CsGuard g(s);
-            s.labelLog.Reset(0);
-        }
-        return done(false, false);
-    }
-    LARGE_INTEGER size{};
-    std::uint64_t fileId = 0;
-    bool ok = GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) <= kLabelLogMax &&
-              ReadLogId(h, fileId);
-    std::uint64_t n = ok ? static_cast<std::uint64_t>(size.QuadPart) : 0;
-    bool anew = !ok || fileId != id || from == 0 || n < from;
-    if (anew) from = kLabelLogHeaderSize;
-    Bytes tail(ok ? static_cast<std::size_t>(n - from) : 0);
-    ok = ok && (tail.empty() || ReadAt(h, from, tail.data(), tail.size()));
-    CloseHandle(h);
-    if (!ok) return done(true, true);
-    bool bad;
-    {
-        CsGuard g(s);
-        if (anew) s.labelLog.Reset(fileId);
-        bad = s.labelLog.Append(tail) == LabelLog::Scan::Damaged;
-    }
-    return done(true, bad);
+    return done(false, false);
+  }
+  LARGE_INTEGER size{};
+  std::uint64_t fileId = 0;
+  bool ok = GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) <= kLabelLogMax &&
+            ReadLogId(h, fileId);
+  std::uint64_t n = ok ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+  bool anew = !ok || fileId != id || from == 0 || n < from;
+  if (anew) from = kLabelLogHeaderSize;
+  Bytes tail(ok ? static_cast<std::size_t>(n - from) : 0);
+  ok = ok && (tail.empty() || ReadAt(h, from, tail.data(), tail.size()));
+  CloseHandle(h);
+  if (!ok) return done(true, true);
+  bool bad;
+  {
+    CsGuard g(s);
+    if (anew) s.labelLog.Reset(fileId);
+    bad = s.labelLog.Append(tail) == LabelLog::Scan::Damaged;
+  }
+  return done(true, bad);
 }
 
 // Commits one label record (the log caught up, under the store lock). Appended at the end of
@@ -592,63 +608,64 @@ std::uint8_t CatchUpLabels(Store &s) {
 // twice its labels, the log is written anew with it (WriteFileAtomic). Only once the file holds
 // it does the process's log take it: another thread never reads a label that is not on disk.
 // Durable when it returns true.
-bool CommitLabelRecord(Store &s, const Bytes &record) {
-    std::uint64_t end, live, id;
-    bool file;
-    {
-        CsGuard g(s);
-        end = s.labelLog.end();
-        live = s.labelLog.liveBytes();
-        id = s.labelLog.id();
-        file = s.labelsFile;
-    }
-    if (end + record.size() > kLabelLogMax) return false;  // the log is full
-    bool anew = !file || end + record.size() - kLabelLogHeaderSize > 2 * (live + record.size()) + LogSlack();
-    if (!anew) {
-        HANDLE h = CreateFileA(LabelLogPath().c_str(), GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;  // read-only, or gone
-        LARGE_INTEGER size{};
-        std::uint64_t fileId = 0;
-        std::uint64_t at = end;
-        // A file that ends where this process's log ends is the log it read; a longer one is
-        // that log only when its header says so (then the rest is a cut tail).
-        bool same = GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) >= at &&
-                    (static_cast<std::uint64_t>(size.QuadPart) == at ||
-                     (ReadLogId(h, fileId) && fileId == id));
-        if (same) {
-            bool ok = true;
-            if (static_cast<std::uint64_t>(size.QuadPart) > at) {
-                LARGE_INTEGER pos;
-                pos.QuadPart = static_cast<LONGLONG>(at);
-                ok = SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && SetEndOfFile(h);
-                TestPoint();
-            }
-            ok = ok && WriteAll(h, record, static_cast<LONGLONG>(at));
-            TestPoint();
-            ok = ok && FlushFileBuffers(h);
-            CloseHandle(h);
-            if (!ok) return false;
-            TestPoint();
-            CsGuard g(s);
-            return s.labelLog.Append(record) == LabelLog::Scan::Whole;
-        }
-        // Not the log this process read (changed behind the kernel's back): written anew.
-        CloseHandle(h);
-    }
-    Bytes whole;
-    std::uint64_t newId = NewLogId(id);
-    {
-        CsGuard g(s);
-        whole = s.labelLog.Rewritten(newId, record);
-    }
-    if (!WriteFileAtomic(LabelLogPath(), whole)) return false;
+bool CommitLabelRecord(Store& s, const Bytes& record) {
+  std::uint64_t end, live, id;
+  bool file;
+  {
     CsGuard g(s);
-    s.labelLog.Reset(newId);
-    s.labelsFile = true;
-    return s.labelLog.Append(whole.data() + kLabelLogHeaderSize, whole.size() - kLabelLogHeaderSize) ==
-           LabelLog::Scan::Whole;
+    end = s.labelLog.end();
+    live = s.labelLog.liveBytes();
+    id = s.labelLog.id();
+    file = s.labelsFile;
+  }
+  if (end + record.size() > kLabelLogMax) return false;  // the log is full
+  bool anew =
+      !file || end + record.size() - kLabelLogHeaderSize > 2 * (live + record.size()) + LogSlack();
+  if (!anew) {
+    HANDLE h = CreateFileA(LabelLogPath().c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;  // read-only, or gone
+    LARGE_INTEGER size{};
+    std::uint64_t fileId = 0;
+    std::uint64_t at = end;
+    // A file that ends where this process's log ends is the log it read; a longer one is
+    // that log only when its header says so (then the rest is a cut tail).
+    bool same =
+        GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) >= at &&
+        (static_cast<std::uint64_t>(size.QuadPart) == at || (ReadLogId(h, fileId) && fileId == id));
+    if (same) {
+      bool ok = true;
+      if (static_cast<std::uint64_t>(size.QuadPart) > at) {
+        LARGE_INTEGER pos;
+        pos.QuadPart = static_cast<LONGLONG>(at);
+        ok = SetFilePointerEx(h, pos, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+        TestPoint();
+      }
+      ok = ok && WriteAll(h, record, static_cast<LONGLONG>(at));
+      TestPoint();
+      ok = ok && FlushFileBuffers(h);
+      CloseHandle(h);
+      if (!ok) return false;
+      TestPoint();
+      CsGuard g(s);
+      return s.labelLog.Append(record) == LabelLog::Scan::Whole;
+    }
+    // Not the log this process read (changed behind the kernel's back): written anew.
+    CloseHandle(h);
+  }
+  Bytes whole;
+  std::uint64_t newId = NewLogId(id);
+  {
+    CsGuard g(s);
+    whole = s.labelLog.Rewritten(newId, record);
+  }
+  if (!WriteFileAtomic(LabelLogPath(), whole)) return false;
+  CsGuard g(s);
+  s.labelLog.Reset(newId);
+  s.labelsFile = true;
+  return s.labelLog.Append(whole.data() + kLabelLogHeaderSize,
+                           whole.size() - kLabelLogHeaderSize) == LabelLog::Scan::Whole;
 }
 
 }  // namespace
@@ -656,364 +673,379 @@ bool CommitLabelRecord(Store &s, const Bytes &record) {
 // ---- transactions -----------------------------------------------------------------------------
 
 struct Transaction::Impl {
-    bool write = false;
-    Store *store = nullptr;
-    bool attached = false;
-    bool locked = false;
-    std::uint8_t status = 0;
-    std::shared_ptr<const StateSnap> stateSnap;
-    std::shared_ptr<const SlotsSnap> slotsSnap;
-    std::shared_ptr<const RulesSnap> rulesSnap;
-    KernelState ownState;
-    SlotTable ownSlots;
-    RuleStore ownRules;
-    std::vector<LabelEntry> ownLabels;
-    KernelState *state = &ownState;
-    SlotTable *slots = &ownSlots;
-    RuleStore *rules = &ownRules;
-    CopyLayout stateLayout, slotsLayout, rulesLayout;
-    bool rulesLoaded = false;
-    std::string labelKey;    // the key loadLabels loaded (ownLabels holds its label, if any)
-    LabelEntry *readLabel = nullptr;  // a read transaction's label (the thread's copy), if any
-    bool labelLoaded = false;
-    bool labelWas = false;   // the key had a label when loaded
-    std::vector<std::pair<KernelState, std::vector<AuditEntry>>> audit;
-    bool auditFailed = false;
-    std::string auditLog;
+  bool write = false;
+  Store* store = nullptr;
+  bool attached = false;
+  bool locked = false;
+  std::uint8_t status = 0;
+  std::shared_ptr<const StateSnap> stateSnap;
+  std::shared_ptr<const SlotsSnap> slotsSnap;
+  std::shared_ptr<const RulesSnap> rulesSnap;
+  KernelState ownState;
+  SlotTable ownSlots;
+  RuleStore ownRules;
+  std::vector<LabelEntry> ownLabels;
+  KernelState* state = &ownState;
+  SlotTable* slots = &ownSlots;
+  RuleStore* rules = &ownRules;
+  CopyLayout stateLayout, slotsLayout, rulesLayout;
+  bool rulesLoaded = false;
+  std::string labelKey;             // the key loadLabels loaded (ownLabels holds its label, if any)
+  LabelEntry* readLabel = nullptr;  // a read transaction's label (the thread's copy), if any
+  bool labelLoaded = false;
+  bool labelWas = false;  // the key had a label when loaded
+  std::vector<std::pair<KernelState, std::vector<AuditEntry>>> audit;
+  bool auditFailed = false;
+  std::string auditLog;
 
-    // Takes the store lock; never while cs is held.
-    bool lock() {
-        if (locked) return true;
-        DWORD w = WaitForSingleObject(store->mutex, INFINITE);
-        locked = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;  // abandoned: its owner died; the files are whole
-        return locked;
-    }
+  // Takes the store lock; never while cs is held.
+  bool lock() {
+    if (locked) return true;
+    DWORD w = WaitForSingleObject(store->mutex, INFINITE);
+    locked = w == WAIT_OBJECT_0 ||
+             w == WAIT_ABANDONED;  // abandoned: its owner died; the files are whole
+    return locked;
+  }
 
-    // Under the lock: the state and the slot table, from the process's copy when current.
-    std::uint8_t loadStateLocked() {
-        Store &s = *store;
-        std::shared_ptr<const StateSnap> st;
-        std::shared_ptr<const SlotsSnap> sl;
-        std::uint64_t gs, gl;
-        {
-            CsGuard g(s);
-            gs = Load(s.page->gen[kStatePart]);
-            gl = Load(s.page->gen[kSlotsPart]);
-            if (s.state && s.state->gen == gs) st = s.state;
-            if (s.slots && s.slots->gen == gl) sl = s.slots;
-        }
-        if (!st) {
-            auto n = std::make_shared<StateSnap>();
-            if (std::uint8_t r = ReadPart(StorePath("store.ksv"), false, *n,
-                                          [](const Bytes &b, KernelState &v, CopyLayout *l) { return DecodeState(b, v, l); }))
-                return r;
-            n->gen = gs;
-            st = n;
-        }
-        if (!sl) {
-            auto n = std::make_shared<SlotsSnap>();
-            if (ReadPart(StorePath("slots.ksv"), false, *n,
-                         [](const Bytes &b, SlotTable &v, CopyLayout *l) { return DecodeSlots(b, v, l); }))
-                return 16;
-            n->gen = gl;
-            sl = n;
-        }
-        if (sl->value.size() != st->value.slotCount) return 16;
-        {
-            CsGuard g(s);
-            s.state = st;
-            s.slots = sl;
-        }
-        stateSnap = st;
-        slotsSnap = sl;
-        return 0;
+  // Under the lock: the state and the slot table, from the process's copy when current.
+  std::uint8_t loadStateLocked() {
+    Store& s = *store;
+    std::shared_ptr<const StateSnap> st;
+    std::shared_ptr<const SlotsSnap> sl;
+    std::uint64_t gs, gl;
+    {
+      CsGuard g(s);
+      gs = Load(s.page->gen[kStatePart]);
+      gl = Load(s.page->gen[kSlotsPart]);
+      if (s.state && s.state->gen == gs) st = s.state;
+      if (s.slots && s.slots->gen == gl) sl = s.slots;
     }
+    if (!st) {
+      auto n = std::make_shared<StateSnap>();
+      if (std::uint8_t r = ReadPart(
+              StorePath("store.ksv"), false, *n,
+              [](const Bytes& b, KernelState& v, CopyLayout* l) { return DecodeState(b, v, l); }))
+        return r;
+      n->gen = gs;
+      st = n;
+    }
+    if (!sl) {
+      auto n = std::make_shared<SlotsSnap>();
+      if (ReadPart(
+              StorePath("slots.ksv"), false, *n,
+              [](const Bytes& b, SlotTable& v, CopyLayout* l) { return DecodeSlots(b, v, l); }))
+        return 16;
+      n->gen = gl;
+      sl = n;
+    }
+    if (sl->value.size() != st->value.slotCount) return 16;
+    {
+      CsGuard g(s);
+      s.state = st;
+      s.slots = sl;
+    }
+    stateSnap = st;
+    slotsSnap = sl;
+    return 0;
+  }
 
-    void open(bool w) {
-        write = w;
-        store = &TheStore();
-        std::string root = StoreRoot();
-        {
-            CsGuard g(*store);
-            attached = Attach(*store, root);
-            if (attached && !write) {
-                Store &s = *store;
-                if (s.state && s.state->gen == Load(s.page->gen[kStatePart]) && s.slots &&
-                    s.slots->gen == Load(s.page->gen[kSlotsPart])) {
-                    stateSnap = s.state;
-                    slotsSnap = s.slots;
-                }
-                if (s.rules && s.rules->gen == Load(s.page->gen[kRulesPart])) rulesSnap = s.rules;
-            }
+  void open(bool w) {
+    write = w;
+    store = &TheStore();
+    std::string root = StoreRoot();
+    {
+      CsGuard g(*store);
+      attached = Attach(*store, root);
+      if (attached && !write) {
+        Store& s = *store;
+        if (s.state && s.state->gen == Load(s.page->gen[kStatePart]) && s.slots &&
+            s.slots->gen == Load(s.page->gen[kSlotsPart])) {
+          stateSnap = s.state;
+          slotsSnap = s.slots;
         }
-        if (!attached) {
-            status = 2;
-            return;
-        }
-        if (write) {
-            if (!lock()) {
-                status = 2;
-                return;
-            }
-            TestPoint();
-        }
-        if (!stateSnap) {
-            if (!lock()) {
-                status = 2;
-                return;
-            }
-            status = loadStateLocked();
-            if (status) return;
-        }
-        if (write) {
-            ownState = stateSnap->value;
-            ownSlots = slotsSnap->value;
-            stateLayout = stateSnap->layout;
-            slotsLayout = slotsSnap->layout;
-            rulesSnap.reset();
-        } else {
-            state = const_cast<KernelState *>(&stateSnap->value);
-            slots = const_cast<SlotTable *>(&slotsSnap->value);
-            if (rulesSnap) {
-                rules = const_cast<RuleStore *>(&rulesSnap->value);
-                rulesLoaded = true;
-            }
-        }
+        if (s.rules && s.rules->gen == Load(s.page->gen[kRulesPart])) rulesSnap = s.rules;
+      }
     }
+    if (!attached) {
+      status = 2;
+      return;
+    }
+    if (write) {
+      if (!lock()) {
+        status = 2;
+        return;
+      }
+      TestPoint();
+    }
+    if (!stateSnap) {
+      if (!lock()) {
+        status = 2;
+        return;
+      }
+      status = loadStateLocked();
+      if (status) return;
+    }
+    if (write) {
+      ownState = stateSnap->value;
+      ownSlots = slotsSnap->value;
+      stateLayout = stateSnap->layout;
+      slotsLayout = slotsSnap->layout;
+      rulesSnap.reset();
+    } else {
+      state = const_cast<KernelState*>(&stateSnap->value);
+      slots = const_cast<SlotTable*>(&slotsSnap->value);
+      if (rulesSnap) {
+        rules = const_cast<RuleStore*>(&rulesSnap->value);
+        rulesLoaded = true;
+      }
+    }
+  }
 };
 
-Transaction::Impl *Transaction::Open(bool write, std::unique_ptr<Impl> &holder) {
-    holder.reset(new Impl);
-    holder->open(write);
-    return holder.get();
+Transaction::Impl* Transaction::Open(bool write, std::unique_ptr<Impl>& holder) {
+  holder.reset(new Impl);
+  holder->open(write);
+  return holder.get();
 }
 
 Transaction::Transaction(bool write)
-    : impl_(), state(*Open(write, impl_)->state), slots(*impl_->slots), rules(*impl_->rules),
+    : impl_(),
+      state(*Open(write, impl_)->state),
+      slots(*impl_->slots),
+      rules(*impl_->rules),
       labels(impl_->ownLabels) {}
 
 Transaction::~Transaction() {
-    if (impl_->locked) ReleaseMutex(impl_->store->mutex);
+  if (impl_->locked) ReleaseMutex(impl_->store->mutex);
 }
 
 std::uint8_t Transaction::load(bool allowAbsent) {
-    if (impl_->status) return impl_->status;
-    if (state.absent && !allowAbsent) return 2;
-    return 0;
+  if (impl_->status) return impl_->status;
+  if (state.absent && !allowAbsent) return 2;
+  return 0;
 }
 
 std::uint8_t Transaction::loadRules() {
-    Impl &m = *impl_;
-    if (m.status) return m.status;
-    if (m.rulesLoaded) return 0;
-    Store &s = *m.store;
-    std::shared_ptr<const RulesSnap> snap;
+  Impl& m = *impl_;
+  if (m.status) return m.status;
+  if (m.rulesLoaded) return 0;
+  Store& s = *m.store;
+  std::shared_ptr<const RulesSnap> snap;
+  {
+    CsGuard g(s);
+    if (s.rules && s.rules->gen == Load(s.page->gen[kRulesPart])) snap = s.rules;
+  }
+  if (!snap) {
+    if (!m.lock()) return 2;
+    auto n = std::make_shared<RulesSnap>();
     {
-        CsGuard g(s);
-        if (s.rules && s.rules->gen == Load(s.page->gen[kRulesPart])) snap = s.rules;
+      CsGuard g(s);
+      n->gen = Load(s.page->gen[kRulesPart]);
     }
-    if (!snap) {
-        if (!m.lock()) return 2;
-        auto n = std::make_shared<RulesSnap>();
-        {
-            CsGuard g(s);
-            n->gen = Load(s.page->gen[kRulesPart]);
-        }
-        if (std::uint8_t r = ReadPart(StorePath("rules.ksv"), true, *n,
-                                      [](const Bytes &b, RuleStore &v, CopyLayout *l) { return DecodeRules(b, v, l); }))
-            return r;
-        CsGuard g(s);
-        s.rules = n;
-        snap = n;
-    }
-    m.ownRules = snap->value;  // the transaction's rules reference it (a read of a changed set)
-    m.rulesLayout = snap->layout;
-    m.rulesLoaded = true;
-    return 0;
+    if (std::uint8_t r = ReadPart(
+            StorePath("rules.ksv"), true, *n,
+            [](const Bytes& b, RuleStore& v, CopyLayout* l) { return DecodeRules(b, v, l); }))
+      return r;
+    CsGuard g(s);
+    s.rules = n;
+    snap = n;
+  }
+  m.ownRules = snap->value;  // the transaction's rules reference it (a read of a changed set)
+  m.rulesLayout = snap->layout;
+  m.rulesLoaded = true;
+  return 0;
 }
 
 namespace {
 
 // A thread's copy of the label its last read call looked up: reused, so that a look-up copies
 // the label without allocating once the copy has grown to the size of a label.
-thread_local LabelEntry *t_readLabel = nullptr;
+thread_local LabelEntry* t_readLabel = nullptr;
 
 }  // namespace
 
-std::uint8_t Transaction::loadLabels(const std::string &key) {
-    Impl &m = *impl_;
-    if (m.status) return m.status;
-    m.ownLabels.clear();
-    m.readLabel = nullptr;
-    m.labelLoaded = m.labelWas = false;
-    if (m.write) m.labelKey = key;
-    if (!t_readLabel) t_readLabel = new LabelEntry;  // per thread, kept for the thread's life
-    LabelEntry &e = *t_readLabel;
-    Store &s = *m.store;
-    LabelLog::Found found = LabelLog::Found::None;
-    int current;
-    {
-        CsGuard g(s);
-        current = s.labelsCurrent();
-        if (current == 0) found = s.labelLog.Find(key, e);
-    }
-    if (current == 1) {
-        if (!m.lock()) return 2;
-        if (std::uint8_t st = CatchUpLabels(s)) return st;
-        CsGuard g(s);
-        found = s.labelLog.Find(key, e);
-    } else if (current) {
-        return static_cast<std::uint8_t>(current);
-    }
-    if (found == LabelLog::Found::Damaged) return 16;
-    m.labelWas = found == LabelLog::Found::Label;
-    if (m.labelWas) {
-        if (m.write) m.ownLabels.push_back(e);
-        else m.readLabel = &e;
-    }
-    m.labelLoaded = true;
-    return 0;
+std::uint8_t Transaction::loadLabels(const std::string& key) {
+  Impl& m = *impl_;
+  if (m.status) return m.status;
+  m.ownLabels.clear();
+  m.readLabel = nullptr;
+  m.labelLoaded = m.labelWas = false;
+  if (m.write) m.labelKey = key;
+  if (!t_readLabel) t_readLabel = new LabelEntry;  // per thread, kept for the thread's life
+  LabelEntry& e = *t_readLabel;
+  Store& s = *m.store;
+  LabelLog::Found found = LabelLog::Found::None;
+  int current;
+  {
+    CsGuard g(s);
+    current = s.labelsCurrent();
+    if (current == 0) found = s.labelLog.Find(key, e);
+  }
+  if (current == 1) {
+    if (!m.lock()) return 2;
+    if (std::uint8_t st = CatchUpLabels(s)) return st;
+    CsGuard g(s);
+    found = s.labelLog.Find(key, e);
+  } else if (current) {
+    return static_cast<std::uint8_t>(current);
+  }
+  if (found == LabelLog::Found::Damaged) return 16;
+  m.labelWas = found == LabelLog::Found::Label;
+  if (m.labelWas) {
+    if (m.write)
+      m.ownLabels.push_back(e);
+    else
+      m.readLabel = &e;
+  }
+  m.labelLoaded = true;
+  return 0;
 }
 
-LabelEntry *Transaction::label(const std::string &key) {
-    Impl &m = *impl_;
-    if (!m.write) return m.readLabel && m.readLabel->key == key ? m.readLabel : nullptr;
-    for (LabelEntry &e : m.ownLabels)
-        if (e.key == key) return &e;
-    return nullptr;
+LabelEntry* Transaction::label(const std::string& key) {
+  Impl& m = *impl_;
+  if (!m.write) return m.readLabel && m.readLabel->key == key ? m.readLabel : nullptr;
+  for (LabelEntry& e : m.ownLabels)
+    if (e.key == key) return &e;
+  return nullptr;
 }
 
-void Transaction::audit(const KernelState &s, std::vector<AuditEntry> entries) {
-    if (!entries.empty()) impl_->audit.emplace_back(s, std::move(entries));
+void Transaction::audit(const KernelState& s, std::vector<AuditEntry> entries) {
+  if (!entries.empty()) impl_->audit.emplace_back(s, std::move(entries));
 }
 
-void Transaction::audit(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
-                        const ksvlayout::KernelTime &now) {
-    audit(s, AuditEventEntries(e, s, t, pid, now));
+void Transaction::audit(AuditEvent e, const KernelState& s, const SlotTable& t,
+                        const std::string& pid, const ksvlayout::KernelTime& now) {
+  audit(s, AuditEventEntries(e, s, t, pid, now));
 }
 
 bool Transaction::auditFailed() const { return impl_->auditFailed; }
-const std::string &Transaction::auditLogWritten() const { return impl_->auditLog; }
+const std::string& Transaction::auditLogWritten() const { return impl_->auditLog; }
 
 std::uint8_t Transaction::commit() {
-    Impl &m = *impl_;
-    bool dirty = stateDirty || slotsDirty || rulesDirty || labelsDirty;
-    if (!m.write) return dirty ? 5 : 0;
-    if (m.status) return m.status;
-    Store &s = *m.store;
-    std::uint8_t result = 0;
-    if (dirty) {
-        // Every part about to change gets a new generation before its file changes: a process
-        // whose copy has the old one reads the file again, whatever happens from here on.
-        // The label record: the key's label as it now is, or its drop.
-        const LabelEntry *now = m.labelLoaded ? label(m.labelKey) : nullptr;
-        bool labelRecord = labelsDirty && m.labelLoaded && (now || m.labelWas);
-        if (rulesDirty) InterlockedIncrement64(&s.page->gen[kRulesPart]);
-        if (labelRecord) InterlockedIncrement64(&s.page->gen[kLabelsPart]);
-        if (slotsDirty) InterlockedIncrement64(&s.page->gen[kSlotsPart]);
-        if (stateDirty || slotsDirty) InterlockedIncrement64(&s.page->gen[kStatePart]);
-        TestPoint();
+  Impl& m = *impl_;
+  bool dirty = stateDirty || slotsDirty || rulesDirty || labelsDirty;
+  if (!m.write) return dirty ? 5 : 0;
+  if (m.status) return m.status;
+  Store& s = *m.store;
+  std::uint8_t result = 0;
+  if (dirty) {
+    // Every part about to change gets a new generation before its file changes: a process
+    // whose copy has the old one reads the file again, whatever happens from here on.
+    // The label record: the key's label as it now is, or its drop.
+    const LabelEntry* now = m.labelLoaded ? label(m.labelKey) : nullptr;
+    bool labelRecord = labelsDirty && m.labelLoaded && (now || m.labelWas);
+    if (rulesDirty) InterlockedIncrement64(&s.page->gen[kRulesPart]);
+    if (labelRecord) InterlockedIncrement64(&s.page->gen[kLabelsPart]);
+    if (slotsDirty) InterlockedIncrement64(&s.page->gen[kSlotsPart]);
+    if (stateDirty || slotsDirty) InterlockedIncrement64(&s.page->gen[kStatePart]);
+    TestPoint();
 
-        auto install = [&](auto &slot, auto snap, bool ok) {
-            CsGuard g(s);
-            if (ok) slot = snap;
-            else slot.reset();
-        };
-        if (rulesDirty) {
-            auto n = std::make_shared<RulesSnap>();
-            n->value = *m.rules;
-            n->layout = m.rulesLayout;
-            n->gen = Load(s.page->gen[kRulesPart]);
-            bool ok = CommitStoreFile(StorePath("rules.ksv"), EncodeRules(n->value), n->layout);
-            install(s.rules, n, ok);
-            if (!ok) return 19;
-        }
-        if (labelRecord) {
-            Bytes record = now ? LabelSetRecord(*now) : LabelDropRecord(m.labelKey);
-            // On failure the process's log is read again on the next call.
-            bool ok = CommitLabelRecord(s, record);
-            CsGuard g(s);
-            if (ok) s.labelsGen = Load(s.page->gen[kLabelsPart]);
-            else s.dropLabels();
-            if (!ok) return 19;
-        }
-        if (slotsDirty) {
-            auto n = std::make_shared<SlotsSnap>();
-            n->value = slots;
-            n->layout = m.slotsLayout;
-            n->gen = Load(s.page->gen[kSlotsPart]);
-            bool ok = CommitStoreFile(StorePath("slots.ksv"), EncodeSlots(n->value), n->layout);
-            install(s.slots, n, ok);
-            if (!ok) return 19;
-            m.slotsLayout = n->layout;
-        }
-        if (stateDirty || slotsDirty) {
-            ++state.changes;
-            auto n = std::make_shared<StateSnap>();
-            n->value = state;
-            n->layout = m.stateLayout;
-            n->gen = Load(s.page->gen[kStatePart]);
-            bool ok = CommitStoreFile(StorePath("store.ksv"), EncodeState(n->value), n->layout);
-            install(s.state, n, ok);
-            if (!ok) return 19;
-            m.stateLayout = n->layout;
-        }
-        stateDirty = slotsDirty = rulesDirty = labelsDirty = false;
-        TestPoint();
+    auto install = [&](auto& slot, auto snap, bool ok) {
+      CsGuard g(s);
+      if (ok)
+        slot = snap;
+      else
+        slot.reset();
+    };
+    if (rulesDirty) {
+      auto n = std::make_shared<RulesSnap>();
+      n->value = *m.rules;
+      n->layout = m.rulesLayout;
+      n->gen = Load(s.page->gen[kRulesPart]);
+      bool ok = CommitStoreFile(StorePath("rules.ksv"), EncodeRules(n->value), n->layout);
+      install(s.rules, n, ok);
+      if (!ok) return 19;
     }
-    // Then what the commit did, for the audit log.
-    for (auto &batch : m.audit) {
-        std::string written;
-        if (AppendAuditEntries(batch.first, batch.second, &written)) {
-            m.auditFailed = true;
-            result = 19;
-        } else if (!written.empty()) {
-            m.auditLog = written;
-        }
+    if (labelRecord) {
+      Bytes record = now ? LabelSetRecord(*now) : LabelDropRecord(m.labelKey);
+      // On failure the process's log is read again on the next call.
+      bool ok = CommitLabelRecord(s, record);
+      CsGuard g(s);
+      if (ok)
+        s.labelsGen = Load(s.page->gen[kLabelsPart]);
+      else
+        s.dropLabels();
+      if (!ok) return 19;
     }
-    if (!m.audit.empty()) TestPoint();
-    m.audit.clear();
-    return result;
+    if (slotsDirty) {
+      auto n = std::make_shared<SlotsSnap>();
+      n->value = slots;
+      n->layout = m.slotsLayout;
+      n->gen = Load(s.page->gen[kSlotsPart]);
+      bool ok = CommitStoreFile(StorePath("slots.ksv"), EncodeSlots(n->value), n->layout);
+      install(s.slots, n, ok);
+      if (!ok) return 19;
+      m.slotsLayout = n->layout;
+    }
+    if (stateDirty || slotsDirty) {
+      ++state.changes;
+      auto n = std::make_shared<StateSnap>();
+      n->value = state;
+      n->layout = m.stateLayout;
+      n->gen = Load(s.page->gen[kStatePart]);
+      bool ok = CommitStoreFile(StorePath("store.ksv"), EncodeState(n->value), n->layout);
+      install(s.state, n, ok);
+      if (!ok) return 19;
+      m.stateLayout = n->layout;
+    }
+    stateDirty = slotsDirty = rulesDirty = labelsDirty = false;
+    TestPoint();
+  }
+  // Then what the commit did, for the audit log.
+  for (auto& batch : m.audit) {
+    std::string written;
+    if (AppendAuditEntries(batch.first, batch.second, &written)) {
+      m.auditFailed = true;
+      result = 19;
+    } else if (!written.empty()) {
+      m.auditLog = written;
+    }
+  }
+  if (!m.audit.empty()) TestPoint();
+  m.audit.clear();
+  return result;
 }
 
-std::uint8_t CreateStore(const KernelState &st, const SlotTable &t) {
-    std::string root = StoreRoot();
-    // Create every missing directory of the path.
-    for (std::size_t i = 3; i <= root.size(); ++i)
-        if (i == root.size() || root[i] == '\\') CreateDirectoryA(root.substr(0, i).c_str(), nullptr);
-    DWORD attr = GetFileAttributesA(root.c_str());
-    if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) return 9;
-    Store &s = TheStore();
-    {
-        CsGuard g(s);
-        if (!Attach(s, root)) return 9;
-    }
-    DWORD w = WaitForSingleObject(s.mutex, INFINITE);
-    if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) return 9;
-    // Every copy of every process is out of date.
-    for (int p = 0; p < kParts; ++p) InterlockedIncrement64(&s.page->gen[p]);
-    {
-        CsGuard g(s);
-        s.dropCopies();
-    }
-    // A store made in place of another keeps none of its rule sets, labels, variables or note.
-    for (const char *f : {"rules.ksv", "audit.end", "labels.ksv"}) DeleteFileA(StorePath(f).c_str());
-    for (const std::string &pattern : {StorePath("vars*.ksv"), StorePath("labels\\L*.ksv")}) {
-        std::string dir = pattern.substr(0, pattern.rfind('\\') + 1);
-        WIN32_FIND_DATAA f;
-        HANDLE h = FindFirstFileA(pattern.c_str(), &f);
-        if (h == INVALID_HANDLE_VALUE) continue;
-        do DeleteFileA((dir + f.cFileName).c_str());
-        while (FindNextFileA(h, &f));
-        FindClose(h);
-    }
-    RemoveDirectoryA(StorePath("labels").c_str());
-    CopyLayout none;
-    std::uint8_t r = 0;
-    if (!WriteFileAtomic(StorePath("slots.ksv"), PlanCommit(none, EncodeSlots(t)).bytes)) r = 19;
-    else if (!WriteFileAtomic(StorePath("store.ksv"), PlanCommit(none, EncodeState(st)).bytes)) r = 19;
-    ReleaseMutex(s.mutex);
-    return r;
+std::uint8_t CreateStore(const KernelState& st, const SlotTable& t) {
+  std::string root = StoreRoot();
+  // Create every missing directory of the path.
+  for (std::size_t i = 3; i <= root.size(); ++i)
+    if (i == root.size() || root[i] == '\\') CreateDirectoryA(root.substr(0, i).c_str(), nullptr);
+  DWORD attr = GetFileAttributesA(root.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) return 9;
+  Store& s = TheStore();
+  {
+    CsGuard g(s);
+    if (!Attach(s, root)) return 9;
+  }
+  DWORD w = WaitForSingleObject(s.mutex, INFINITE);
+  if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) return 9;
+  // Every copy of every process is out of date.
+  for (int p = 0; p < kParts; ++p) InterlockedIncrement64(&s.page->gen[p]);
+  {
+    CsGuard g(s);
+    s.dropCopies();
+  }
+  // A store made in place of another keeps none of its rule sets, labels, variables or note.
+  for (const char* f : {"rules.ksv", "audit.end", "labels.ksv"}) DeleteFileA(StorePath(f).c_str());
+  for (const std::string& pattern : {StorePath("vars*.ksv"), StorePath("labels\\L*.ksv")}) {
+    std::string dir = pattern.substr(0, pattern.rfind('\\') + 1);
+    WIN32_FIND_DATAA f;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &f);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    do DeleteFileA((dir + f.cFileName).c_str());
+    while (FindNextFileA(h, &f));
+    FindClose(h);
+  }
+  RemoveDirectoryA(StorePath("labels").c_str());
+  CopyLayout none;
+  std::uint8_t r = 0;
+  if (!WriteFileAtomic(StorePath("slots.ksv"), PlanCommit(none, EncodeSlots(t)).bytes))
+    r = 19;
+  else if (!WriteFileAtomic(StorePath("store.ksv"), PlanCommit(none, EncodeState(st)).bytes))
+    r = 19;
+  ReleaseMutex(s.mutex);
+  return r;
 }
 
 }  // namespace kstore

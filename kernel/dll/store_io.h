@@ -20,28 +20,28 @@ namespace kstore {
 // so a test that changes KSVROOT closes the kernel first).
 std::string StoreRoot();
 void ForgetStoreRoot();
-std::string StorePath(const char *file);
+std::string StorePath(const char* file);
 
 // The one name of a caller's file name, whatever its spelling: "\\?\" and "\\.\" prefixes
 // dropped, "/" read as "\", the full path ("." and "..", relative and drive-relative names,
 // doubled separators resolved) with short (8.3) names expanded. full is that path for file
 // calls, key the same upper-cased (labels and directory rules are kept by key). Status 3 for a
 // null or empty name, 59 for a name too long for the kernel (259 characters).
-std::uint8_t CanonicalName(const char *path, std::string &full, std::string &key);
+std::uint8_t CanonicalName(const char* path, std::string& full, std::string& key);
 // The attributes of a file named by its full name (as CanonicalName gives it), as
 // GetFileAttributes gives them: INVALID_FILE_ATTRIBUTES when there is no such file.
-unsigned long FileAttributes(const std::string &full);
+unsigned long FileAttributes(const std::string& full);
 
 // Reads a whole file; false when it does not exist or cannot be read.
-bool ReadWholeFile(const std::string &path, Bytes &out);
+bool ReadWholeFile(const std::string& path, Bytes& out);
 // Replaces path atomically and durably: writes path.new, flushes it, renames it over path and
 // flushes the directory.
-bool WriteFileAtomic(const std::string &path, const Bytes &data);
+bool WriteFileAtomic(const std::string& path, const Bytes& data);
 // Commits a store file (container: the bytes EncodeContainer gives) over a file whose copies
 // are where layout says (as read): in place into the region without the newest copy, flushed;
 // or, when it is new or its regions are too small, as a new two-copy file (WriteFileAtomic).
 // Durable when it returns true; layout then describes the file.
-bool CommitStoreFile(const std::string &path, const Bytes &container, CopyLayout &layout);
+bool CommitStoreFile(const std::string& path, const Bytes& container, CopyLayout& layout);
 
 // Test hook: a point of a commit. With KSV_TEST_STOP_AT=N the process stops at the Nth point it
 // passes: it sets the event named by KSV_TEST_STOP_EVENT and waits to be killed (without that
@@ -56,66 +56,66 @@ void TestPoint();
 // transaction holds the store lock from its construction to its end. load() gives a kernel
 // status: 0, 2 (store missing or kernel marked absent) or 16 (store damaged).
 class Transaction {
-public:
-    explicit Transaction(bool write);
-    ~Transaction();
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
+ public:
+  explicit Transaction(bool write);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
 
-    std::uint8_t load(bool allowAbsent = false);
-    // Also reads rules.ksv (a missing file is no rules); status 16 when it is damaged.
-    std::uint8_t loadRules();
-    // Also looks up the label of key in the label log (read from labels.ksv when it has changed);
-    // 16 when the log or this label is damaged.
-    std::uint8_t loadLabels(const std::string &key);
-    // The label of key as loaded, nullptr when none. A read transaction's label is the
-    // thread's copy of it (valid until the thread's next look-up): never changed.
-    LabelEntry *label(const std::string &key);
+  std::uint8_t load(bool allowAbsent = false);
+  // Also reads rules.ksv (a missing file is no rules); status 16 when it is damaged.
+  std::uint8_t loadRules();
+  // Also looks up the label of key in the label log (read from labels.ksv when it has changed);
+  // 16 when the log or this label is damaged.
+  std::uint8_t loadLabels(const std::string& key);
+  // The label of key as loaded, nullptr when none. A read transaction's label is the
+  // thread's copy of it (valid until the thread's next look-up): never changed.
+  LabelEntry* label(const std::string& key);
 
-    // Records for the audit log, appended after the commit (still under the store lock), and
-    // only when the commit succeeded: the log tells what was committed, never more. s gives the
-    // log and the switches (the state the records belong to).
-    void audit(const KernelState &s, std::vector<AuditEntry> entries);
-    void audit(AuditEvent e, const KernelState &s, const SlotTable &t, const std::string &pid,
-               const ksvlayout::KernelTime &now);
+  // Records for the audit log, appended after the commit (still under the store lock), and
+  // only when the commit succeeded: the log tells what was committed, never more. s gives the
+  // log and the switches (the state the records belong to).
+  void audit(const KernelState& s, std::vector<AuditEntry> entries);
+  void audit(AuditEvent e, const KernelState& s, const SlotTable& t, const std::string& pid,
+             const ksvlayout::KernelTime& now);
 
-    // Saves the parts marked dirty, then appends the queued audit records. Status 19 on a failed
-    // write of the store (no record is then appended) or of the audit log (auditFailed()).
-    std::uint8_t commit();
-    bool auditFailed() const;
-    // The log the records went to (the primary, or the cascade log when the primary could not
-    // be written); empty when none was written.
-    const std::string &auditLogWritten() const;
+  // Saves the parts marked dirty, then appends the queued audit records. Status 19 on a failed
+  // write of the store (no record is then appended) or of the audit log (auditFailed()).
+  std::uint8_t commit();
+  bool auditFailed() const;
+  // The log the records went to (the primary, or the cascade log when the primary could not
+  // be written); empty when none was written.
+  const std::string& auditLogWritten() const;
 
-private:
-    struct Impl;
-    static Impl *Open(bool write, std::unique_ptr<Impl> &holder);
-    std::unique_ptr<Impl> impl_;  // first: the references below point into it or the cache
+ private:
+  struct Impl;
+  static Impl* Open(bool write, std::unique_ptr<Impl>& holder);
+  std::unique_ptr<Impl> impl_;  // first: the references below point into it or the cache
 
-public:
-    KernelState &state;
-    SlotTable &slots;
-    RuleStore &rules;
-    std::vector<LabelEntry> &labels;  // a write transaction's label of the key loaded (none or one)
-    bool stateDirty = false;
-    bool slotsDirty = false;
-    bool rulesDirty = false;
-    bool labelsDirty = false;
+ public:
+  KernelState& state;
+  SlotTable& slots;
+  RuleStore& rules;
+  std::vector<LabelEntry>& labels;  // a write transaction's label of the key loaded (none or one)
+  bool stateDirty = false;
+  bool slotsDirty = false;
+  bool rulesDirty = false;
+  bool labelsDirty = false;
 };
 
 // Removes the label of key, if any, in a write transaction (a file unprotected or deleted
 // through the kernel). Defined with the file calls of ksv.dll.
-std::uint8_t DropLabelOf(Transaction &tx, const std::string &key);
+std::uint8_t DropLabelOf(Transaction& tx, const std::string& key);
 
 // Appends records (those the audit switches let through) with one write; a torn tail left by a
 // killed writer is cut off first. Falls back to the cascade log when the primary cannot be
 // written. Call with the store lock held (the Transaction does so after its commit); status 19
 // when no log can be written. written (when given) receives the log written. Defined in
 // dll/ksv_audit.cpp.
-std::uint8_t AppendAuditEntries(const KernelState &s, const std::vector<AuditEntry> &entries,
-                                std::string *written = nullptr);
+std::uint8_t AppendAuditEntries(const KernelState& s, const std::vector<AuditEntry>& entries,
+                                std::string* written = nullptr);
 // Flushes the log to disk (before an audit conversion). Status 19 when it cannot be opened.
-std::uint8_t FlushAuditLog(const KernelState &s);
+std::uint8_t FlushAuditLog(const KernelState& s);
 
 // Closes every secure-variable handle of the process (KsvClose). Defined with the variable
 // calls of ksv.dll.
@@ -123,6 +123,6 @@ void CloseAllVarHandles();
 
 // Creates the store directory and writes a fresh state and slot table (used by ksvctl). A store
 // that was there loses its rule sets, labels and secure variables too.
-std::uint8_t CreateStore(const KernelState &s, const SlotTable &t);
+std::uint8_t CreateStore(const KernelState& s, const SlotTable& t);
 
 }  // namespace kstore

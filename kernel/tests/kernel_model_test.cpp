@@ -11,171 +11,174 @@ using namespace ksvlayout;
 namespace {
 
 struct Demo : ::testing::Test {
-    KernelState s;
-    SlotTable t;
-    void SetUp() override { MakeDemo(s, t, "C:\\KSV"); }
-    Bytes Read(std::uint16_t code, std::uint8_t want = 0) {
-        Bytes b(QueryRecordSize(code), 0xEE);
-        EXPECT_EQ(QueryRead(s, t, code, 0, b.data()), want) << "code " << code;
-        return b;
-    }
-    void LogOn(const char *pid) { ASSERT_EQ(Logon(s, t, pid, KernelTime{}), 0) << pid; }
+  KernelState s;
+  SlotTable t;
+  void SetUp() override { MakeDemo(s, t, "C:\\KSV"); }
+  Bytes Read(std::uint16_t code, std::uint8_t want = 0) {
+    Bytes b(QueryRecordSize(code), 0xEE);
+    EXPECT_EQ(QueryRead(s, t, code, 0, b.data()), want) << "code " << code;
+    return b;
+  }
+  void LogOn(const char* pid) { ASSERT_EQ(Logon(s, t, pid, KernelTime{}), 0) << pid; }
 };
 
 }  // namespace
 
 TEST_F(Demo, StateAndSlotsRoundTrip) {
-    LogOn("ALICE");
-    s.byte19Override = 0x25;
-    s.tokenInserted = true;
-    s.token[0] = 'X';
-    KernelState s2;
-    SlotTable t2;
-    ASSERT_EQ(DecodeState(EncodeState(s), s2), DecodeError::None);
-    ASSERT_EQ(DecodeSlots(EncodeSlots(t), t2), DecodeError::None);
-    EXPECT_EQ(DumpState(s, t), DumpState(s2, t2));
-    EXPECT_EQ(DumpSlots(s, t), DumpSlots(s2, t2));
-    EXPECT_EQ(s2.token, s.token);
-    EXPECT_EQ(s2.records, s.records);
+  LogOn("ALICE");
+  s.byte19Override = 0x25;
+  s.tokenInserted = true;
+  s.token[0] = 'X';
+  KernelState s2;
+  SlotTable t2;
+  ASSERT_EQ(DecodeState(EncodeState(s), s2), DecodeError::None);
+  ASSERT_EQ(DecodeSlots(EncodeSlots(t), t2), DecodeError::None);
+  EXPECT_EQ(DumpState(s, t), DumpState(s2, t2));
+  EXPECT_EQ(DumpSlots(s, t), DumpSlots(s2, t2));
+  EXPECT_EQ(s2.token, s.token);
+  EXPECT_EQ(s2.records, s.records);
 }
 
 TEST_F(Demo, DumpMasksTheToken) {
-    s.tokenInserted = true;
-    std::memcpy(s.token.data(), "SECRETPW", 8);
-    std::string d = DumpState(s, t);
-    EXPECT_EQ(d.find("SECRETPW"), std::string::npos);
-    EXPECT_NE(d.find("token: inserted (contents masked)"), std::string::npos);
+  s.tokenInserted = true;
+  std::memcpy(s.token.data(), "SECRETPW", 8);
+  std::string d = DumpState(s, t);
+  EXPECT_EQ(d.find("SECRETPW"), std::string::npos);
+  EXPECT_NE(d.find("token: inserted (contents masked)"), std::string::npos);
 }
 
 TEST_F(Demo, StartUpRecords) {
-    LogOn("SYSADM");
-    Bytes ci = Read(26);
-    EXPECT_EQ(ci.size(), 18u);
-    EXPECT_NE(ci[17], 0);
-    EXPECT_EQ(GetText(ci.data(), 17), "DEMO-CONFIG");
+  LogOn("SYSADM");
+  Bytes ci = Read(26);
+  EXPECT_EQ(ci.size(), 18u);
+  EXPECT_NE(ci[17], 0);
+  EXPECT_EQ(GetText(ci.data(), 17), "DEMO-CONFIG");
 
-    Bytes se = Read(28);
-    EXPECT_EQ(se.size(), 25u);
-    EXPECT_EQ(GetText(se.data(), 9), "SYSADM");
-    EXPECT_EQ(se[17], 1);           // slot
-    EXPECT_EQ(se[19] & 0xF0, 0x30); // administrator class
-    EXPECT_EQ((se[19] >> 4) & 3, 3);  // audit level
+  Bytes se = Read(28);
+  EXPECT_EQ(se.size(), 25u);
+  EXPECT_EQ(GetText(se.data(), 9), "SYSADM");
+  EXPECT_EQ(se[17], 1);             // slot
+  EXPECT_EQ(se[19] & 0xF0, 0x30);   // administrator class
+  EXPECT_EQ((se[19] >> 4) & 3, 3);  // audit level
 
-    Bytes pi = Read(19);
-    EXPECT_EQ(pi.size(), 73u);
-    EXPECT_EQ(Get16(pi.data()), 4);
-    EXPECT_EQ(GetText(pi.data() + 22, 51), "Quandrel Security Product");
+  Bytes pi = Read(19);
+  EXPECT_EQ(pi.size(), 73u);
+  EXPECT_EQ(Get16(pi.data()), 4);
+  EXPECT_EQ(GetText(pi.data() + 22, 51), "Quandrel Security Product");
 
-    Bytes ac = Read(27);
-    EXPECT_EQ(GetText(ac.data() + 2, 42), "C:\\KSV\\AUDIT.LOG");
-    Bytes cas = Read(62);
-    EXPECT_EQ(GetText(cas.data(), 66), "C:\\KSV\\CASCADE.LOG");
-    Bytes kd = Read(31);
-    EXPECT_EQ(Get16(kd.data() + 4), 128);
-    Bytes lp = Read(25);
-    EXPECT_EQ(GetText(lp.data(), 17), "DEMO-CONFIG");
-    EXPECT_EQ(lp[18], 15);
+  Bytes ac = Read(27);
+  EXPECT_EQ(GetText(ac.data() + 2, 42), "C:\\KSV\\AUDIT.LOG");
+  Bytes cas = Read(62);
+  EXPECT_EQ(GetText(cas.data(), 66), "C:\\KSV\\CASCADE.LOG");
+  Bytes kd = Read(31);
+  EXPECT_EQ(Get16(kd.data() + 4), 128);
+  Bytes lp = Read(25);
+  EXPECT_EQ(GetText(lp.data(), 17), "DEMO-CONFIG");
+  EXPECT_EQ(lp[18], 15);
 }
 
 TEST_F(Demo, PrivilegeClassByUser) {
-    struct Case { const char *pid; std::uint8_t byte19; bool admin; } cases[] = {
-        {"SECOFF", 0x40, true}, {"SYSADM", 0x30, true}, {"ALICE", 0x20, false}};
-    for (const Case &c : cases) {
-        LogOn(c.pid);
-        EXPECT_EQ(SessionByte19(s, t), c.byte19) << c.pid;
-        EXPECT_EQ(IsAdminClass(s, t), c.admin) << c.pid;
-    }
-    Logoff(s);
-    EXPECT_EQ(SessionByte19(s, t), 0);
-    EXPECT_EQ(GetText(Read(28).data(), 9), "");
+  struct Case {
+    const char* pid;
+    std::uint8_t byte19;
+    bool admin;
+  } cases[] = {{"SECOFF", 0x40, true}, {"SYSADM", 0x30, true}, {"ALICE", 0x20, false}};
+  for (const Case& c : cases) {
+    LogOn(c.pid);
+    EXPECT_EQ(SessionByte19(s, t), c.byte19) << c.pid;
+    EXPECT_EQ(IsAdminClass(s, t), c.admin) << c.pid;
+  }
+  Logoff(s);
+  EXPECT_EQ(SessionByte19(s, t), 0);
+  EXPECT_EQ(GetText(Read(28).data(), 9), "");
 }
 
 TEST_F(Demo, OnlyLoggableUsersLogOn) {
-    for (const char *pid : {"ARCHIVE", "STAFF", "", "alice", "NOBODY"})
-        EXPECT_EQ(Logon(s, t, pid, KernelTime{}), 3) << pid;
-    EXPECT_FALSE(s.loggedOn);
+  for (const char* pid : {"ARCHIVE", "STAFF", "", "alice", "NOBODY"})
+    EXPECT_EQ(Logon(s, t, pid, KernelTime{}), 3) << pid;
+  EXPECT_FALSE(s.loggedOn);
 }
 
 TEST_F(Demo, RosterHasUsersGroupsAndAll) {
-    auto r = Roster(t);
-    ASSERT_EQ(r.size(), 10u);
-    EXPECT_EQ(r.front().pid, "SECOFF");
-    EXPECT_EQ(r.back().pid, "ALL");
-    EXPECT_EQ(r.back().uuid, kUuidAll);
-    std::uint8_t b[32];
-    EncodeRosterEntry(r[3], b);
-    RosterEntry e = DecodeRosterEntry(b);
-    EXPECT_EQ(e.pid, "ALICE");
-    EXPECT_EQ(e.uuid, 200u);
-    EXPECT_EQ(e.flags & kUserFlagLogon, kUserFlagLogon);
-    EXPECT_EQ(e.slot, 3);
+  auto r = Roster(t);
+  ASSERT_EQ(r.size(), 10u);
+  EXPECT_EQ(r.front().pid, "SECOFF");
+  EXPECT_EQ(r.back().pid, "ALL");
+  EXPECT_EQ(r.back().uuid, kUuidAll);
+  std::uint8_t b[32];
+  EncodeRosterEntry(r[3], b);
+  RosterEntry e = DecodeRosterEntry(b);
+  EXPECT_EQ(e.pid, "ALICE");
+  EXPECT_EQ(e.uuid, 200u);
+  EXPECT_EQ(e.flags & kUserFlagLogon, kUserFlagLogon);
+  EXPECT_EQ(e.slot, 3);
 }
 
 TEST_F(Demo, ConfigurationWritesNeedAdministratorClass) {
-    Bytes rec(kAuditCascadeSize, 0);
-    PutText(rec.data(), 66, "D:\\NEW.LOG");
-    LogOn("ALICE");
-    EXPECT_EQ(QueryWrite(s, t, 63, 0, rec.data()), 4);
-    std::uint8_t user[36] = {};
-    EXPECT_EQ(SetUserRecord(s, t, 5, user), 4);
-    LogOn("SYSADM");
-    EXPECT_EQ(QueryWrite(s, t, 63, 0, rec.data()), 0);
-    EXPECT_EQ(GetText(Read(62).data(), 66), "D:\\NEW.LOG");
-    // Only the security officer rewrites slot 0.
-    EXPECT_EQ(SetUserRecord(s, t, 0, t[0].user.data()), 4);
-    LogOn("SECOFF");
-    EXPECT_EQ(SetUserRecord(s, t, 0, t[0].user.data()), 0);
-    EXPECT_EQ(SetUserRecord(s, t, 128, user), 3);
+  Bytes rec(kAuditCascadeSize, 0);
+  PutText(rec.data(), 66, "D:\\NEW.LOG");
+  LogOn("ALICE");
+  EXPECT_EQ(QueryWrite(s, t, 63, 0, rec.data()), 4);
+  std::uint8_t user[36] = {};
+  EXPECT_EQ(SetUserRecord(s, t, 5, user), 4);
+  LogOn("SYSADM");
+  EXPECT_EQ(QueryWrite(s, t, 63, 0, rec.data()), 0);
+  EXPECT_EQ(GetText(Read(62).data(), 66), "D:\\NEW.LOG");
+  // Only the security officer rewrites slot 0.
+  EXPECT_EQ(SetUserRecord(s, t, 0, t[0].user.data()), 4);
+  LogOn("SECOFF");
+  EXPECT_EQ(SetUserRecord(s, t, 0, t[0].user.data()), 0);
+  EXPECT_EQ(SetUserRecord(s, t, 128, user), 3);
 }
 
 TEST_F(Demo, TokenPortAndHotKeysAndOverride) {
-    LogOn("ALICE");
-    std::uint8_t w[2];
-    Put16(w, static_cast<std::uint16_t>(-4));
-    EXPECT_EQ(QueryWrite(s, t, 48, 1, w), 4);
-    Put16(w, 1);
-    EXPECT_EQ(QueryWrite(s, t, 34, 0, w), 4);
-    std::uint8_t keys[5] = {29, 30, 0, 0, 3};
-    EXPECT_EQ(QueryWrite(s, t, 41, 0, keys), 0);
-    EXPECT_EQ(Read(40), Bytes(keys, keys + 5));
-    LogOn("SYSADM");
-    Put16(w, static_cast<std::uint16_t>(-4));
-    EXPECT_EQ(QueryWrite(s, t, 48, 1, w), 0);
-    Bytes tp(2, 0);
-    ASSERT_EQ(QueryRead(s, t, 48, 0, tp.data()), 0);
-    EXPECT_EQ(static_cast<std::int16_t>(Get16(tp.data())), -4);
-    Put16(w, static_cast<std::uint16_t>(-7));
-    EXPECT_EQ(QueryWrite(s, t, 48, 1, w), 3);
-    Put16(w, 1);
-    EXPECT_EQ(QueryWrite(s, t, 34, 0, w), 0);
-    EXPECT_TRUE(s.overrideMode);
-    Read(47, 33);  // no token inserted
+  LogOn("ALICE");
+  std::uint8_t w[2];
+  Put16(w, static_cast<std::uint16_t>(-4));
+  EXPECT_EQ(QueryWrite(s, t, 48, 1, w), 4);
+  Put16(w, 1);
+  EXPECT_EQ(QueryWrite(s, t, 34, 0, w), 4);
+  std::uint8_t keys[5] = {29, 30, 0, 0, 3};
+  EXPECT_EQ(QueryWrite(s, t, 41, 0, keys), 0);
+  EXPECT_EQ(Read(40), Bytes(keys, keys + 5));
+  LogOn("SYSADM");
+  Put16(w, static_cast<std::uint16_t>(-4));
+  EXPECT_EQ(QueryWrite(s, t, 48, 1, w), 0);
+  Bytes tp(2, 0);
+  ASSERT_EQ(QueryRead(s, t, 48, 0, tp.data()), 0);
+  EXPECT_EQ(static_cast<std::int16_t>(Get16(tp.data())), -4);
+  Put16(w, static_cast<std::uint16_t>(-7));
+  EXPECT_EQ(QueryWrite(s, t, 48, 1, w), 3);
+  Put16(w, 1);
+  EXPECT_EQ(QueryWrite(s, t, 34, 0, w), 0);
+  EXPECT_TRUE(s.overrideMode);
+  Read(47, 33);  // no token inserted
 }
 
 TEST(KernelModel, EmptyStoreHasNoActiveConfiguration) {
-    KernelState s;
-    SlotTable t;
-    MakeEmpty(s, t);
-    Bytes ci(18, 0xEE);
-    ASSERT_EQ(QueryRead(s, t, 26, 0, ci.data()), 0);
-    EXPECT_EQ(ci[17], 0);
-    // While none is active, anyone writes the first configuration.
-    std::uint8_t user[36] = {};
-    PutText(user, 9, "FIRST");
-    user[27] = kUserFlagInUse | kUserFlagLogon;
-    EXPECT_EQ(SetUserRecord(s, t, 0, user), 0);
-    EXPECT_EQ(t[0].pid(), "FIRST");
-    EXPECT_EQ(t[64].pid(), "");
-    EXPECT_TRUE(t[64].inUse());
-    std::uint16_t slot;
-    EXPECT_EQ(FindUserSlot(s, t, "FIRST", slot), 3);  // not active yet
+  KernelState s;
+  SlotTable t;
+  MakeEmpty(s, t);
+  Bytes ci(18, 0xEE);
+  ASSERT_EQ(QueryRead(s, t, 26, 0, ci.data()), 0);
+  EXPECT_EQ(ci[17], 0);
+  // While none is active, anyone writes the first configuration.
+  std::uint8_t user[36] = {};
+  PutText(user, 9, "FIRST");
+  user[27] = kUserFlagInUse | kUserFlagLogon;
+  EXPECT_EQ(SetUserRecord(s, t, 0, user), 0);
+  EXPECT_EQ(t[0].pid(), "FIRST");
+  EXPECT_EQ(t[64].pid(), "");
+  EXPECT_TRUE(t[64].inUse());
+  std::uint16_t slot;
+  EXPECT_EQ(FindUserSlot(s, t, "FIRST", slot), 3);  // not active yet
 }
 
 TEST(KernelModel, DamagedStateIsRefused) {
-    KernelState s;
-    SlotTable t;
-    MakeEmpty(s, t);
-    s.groupsPerUser = 40;  // more than a group record holds
-    KernelState out;
-    EXPECT_EQ(DecodeState(EncodeState(s), out), DecodeError::Damaged);
+  KernelState s;
+  SlotTable t;
+  MakeEmpty(s, t);
+  s.groupsPerUser = 40;  // more than a group record holds
+  KernelState out;
+  EXPECT_EQ(DecodeState(EncodeState(s), out), DecodeError::Damaged);
 }

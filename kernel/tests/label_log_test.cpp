@@ -12,193 +12,206 @@ using namespace ksvlayout;
 
 namespace {
 
-LabelEntry Entry(const std::string &key, std::uint32_t uuid, std::uint16_t flags = kLabelFlagLocal) {
-    Label l = EmptyLabel();
-    l.records = {{uuid, 0, 0x0003}};
-    LabelEntry e;
-    e.key = key;
-    e.flags = flags;
-    EXPECT_EQ(WriteLabel(l, e.label), LayoutResult::kOk);
-    return e;
+LabelEntry Entry(const std::string& key, std::uint32_t uuid,
+                 std::uint16_t flags = kLabelFlagLocal) {
+  Label l = EmptyLabel();
+  l.records = {{uuid, 0, 0x0003}};
+  LabelEntry e;
+  e.key = key;
+  e.flags = flags;
+  EXPECT_EQ(WriteLabel(l, e.label), LayoutResult::kOk);
+  return e;
 }
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
 }
 
 // The uuid of the first record of key's label; 0 none, -1 damaged.
-long UuidOf(const LabelLog &log, const std::string &key) {
-    LabelEntry e;
-    LabelLog::Found f = log.Find(key, e);
-    if (f == LabelLog::Found::None) return 0;
-    if (f == LabelLog::Found::Damaged) return -1;
-    Label l;
-    EXPECT_EQ(ReadLabel(e.label, l), LayoutResult::kOk);
-    EXPECT_EQ(e.key, key);
-    return l.records.empty() ? 0 : static_cast<long>(l.records[0].uuid);
+long UuidOf(const LabelLog& log, const std::string& key) {
+  LabelEntry e;
+  LabelLog::Found f = log.Find(key, e);
+  if (f == LabelLog::Found::None) return 0;
+  if (f == LabelLog::Found::Damaged) return -1;
+  Label l;
+  EXPECT_EQ(ReadLabel(e.label, l), LayoutResult::kOk);
+  EXPECT_EQ(e.key, key);
+  return l.records.empty() ? 0 : static_cast<long>(l.records[0].uuid);
 }
 
 }  // namespace
 
 TEST(LabelLog, HeaderCarriesItsIdAndRefusesEveryOtherFile) {
-    Bytes h = LabelLogHeader(0x1122334455667788ull);
-    ASSERT_EQ(h.size(), kLabelLogHeaderSize);
-    std::uint64_t id = 0;
-    ASSERT_TRUE(ReadLabelLogHeader(h.data(), h.size(), id));
-    EXPECT_EQ(id, 0x1122334455667788ull);
-    EXPECT_FALSE(ReadLabelLogHeader(h.data(), h.size() - 1, id));
-    for (std::size_t at : {0u, 4u, 6u, 8u, 16u, 20u}) {
-        Bytes bad = h;
-        bad[at] ^= 1;
-        EXPECT_FALSE(ReadLabelLogHeader(bad.data(), bad.size(), id)) << "byte " << at;
-    }
+  Bytes h = LabelLogHeader(0x1122334455667788ull);
+  ASSERT_EQ(h.size(), kLabelLogHeaderSize);
+  std::uint64_t id = 0;
+  ASSERT_TRUE(ReadLabelLogHeader(h.data(), h.size(), id));
+  EXPECT_EQ(id, 0x1122334455667788ull);
+  EXPECT_FALSE(ReadLabelLogHeader(h.data(), h.size() - 1, id));
+  for (std::size_t at : {0u, 4u, 6u, 8u, 16u, 20u}) {
+    Bytes bad = h;
+    bad[at] ^= 1;
+    EXPECT_FALSE(ReadLabelLogHeader(bad.data(), bad.size(), id)) << "byte " << at;
+  }
 }
 
 TEST(LabelLog, ARecordCutAnywhereIsLeftOutUntilItIsWhole) {
-    Bytes a = LabelSetRecord(Entry("C:\\A", 201)), b = LabelSetRecord(Entry("C:\\B", 202)),
-          c = LabelDropRecord("C:\\A");
-    Bytes all = Cat({a, b, c});
-    for (std::size_t cut = 0; cut <= all.size(); ++cut) {
-        LabelLog log;
-        log.Reset(7);
-        LabelLog::Scan s = log.Append(all.data(), cut);
-        std::size_t whole = cut >= all.size() ? all.size() : cut >= a.size() + b.size() ? a.size() + b.size()
-                                                           : cut >= a.size()            ? a.size()
-                                                                                        : 0;
-        EXPECT_EQ(s, whole == cut ? LabelLog::Scan::Whole : LabelLog::Scan::TornTail) << "cut " << cut;
-        EXPECT_EQ(log.end(), kLabelLogHeaderSize + whole) << "cut " << cut;
-        EXPECT_EQ(UuidOf(log, "C:\\A"), whole >= a.size() && whole < all.size() ? 201 : 0) << "cut " << cut;
-        EXPECT_EQ(UuidOf(log, "C:\\B"), whole >= a.size() + b.size() ? 202 : 0) << "cut " << cut;
-        // The rest, read again from end(), completes the log.
-        EXPECT_EQ(log.Append(all.data() + whole, all.size() - whole), LabelLog::Scan::Whole);
-        EXPECT_EQ(UuidOf(log, "C:\\A"), 0);
-        EXPECT_EQ(UuidOf(log, "C:\\B"), 202);
-    }
+  Bytes a = LabelSetRecord(Entry("C:\\A", 201)), b = LabelSetRecord(Entry("C:\\B", 202)),
+        c = LabelDropRecord("C:\\A");
+  Bytes all = Cat({a, b, c});
+  for (std::size_t cut = 0; cut <= all.size(); ++cut) {
+    LabelLog log;
+    log.Reset(7);
+    LabelLog::Scan s = log.Append(all.data(), cut);
+    std::size_t whole = cut >= all.size()            ? all.size()
+                        : cut >= a.size() + b.size() ? a.size() + b.size()
+                        : cut >= a.size()            ? a.size()
+                                                     : 0;
+    EXPECT_EQ(s, whole == cut ? LabelLog::Scan::Whole : LabelLog::Scan::TornTail) << "cut " << cut;
+    EXPECT_EQ(log.end(), kLabelLogHeaderSize + whole) << "cut " << cut;
+    EXPECT_EQ(UuidOf(log, "C:\\A"), whole >= a.size() && whole < all.size() ? 201 : 0)
+        << "cut " << cut;
+    EXPECT_EQ(UuidOf(log, "C:\\B"), whole >= a.size() + b.size() ? 202 : 0) << "cut " << cut;
+    // The rest, read again from end(), completes the log.
+    EXPECT_EQ(log.Append(all.data() + whole, all.size() - whole), LabelLog::Scan::Whole);
+    EXPECT_EQ(UuidOf(log, "C:\\A"), 0);
+    EXPECT_EQ(UuidOf(log, "C:\\B"), 202);
+  }
 }
 
 TEST(LabelLog, HostileRecordsDamageTheLogOrOnlyTheirKey) {
-    Bytes good = LabelSetRecord(Entry("C:\\GOOD", 201));
-    auto withBody = [](Bytes body) {  // a record of any body, with a right checksum
-        ByteWriter w;
-        w.U32(static_cast<std::uint32_t>(body.size()));
-        w.U32(0);
-        w.Raw(body);
-        Bytes r = w.take();
-        Put32(r.data() + 4, Crc32(Crc32(0, r.data(), 4), r.data() + 8, body.size()));
-        return r;
-    };
-    Bytes flipped = LabelSetRecord(Entry("C:\\X", 202));
-    flipped[12] ^= 0x40;
-    Bytes longLength = good;
-    Put32(longLength.data(), static_cast<std::uint32_t>(kLabelRecordMax + 1));
-    Bytes zeroLength = good;
-    Put32(zeroLength.data(), 0);
-    struct Case {
-        const char *what;
-        Bytes bytes;
-        LabelLog::Scan scan;
-        long good;  // UuidOf GOOD afterwards
-    } cases[] = {
-        {"a flipped byte in a whole record", Cat({good, flipped, good}), LabelLog::Scan::Damaged, -1},
-        {"a flipped byte in the last record", Cat({good, flipped}), LabelLog::Scan::Damaged, -1},
-        {"a length beyond the largest record", Cat({good, longLength, good}), LabelLog::Scan::Damaged, -1},
-        {"a length of zero before more bytes", Cat({good, zeroLength}), LabelLog::Scan::Damaged, -1},
-        {"zeros after the last record", Cat({good, Bytes(300, 0)}), LabelLog::Scan::TornTail, 201},
-        {"an unknown op", Cat({good, withBody({9, 1, 0, 'X', 0, 0})}), LabelLog::Scan::Damaged, -1},
-        {"an empty key", Cat({good, withBody({1, 0, 0, 0, 0})}), LabelLog::Scan::Damaged, -1},
-        {"a key running past the body", Cat({good, withBody({2, 9, 0, 'X'})}), LabelLog::Scan::Damaged, -1},
-        {"a drop record with more bytes", Cat({good, withBody({2, 1, 0, 'X', 0})}), LabelLog::Scan::Damaged, -1},
-        {"a set record without flags", Cat({good, withBody({1, 1, 0, 'X'})}), LabelLog::Scan::Damaged, -1},
-        {"a label that is no label", Cat({good, withBody({1, 1, 0, 'X', 0, 0, 7, 7, 7})}), LabelLog::Scan::Whole, 201},
-    };
-    for (const Case &c : cases) {
-        LabelLog log;
-        log.Reset(1);
-        EXPECT_EQ(log.Append(c.bytes), c.scan) << c.what;
-        EXPECT_EQ(UuidOf(log, "C:\\GOOD"), c.good) << c.what;
-        EXPECT_EQ(log.damaged(), c.scan == LabelLog::Scan::Damaged) << c.what;
-    }
-    // A key whose label is damaged answers so, and a later whole label heals it.
+  Bytes good = LabelSetRecord(Entry("C:\\GOOD", 201));
+  auto withBody = [](Bytes body) {  // a record of any body, with a right checksum
+    ByteWriter w;
+    w.U32(static_cast<std::uint32_t>(body.size()));
+    w.U32(0);
+    w.Raw(body);
+    Bytes r = w.take();
+    Put32(r.data() + 4, Crc32(Crc32(0, r.data(), 4), r.data() + 8, body.size()));
+    return r;
+  };
+  Bytes flipped = LabelSetRecord(Entry("C:\\X", 202));
+  flipped[12] ^= 0x40;
+  Bytes longLength = good;
+  Put32(longLength.data(), static_cast<std::uint32_t>(kLabelRecordMax + 1));
+  Bytes zeroLength = good;
+  Put32(zeroLength.data(), 0);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    LabelLog::Scan scan;
+    long good;  // UuidOf GOOD afterwards
+  } cases[] = {
+      {"a flipped byte in a whole record", Cat({good, flipped, good}), LabelLog::Scan::Damaged, -1},
+      {"a flipped byte in the last record", Cat({good, flipped}), LabelLog::Scan::Damaged, -1},
+      {"a length beyond the largest record", Cat({good, longLength, good}), LabelLog::Scan::Damaged,
+       -1},
+      {"a length of zero before more bytes", Cat({good, zeroLength}), LabelLog::Scan::Damaged, -1},
+      {"zeros after the last record", Cat({good, Bytes(300, 0)}), LabelLog::Scan::TornTail, 201},
+      {"an unknown op", Cat({good, withBody({9, 1, 0, 'X', 0, 0})}), LabelLog::Scan::Damaged, -1},
+      {"an empty key", Cat({good, withBody({1, 0, 0, 0, 0})}), LabelLog::Scan::Damaged, -1},
+      {"a key running past the body", Cat({good, withBody({2, 9, 0, 'X'})}),
+       LabelLog::Scan::Damaged, -1},
+      {"a drop record with more bytes", Cat({good, withBody({2, 1, 0, 'X', 0})}),
+       LabelLog::Scan::Damaged, -1},
+      {"a set record without flags", Cat({good, withBody({1, 1, 0, 'X'})}), LabelLog::Scan::Damaged,
+       -1},
+      {"a label that is no label", Cat({good, withBody({1, 1, 0, 'X', 0, 0, 7, 7, 7})}),
+       LabelLog::Scan::Whole, 201},
+  };
+  for (const Case& c : cases) {
     LabelLog log;
     log.Reset(1);
-    ASSERT_EQ(log.Append(Cat({good, withBody({1, 1, 0, 'X', 0, 0, 7, 7, 7})})), LabelLog::Scan::Whole);
-    EXPECT_EQ(UuidOf(log, "X"), -1);
-    ASSERT_EQ(log.Append(LabelSetRecord(Entry("X", 203))), LabelLog::Scan::Whole);
-    EXPECT_EQ(UuidOf(log, "X"), 203);
+    EXPECT_EQ(log.Append(c.bytes), c.scan) << c.what;
+    EXPECT_EQ(UuidOf(log, "C:\\GOOD"), c.good) << c.what;
+    EXPECT_EQ(log.damaged(), c.scan == LabelLog::Scan::Damaged) << c.what;
+  }
+  // A key whose label is damaged answers so, and a later whole label heals it.
+  LabelLog log;
+  log.Reset(1);
+  ASSERT_EQ(log.Append(Cat({good, withBody({1, 1, 0, 'X', 0, 0, 7, 7, 7})})),
+            LabelLog::Scan::Whole);
+  EXPECT_EQ(UuidOf(log, "X"), -1);
+  ASSERT_EQ(log.Append(LabelSetRecord(Entry("X", 203))), LabelLog::Scan::Whole);
+  EXPECT_EQ(UuidOf(log, "X"), 203);
 }
 
 TEST(LabelLog, LaterRecordsReplaceEarlierOnesAndTheRewrittenLogHoldsOnlyThoseInForce) {
-    LabelLog log;
-    log.Reset(5);
-    ASSERT_EQ(log.Append(Cat({LabelSetRecord(Entry("C:\\A", 201)), LabelSetRecord(Entry("C:\\B", 202, 0)),
-                              LabelSetRecord(Entry("C:\\A", 203)), LabelDropRecord("C:\\B"),
-                              LabelDropRecord("C:\\NEVER"), LabelSetRecord(Entry("C:\\C", 204, 0))})),
-              LabelLog::Scan::Whole);
-    EXPECT_EQ(log.count(), 2u);
-    EXPECT_EQ(UuidOf(log, "C:\\A"), 203);
-    EXPECT_EQ(UuidOf(log, "C:\\B"), 0);
-    EXPECT_EQ(UuidOf(log, "c:\\a"), 0);  // keys are compared as they are (callers upper-case them)
-    LabelEntry e;
-    ASSERT_EQ(log.Find("C:\\C", e), LabelLog::Found::Label);
-    EXPECT_EQ(e.flags, 0);
-    Bytes re = log.Rewritten(6);
-    EXPECT_EQ(re.size(), kLabelLogHeaderSize + log.liveBytes());
-    std::uint64_t id = 0;
-    ASSERT_TRUE(ReadLabelLogHeader(re.data(), re.size(), id));
-    EXPECT_EQ(id, 6u);
-    LabelLog again;
-    again.Reset(id);
-    ASSERT_EQ(again.Append(re.data() + kLabelLogHeaderSize, re.size() - kLabelLogHeaderSize), LabelLog::Scan::Whole);
-    EXPECT_EQ(again.count(), 2u);
-    EXPECT_EQ(UuidOf(again, "C:\\A"), 203);
-    EXPECT_EQ(UuidOf(again, "C:\\C"), 204);
-    EXPECT_EQ(again.liveBytes(), log.liveBytes());
+  LabelLog log;
+  log.Reset(5);
+  ASSERT_EQ(
+      log.Append(Cat({LabelSetRecord(Entry("C:\\A", 201)), LabelSetRecord(Entry("C:\\B", 202, 0)),
+                      LabelSetRecord(Entry("C:\\A", 203)), LabelDropRecord("C:\\B"),
+                      LabelDropRecord("C:\\NEVER"), LabelSetRecord(Entry("C:\\C", 204, 0))})),
+      LabelLog::Scan::Whole);
+  EXPECT_EQ(log.count(), 2u);
+  EXPECT_EQ(UuidOf(log, "C:\\A"), 203);
+  EXPECT_EQ(UuidOf(log, "C:\\B"), 0);
+  EXPECT_EQ(UuidOf(log, "c:\\a"), 0);  // keys are compared as they are (callers upper-case them)
+  LabelEntry e;
+  ASSERT_EQ(log.Find("C:\\C", e), LabelLog::Found::Label);
+  EXPECT_EQ(e.flags, 0);
+  Bytes re = log.Rewritten(6);
+  EXPECT_EQ(re.size(), kLabelLogHeaderSize + log.liveBytes());
+  std::uint64_t id = 0;
+  ASSERT_TRUE(ReadLabelLogHeader(re.data(), re.size(), id));
+  EXPECT_EQ(id, 6u);
+  LabelLog again;
+  again.Reset(id);
+  ASSERT_EQ(again.Append(re.data() + kLabelLogHeaderSize, re.size() - kLabelLogHeaderSize),
+            LabelLog::Scan::Whole);
+  EXPECT_EQ(again.count(), 2u);
+  EXPECT_EQ(UuidOf(again, "C:\\A"), 203);
+  EXPECT_EQ(UuidOf(again, "C:\\C"), 204);
+  EXPECT_EQ(again.liveBytes(), log.liveBytes());
 
-    // Written anew with a last record, as if it had been appended first.
-    struct Last {
-        Bytes record;
-        long a, c, d;  // UuidOf A, C and D in the log written anew
-    } lasts[] = {{LabelSetRecord(Entry("C:\\A", 205)), 205, 204, 0},
-                 {LabelDropRecord("C:\\C"), 203, 0, 0},
-                 {LabelSetRecord(Entry("C:\\D", 206)), 203, 204, 206},
-                 {LabelDropRecord("C:\\NEVER"), 203, 204, 0}};
-    for (const Last &l : lasts) {
-        Bytes w = log.Rewritten(7, l.record);
-        LabelLog back;
-        back.Reset(7);
-        ASSERT_EQ(back.Append(w.data() + kLabelLogHeaderSize, w.size() - kLabelLogHeaderSize), LabelLog::Scan::Whole);
-        EXPECT_EQ(UuidOf(back, "C:\\A"), l.a);
-        EXPECT_EQ(UuidOf(back, "C:\\C"), l.c);
-        EXPECT_EQ(UuidOf(back, "C:\\D"), l.d);
-        LabelLog appended = again;
-        appended.Append(l.record);
-        EXPECT_EQ(back.count(), appended.count());
-        EXPECT_EQ(back.liveBytes(), appended.liveBytes());
-    }
+  // Written anew with a last record, as if it had been appended first.
+  struct Last {
+    Bytes record;
+    long a, c, d;  // UuidOf A, C and D in the log written anew
+  } lasts[] = {{LabelSetRecord(Entry("C:\\A", 205)), 205, 204, 0},
+               {LabelDropRecord("C:\\C"), 203, 0, 0},
+               {LabelSetRecord(Entry("C:\\D", 206)), 203, 204, 206},
+               {LabelDropRecord("C:\\NEVER"), 203, 204, 0}};
+  for (const Last& l : lasts) {
+    Bytes w = log.Rewritten(7, l.record);
+    LabelLog back;
+    back.Reset(7);
+    ASSERT_EQ(back.Append(w.data() + kLabelLogHeaderSize, w.size() - kLabelLogHeaderSize),
+              LabelLog::Scan::Whole);
+    EXPECT_EQ(UuidOf(back, "C:\\A"), l.a);
+    EXPECT_EQ(UuidOf(back, "C:\\C"), l.c);
+    EXPECT_EQ(UuidOf(back, "C:\\D"), l.d);
+    LabelLog appended = again;
+    appended.Append(l.record);
+    EXPECT_EQ(back.count(), appended.count());
+    EXPECT_EQ(back.liveBytes(), appended.liveBytes());
+  }
 }
 
 TEST(LabelLog, ManyKeysSetAndDroppedInAnyOrderMatchAPlainMap) {
-    std::mt19937 rng(42);
-    LabelLog log;
-    log.Reset(1);
-    std::map<std::string, long> model;
-    for (int step = 0; step < 40000; ++step) {
-        std::string key = "C:\\D\\F" + std::to_string(rng() % 3000);
-        if (rng() % 3 == 0) {
-            ASSERT_EQ(log.Append(LabelDropRecord(key)), LabelLog::Scan::Whole);
-            model.erase(key);
-        } else {
-            long v = 1000 + static_cast<long>(rng() % 1000);
-            ASSERT_EQ(log.Append(LabelSetRecord(Entry(key, static_cast<std::uint32_t>(v)))), LabelLog::Scan::Whole);
-            model[key] = v;
-        }
+  std::mt19937 rng(42);
+  LabelLog log;
+  log.Reset(1);
+  std::map<std::string, long> model;
+  for (int step = 0; step < 40000; ++step) {
+    std::string key = "C:\\D\\F" + std::to_string(rng() % 3000);
+    if (rng() % 3 == 0) {
+      ASSERT_EQ(log.Append(LabelDropRecord(key)), LabelLog::Scan::Whole);
+      model.erase(key);
+    } else {
+      long v = 1000 + static_cast<long>(rng() % 1000);
+      ASSERT_EQ(log.Append(LabelSetRecord(Entry(key, static_cast<std::uint32_t>(v)))),
+                LabelLog::Scan::Whole);
+      model[key] = v;
     }
-    EXPECT_EQ(log.count(), model.size());
-    for (int k = 0; k < 3000; ++k) {
-        std::string key = "C:\\D\\F" + std::to_string(k);
-        auto it = model.find(key);
-        ASSERT_EQ(UuidOf(log, key), it == model.end() ? 0 : it->second) << key;
-    }
+  }
+  EXPECT_EQ(log.count(), model.size());
+  for (int k = 0; k < 3000; ++k) {
+    std::string key = "C:\\D\\F" + std::to_string(k);
+    auto it = model.find(key);
+    ASSERT_EQ(UuidOf(log, key), it == model.end() ? 0 : it->second) << key;
+  }
 }

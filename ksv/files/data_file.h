@@ -10,22 +10,22 @@
 namespace ksvfile {
 
 enum class FileKind {
-    kMissing,    // nothing by that name (or it cannot be examined)
-    kDisk,       // an ordinary file on disk
-    kDirectory,  // a directory
-    kDevice,     // a device, pipe, socket or any other non-disk object
+  kMissing,    // nothing by that name (or it cannot be examined)
+  kDisk,       // an ordinary file on disk
+  kDirectory,  // a directory
+  kDevice,     // a device, pipe, socket or any other non-disk object
 };
 
 // What NAME reaches, without opening a device (which may wait for ever).
-FileKind KindOf(const char *name);
+FileKind KindOf(const char* name);
 
 // Opens NAME for reading in binary mode when it is a disk file; otherwise null, with KIND (when
 // given) saying what it was. A name that was a disk file when checked and is something else once
 // open is closed again and reported as a device.
-std::FILE *OpenDataFile(const char *name, FileKind *kind = nullptr);
+std::FILE* OpenDataFile(const char* name, FileKind* kind = nullptr);
 
 // True when both names reach one existing file. A name that does not exist is never the same
 // as another.
-bool SameFile(const char *a, const char *b);
+bool SameFile(const char* a, const char* b);
 
 }  // namespace ksvfile

@@ -26,140 +26,135 @@ const char kSep = '/';
 
 // A fresh directory holding A.LOG and B.LOG (different files) and a subdirectory SUB.
 class Dir {
-public:
-    Dir() {
+ public:
+  Dir() {
 #ifdef _WIN32
-        char base[MAX_PATH];
-        GetTempPathA(sizeof base, base);
-        path_ = std::string(base) + "dft" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(path_.c_str(), nullptr);
-        CreateDirectoryA((path_ + "\\SUB").c_str(), nullptr);
+    char base[MAX_PATH];
+    GetTempPathA(sizeof base, base);
+    path_ = std::string(base) + "dft" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(path_.c_str(), nullptr);
+    CreateDirectoryA((path_ + "\\SUB").c_str(), nullptr);
 #else
-        char tmpl[] = "/tmp/dftXXXXXX";
-        path_ = mkdtemp(tmpl);
-        mkdir((path_ + "/SUB").c_str(), 0700);
+    char tmpl[] = "/tmp/dftXXXXXX";
+    path_ = mkdtemp(tmpl);
+    mkdir((path_ + "/SUB").c_str(), 0700);
 #endif
-        Write("A.LOG", "first");
-        Write("B.LOG", "second");
-    }
-    ~Dir() {
-        for (const char *n : {"A.LOG", "B.LOG", "HARD.LOG", "LINK.LOG", "FIFO"}) std::remove((*this / n).c_str());
+    Write("A.LOG", "first");
+    Write("B.LOG", "second");
+  }
+  ~Dir() {
+    for (const char* n : {"A.LOG", "B.LOG", "HARD.LOG", "LINK.LOG", "FIFO"})
+      std::remove((*this / n).c_str());
 #ifdef _WIN32
-        RemoveDirectoryA((path_ + "\\SUB").c_str());
-        RemoveDirectoryA(path_.c_str());
+    RemoveDirectoryA((path_ + "\\SUB").c_str());
+    RemoveDirectoryA(path_.c_str());
 #else
-        rmdir((path_ + "/SUB").c_str());
-        rmdir(path_.c_str());
+    rmdir((path_ + "/SUB").c_str());
+    rmdir(path_.c_str());
 #endif
-    }
-    std::string operator/(const std::string &name) const { return path_ + kSep + name; }
-    const std::string &path() const { return path_; }
-    void Write(const std::string &name, const std::string &text) const {
-        std::FILE *f = std::fopen((*this / name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+  }
+  std::string operator/(const std::string& name) const { return path_ + kSep + name; }
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& text) const {
+    std::FILE* f = std::fopen((*this / name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
 
-private:
-    std::string path_;
+ private:
+  std::string path_;
 };
 
 [[maybe_unused]] std::string Lower(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
 }
 
 TEST(DataFile, EverySpellingOfOneFileIsTheSameFile) {
-    Dir d;
-    const std::string a = d / "A.LOG";
-    std::vector<std::string> same = {
-        a,
-        d.path() + kSep + "." + kSep + "A.LOG",
-        d.path() + kSep + kSep + "A.LOG",
-        d.path() + kSep + "SUB" + kSep + ".." + kSep + "A.LOG",
-    };
+  Dir d;
+  const std::string a = d / "A.LOG";
+  std::vector<std::string> same = {
+      a,
+      d.path() + kSep + "." + kSep + "A.LOG",
+      d.path() + kSep + kSep + "A.LOG",
+      d.path() + kSep + "SUB" + kSep + ".." + kSep + "A.LOG",
+  };
 #ifdef _WIN32
-    std::string slashes = a;
-    for (char &c : slashes)
-        if (c == '\\') c = '/';
-    same.push_back(slashes);
-    same.push_back(Lower(a));
-    same.push_back("\\\\?\\" + a);
-    char shortName[MAX_PATH];
-    if (GetShortPathNameA(a.c_str(), shortName, sizeof shortName)) same.push_back(shortName);
-    // Drive-relative: the drive's current directory is the file's directory.
-    char saved[MAX_PATH];
-    GetCurrentDirectoryA(sizeof saved, saved);
-    ASSERT_TRUE(SetCurrentDirectoryA((d / "SUB").c_str()));
-    same.push_back(a.substr(0, 2) + "..\\A.LOG");
-    same.push_back("..\\a.log");
-    ASSERT_TRUE(CreateHardLinkA((d / "HARD.LOG").c_str(), a.c_str(), nullptr));
-    same.push_back(d / "HARD.LOG");
+  std::string slashes = a;
+  for (char& c : slashes)
+    if (c == '\\') c = '/';
+  same.push_back(slashes);
+  same.push_back(Lower(a));
+  same.push_back("\\\\?\\" + a);
+  char shortName[MAX_PATH];
+  if (GetShortPathNameA(a.c_str(), shortName, sizeof shortName)) same.push_back(shortName);
+  // Drive-relative: the drive's current directory is the file's directory.
+  char saved[MAX_PATH];
+  GetCurrentDirectoryA(sizeof saved, saved);
+  ASSERT_TRUE(SetCurrentDirectoryA((d / "SUB").c_str()));
+  same.push_back(a.substr(0, 2) + "..\\A.LOG");
+  same.push_back("..\\a.log");
+  ASSERT_TRUE(CreateHardLinkA((d / "HARD.LOG").c_str(), a.c_str(), nullptr));
+  same.push_back(d / "HARD.LOG");
 #else
-    ASSERT_EQ(link(a.c_str(), (d / "HARD.LOG").c_str()), 0);
-    ASSERT_EQ(symlink(a.c_str(), (d / "LINK.LOG").c_str()), 0);
-    same.push_back(d / "HARD.LOG");
-    same.push_back(d / "LINK.LOG");
-    same.push_back(d.path() + "/SUB/../../" + d.path().substr(d.path().rfind('/') + 1) + "/A.LOG");
+  ASSERT_EQ(link(a.c_str(), (d / "HARD.LOG").c_str()), 0);
+  ASSERT_EQ(symlink(a.c_str(), (d / "LINK.LOG").c_str()), 0);
+  same.push_back(d / "HARD.LOG");
+  same.push_back(d / "LINK.LOG");
+  same.push_back(d.path() + "/SUB/../../" + d.path().substr(d.path().rfind('/') + 1) + "/A.LOG");
 #endif
-    for (const std::string &name : same) {
-        EXPECT_TRUE(ksvfile::SameFile(a.c_str(), name.c_str())) << name;
-        EXPECT_TRUE(ksvfile::SameFile(name.c_str(), a.c_str())) << name;
-    }
-    const std::vector<std::string> other = {d / "B.LOG", d / "MISSING.LOG", d / "SUB", d.path(), "", "NUL"};
-    for (const std::string &name : other) EXPECT_FALSE(ksvfile::SameFile(a.c_str(), name.c_str())) << name;
+  for (const std::string& name : same) {
+    EXPECT_TRUE(ksvfile::SameFile(a.c_str(), name.c_str())) << name;
+    EXPECT_TRUE(ksvfile::SameFile(name.c_str(), a.c_str())) << name;
+  }
+  const std::vector<std::string> other = {d / "B.LOG", d / "MISSING.LOG", d / "SUB", d.path(), "",
+                                          "NUL"};
+  for (const std::string& name : other)
+    EXPECT_FALSE(ksvfile::SameFile(a.c_str(), name.c_str())) << name;
 #ifdef _WIN32
-    SetCurrentDirectoryA(saved);
+  SetCurrentDirectoryA(saved);
 #endif
 }
 
 struct KindCase {
-    std::string name;
-    FileKind kind;
+  std::string name;
+  FileKind kind;
 };
 
 TEST(DataFile, OnlyDiskFilesAreDataFiles) {
-    Dir d;
-    std::vector<KindCase> cases = {
-        {d / "A.LOG", FileKind::kDisk},
-        {d / "MISSING.LOG", FileKind::kMissing},
-        {d / "SUB", FileKind::kDirectory},
-        {"", FileKind::kMissing},
+  Dir d;
+  std::vector<KindCase> cases = {
+      {d / "A.LOG", FileKind::kDisk},     {d / "MISSING.LOG", FileKind::kMissing},
+      {d / "SUB", FileKind::kDirectory},  {"", FileKind::kMissing},
 #ifdef _WIN32
-        {"NUL", FileKind::kDevice},
-        {"AUX", FileKind::kDevice},
-        {"aux", FileKind::kDevice},
-        {"CON", FileKind::kDevice},
-        {"COM1", FileKind::kDevice},
-        {"LPT1.TXT", FileKind::kDevice},
-        {d / "AUX.sdl", FileKind::kDevice},
-        {d / "nul.rul", FileKind::kDevice},
-        {"\\\\.\\NUL", FileKind::kDevice},
-        {"//./COM1", FileKind::kDevice},
+      {"NUL", FileKind::kDevice},         {"AUX", FileKind::kDevice},
+      {"aux", FileKind::kDevice},         {"CON", FileKind::kDevice},
+      {"COM1", FileKind::kDevice},        {"LPT1.TXT", FileKind::kDevice},
+      {d / "AUX.sdl", FileKind::kDevice}, {d / "nul.rul", FileKind::kDevice},
+      {"\\\\.\\NUL", FileKind::kDevice},  {"//./COM1", FileKind::kDevice},
 #else
-        {"/dev/null", FileKind::kDevice},
-        {"/dev/tty", FileKind::kDevice},
-        {d / "FIFO", FileKind::kDevice},
+      {"/dev/null", FileKind::kDevice},  {"/dev/tty", FileKind::kDevice},
+      {d / "FIFO", FileKind::kDevice},
 #endif
-    };
+  };
 #ifndef _WIN32
-    ASSERT_EQ(mkfifo((d / "FIFO").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((d / "FIFO").c_str(), 0600), 0);
 #endif
-    for (const KindCase &c : cases) {
-        EXPECT_EQ(ksvfile::KindOf(c.name.c_str()), c.kind) << c.name;
-        FileKind kind = FileKind::kDisk;
-        std::FILE *f = ksvfile::OpenDataFile(c.name.c_str(), &kind);
-        EXPECT_EQ(kind, c.kind) << c.name;
-        EXPECT_EQ(f != nullptr, c.kind == FileKind::kDisk) << c.name;
-        if (f) {
-            char buf[8] = {};
-            EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 5u);
-            EXPECT_STREQ(buf, "first");
-            std::fclose(f);
-        }
+  for (const KindCase& c : cases) {
+    EXPECT_EQ(ksvfile::KindOf(c.name.c_str()), c.kind) << c.name;
+    FileKind kind = FileKind::kDisk;
+    std::FILE* f = ksvfile::OpenDataFile(c.name.c_str(), &kind);
+    EXPECT_EQ(kind, c.kind) << c.name;
+    EXPECT_EQ(f != nullptr, c.kind == FileKind::kDisk) << c.name;
+    if (f) {
+      char buf[8] = {};
+      EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 5u);
+      EXPECT_STREQ(buf, "first");
+      std::fclose(f);
     }
+  }
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t len
   std::size_t i = 0;
   for (; i + 8 <= length; i += 8) {
     std::uint32_t lo = crc ^ Get32(data + i), hi = Get32(data + i + 4);
-    crc = t.v[7][lo & 0xFF] ^ t.v[6][(lo >> 8) & 0xFF] ^ t.v[5][(lo >> 16) & 0xFF] ^ t.v[4][lo >> 24] ^
-          t.v[3][hi & 0xFF] ^ t.v[2][(hi >> 8) & 0xFF] ^ t.v[1][(hi >> 16) & 0xFF] ^ t.v[0][hi >> 24];
+    crc = t.v[7][lo & 0xFF] ^ t.v[6][(lo >> 8) & 0xFF] ^ t.v[5][(lo >> 16) & 0xFF] ^
+          t.v[4][lo >> 24] ^ t.v[3][hi & 0xFF] ^ t.v[2][(hi >> 8) & 0xFF] ^
+          t.v[1][(hi >> 16) & 0xFF] ^ t.v[0][hi >> 24];
   }
   for (; i < length; ++i) crc = t.v[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;

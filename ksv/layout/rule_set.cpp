@@ -212,7 +212,8 @@ bool LabelRecordCount(const std::uint8_t* data, std::size_t size, std::size_t& n
   if (size < kLabelHeaderSize) return false;
   std::uint16_t total = Get16(data);
   std::uint16_t capLength = Get16(data + 2);
-  if (total < kLabelHeaderSize || total > size || capLength > total - kLabelHeaderSize) return false;
+  if (total < kLabelHeaderSize || total > size || capLength > total - kLabelHeaderSize)
+    return false;
   // Solve 8n + 2 ceil(n/16) = the bytes after the capabilities; groups of 16 records take 130.
   std::size_t area = total - kLabelHeaderSize - capLength;
   std::size_t groups = area / (kLabelRecordsPerCheck * kLabelRecordSize + 2);
@@ -243,8 +244,9 @@ bool ViewLabel(const std::uint8_t* data, std::size_t size, LabelView& out) {
 }
 
 LabelRecord LabelView::Record(std::size_t i) const {
-  const std::uint8_t* p = area + (i / kLabelRecordsPerCheck) * (kLabelRecordsPerCheck * kLabelRecordSize + 2) +
-                          (i % kLabelRecordsPerCheck) * kLabelRecordSize;
+  const std::uint8_t* p =
+      area + (i / kLabelRecordsPerCheck) * (kLabelRecordsPerCheck * kLabelRecordSize + 2) +
+      (i % kLabelRecordsPerCheck) * kLabelRecordSize;
   LabelRecord r;
   r.uuid = Get32(p);
   r.privMask = Get16(p + 4);

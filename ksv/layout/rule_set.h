@@ -153,7 +153,7 @@ class RuleSetMerge {
     std::map<std::uint32_t, std::uint16_t, std::greater<std::uint32_t>> users;
     bool gone = false;  // its last user was removed
   };
-  std::vector<Entry> entries_;                        // in stored order
+  std::vector<Entry> entries_;                         // in stored order
   std::unordered_map<std::string, std::size_t> live_;  // name -> its entry
   std::size_t size_ = kRuleSetHeaderSize;
 };

@@ -13,69 +13,69 @@ namespace {
 using ksvlayout::Bytes;
 
 TEST(ConfigRecords, FieldsSitAtTheirOffsets) {
-    ksvlayout::SessionInfo s;
-    s.pid = "ALICE";
-    s.loggedOn = true;
-    s.slot = 3;
-    s.userClass = 2;
-    s.byte19 = 0x20;
-    s.logonTime = {1, 2, 3, 4, 5};
-    Bytes b(ksvlayout::kSessionSize, 0xEE);
-    ksvlayout::EncodeSession(s, b.data());
-    EXPECT_EQ(ksvlayout::GetText(b.data(), 9), "ALICE");
-    EXPECT_EQ(b[16], 1);
-    EXPECT_EQ(b[17], 3);
-    EXPECT_EQ(b[18], 2);
-    EXPECT_EQ(b[19], 0x20);
-    EXPECT_EQ(Bytes(b.begin() + 20, b.end()), (Bytes{1, 2, 3, 4, 5}));
-    ksvlayout::SessionInfo back = ksvlayout::DecodeSession(b.data());
-    EXPECT_EQ(back.pid, s.pid);
-    EXPECT_EQ(back.slot, s.slot);
-    EXPECT_EQ(back.byte19, s.byte19);
-    EXPECT_EQ(back.logonTime, s.logonTime);
+  ksvlayout::SessionInfo s;
+  s.pid = "ALICE";
+  s.loggedOn = true;
+  s.slot = 3;
+  s.userClass = 2;
+  s.byte19 = 0x20;
+  s.logonTime = {1, 2, 3, 4, 5};
+  Bytes b(ksvlayout::kSessionSize, 0xEE);
+  ksvlayout::EncodeSession(s, b.data());
+  EXPECT_EQ(ksvlayout::GetText(b.data(), 9), "ALICE");
+  EXPECT_EQ(b[16], 1);
+  EXPECT_EQ(b[17], 3);
+  EXPECT_EQ(b[18], 2);
+  EXPECT_EQ(b[19], 0x20);
+  EXPECT_EQ(Bytes(b.begin() + 20, b.end()), (Bytes{1, 2, 3, 4, 5}));
+  ksvlayout::SessionInfo back = ksvlayout::DecodeSession(b.data());
+  EXPECT_EQ(back.pid, s.pid);
+  EXPECT_EQ(back.slot, s.slot);
+  EXPECT_EQ(back.byte19, s.byte19);
+  EXPECT_EQ(back.logonTime, s.logonTime);
 
-    ksvlayout::PlexaInfo p;
-    p.productType = 4;
-    p.options = "ABC";
-    p.installId = "INST01";
-    p.productName = "Product";
-    Bytes q(ksvlayout::kPlexaInfoSize, 0xEE);
-    ksvlayout::EncodePlexaInfo(p, q.data());
-    EXPECT_EQ(ksvlayout::Get16(q.data()), 4);
-    EXPECT_EQ(ksvlayout::GetText(q.data() + 4, 8), "ABC");
-    EXPECT_EQ(ksvlayout::GetText(q.data() + 12, 10), "INST01");
-    EXPECT_EQ(ksvlayout::GetText(q.data() + 22, 51), "Product");
-    ksvlayout::PlexaInfo pb = ksvlayout::DecodePlexaInfo(q.data());
-    EXPECT_EQ(pb.productType, 4);
-    EXPECT_EQ(pb.installId, "INST01");
+  ksvlayout::PlexaInfo p;
+  p.productType = 4;
+  p.options = "ABC";
+  p.installId = "INST01";
+  p.productName = "Product";
+  Bytes q(ksvlayout::kPlexaInfoSize, 0xEE);
+  ksvlayout::EncodePlexaInfo(p, q.data());
+  EXPECT_EQ(ksvlayout::Get16(q.data()), 4);
+  EXPECT_EQ(ksvlayout::GetText(q.data() + 4, 8), "ABC");
+  EXPECT_EQ(ksvlayout::GetText(q.data() + 12, 10), "INST01");
+  EXPECT_EQ(ksvlayout::GetText(q.data() + 22, 51), "Product");
+  ksvlayout::PlexaInfo pb = ksvlayout::DecodePlexaInfo(q.data());
+  EXPECT_EQ(pb.productType, 4);
+  EXPECT_EQ(pb.installId, "INST01");
 
-    ksvlayout::RosterEntry r;
-    r.pid = "BOB";
-    r.flags = 0x0C;
-    r.userClass = 2;
-    r.uuid = 0x12345678;
-    r.slot = 4;
-    Bytes e(ksvlayout::kRosterEntrySize, 0xEE);
-    ksvlayout::EncodeRosterEntry(r, e.data());
-    EXPECT_EQ(ksvlayout::Get32(e.data() + 12), 0x12345678u);
-    EXPECT_EQ(ksvlayout::Get16(e.data() + 16), 4);
-    ksvlayout::RosterEntry rb = ksvlayout::DecodeRosterEntry(e.data());
-    EXPECT_EQ(rb.pid, "BOB");
-    EXPECT_EQ(rb.flags, 0x0C);
-    EXPECT_EQ(rb.uuid, r.uuid);
+  ksvlayout::RosterEntry r;
+  r.pid = "BOB";
+  r.flags = 0x0C;
+  r.userClass = 2;
+  r.uuid = 0x12345678;
+  r.slot = 4;
+  Bytes e(ksvlayout::kRosterEntrySize, 0xEE);
+  ksvlayout::EncodeRosterEntry(r, e.data());
+  EXPECT_EQ(ksvlayout::Get32(e.data() + 12), 0x12345678u);
+  EXPECT_EQ(ksvlayout::Get16(e.data() + 16), 4);
+  ksvlayout::RosterEntry rb = ksvlayout::DecodeRosterEntry(e.data());
+  EXPECT_EQ(rb.pid, "BOB");
+  EXPECT_EQ(rb.flags, 0x0C);
+  EXPECT_EQ(rb.uuid, r.uuid);
 }
 
 TEST(ConfigRecords, TextFieldsAreCutAndNulTerminated) {
-    ksvlayout::ConfigInfo c;
-    c.configId = std::string(40, 'X');  // longer than the 17-byte field
-    c.active = true;
-    Bytes b(ksvlayout::kConfigInfoSize, 0xEE);
-    ksvlayout::EncodeConfigInfo(c, b.data());
-    EXPECT_EQ(b[16], 0);
-    EXPECT_EQ(b[17], 1);
-    ksvlayout::ConfigInfo back = ksvlayout::DecodeConfigInfo(b.data());
-    EXPECT_EQ(back.configId, std::string(16, 'X'));
-    EXPECT_TRUE(back.active);
+  ksvlayout::ConfigInfo c;
+  c.configId = std::string(40, 'X');  // longer than the 17-byte field
+  c.active = true;
+  Bytes b(ksvlayout::kConfigInfoSize, 0xEE);
+  ksvlayout::EncodeConfigInfo(c, b.data());
+  EXPECT_EQ(b[16], 0);
+  EXPECT_EQ(b[17], 1);
+  ksvlayout::ConfigInfo back = ksvlayout::DecodeConfigInfo(b.data());
+  EXPECT_EQ(back.configId, std::string(16, 'X'));
+  EXPECT_TRUE(back.active);
 }
 
 TEST(Wildcard, CaseAndLongInputs) {
@@ -92,21 +92,21 @@ TEST(Wildcard, CaseAndLongInputs) {
 }
 
 TEST(Wildcard, Table) {
-    struct Case {
-        const char *pattern, *name;
-        bool ignoreCase, match;
-    };
-    const Case cases[] = {
-        {"*", "", false, true},          {"?", "", false, false},
-        {"*.*", "A.TXT", false, true},   {"A?C", "ABC", false, true},
-        {"A?C", "AC", false, false},     {"*X", "ABX", false, true},
-        {"a*", "ABC", true, true},       {"a*", "ABC", false, false},
-        {"**", "ANY", false, true},      {"A*B*C", "AXBYC", false, true},
-        {"A*B*C", "AXBY", false, false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(ksvlayout::WildcardMatch(c.pattern, c.name, c.ignoreCase), c.match)
-            << c.pattern << " ~ " << c.name;
+  struct Case {
+    const char *pattern, *name;
+    bool ignoreCase, match;
+  };
+  const Case cases[] = {
+      {"*", "", false, true},          {"?", "", false, false},
+      {"*.*", "A.TXT", false, true},   {"A?C", "ABC", false, true},
+      {"A?C", "AC", false, false},     {"*X", "ABX", false, true},
+      {"a*", "ABC", true, true},       {"a*", "ABC", false, false},
+      {"**", "ANY", false, true},      {"A*B*C", "AXBYC", false, true},
+      {"A*B*C", "AXBY", false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ksvlayout::WildcardMatch(c.pattern, c.name, c.ignoreCase), c.match)
+        << c.pattern << " ~ " << c.name;
 }
 
 }  // namespace

@@ -9,20 +9,18 @@ namespace {
 
 // Indexed by scan code.
 const char* const kKeyNames[kKeyNameCount] = {
-    "",          "Escape",     "1",         "2",          "3",         "4",
-    "5",         "6",          "7",         "8",          "9",         "0",
-    "-",         "=",          "BackSpace", "Tab",        "Q",         "W",
-    "E",         "R",          "T",         "Y",          "U",         "I",
-    "O",         "P",          "[",         "]",          "Enter",     "Ctrl",
-    "A",         "S",          "D",         "F",          "G",         "H",
-    "J",         "K",          "L",         ";",          "'",         "`",
-    "LeftShift", "\\",         "Z",         "X",          "C",         "V",
-    "B",         "N",          "M",         ",",          ".",         "/",
-    "RightShift", "PrtScr",    "Alt",       "Spacebar",   "CapsLock",  "F1",
-    "F2",        "F3",         "F4",        "F5",         "F6",        "F7",
-    "F8",        "F9",         "F10",       "NumLock",    "ScrollLock", "Home",
-    "UpArrow",   "PgUp",       "GrayMinus", "LeftArrow",  "NumPad 5",  "RightArrow",
-    "GrayPlus",  "End",        "DownArrow", "PgDn",       "Insert",    "Delete",
+    "",           "Escape",   "1",        "2",         "3",         "4",          "5",
+    "6",          "7",        "8",        "9",         "0",         "-",          "=",
+    "BackSpace",  "Tab",      "Q",        "W",         "E",         "R",          "T",
+    "Y",          "U",        "I",        "O",         "P",         "[",          "]",
+    "Enter",      "Ctrl",     "A",        "S",         "D",         "F",          "G",
+    "H",          "J",        "K",        "L",         ";",         "'",          "`",
+    "LeftShift",  "\\",       "Z",        "X",         "C",         "V",          "B",
+    "N",          "M",        ",",        ".",         "/",         "RightShift", "PrtScr",
+    "Alt",        "Spacebar", "CapsLock", "F1",        "F2",        "F3",         "F4",
+    "F5",         "F6",       "F7",       "F8",        "F9",        "F10",        "NumLock",
+    "ScrollLock", "Home",     "UpArrow",  "PgUp",      "GrayMinus", "LeftArrow",  "NumPad 5",
+    "RightArrow", "GrayPlus", "End",      "DownArrow", "PgDn",      "Insert",     "Delete",
     "SysReq",
 };
 

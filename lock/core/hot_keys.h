@@ -59,9 +59,9 @@ std::vector<std::uint8_t> DefinedKeys(const HotKeyBlock& block);
 // Checks a new combination (the keys in list order) as OK does.
 enum class HotKeyVerdict {
   kAccepted,
-  kWrongCount,   // not 2 or 3 keys (kernel message 900)
-  kCtrlAltDel,   // three keys, each Ctrl, Alt or Delete
-  kNoModifier,   // none of Ctrl, Alt, LeftShift, RightShift
+  kWrongCount,  // not 2 or 3 keys (kernel message 900)
+  kCtrlAltDel,  // three keys, each Ctrl, Alt or Delete
+  kNoModifier,  // none of Ctrl, Alt, LeftShift, RightShift
 };
 HotKeyVerdict CheckHotKeys(const std::vector<std::uint8_t>& keys);
 // The block for an accepted combination: key i and mask bit i for each key, the rest 0.

@@ -8,21 +8,21 @@ namespace lock {
 namespace {
 
 TEST(KeyNames, TableHasEightyFiveNamesInScanCodeOrder) {
-  struct Case { unsigned scan; const char* name; };
+  struct Case {
+    unsigned scan;
+    const char* name;
+  };
   const Case cases[] = {
-      {0, ""},           {1, "Escape"},      {2, "1"},          {11, "0"},
-      {12, "-"},         {13, "="},          {14, "BackSpace"}, {15, "Tab"},
-      {16, "Q"},         {25, "P"},          {26, "["},         {27, "]"},
-      {28, "Enter"},     {29, "Ctrl"},       {30, "A"},         {38, "L"},
-      {39, ";"},         {40, "'"},          {41, "`"},         {42, "LeftShift"},
-      {43, "\\"},        {44, "Z"},          {50, "M"},         {51, ","},
-      {52, "."},         {53, "/"},          {54, "RightShift"}, {55, "PrtScr"},
-      {56, "Alt"},       {57, "Spacebar"},   {58, "CapsLock"},  {59, "F1"},
-      {68, "F10"},       {69, "NumLock"},    {70, "ScrollLock"}, {71, "Home"},
-      {72, "UpArrow"},   {73, "PgUp"},       {74, "GrayMinus"}, {75, "LeftArrow"},
-      {76, "NumPad 5"},  {77, "RightArrow"}, {78, "GrayPlus"},  {79, "End"},
-      {80, "DownArrow"}, {81, "PgDn"},       {82, "Insert"},    {83, "Delete"},
-      {84, "SysReq"},
+      {0, ""},          {1, "Escape"},      {2, "1"},         {11, "0"},         {12, "-"},
+      {13, "="},        {14, "BackSpace"},  {15, "Tab"},      {16, "Q"},         {25, "P"},
+      {26, "["},        {27, "]"},          {28, "Enter"},    {29, "Ctrl"},      {30, "A"},
+      {38, "L"},        {39, ";"},          {40, "'"},        {41, "`"},         {42, "LeftShift"},
+      {43, "\\"},       {44, "Z"},          {50, "M"},        {51, ","},         {52, "."},
+      {53, "/"},        {54, "RightShift"}, {55, "PrtScr"},   {56, "Alt"},       {57, "Spacebar"},
+      {58, "CapsLock"}, {59, "F1"},         {68, "F10"},      {69, "NumLock"},   {70, "ScrollLock"},
+      {71, "Home"},     {72, "UpArrow"},    {73, "PgUp"},     {74, "GrayMinus"}, {75, "LeftArrow"},
+      {76, "NumPad 5"}, {77, "RightArrow"}, {78, "GrayPlus"}, {79, "End"},       {80, "DownArrow"},
+      {81, "PgDn"},     {82, "Insert"},     {83, "Delete"},   {84, "SysReq"},
   };
   for (const Case& c : cases) {
     ASSERT_NE(KeyName(c.scan), nullptr) << c.scan;
@@ -40,13 +40,13 @@ TEST(KeyNames, TableHasEightyFiveNamesInScanCodeOrder) {
 }
 
 TEST(HotKeyLines, FormatAndReadBack) {
-  struct Case { unsigned scan; const char* line; };
+  struct Case {
+    unsigned scan;
+    const char* line;
+  };
   const Case cases[] = {
-      {29, "Key #29\t - (Ctrl)"},
-      {30, "Key #30\t - (A)"},
-      {0, "Key #0\t - ()"},
-      {84, "Key #84\t - (SysReq)"},
-      {85, "Key #85\t"},  // no name past the table
+      {29, "Key #29\t - (Ctrl)"},   {30, "Key #30\t - (A)"}, {0, "Key #0\t - ()"},
+      {84, "Key #84\t - (SysReq)"}, {85, "Key #85\t"},  // no name past the table
       {200, "Key #200\t"},
   };
   for (const Case& c : cases) {
@@ -78,12 +78,15 @@ TEST(HotKeyBlock, EncodesFieldByField) {
 }
 
 TEST(HotKeyBlock, DefinedKeysNeedScanCodeAndMaskBit) {
-  struct Case { std::array<std::uint8_t, 5> bytes; std::vector<std::uint8_t> keys; };
+  struct Case {
+    std::array<std::uint8_t, 5> bytes;
+    std::vector<std::uint8_t> keys;
+  };
   const Case cases[] = {
       {{29, 30, 0, 0, 3}, {29, 30}},
       {{29, 30, 31, 0, 7}, {29, 30, 31}},
-      {{29, 30, 31, 0, 5}, {29, 31}},   // key 2 without its mask bit
-      {{0, 30, 31, 0, 7}, {30, 31}},    // key 1 is zero
+      {{29, 30, 31, 0, 5}, {29, 31}},  // key 2 without its mask bit
+      {{0, 30, 31, 0, 7}, {30, 31}},   // key 1 is zero
       {{29, 30, 31, 0, 0}, {}},
       {{0, 0, 0, 0, 0}, {}},
       {{29, 30, 31, 9, 0xFF}, {29, 30, 31}},  // other bits are ignored
@@ -98,25 +101,28 @@ TEST(HotKeyBlock, DefinedKeysNeedScanCodeAndMaskBit) {
 
 TEST(HotKeyRules, Combinations) {
   using V = HotKeyVerdict;
-  struct Case { std::vector<std::uint8_t> keys; V verdict; };
+  struct Case {
+    std::vector<std::uint8_t> keys;
+    V verdict;
+  };
   const Case cases[] = {
-      {{29, 30}, V::kAccepted},            // Ctrl A
-      {{30, 29}, V::kAccepted},            // A Ctrl
-      {{30, 48}, V::kNoModifier},          // A B
-      {{30, 48, 46}, V::kNoModifier},      // A B C
-      {{42, 30}, V::kAccepted},            // LeftShift A
-      {{30, 54}, V::kAccepted},            // A RightShift
-      {{56, 30, 48}, V::kAccepted},        // Alt A B
-      {{29, 56}, V::kAccepted},            // Ctrl Alt
-      {{29, 83}, V::kAccepted},            // Ctrl Delete: two keys only
+      {{29, 30}, V::kAccepted},        // Ctrl A
+      {{30, 29}, V::kAccepted},        // A Ctrl
+      {{30, 48}, V::kNoModifier},      // A B
+      {{30, 48, 46}, V::kNoModifier},  // A B C
+      {{42, 30}, V::kAccepted},        // LeftShift A
+      {{30, 54}, V::kAccepted},        // A RightShift
+      {{56, 30, 48}, V::kAccepted},    // Alt A B
+      {{29, 56}, V::kAccepted},        // Ctrl Alt
+      {{29, 83}, V::kAccepted},        // Ctrl Delete: two keys only
       {{29, 56, 83}, V::kCtrlAltDel},
       {{56, 29, 83}, V::kCtrlAltDel},
       {{83, 56, 29}, V::kCtrlAltDel},
       {{83, 29, 56}, V::kCtrlAltDel},
       {{29, 83, 56}, V::kCtrlAltDel},
       {{56, 83, 29}, V::kCtrlAltDel},
-      {{29, 56, 30}, V::kAccepted},        // Ctrl Alt A
-      {{29, 56, 42}, V::kAccepted},        // Ctrl Alt LeftShift
+      {{29, 56, 30}, V::kAccepted},  // Ctrl Alt A
+      {{29, 56, 42}, V::kAccepted},  // Ctrl Alt LeftShift
       {{}, V::kWrongCount},
       {{29}, V::kWrongCount},
       {{29, 30, 31, 32}, V::kWrongCount},

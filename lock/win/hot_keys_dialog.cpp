@@ -96,8 +96,8 @@ void ReadCurrentKeys(HWND dialog) {
 }
 
 void DefineAdd(HWND dialog) {
-  INT_PTR captured = DialogBoxParamA(frame::G().instance, T().acceptKeyDialog, dialog,
-                                     ACCEPTHOTKEYDLGPROC, 0);
+  INT_PTR captured =
+      DialogBoxParamA(frame::G().instance, T().acceptKeyDialog, dialog, ACCEPTHOTKEYDLGPROC, 0);
   if (captured <= 0) return;  // closed without a key
   lock::NewHotKeyList keys = ReadNewList(GetDlgItem(dialog, IDC_NEW_KEYS));
   switch (keys.Add(std::uint8_t(captured))) {
@@ -234,8 +234,7 @@ FRAME_PROC INT_PTR CALLBACK ACCEPTHOTKEYDLGPROC(HWND dialog, UINT message, WPARA
 
 // The capture edit: takes every key (Tab, Enter and Escape too), keeps the scan code of the
 // first key pressed and ends the dialog when a key is released after it.
-FRAME_PROC LRESULT CALLBACK GETHOTKEYPROC(HWND edit, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+FRAME_PROC LRESULT CALLBACK GETHOTKEYPROC(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   using namespace lock;
   HWND dialog = GetParent(edit);
   CaptureState* state = CaptureOf(dialog);

@@ -79,8 +79,7 @@ void AskAndLock(HWND owner) {
 
 using lock::T;
 
-FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam,
-                                        LPARAM lParam) {
+FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
       lock::AddSystemMenuItems(window);

@@ -8,24 +8,27 @@
 #include "console_kernel.h"
 #include "convert.h"
 
-int main(int argc, char **argv) {
-    std::unique_ptr<logview::AuditKernel> kernel = logview::MakeConsoleKernel();
-    if (!kernel) return 1;
-    logview::StdioConvertFiles files;
-    int ok = logview::RunConversion(argc, argv, *kernel, files);
-    if (!ok && logview::ChooseOutput(argc, argv).mode == logview::OutputMode::kNone)
-        std::fprintf(stderr, "usage: auditact /C[file] | /D[file]\n");
-    kernel.reset();
-    logview::ReleaseConsoleKernel();
-    return ok ? 0 : 1;
+int main(int argc, char** argv) {
+  std::unique_ptr<logview::AuditKernel> kernel = logview::MakeConsoleKernel();
+  if (!kernel) return 1;
+  logview::StdioConvertFiles files;
+  int ok = logview::RunConversion(argc, argv, *kernel, files);
+  if (!ok && logview::ChooseOutput(argc, argv).mode == logview::OutputMode::kNone)
+    std::fprintf(stderr, "usage: auditact /C[file] | /D[file]\n");
+  kernel.reset();
+  logview::ReleaseConsoleKernel();
+  return ok ? 0 : 1;
 }
 
 namespace logview {
-const char *CatalogueText(std::uint16_t number) {
-    switch (number) {
-    case kMsgNoMemory: return "Unable to allocate global memory..";
-    case kMsgStackFull: return "Too many nested activities: the command stack is full.";
-    default: return "Kernel message without text.";
-    }
+const char* CatalogueText(std::uint16_t number) {
+  switch (number) {
+    case kMsgNoMemory:
+      return "Unable to allocate global memory..";
+    case kMsgStackFull:
+      return "Too many nested activities: the command stack is full.";
+    default:
+      return "Kernel message without text.";
+  }
 }
 }  // namespace logview

@@ -12,6 +12,6 @@ std::unique_ptr<AuditKernel> MakeConsoleKernel();
 // Detaches from the kernel after the run.
 void ReleaseConsoleKernel();
 // Text of a kernel catalogue message that takes no text.
-const char *CatalogueText(std::uint16_t number);
+const char* CatalogueText(std::uint16_t number);
 
 }  // namespace logview

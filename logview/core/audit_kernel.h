@@ -12,13 +12,14 @@ namespace logview {
 
 constexpr std::uint16_t kAppId = 1001;
 constexpr std::uint16_t kModuleWord = 0x2000 | kAppId;  // KsvMessage module word of logview
-constexpr std::uint16_t kMsgText = KSV_MSG_TEXT;       // shows the caller's text
+constexpr std::uint16_t kMsgText = KSV_MSG_TEXT;        // shows the caller's text
 constexpr std::uint16_t kMsgNoMemory = 131;
 constexpr std::uint16_t kMsgStackFull = 270;
 constexpr std::uint16_t kStyleExclamation = 48;
 
 // KsvQuery codes used here (ksv_codes.h).
-constexpr std::uint16_t kQueryBeforeConversion = KSVQ_AUDIT_CONVERT;  // no buffer: the kernel completes the log on disk
+constexpr std::uint16_t kQueryBeforeConversion =
+    KSVQ_AUDIT_CONVERT;  // no buffer: the kernel completes the log on disk
 constexpr std::uint16_t kQuerySetConfig = KSVQ_SET_CONFIG;
 constexpr std::uint16_t kQueryGetPlexaInfo = KSVQ_GET_PLEXA_INFO;
 constexpr std::uint16_t kQueryGetConfig = KSVQ_GET_CONFIG;
@@ -29,21 +30,21 @@ constexpr std::uint16_t kQueryGetAuditCascade = KSVQ_GET_AUDIT_CASCADE;
 constexpr std::uint16_t kEndServiceSecurity = KSV_END_CONFIG;
 
 class AuditKernel {
-public:
-    virtual ~AuditKernel() = default;
-    virtual void SetMark(const std::uint8_t block[8]) = 0;
-    // KsvQuery into a buffer of size bytes (the record's full size; none for code 8); the 16-bit
-    // result, whose low byte is the kernel status.
-    virtual std::uint16_t Query(std::uint16_t code, std::uint16_t sub, std::uint8_t *buffer,
-                                std::size_t size) = 0;
-    virtual void EndService(std::uint16_t code) = 0;
-    // KsvMessage; text is null for catalogue messages that take none.
-    virtual void Message(std::uint16_t module, std::uint16_t number, std::uint16_t style,
-                         const char *text) = 0;
-    virtual void GetTime(ksvlayout::KernelTimeBytes &now) = 0;
-    virtual void FormatDate(const ksvlayout::KernelTimeBytes &t, char out[11]) = 0;
-    virtual void FormatTime(const ksvlayout::KernelTimeBytes &t, char out[9]) = 0;
-    virtual std::uint16_t DayNumber(std::uint16_t year, std::uint16_t month, std::uint16_t day) = 0;
+ public:
+  virtual ~AuditKernel() = default;
+  virtual void SetMark(const std::uint8_t block[8]) = 0;
+  // KsvQuery into a buffer of size bytes (the record's full size; none for code 8); the 16-bit
+  // result, whose low byte is the kernel status.
+  virtual std::uint16_t Query(std::uint16_t code, std::uint16_t sub, std::uint8_t* buffer,
+                              std::size_t size) = 0;
+  virtual void EndService(std::uint16_t code) = 0;
+  // KsvMessage; text is null for catalogue messages that take none.
+  virtual void Message(std::uint16_t module, std::uint16_t number, std::uint16_t style,
+                       const char* text) = 0;
+  virtual void GetTime(ksvlayout::KernelTimeBytes& now) = 0;
+  virtual void FormatDate(const ksvlayout::KernelTimeBytes& t, char out[11]) = 0;
+  virtual void FormatTime(const ksvlayout::KernelTimeBytes& t, char out[9]) = 0;
+  virtual std::uint16_t DayNumber(std::uint16_t year, std::uint16_t month, std::uint16_t day) = 0;
 };
 
 }  // namespace logview

@@ -13,7 +13,7 @@ namespace logview {
 
 // Name of an audit record type, which doubles as the activity command of its rows ("" for the
 // types without a name).
-const char *AuditTypeName(unsigned type);
+const char* AuditTypeName(unsigned type);
 
 enum class OutputMode { kNone = 0, kCommaDelimited = 1, kDif = 2 };
 
@@ -22,18 +22,18 @@ enum class OutputMode { kNone = 0, kCommaDelimited = 1, kDif = 2 };
 // "C:\Accountf.Dif" when empty). Switches are examined from the last argument back to the
 // second, so the leftmost one decides; the first argument is ignored.
 struct OutputChoice {
-    OutputMode mode = OutputMode::kNone;
-    std::string name;
+  OutputMode mode = OutputMode::kNone;
+  std::string name;
 };
-OutputChoice ChooseOutput(int argc, const char *const *argv);
+OutputChoice ChooseOutput(int argc, const char* const* argv);
 
 // Runs one conversion. Every failure has been shown through kernel.Message when this returns.
 // Gives 1 on success, 0 on failure.
-int ConvertAuditLog(int argc, const char *const *argv, AuditKernel &kernel, ConvertFiles &files);
+int ConvertAuditLog(int argc, const char* const* argv, AuditKernel& kernel, ConvertFiles& files);
 
 // A conversion as a program starts it: KsvQuery code 8 first, so that the kernel has the whole
 // log on disk (its status does not stop the run: the conversion's own checks report a kernel
 // that does not answer), then ConvertAuditLog.
-int RunConversion(int argc, const char *const *argv, AuditKernel &kernel, ConvertFiles &files);
+int RunConversion(int argc, const char* const* argv, AuditKernel& kernel, ConvertFiles& files);
 
 }  // namespace logview

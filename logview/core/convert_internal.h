@@ -28,137 +28,142 @@ using ksvlayout::KernelTimeBytes;
 constexpr unsigned kFirstRecordType = 42;
 constexpr std::size_t kStackMax = 32;
 constexpr std::size_t kOpenFilesMax = 256;
-constexpr std::size_t kOutputChunk = 1 << 20;  // rows are flushed to the file in pieces of this size
-constexpr std::size_t kRowMax = 1024;           // more than the longest row of either format
+constexpr std::size_t kOutputChunk = 1
+                                     << 20;  // rows are flushed to the file in pieces of this size
+constexpr std::size_t kRowMax = 1024;        // more than the longest row of either format
 constexpr char kStars[] = "**:**:**";
 
 // printf into a string of any length.
-std::string Format(const char *fmt, ...);
+std::string Format(const char* fmt, ...);
 char Upper(char c);
-bool EqualNoCase(const std::string &a, const std::string &b);
+bool EqualNoCase(const std::string& a, const std::string& b);
 
 // The rows waiting to be written: one buffer for the whole run, never shrunk or zero-filled.
 class RowBuffer {
-public:
-    RowBuffer() : data_(new char[kOutputChunk + kRowMax]) {}
-    std::size_t size() const { return size_; }
-    const char *data() const { return data_.get(); }
-    void clear() { size_ = 0; }
-    // Where the next bytes go: at least kRowMax are free there while size() < kOutputChunk.
-    // Commit moves the end to what was written.
-    char *End() { return data_.get() + size_; }
-    void Commit(char *end) { size_ = static_cast<std::size_t>(end - data_.get()); }
-    void Put(const char *s, std::size_t n) {
-        std::memcpy(data_.get() + size_, s, n);
-        size_ += n;
-    }
-    template <std::size_t N>
-    void Put(const char (&s)[N]) { Put(s, N - 1); }
+ public:
+  RowBuffer() : data_(new char[kOutputChunk + kRowMax]) {}
+  std::size_t size() const { return size_; }
+  const char* data() const { return data_.get(); }
+  void clear() { size_ = 0; }
+  // Where the next bytes go: at least kRowMax are free there while size() < kOutputChunk.
+  // Commit moves the end to what was written.
+  char* End() { return data_.get() + size_; }
+  void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  void Put(const char* s, std::size_t n) {
+    std::memcpy(data_.get() + size_, s, n);
+    size_ += n;
+  }
+  template <std::size_t N>
+  void Put(const char (&s)[N]) {
+    Put(s, N - 1);
+  }
 
-private:
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
 };
 
 struct StackEntry {
-    AccountingRecord fields;  // only code, command, text, Date In and Time In are used
+  AccountingRecord fields;  // only code, command, text, Date In and Time In are used
 };
 
 struct OpenFile {
-    int level;          // stack depth minus 1 when opened; -1 with no command pending
-    bool alternate;
-    int path;           // pooled
-    int handle;         // pooled
-    KernelTimeBytes openTime;
-    std::uint8_t mode;  // line 3, hexadecimal
-    unsigned count;
+  int level;  // stack depth minus 1 when opened; -1 with no command pending
+  bool alternate;
+  int path;    // pooled
+  int handle;  // pooled
+  KernelTimeBytes openTime;
+  std::uint8_t mode;  // line 3, hexadecimal
+  unsigned count;
 };
 
 class Conversion {
-public:
-    Conversion(AuditKernel &kernel, StringPool &pool, OutputMode mode, OutputFile &out)
-        : kernel_(kernel), pool_(pool), mode_(mode), out_(out) {}
+ public:
+  Conversion(AuditKernel& kernel, StringPool& pool, OutputMode mode, OutputFile& out)
+      : kernel_(kernel), pool_(pool), mode_(mode), out_(out) {}
 
-    void WriteDifHeader();
-    void WriteDifTrailer();
-    void Start(const AuditRecord &rec) { SetIn(rec); }
-    void Process(const AuditRecord &rec, bool failed, bool alternate);
-    // Flushes the buffered rows; false when the file could not take them.
-    bool Flush();
-    bool failed() const { return writeFailed_; }
-    unsigned long rows() const { return rows_; }
+  void WriteDifHeader();
+  void WriteDifTrailer();
+  void Start(const AuditRecord& rec) { SetIn(rec); }
+  void Process(const AuditRecord& rec, bool failed, bool alternate);
+  // Flushes the buffered rows; false when the file could not take them.
+  bool Flush();
+  bool failed() const { return writeFailed_; }
+  unsigned long rows() const { return rows_; }
 
-private:
-    void Message(const std::string &text) { kernel_.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str()); }
-    // The short date and the time text of t, from the kernel or from the cache of the last ones.
-    void FormatTimes(const KernelTimeBytes &t, const char *&date, const char *&time) {
-        if (!cacheValid_ || TimeKey(t) != cacheKey_) FormatNewTime(t);
-        date = cacheDate_;
-        time = cacheTimeText_;
-    }
-    void FormatNewTime(const KernelTimeBytes &t);
-    static std::uint64_t TimeKey(const KernelTimeBytes &t) {
-        return t[0] | (t[1] << 8) | (static_cast<std::uint64_t>(t[2]) << 16) | (static_cast<std::uint64_t>(t[3]) << 24) |
-               (static_cast<std::uint64_t>(t[4]) << 32);
-    }
-    void SetIn(const AuditRecord &rec) { SetIn(rec_, rec.Time()); }
-    void SetIn(AccountingRecord &row, const KernelTimeBytes &t);
-    void SetOut(const AuditRecord &rec);
-    void SetCode(unsigned code);
-    void CloseSession(const AuditRecord &rec);
-    void WriteRunningSegment();
-    void Push(const AccountingRecord &row);
-    void PopInto(AccountingRecord &row);
-    void CloseFilesAtLevel(int level);
-    void ClearOpenFiles();
-    void AddOpenFile(const AuditRecord &rec, bool alternate);
-    void CloseByHandle(const char *handle, bool alternate);
-    void WriteFileRow(const OpenFile &f);
-    void RemoveOpenFile(std::size_t i);
-    void BuildCommandRow(const AuditRecord &rec);
-    void ProcessOther(const AuditRecord &rec, unsigned t);
-    void WriteRow(const AccountingRecord &row);
-    // Elapsed Time of a row into elapsedText (10 bytes); may replace its Time Out in timeOut.
-    void ComputeElapsed(const AccountingRecord &row, char *timeOut, char *elapsedText);
-    void Emit(const AccountingRecord &row, const char *timeOut, const char *elapsed, const std::size_t *lengths,
-              bool quotes);
-    KernelTimeBytes TimeFromLine(const AuditRecord &rec);
+ private:
+  void Message(const std::string& text) {
+    kernel_.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str());
+  }
+  // The short date and the time text of t, from the kernel or from the cache of the last ones.
+  void FormatTimes(const KernelTimeBytes& t, const char*& date, const char*& time) {
+    if (!cacheValid_ || TimeKey(t) != cacheKey_) FormatNewTime(t);
+    date = cacheDate_;
+    time = cacheTimeText_;
+  }
+  void FormatNewTime(const KernelTimeBytes& t);
+  static std::uint64_t TimeKey(const KernelTimeBytes& t) {
+    return t[0] | (t[1] << 8) | (static_cast<std::uint64_t>(t[2]) << 16) |
+           (static_cast<std::uint64_t>(t[3]) << 24) | (static_cast<std::uint64_t>(t[4]) << 32);
+  }
+  void SetIn(const AuditRecord& rec) { SetIn(rec_, rec.Time()); }
+  void SetIn(AccountingRecord& row, const KernelTimeBytes& t);
+  void SetOut(const AuditRecord& rec);
+  void SetCode(unsigned code);
+  void CloseSession(const AuditRecord& rec);
+  void WriteRunningSegment();
+  void Push(const AccountingRecord& row);
+  void PopInto(AccountingRecord& row);
+  void CloseFilesAtLevel(int level);
+  void ClearOpenFiles();
+  void AddOpenFile(const AuditRecord& rec, bool alternate);
+  void CloseByHandle(const char* handle, bool alternate);
+  void WriteFileRow(const OpenFile& f);
+  void RemoveOpenFile(std::size_t i);
+  void BuildCommandRow(const AuditRecord& rec);
+  void ProcessOther(const AuditRecord& rec, unsigned t);
+  void WriteRow(const AccountingRecord& row);
+  // Elapsed Time of a row into elapsedText (10 bytes); may replace its Time Out in timeOut.
+  void ComputeElapsed(const AccountingRecord& row, char* timeOut, char* elapsedText);
+  void Emit(const AccountingRecord& row, const char* timeOut, const char* elapsed,
+            const std::size_t* lengths, bool quotes);
+  KernelTimeBytes TimeFromLine(const AuditRecord& rec);
 
-    AuditKernel &kernel_;
-    StringPool &pool_;
-    OutputMode mode_;
-    OutputFile &out_;
-    RowBuffer buffer_;
-    std::uint64_t flushed_ = 0;
-    std::uint64_t countPos_ = 0;
-    bool writeFailed_ = false;
-    unsigned long rows_ = 0;
+  AuditKernel& kernel_;
+  StringPool& pool_;
+  OutputMode mode_;
+  OutputFile& out_;
+  RowBuffer buffer_;
+  std::uint64_t flushed_ = 0;
+  std::uint64_t countPos_ = 0;
+  bool writeFailed_ = false;
+  unsigned long rows_ = 0;
 
-    AccountingRecord rec_;
-    StackEntry stack_[kStackMax];
-    std::size_t depth_ = 0;
-    std::vector<OpenFile> files_;
-    DriveTable drives_;
-    char sessionDate_[9] = {}, sessionTime_[10] = {};
-    char idleDate_[9] = {}, idleTime_[10] = {};
-    bool loggedOff_ = false;
-    bool afterIdle_ = false;
+  AccountingRecord rec_;
+  StackEntry stack_[kStackMax];
+  std::size_t depth_ = 0;
+  std::vector<OpenFile> files_;
+  DriveTable drives_;
+  char sessionDate_[9] = {}, sessionTime_[10] = {};
+  char idleDate_[9] = {}, idleTime_[10] = {};
+  bool loggedOff_ = false;
+  bool afterIdle_ = false;
 
-    // Last formatted KernelTime, since consecutive records often share it.
-    bool cacheValid_ = false;
-    // "hh:mm:" of each minute of the day the kernel has formatted.
-    char minuteText_[1440][6] = {};
-    bool minuteKnown_[1440] = {};
-    bool dateCacheValid_ = false;
-    KernelTimeBytes cacheTime_{};
-    std::uint64_t cacheKey_ = 0;
-    // Both NUL-padded to their field widths, so that setting a field is one copy.
-    char cacheDate_[9] = {}, cacheTimeText_[10] = {};
-    std::size_t cacheDateLength_ = 0, cacheTimeLength_ = 0;
-    // Last pair of dates given to DayNumber.
-    char dayCacheIn_[9] = {}, dayCacheOut_[9] = {};
-    long dayCacheDiff_ = 0;
-    bool dayCacheValid_ = false;
+  // Last formatted KernelTime, since consecutive records often share it.
+  bool cacheValid_ = false;
+  // "hh:mm:" of each minute of the day the kernel has formatted.
+  char minuteText_[1440][6] = {};
+  bool minuteKnown_[1440] = {};
+  bool dateCacheValid_ = false;
+  KernelTimeBytes cacheTime_{};
+  std::uint64_t cacheKey_ = 0;
+  // Both NUL-padded to their field widths, so that setting a field is one copy.
+  char cacheDate_[9] = {}, cacheTimeText_[10] = {};
+  std::size_t cacheDateLength_ = 0, cacheTimeLength_ = 0;
+  // Last pair of dates given to DayNumber.
+  char dayCacheIn_[9] = {}, dayCacheOut_[9] = {};
+  long dayCacheDiff_ = 0;
+  bool dayCacheValid_ = false;
 };
 
 }  // namespace convert_internal

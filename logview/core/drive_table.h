@@ -17,50 +17,50 @@
 namespace logview {
 
 class DriveTable {
-public:
-    static constexpr std::size_t kMaxDrives = 50;
-    static constexpr std::size_t kDirectoryMax = 59;  // characters kept of a stored directory
-    // Room for any result: a directory (at most 59, or the current one) grown by a text of under
-    // 80 characters, then a file name of at most 159.
-    static constexpr std::size_t kPathMax = 512;
+ public:
+  static constexpr std::size_t kMaxDrives = 50;
+  static constexpr std::size_t kDirectoryMax = 59;  // characters kept of a stored directory
+  // Room for any result: a directory (at most 59, or the current one) grown by a text of under
+  // 80 characters, then a file name of at most 159.
+  static constexpr std::size_t kPathMax = 512;
 
-    // Back to the start of a session: current drive C, current directory empty; with
-    // forgetDrives the table is emptied too.
-    void Reset(bool forgetDrives);
+  // Back to the start of a session: current drive C, current directory empty; with
+  // forgetDrives the table is emptied too.
+  void Reset(bool forgetDrives);
 
-    char currentDrive() const { return currentDrive_; }
-    const std::string &currentDirectory() const { return currentDirectory_; }
+  char currentDrive() const { return currentDrive_; }
+  const std::string& currentDirectory() const { return currentDirectory_; }
 
-    // Makes the drive current (its directory becomes the current directory) and gives that
-    // directory. An unknown drive is added with its root directory.
-    std::string MakeCurrent(char drive);
+  // Makes the drive current (its directory becomes the current directory) and gives that
+  // directory. An unknown drive is added with its root directory.
+  std::string MakeCurrent(char drive);
 
-    // Resolves a directory text; drive gets the drive it names.
-    std::string ResolveDirectory(const char *text, char &drive);
-    // The same into out (kPathMax bytes, NUL-terminated); gives the length.
-    std::size_t ResolveDirectory(const char *text, std::size_t length, char &drive, char *out);
+  // Resolves a directory text; drive gets the drive it names.
+  std::string ResolveDirectory(const char* text, char& drive);
+  // The same into out (kPathMax bytes, NUL-terminated); gives the length.
+  std::size_t ResolveDirectory(const char* text, std::size_t length, char& drive, char* out);
 
-    // A change of directory: resolves text, stores the result as its drive's directory and, when
-    // that drive is the current one, as the current directory. Gives the result.
-    std::string ChangeDirectory(const char *text);
+  // A change of directory: resolves text, stores the result as its drive's directory and, when
+  // that drive is the current one, as the current directory. Gives the result.
+  std::string ChangeDirectory(const char* text);
 
-    // The full path of a file name: its directory part resolved (the current directory when it
-    // has none) and the name appended after a '\'.
-    std::string FullPath(const char *name);
-    // The same into out (kPathMax bytes, NUL-terminated); gives the length.
-    std::size_t FullPath(const char *name, char *out);
+  // The full path of a file name: its directory part resolved (the current directory when it
+  // has none) and the name appended after a '\'.
+  std::string FullPath(const char* name);
+  // The same into out (kPathMax bytes, NUL-terminated); gives the length.
+  std::size_t FullPath(const char* name, char* out);
 
-private:
-    std::string &DirectoryOf(char drive);
+ private:
+  std::string& DirectoryOf(char drive);
 
-    struct Drive {
-        char letter;
-        std::string directory;
-    };
-    std::vector<Drive> drives_;
-    std::string spare_;  // stands for a drive the full table cannot take
-    char currentDrive_ = 'C';
-    std::string currentDirectory_;
+  struct Drive {
+    char letter;
+    std::string directory;
+  };
+  std::vector<Drive> drives_;
+  std::string spare_;  // stands for a drive the full table cannot take
+  char currentDrive_ = 'C';
+  std::string currentDirectory_;
 };
 
 }  // namespace logview

@@ -26,38 +26,38 @@ constexpr std::size_t kMaxRowBytes = 2046;
 constexpr std::uint64_t kMaxViewFileSize = 0xFFFFFFFFull;  // offsets are 32-bit
 
 struct IndexEntry {
-    std::uint32_t offset = 0;
-    std::uint16_t length = 0;
+  std::uint32_t offset = 0;
+  std::uint16_t length = 0;
 };
 
-void EncodeIndexEntry(const IndexEntry &e, std::uint8_t out[kIndexEntrySize]);
+void EncodeIndexEntry(const IndexEntry& e, std::uint8_t out[kIndexEntrySize]);
 IndexEntry DecodeIndexEntry(const std::uint8_t in[kIndexEntrySize]);
 
 // Cuts bytes into rows, block by block; rows go to a sink as they end.
 class IndexBuilder {
-public:
-    using Sink = void (*)(const IndexEntry &entry, void *user);
-    IndexBuilder(Sink sink, void *user) : sink_(sink), user_(user) {}
-    // Feeds the next block; false once a Ctrl+Z has ended the text (the rest is not looked at).
-    bool Feed(const std::uint8_t *data, std::size_t size);
-    // Ends the last row still open.
-    void Finish();
-    std::uint64_t rows() const { return rows_; }
+ public:
+  using Sink = void (*)(const IndexEntry& entry, void* user);
+  IndexBuilder(Sink sink, void* user) : sink_(sink), user_(user) {}
+  // Feeds the next block; false once a Ctrl+Z has ended the text (the rest is not looked at).
+  bool Feed(const std::uint8_t* data, std::size_t size);
+  // Ends the last row still open.
+  void Finish();
+  std::uint64_t rows() const { return rows_; }
 
-private:
-    void Emit(std::uint64_t start, std::size_t length);
-    Sink sink_;
-    void *user_;
-    std::uint64_t rowStart_ = 0;   // offset of the current row
-    std::size_t count_ = 0;        // bytes in the current row so far
-    bool lastWasCr_ = false;       // the current row's last byte was a carriage return
-    int skip_ = 0;                 // 1: after a CR LF row; 2: a CR of an empty line seen
-    bool ended_ = false;
-    std::uint64_t rows_ = 0;
+ private:
+  void Emit(std::uint64_t start, std::size_t length);
+  Sink sink_;
+  void* user_;
+  std::uint64_t rowStart_ = 0;  // offset of the current row
+  std::size_t count_ = 0;       // bytes in the current row so far
+  bool lastWasCr_ = false;      // the current row's last byte was a carriage return
+  int skip_ = 0;                // 1: after a CR LF row; 2: a CR of an empty line seen
+  bool ended_ = false;
+  std::uint64_t rows_ = 0;
 };
 
 // 64-bit positioning on C files (both builds).
-bool SeekFile(std::FILE *f, std::uint64_t pos);
-std::uint64_t FileSize(std::FILE *f);
+bool SeekFile(std::FILE* f, std::uint64_t pos);
+std::uint64_t FileSize(std::FILE* f);
 
 }  // namespace logview

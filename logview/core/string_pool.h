@@ -12,35 +12,35 @@
 namespace logview {
 
 class StringPool {
-public:
-    static constexpr std::size_t kCapacity = 16384;
-    static constexpr std::size_t kEntryOverhead = 6;  // bytes a stored string costs besides its text
-    static constexpr int kNone = -1;
+ public:
+  static constexpr std::size_t kCapacity = 16384;
+  static constexpr std::size_t kEntryOverhead = 6;  // bytes a stored string costs besides its text
+  static constexpr int kNone = -1;
 
-    static std::uint16_t Hash(const char *s, std::size_t length);
+  static std::uint16_t Hash(const char* s, std::size_t length);
 
-    StringPool();
-    // Gives the handle of the string, adding it or raising its count.
-    int Intern(const char *s, std::size_t length);
-    int Intern(const std::string &s) { return Intern(s.data(), s.size()); }
-    void Release(int handle);
-    const std::string &Text(int handle) const;
-    std::size_t Used() const { return used_; }
-    std::size_t Count() const { return live_; }
+  StringPool();
+  // Gives the handle of the string, adding it or raising its count.
+  int Intern(const char* s, std::size_t length);
+  int Intern(const std::string& s) { return Intern(s.data(), s.size()); }
+  void Release(int handle);
+  const std::string& Text(int handle) const;
+  std::size_t Used() const { return used_; }
+  std::size_t Count() const { return live_; }
 
-private:
-    struct Entry {
-        std::string text;
-        std::uint16_t hash = 0;
-        unsigned refs = 0;
-        int next = kNone;  // chain, or free list
-    };
-    std::vector<Entry> entries_;
-    int heads_[256];
-    int free_ = kNone;
-    std::size_t used_ = 0;
-    std::size_t live_ = 0;
-    std::string empty_;
+ private:
+  struct Entry {
+    std::string text;
+    std::uint16_t hash = 0;
+    unsigned refs = 0;
+    int next = kNone;  // chain, or free list
+  };
+  std::vector<Entry> entries_;
+  int heads_[256];
+  int free_ = kNone;
+  std::size_t used_ = 0;
+  std::size_t live_ = 0;
+  std::string empty_;
 };
 
 }  // namespace logview

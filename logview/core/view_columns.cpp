@@ -26,80 +26,80 @@ constexpr ColumnInfo kColumns[kColumnCount] = {
 };
 
 ColumnSettings Default() {
-    ColumnSettings s;
-    s.count = 1;
-    s.position.fill(0);
-    s.position[0] = 1;
-    return s;
+  ColumnSettings s;
+  s.count = 1;
+  s.position.fill(0);
+  s.position[0] = 1;
+  return s;
 }
 
 }  // namespace
 
-const ColumnInfo &Column(int c) { return kColumns[c]; }
-const char *ColumnLongName(int c) { return ViewText(static_cast<std::uint16_t>(kTxtLongName + c)); }
-const char *ColumnHeading(int c) { return ViewText(static_cast<std::uint16_t>(kTxtHeading + c)); }
+const ColumnInfo& Column(int c) { return kColumns[c]; }
+const char* ColumnLongName(int c) { return ViewText(static_cast<std::uint16_t>(kTxtLongName + c)); }
+const char* ColumnHeading(int c) { return ViewText(static_cast<std::uint16_t>(kTxtHeading + c)); }
 
-ColumnSettings ParseColumnOptions(const std::string &value) {
-    // n, a blank, then fourteen numbers each ended by a blank.
-    const char *p = value.c_str();
-    auto number = [&p](int *out) {
-        if (*p < '0' || *p > '9') return false;
-        long v = 0;
-        while (*p >= '0' && *p <= '9') {
-            v = v * 10 + (*p - '0');
-            if (v > 99) return false;
-            ++p;
-        }
-        // Each number is ended by a blank; the profile call drops the blank after the last one.
-        if (*p != ' ' && *p != '\0') return false;
-        if (*p == ' ') ++p;
-        *out = static_cast<int>(v);
-        return true;
-    };
-    ColumnSettings s;
-    if (!number(&s.count) || s.count < 1 || s.count > kColumnCount) return Default();
-    int nonzero = 0;
-    bool seen[kColumnCount + 1] = {};
+ColumnSettings ParseColumnOptions(const std::string& value) {
+  // n, a blank, then fourteen numbers each ended by a blank.
+  const char* p = value.c_str();
+  auto number = [&p](int* out) {
+    if (*p < '0' || *p > '9') return false;
+    long v = 0;
+    while (*p >= '0' && *p <= '9') {
+      v = v * 10 + (*p - '0');
+      if (v > 99) return false;
+      ++p;
+    }
+    // Each number is ended by a blank; the profile call drops the blank after the last one.
+    if (*p != ' ' && *p != '\0') return false;
+    if (*p == ' ') ++p;
+    *out = static_cast<int>(v);
+    return true;
+  };
+  ColumnSettings s;
+  if (!number(&s.count) || s.count < 1 || s.count > kColumnCount) return Default();
+  int nonzero = 0;
+  bool seen[kColumnCount + 1] = {};
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (!number(&s.position[c])) return Default();
+    int pos = s.position[c];
+    if (pos == 0) continue;
+    if (pos > s.count || seen[pos]) return Default();
+    seen[pos] = true;
+    ++nonzero;
+  }
+  if (nonzero != s.count || *p != '\0') return Default();
+  return s;
+}
+
+std::string FormatColumnOptions(const ColumnSettings& settings) {
+  std::string out = std::to_string(settings.count) + " ";
+  for (int c = 0; c < kColumnCount; ++c) out += std::to_string(settings.position[c]) + " ";
+  return out;
+}
+
+std::vector<int> DisplayOrder(const ColumnSettings& settings) {
+  std::vector<int> order;
+  for (int pos = 1; pos <= settings.count; ++pos) {
     for (int c = 0; c < kColumnCount; ++c) {
-        if (!number(&s.position[c])) return Default();
-        int pos = s.position[c];
-        if (pos == 0) continue;
-        if (pos > s.count || seen[pos]) return Default();
-        seen[pos] = true;
-        ++nonzero;
+      if (settings.position[c] == pos) order.push_back(c);
     }
-    if (nonzero != s.count || *p != '\0') return Default();
-    return s;
+  }
+  return order;
 }
 
-std::string FormatColumnOptions(const ColumnSettings &settings) {
-    std::string out = std::to_string(settings.count) + " ";
-    for (int c = 0; c < kColumnCount; ++c) out += std::to_string(settings.position[c]) + " ";
-    return out;
+ColumnSettings SettingsFromOrder(const std::vector<int>& order) {
+  ColumnSettings s;
+  s.position.fill(0);
+  s.count = static_cast<int>(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) s.position[order[i]] = static_cast<int>(i) + 1;
+  return s;
 }
 
-std::vector<int> DisplayOrder(const ColumnSettings &settings) {
-    std::vector<int> order;
-    for (int pos = 1; pos <= settings.count; ++pos) {
-        for (int c = 0; c < kColumnCount; ++c) {
-            if (settings.position[c] == pos) order.push_back(c);
-        }
-    }
-    return order;
-}
-
-ColumnSettings SettingsFromOrder(const std::vector<int> &order) {
-    ColumnSettings s;
-    s.position.fill(0);
-    s.count = static_cast<int>(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) s.position[order[i]] = static_cast<int>(i) + 1;
-    return s;
-}
-
-int LineWidth(const ColumnSettings &settings) {
-    int w = 0;
-    for (int c : DisplayOrder(settings)) w += kColumns[c].width + 1;
-    return w;
+int LineWidth(const ColumnSettings& settings) {
+  int w = 0;
+  for (int c : DisplayOrder(settings)) w += kColumns[c].width + 1;
+  return w;
 }
 
 }  // namespace logview

@@ -19,34 +19,34 @@ constexpr int kColumnCount = 14;
 enum class ColumnType { kText, kNumber, kDate, kTime };
 
 struct ColumnInfo {
-    int width;         // display width in characters
-    int parsedWidth;   // a parsed field is cut to this many characters
-    int checkboxId;    // in "Display Options" (101..114)
-    ColumnType type;   // for qualification values
-    int difSize;       // the DIF SIZE item
-    const char *difLabel;
+  int width;        // display width in characters
+  int parsedWidth;  // a parsed field is cut to this many characters
+  int checkboxId;   // in "Display Options" (101..114)
+  ColumnType type;  // for qualification values
+  int difSize;      // the DIF SIZE item
+  const char* difLabel;
 };
 
 // Column c (0-based) of the table.
-const ColumnInfo &Column(int c);
-const char *ColumnLongName(int c);  // "Primary Name" ... "Elapsed Time"
-const char *ColumnHeading(int c);   // "PIDName" ... "ElapsTime"
+const ColumnInfo& Column(int c);
+const char* ColumnLongName(int c);  // "Primary Name" ... "Elapsed Time"
+const char* ColumnHeading(int c);   // "PIDName" ... "ElapsTime"
 
 struct ColumnSettings {
-    int count = 1;                        // shown columns
-    std::array<int, kColumnCount> position{{1}};  // 0 hidden, else 1..count
+  int count = 1;                                // shown columns
+  std::array<int, kColumnCount> position{{1}};  // 0 hidden, else 1..count
 };
 
 // The WIN.INI value; "Zip" (no setting), a count of 0 or one that differs from the nonzero
 // positions, positions outside 0..count or repeated, or fewer than fourteen blank-ended positions
 // give the default: Primary Name alone.
-ColumnSettings ParseColumnOptions(const std::string &value);
-std::string FormatColumnOptions(const ColumnSettings &settings);
+ColumnSettings ParseColumnOptions(const std::string& value);
+std::string FormatColumnOptions(const ColumnSettings& settings);
 // The shown columns (0-based) in display order.
-std::vector<int> DisplayOrder(const ColumnSettings &settings);
+std::vector<int> DisplayOrder(const ColumnSettings& settings);
 // Settings from a display order.
-ColumnSettings SettingsFromOrder(const std::vector<int> &order);
+ColumnSettings SettingsFromOrder(const std::vector<int>& order);
 // Sum of width + 1 over the shown columns.
-int LineWidth(const ColumnSettings &settings);
+int LineWidth(const ColumnSettings& settings);
 
 }  // namespace logview

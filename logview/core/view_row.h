@@ -17,30 +17,30 @@
 namespace logview {
 
 struct ViewRow {
-    std::array<std::string, kColumnCount> field;
+  std::array<std::string, kColumnCount> field;
 };
 
-ViewRow ParseViewRow(const char *text, std::size_t length);
+ViewRow ParseViewRow(const char* text, std::size_t length);
 
 // The same parse into fixed buffers (no allocation), up to the field `lastColumn` (0-based)
 // only: the row test of a qualification reads only the columns it compares.
 struct RowFields {
-    char text[kColumnCount][81];
-    unsigned char length[kColumnCount];
+  char text[kColumnCount][81];
+  unsigned char length[kColumnCount];
 };
-void ParseRowFields(const char *text, std::size_t length, int lastColumn, RowFields *out);
+void ParseRowFields(const char* text, std::size_t length, int lastColumn, RowFields* out);
 
 // Screen text of a row: each shown field padded with blanks to width + 1, in display order.
 // Control characters show as '.'.
-std::string FormatViewLine(const ViewRow &row, const ColumnSettings &settings);
+std::string FormatViewLine(const ViewRow& row, const ColumnSettings& settings);
 // Screen heading: one blank, then each shown heading padded to width + 1, all padded to 255.
-std::string HeadingLine(const ColumnSettings &settings);
+std::string HeadingLine(const ColumnSettings& settings);
 
 // Lines of the print and the text report.
-std::string ReportHeading(const ColumnSettings &settings);    // trailing blanks removed
-std::string ReportUnderline(const ColumnSettings &settings);  // width underscores and a blank each
-inline std::string ReportRow(const ViewRow &row, const ColumnSettings &settings) {
-    return FormatViewLine(row, settings);
+std::string ReportHeading(const ColumnSettings& settings);    // trailing blanks removed
+std::string ReportUnderline(const ColumnSettings& settings);  // width underscores and a blank each
+inline std::string ReportRow(const ViewRow& row, const ColumnSettings& settings) {
+  return FormatViewLine(row, settings);
 }
 
 }  // namespace logview

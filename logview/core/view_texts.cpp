@@ -4,8 +4,8 @@ namespace logview {
 namespace {
 
 struct Entry {
-    std::uint16_t id;
-    const char *text;
+  std::uint16_t id;
+  const char* text;
 };
 
 // The program's string table is generated from this table (cmake/gen-string-table.cmake).
@@ -111,11 +111,11 @@ constexpr Entry kTexts[] = {
 
 }  // namespace
 
-const char *ViewText(std::uint16_t id) {
-    for (const Entry &e : kTexts) {
-        if (e.id == id) return e.text;
-    }
-    return "";
+const char* ViewText(std::uint16_t id) {
+  for (const Entry& e : kTexts) {
+    if (e.id == id) return e.text;
+  }
+  return "";
 }
 
 }  // namespace logview

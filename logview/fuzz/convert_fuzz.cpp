@@ -14,29 +14,29 @@
 using namespace logview;
 using namespace logview_test;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    for (bool dif : {false, true}) {
-        NativeAuditKernel kernel;
-        MemoryFiles files;
-        files.files["C:\\AUDIT.LOG"].assign(reinterpret_cast<const char *>(data), size);
-        const std::string out = dif ? "C:\\OUT.DIF" : "C:\\OUT.CDF";
-        const std::string sw = (dif ? "/D" : "/C") + out;
-        const char *argv[] = {"auditact", sw.c_str()};
-        int result = ConvertAuditLog(2, argv, kernel, files);
-        auto it = files.files.find(out);
-        if (!result) {
-            if (it != files.files.end()) std::abort();
-            continue;
-        }
-        if (it == files.files.end()) std::abort();
-        std::string error;
-        if (dif) {
-            DifFile file;
-            if (!ReadDif(it->second, file, error)) std::abort();
-        } else {
-            std::vector<Row> rows;
-            if (!ReadCdf(it->second, rows, error)) std::abort();
-        }
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  for (bool dif : {false, true}) {
+    NativeAuditKernel kernel;
+    MemoryFiles files;
+    files.files["C:\\AUDIT.LOG"].assign(reinterpret_cast<const char*>(data), size);
+    const std::string out = dif ? "C:\\OUT.DIF" : "C:\\OUT.CDF";
+    const std::string sw = (dif ? "/D" : "/C") + out;
+    const char* argv[] = {"auditact", sw.c_str()};
+    int result = ConvertAuditLog(2, argv, kernel, files);
+    auto it = files.files.find(out);
+    if (!result) {
+      if (it != files.files.end()) std::abort();
+      continue;
     }
-    return 0;
+    if (it == files.files.end()) std::abort();
+    std::string error;
+    if (dif) {
+      DifFile file;
+      if (!ReadDif(it->second, file, error)) std::abort();
+    } else {
+      std::vector<Row> rows;
+      if (!ReadCdf(it->second, rows, error)) std::abort();
+    }
+  }
+  return 0;
 }

@@ -15,60 +15,60 @@ namespace logview {
 
 // The file-name slots.
 enum Slot {
-    kSlotDirectory = 0,  // current directory with '\'
-    kSlotActiveLog = 1,
-    kSlotCdf = 2,        // "C:\accountf.cdf"
-    kSlotDif = 3,
-    kSlotDebug = 4,
-    kSlotIndex = 5,      // "\auditidx.$$$" on the temporary drive
-    kSlotViewed = 6,
-    kSlotHelp = 7,
-    kSlotTemporary = 8,  // "\audittmp.$$$"
-    kSlotSaved = 9,      // "\auditsav.$$$"
-    kSlotCount = 10
+  kSlotDirectory = 0,  // current directory with '\'
+  kSlotActiveLog = 1,
+  kSlotCdf = 2,  // "C:\accountf.cdf"
+  kSlotDif = 3,
+  kSlotDebug = 4,
+  kSlotIndex = 5,  // "\auditidx.$$$" on the temporary drive
+  kSlotViewed = 6,
+  kSlotHelp = 7,
+  kSlotTemporary = 8,  // "\audittmp.$$$"
+  kSlotSaved = 9,      // "\auditsav.$$$"
+  kSlotCount = 10
 };
 
 struct Selection {
-    bool active = false;
-    std::uint32_t anchorRow = 0, endRow = 0;
-    int anchorCol = 0, endCol = 0;
+  bool active = false;
+  std::uint32_t anchorRow = 0, endRow = 0;
+  int anchorCol = 0, endCol = 0;
 };
 
 struct Browser {
-    std::string slot[kSlotCount];
-    std::unique_ptr<AuditView> view;
-    ColumnSettings settings;
-    int lineWidth = 9;
-    bool configActive = false;
-    bool convertAllowed = false;
-    int auditLevel = 0;
-    int unlockCounter = 0;
-    // Qualification.
-    QualifierTable qualifiers;
-    bool checked[kColumnCount] = {};
-    bool caseSensitive = false;
-    int currentColumn = 1;  // the column of "Field Qualifications"
-    // Scrolling and the caret.
-    std::uint32_t top = 0;
-    int left = 0;
-    std::uint32_t vmax = 0;
-    int hmax = 0;
-    std::uint32_t curRow = 0;
-    int curCol = 0;
-    Selection sel;
-    bool selecting = false;
-    bool hasFocus = false;
-    // Font metrics of the system fixed font.
-    HFONT font = nullptr;
-    int lineHeight = 16;
-    int unit = 8;
-    // The status line.
-    HWND status = nullptr;
-    std::uint32_t statusTop = 0xFFFFFFFFu;
-    HMENU menu = nullptr;
-    // A print job runs inside its command; a close asked for meanwhile waits for its end.
-    bool printing = false;
-    bool closePending = false;
+  std::string slot[kSlotCount];
+  std::unique_ptr<AuditView> view;
+  ColumnSettings settings;
+  int lineWidth = 9;
+  bool configActive = false;
+  bool convertAllowed = false;
+  int auditLevel = 0;
+  int unlockCounter = 0;
+  // Qualification.
+  QualifierTable qualifiers;
+  bool checked[kColumnCount] = {};
+  bool caseSensitive = false;
+  int currentColumn = 1;  // the column of "Field Qualifications"
+  // Scrolling and the caret.
+  std::uint32_t top = 0;
+  int left = 0;
+  std::uint32_t vmax = 0;
+  int hmax = 0;
+  std::uint32_t curRow = 0;
+  int curCol = 0;
+  Selection sel;
+  bool selecting = false;
+  bool hasFocus = false;
+  // Font metrics of the system fixed font.
+  HFONT font = nullptr;
+  int lineHeight = 16;
+  int unit = 8;
+  // The status line.
+  HWND status = nullptr;
+  std::uint32_t statusTop = 0xFFFFFFFFu;
+  HMENU menu = nullptr;
+  // A print job runs inside its command; a close asked for meanwhile waits for its end.
+  bool printing = false;
+  bool closePending = false;
 };
 
 Browser& B();
@@ -81,7 +81,8 @@ void ShowStatusLine(HWND window, bool show);
 void UpdateStatusLine(bool force);
 void EnableFileCommands(HWND window);
 // KsvMessage with the module word of the Audit Manager.
-int Message(HWND owner, std::uint16_t number, const std::string& text, UINT style = MB_ICONEXCLAMATION);
+int Message(HWND owner, std::uint16_t number, const std::string& text,
+            UINT style = MB_ICONEXCLAMATION);
 int MessageText(HWND owner, std::uint16_t textId, const std::string& argument);
 
 // Commands (commands.cpp).

@@ -87,8 +87,8 @@ NameListCheck CheckBuildNameList(const std::string& text, bool owners) {
   std::size_t start = 0;
   while (true) {
     std::size_t comma = list.find(',', start);
-    std::string name = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                     : comma - start);
+    std::string name =
+        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     std::size_t b = 0, e = name.size();
     while (b < e && IsBlank(name[b])) ++b;
     int leading = 0;
@@ -100,8 +100,8 @@ NameListCheck CheckBuildNameList(const std::string& text, bool owners) {
       return fail(kMsgOwnersQuotes, kMsgUsersQuotes);
     std::string inner = Trim(name.substr(b, e - b));
     if (inner.empty() || inner.size() > 8) return fail(kMsgOwnersLength, kMsgUsersLength);
-    if (leading == 0 && (inner.find(' ') != std::string::npos ||
-                         inner.find('\t') != std::string::npos))
+    if (leading == 0 &&
+        (inner.find(' ') != std::string::npos || inner.find('\t') != std::string::npos))
       return fail(kMsgOwnersBlank, kMsgUsersBlank);
     ++r.count;
     if (comma == std::string::npos) break;
@@ -174,8 +174,13 @@ RightsChoice PreselectRights(const std::string& text) {
   std::string upper = Upper(text);
   if (upper.empty()) return c;
   auto has = [&](const char* token) { return upper.find(token) != std::string::npos; };
-  c.level = has("GA") ? 0 : has("GRWX") ? 6 : has("GRX") ? 5 : has("GRW") ? 3
-          : has("GR") ? 2 : has("GX") ? 4 : 1;
+  c.level = has("GA")     ? 0
+            : has("GRWX") ? 6
+            : has("GRX")  ? 5
+            : has("GRW")  ? 3
+            : has("GR")   ? 2
+            : has("GX")   ? 4
+                          : 1;
   c.machine = has("M");
   c.config = has("C");
   return c;

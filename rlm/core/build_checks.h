@@ -14,8 +14,8 @@ enum BuildMsg : std::uint16_t {
   kMsgObjectMissing = 4007,
   kMsgUsersMissing = 4008,
   kMsgRightsMissing = 4009,
-  kMsgObjectNamePart = 4064,   // "Name part of Object too long or missing"
-  kMsgObjectExtension = 4065,  // "Extension part of Object too long"
+  kMsgObjectNamePart = 4064,      // "Name part of Object too long or missing"
+  kMsgObjectExtension = 4065,     // "Extension part of Object too long"
   kMsgObjectTooLongBuild = 4066,  // "Object name too long"
   kMsgObjectCharacters = 4067,    // "Invalid characters in object name"
   kMsgRightsInvalid = 4068,       // "Access rights invalid "
@@ -36,9 +36,9 @@ constexpr int kObjectPlain = 203;
 constexpr int kObjectWithPath = 202;
 
 struct ObjectCheck {
-  int result = 0;            // 0 (see message), kObjectPlain or kObjectWithPath
+  int result = 0;  // 0 (see message), kObjectPlain or kObjectWithPath
   std::uint16_t message = 0;
-  std::string text;          // the object trimmed of blanks at both ends
+  std::string text;  // the object trimmed of blanks at both ends
 };
 ObjectCheck CheckBuildObject(const std::string& text);
 

@@ -82,8 +82,12 @@ class Engine {
     return p_.report(r);
   }
   void Fail(std::uint16_t id) { Show(Warn(id), ArgKind::kNone, "", 0, true); }
-  void FailText(std::uint16_t id, const std::string& t) { Show(Warn(id), ArgKind::kText, t, 0, true); }
-  void FailNumber(std::uint16_t id, std::uint32_t n) { Show(Warn(id), ArgKind::kNumber, "", n, true); }
+  void FailText(std::uint16_t id, const std::string& t) {
+    Show(Warn(id), ArgKind::kText, t, 0, true);
+  }
+  void FailNumber(std::uint16_t id, std::uint32_t n) {
+    Show(Warn(id), ArgKind::kNumber, "", n, true);
+  }
   void ShowKernel(KernelStatus st) { Fail(st); }
   void NoteText(std::uint16_t id, const std::string& t) {
     Show(Warn(id), ArgKind::kText, t, 0, false);

@@ -22,7 +22,8 @@ bool Engine::GetSet(const RosterEntry& owner, const std::string* dir, RuleSet& s
     return true;
   }
   if (st != kKsvOk) return failed(st);
-  if (ksvlayout::ReadRuleSet(bytes, set) != LayoutResult::kOk) return failed(kMsgRulesUnrecoverable);
+  if (ksvlayout::ReadRuleSet(bytes, set) != LayoutResult::kOk)
+    return failed(kMsgRulesUnrecoverable);
   return true;
 }
 

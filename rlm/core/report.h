@@ -17,8 +17,8 @@ enum class Answer : std::uint8_t { kOk, kYes, kNo };
 struct Report {
   suite::StatusCode code = 0;  // 0: a plain box whose message is `text`
   ArgKind kind = ArgKind::kNone;
-  std::string text;            // the text argument (kText), or the whole message (code 0)
-  std::uint32_t number = 0;    // the number argument (kNumber)
+  std::string text;          // the text argument (kText), or the whole message (code 0)
+  std::uint32_t number = 0;  // the number argument (kNumber)
   Buttons buttons = Buttons::kOk;
 };
 

@@ -121,9 +121,7 @@ suite::StatusCode Parse(const std::string& line, std::uint16_t action, RuleLine&
   std::string object, rights;
   char activity = 0;
 
-  auto endObject = [&]() -> bool {
-    return pathAllowed || object.find('\\') == std::string::npos;
-  };
+  auto endObject = [&]() -> bool { return pathAllowed || object.find('\\') == std::string::npos; };
 
   // 2.-6. The scan.
   for (char ch : line) {
@@ -239,9 +237,9 @@ suite::StatusCode Parse(const std::string& line, std::uint16_t action, RuleLine&
 }
 
 std::string ParseTraceText(LineKind kind, const RuleLine& l) {
-  return "Parse ret(" + std::to_string(int(kind)) + ") - activity (" + l.activity +
-         "), owners (" + l.owners + "), object (" + l.object + "), users (" + l.users +
-         "), rights (" + l.rights + ")";
+  return "Parse ret(" + std::to_string(int(kind)) + ") - activity (" + l.activity + "), owners (" +
+         l.owners + "), object (" + l.object + "), users (" + l.users + "), rights (" + l.rights +
+         ")";
 }
 
 bool CheckNamePart(const std::string& text, std::size_t maximum) {

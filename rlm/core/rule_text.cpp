@@ -163,8 +163,9 @@ void WriteLabelText(std::string& out, const ksvlayout::Label& label, const std::
   }
   if (label.records.empty()) {
     if (ruleText && !both) {
-      if (report) report(Report{suite::MakeStatus(kMsgNoPermissions, suite::kSevWarning),
-                                ArgKind::kText, path});
+      if (report)
+        report(
+            Report{suite::MakeStatus(kMsgNoPermissions, suite::kSevWarning), ArgKind::kText, path});
     } else {
       out += path + " has no File Permissions." + kCrLf;
     }
@@ -185,8 +186,7 @@ void WriteLabelText(std::string& out, const ksvlayout::Label& label, const std::
     if (ruleText)
       line = "  " + path + "  ( " + name + " )" + (both ? "\t  " : " ") + rights + " " + kCrLf;
     else
-      line = PadRight("  " + path, 16) + " (" + PadLeft(name, 9) + " )\t  " + rights + " " +
-             kCrLf;
+      line = PadRight("  " + path, 16) + " (" + PadLeft(name, 9) + " )\t  " + rights + " " + kCrLf;
     if (!both) line[0] = '+';
     out += line;
     ++written;

@@ -33,8 +33,8 @@ struct RuleSetTextSpec {
   bool privileged = false;  // "Privileged" or "User" in the report header
   bool directory = false;   // a directory's set: " Rule Set for Dir " and the path
   std::string directoryPath;
-  bool remote = false;      // read from a binary rule set file: "Remote " in the report header
-  std::string pattern;      // only entries equal to or matching this pattern; empty: all
+  bool remote = false;  // read from a binary rule set file: "Remote " in the report header
+  std::string pattern;  // only entries equal to or matching this pattern; empty: all
 };
 
 // Appends the text of one new-file or directory rule set to `out`.

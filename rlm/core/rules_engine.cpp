@@ -36,7 +36,8 @@ void Engine::TraceLabel(const std::string& path, const Label& label) {
   if (!Tracing()) return;
   std::vector<std::uint8_t> bytes;
   ksvlayout::WriteLabel(label, bytes);
-  p_.trace->Line(64, "Label dump for " + path + "... ( Total Size of 0x" + Hex(unsigned(bytes.size())) + " )");
+  p_.trace->Line(
+      64, "Label dump for " + path + "... ( Total Size of 0x" + Hex(unsigned(bytes.size())) + " )");
   p_.trace->Line(64, "  Capabilities...");
   p_.trace->Hex(64, label.capabilities.data(), label.capabilities.size());
   p_.trace->Line(64, "  Rights...");
@@ -147,8 +148,8 @@ const std::vector<RosterEntry>& Engine::Owners() {
 
 StatusCode Engine::Run() {
   if (Tracing())
-    p_.trace->Line(1, "RulesEngine( wRuleAction " + std::to_string(action_) + ",  npFilePath " +
-                          run_.path);
+    p_.trace->Line(
+        1, "RulesEngine( wRuleAction " + std::to_string(action_) + ",  npFilePath " + run_.path);
   if (s_.currentPid.empty()) {
     out_.guestRefused = true;
     Show(Warn(kMsgGuest), ArgKind::kNone, "", 0, false);
@@ -173,7 +174,8 @@ StatusCode Engine::Run() {
     std::string text = raw;
     if (!text.empty() && !IsPrintable(text.back())) text.pop_back();
     if (suite::StatusOk(Parse(text, action_, l, k, s_.tokens)) &&
-        l.object.find("*.*") != std::string::npos && Ask(kMsgStarDotStarWarning, "") == Answer::kNo) {
+        l.object.find("*.*") != std::string::npos &&
+        Ask(kMsgStarDotStarWarning, "") == Answer::kNo) {
       out_.cancelled = true;
       response_.reset();
       return suite::kStatusSuccess;
@@ -217,9 +219,9 @@ void Engine::Line(const std::string& raw, bool first) {
     }
     return;
   }
-  bool namesOwners = kind == kUserHeader || kind == kOwnerList ||
-                     ((kind == kObjectOnly || kind == kClearAll || kind == kRule) &&
-                      !l.owners.empty());
+  bool namesOwners =
+      kind == kUserHeader || kind == kOwnerList ||
+      ((kind == kObjectOnly || kind == kClearAll || kind == kRule) && !l.owners.empty());
   if (namesOwners) NewOwners(kind, l);
   switch (kind) {
     case kObjectOnly:
@@ -239,8 +241,7 @@ void Engine::Line(const std::string& raw, bool first) {
 void Engine::NewOwners(LineKind kind, const RuleLine& l) {
   std::vector<RosterEntry> candidates;
   bool ok = ResolveOwners(kind, l, candidates);
-  if (batch_.pending && (!ok || !batch_.ownersKnown || candidates != batch_.owners))
-    FlushOrNote();
+  if (batch_.pending && (!ok || !batch_.ownersKnown || candidates != batch_.owners)) FlushOrNote();
   batch_.owners = ok ? candidates : std::vector<RosterEntry>{};
   batch_.ownersKnown = true;
   batch_.pending = true;

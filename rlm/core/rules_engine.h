@@ -25,9 +25,9 @@ struct EngineSettings {
   bool administrator = false;
   std::vector<std::uint32_t> groups;  // the current user's groups
   Roster roster;
-  std::size_t maxRuleSetLength = 0;   // KsvGetLimits word 1
-  std::size_t maxLabelLength = 0;     // KsvGetLimits word 2 (0: as maxRuleSetLength)
-  bool propagate = false;             // types 5 and 6: repeat for every subdirectory
+  std::size_t maxRuleSetLength = 0;  // KsvGetLimits word 1
+  std::size_t maxLabelLength = 0;    // KsvGetLimits word 2 (0: as maxRuleSetLength)
+  bool propagate = false;            // types 5 and 6: repeat for every subdirectory
   RightsTokens tokens = RightsTokens::Default();
 };
 
@@ -35,16 +35,16 @@ struct EnginePorts {
   KernelPort* kernel = nullptr;
   FilePort* files = nullptr;
   ReportFn report;
-  TracePort* trace = nullptr;          // optional
-  RemoteRulesSink* remote = nullptr;   // type 9 only
+  TracePort* trace = nullptr;         // optional
+  RemoteRulesSink* remote = nullptr;  // type 9 only
 };
 
 struct EngineRun {
-  std::uint16_t action = 0;   // wRuleAction, 1 to 9
-  std::string path;           // npFilePath: the directory of types 5 to 8
-  std::uint16_t command = 0;  // the command that started the run (2440 ... 2620)
+  std::uint16_t action = 0;                 // wRuleAction, 1 to 9
+  std::string path;                         // npFilePath: the directory of types 5 to 8
+  std::uint16_t command = 0;                // the command that started the run (2440 ... 2620)
   TextLayout layout = TextLayout::kReport;  // stores always use the report layout
-  std::string text;           // the edit box text, or the one line a retrieval synthesises
+  std::string text;  // the edit box text, or the one line a retrieval synthesises
 };
 
 struct EngineResult {

@@ -99,7 +99,8 @@ Label BuildLabel(const Label& base, const std::vector<UserRights>& users) {
   Label label;
   label.capabilities = base.capabilities;
   if (label.capabilities.size() < 2) label.capabilities = ksvlayout::EmptyLabel().capabilities;
-  for (const UserRights& u : users) label.records.push_back(LabelRecord{u.uuid, u.privMask, u.userMask});
+  for (const UserRights& u : users)
+    label.records.push_back(LabelRecord{u.uuid, u.privMask, u.userMask});
   ksvlayout::RebuildLabel(label);
   return label;
 }
@@ -151,10 +152,13 @@ std::string UserLine(const Roster& roster, const UserRights& u) {
 
 std::string RightsCaption(RightsTarget target, const std::string& text) {
   switch (target) {
-    case RightsTarget::kPattern: return "Rules for Files to be Created Matching " + text;
+    case RightsTarget::kPattern:
+      return "Rules for Files to be Created Matching " + text;
     case RightsTarget::kFile:
-    case RightsTarget::kDirectoryFiles: return "Access rights to the File " + text;
-    case RightsTarget::kMultipleFiles: return "Set Rules to Protect Multiple Files List.";
+    case RightsTarget::kDirectoryFiles:
+      return "Access rights to the File " + text;
+    case RightsTarget::kMultipleFiles:
+      return "Set Rules to Protect Multiple Files List.";
   }
   return {};
 }

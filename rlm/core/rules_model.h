@@ -27,7 +27,9 @@ struct UserRights {
   std::uint32_t uuid = 0;
   std::uint16_t privMask = 0;
   std::uint16_t userMask = 0;
-  std::uint16_t Mask(RightsColumn c) const { return c == RightsColumn::kPrivileged ? privMask : userMask; }
+  std::uint16_t Mask(RightsColumn c) const {
+    return c == RightsColumn::kPrivileged ? privMask : userMask;
+  }
   void SetMask(RightsColumn c, std::uint16_t m) {
     (c == RightsColumn::kPrivileged ? privMask : userMask) = m;
   }
@@ -46,10 +48,10 @@ struct PatternRecord {
 
 // Result of adding a typed pattern in the pattern list dialog.
 struct AddPatternResult {
-  bool valid = false;    // false: message 5025 with `text`
-  bool added = false;    // false when it was listed already
-  std::size_t index = 0; // the pattern's index in the model
-  std::string text;      // trimmed (invalid) or upper-cased (valid)
+  bool valid = false;     // false: message 5025 with `text`
+  bool added = false;     // false when it was listed already
+  std::size_t index = 0;  // the pattern's index in the model
+  std::string text;       // trimmed (invalid) or upper-cased (valid)
 };
 
 class RulesModel {
@@ -101,7 +103,14 @@ EncodedSet EncodeForKernel(const ksvlayout::RuleSet& set, std::size_t maxLength)
 
 // The eight rights buttons, in control order (1671 to 1678).
 enum class RightsButton : std::uint8_t {
-  kNoRule, kNone, kAll, kRead, kReadWrite, kExecute, kReadExecute, kReadWriteExecute,
+  kNoRule,
+  kNone,
+  kAll,
+  kRead,
+  kReadWrite,
+  kExecute,
+  kReadExecute,
+  kReadWriteExecute,
 };
 constexpr int kRightsButtonCount = 8;
 
@@ -115,10 +124,10 @@ constexpr std::uint16_t kConfigLock = 0x4000;
 
 // Which editor the rights dialog serves (its caption, help and writing differ).
 enum class RightsTarget : std::uint8_t {
-  kPattern,        // a pattern of new-file rules (4516) or of directory rules (4518)
-  kFile,           // an existing file (4517)
-  kDirectoryFiles, // the files of a directory (4519)
-  kMultipleFiles,  // the multiple file selection (4520)
+  kPattern,         // a pattern of new-file rules (4516) or of directory rules (4518)
+  kFile,            // an existing file (4517)
+  kDirectoryFiles,  // the files of a directory (4519)
+  kMultipleFiles,   // the multiple file selection (4520)
 };
 
 // The facts that decide which column may be changed.

@@ -59,8 +59,8 @@ std::vector<std::string> NamesInText(const std::string& text) {
     if (c == '"') {
       flush();
       std::size_t end = text.find('"', i + 1);
-      std::string quoted = text.substr(i + 1, end == std::string::npos ? std::string::npos
-                                                                       : end - i - 1);
+      std::string quoted =
+          text.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
       if (!Trim(quoted).empty()) names.push_back(Trim(quoted));
       if (end == std::string::npos) break;
       i = end;
@@ -112,8 +112,8 @@ std::vector<std::string> SdlFileLines(const std::string& bytes) {
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);
-    std::string line = bytes.substr(start, end == std::string::npos ? std::string::npos
-                                                                    : end - start);
+    std::string line =
+        bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
     // Carriage returns and the other control bytes (a NUL would cut the name in the list box)
     // are dropped; the line ends stay, so no two lines are joined.
     std::string kept;

@@ -20,10 +20,10 @@ constexpr std::size_t kSdlNamesMax = 256;
 constexpr std::size_t kSdlLineMax = 99;
 
 enum class ListMode {
-  kUsers,           // "User List Selection": every entry, with Y/N
-  kOwners,          // "Rule Owner List Selection": owners, with Y/N, then "ALLOWNRS"
-  kOneOwner,        // "Owners of Rule Set", one owner
-  kSeveralOwners,   // "Owners of Rule Set", several: owners and "ALLOWNRS"
+  kUsers,          // "User List Selection": every entry, with Y/N
+  kOwners,         // "Rule Owner List Selection": owners, with Y/N, then "ALLOWNRS"
+  kOneOwner,       // "Owners of Rule Set", one owner
+  kSeveralOwners,  // "Owners of Rule Set", several: owners and "ALLOWNRS"
 };
 
 // The items of a chooser's list, in roster order. `groups`: "ALL" and the groups are listed in
@@ -45,8 +45,7 @@ struct Selection {
 // The chooser's answer: the names of the selected items, quoted when they hold a blank,
 // joined by ",", in parentheses. With no names and a user-list file loaded, the file's name
 // without path and extension in parentheses.
-Selection SelectionText(const std::vector<std::string>& selectedItems,
-                        const std::string& listFile);
+Selection SelectionText(const std::vector<std::string>& selectedItems, const std::string& listFile);
 
 // "Owners of Rule Set", one owner: a leading quote and anything from a tab or closing quote
 // on removed; at most 8 characters.

@@ -27,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   EngineSettings settings;
   settings.currentPid = "ANN";
   settings.administrator = true;
-  settings.roster = Roster({{"ANN", 4, 100}, {"BOB", 4, 200}, {"CAT", 4, 300},
-                            {"GRP1", 0, 0x40000001}, {"ALL", 0, kUuidAll}});
+  settings.roster = Roster({{"ANN", 4, 100},
+                            {"BOB", 4, 200},
+                            {"CAT", 4, 300},
+                            {"GRP1", 0, 0x40000001},
+                            {"ALL", 0, kUuidAll}});
   settings.maxRuleSetLength = 1024;
   settings.maxLabelLength = 1024;
   FakeKernel kernel;

@@ -73,9 +73,11 @@ TEST(CheckBuildNameList, TableForOwnersAndUsers) {
 
 TEST(CheckBuildRights, NormalisesToTheLongestLevelAndCapabilities) {
   const std::pair<const char*, const char*> cases[] = {
-      {"grx,m", "GRX,M"}, {"GRWX", "GRWX"}, {"grw", "GRW"},  {"gr", "GR"},
-      {"gx", "GX"},       {"ga,c,m", "GA,M,C"}, {"m", "M"}, {"GN", "GN"},
-      {"GR,GX", "GX"},  // one access level: the first found in the order of the test
+      {"grx,m", "GRX,M"},   {"GRWX", "GRWX"}, {"grw", "GRW"}, {"gr", "GR"},    {"gx", "GX"},
+      {"ga,c,m", "GA,M,C"}, {"m", "M"},       {"GN", "GN"},   {"GR,GX", "GX"},  // one access level:
+                                                                                // the first found
+                                                                                // in the order of
+                                                                                // the test
   };
   for (const auto& c : cases) {
     RightsCheck r = CheckBuildRights(c.first);
@@ -138,8 +140,8 @@ TEST(BuildRuleLine, MissingAndInvalidFields) {
 
 TEST(RightsChooser, PreselectionAndText) {
   const std::pair<const char*, int> levels[] = {
-      {"", 0},    {"GA", 0},  {"grwx", 6}, {"GRX,M", 5}, {"GRW", 3},
-      {"GR", 2},  {"GX", 4},  {"GN", 1},   {"junk", 1},
+      {"", 0},   {"GA", 0}, {"grwx", 6}, {"GRX,M", 5}, {"GRW", 3},
+      {"GR", 2}, {"GX", 4}, {"GN", 1},   {"junk", 1},
   };
   for (const auto& c : levels) EXPECT_EQ(PreselectRights(c.first).level, c.second) << c.first;
   RightsChoice c = PreselectRights("grx,m");
@@ -175,9 +177,9 @@ TEST(TryName, NamePartAndLengths) {
 }
 
 std::vector<RosterEntry> SampleRoster() {
-  return {{"ALICE", kRosterLoggable, 0x10},   {"ADMIN", kRosterLoggable, 0x11},
-          {"OWNER", kRosterLoggable, 0x12},   {"GONE", 0, 0x13},
-          {"STAFF", 0, 0x40000001},           {"ALL", 0, kUuidAll},
+  return {{"ALICE", kRosterLoggable, 0x10}, {"ADMIN", kRosterLoggable, 0x11},
+          {"OWNER", kRosterLoggable, 0x12}, {"GONE", 0, 0x13},
+          {"STAFF", 0, 0x40000001},         {"ALL", 0, kUuidAll},
           {"BOB", kRosterLoggable, 0x14}};
 }
 
@@ -200,8 +202,7 @@ TEST(Chooser, NamesInTextAndSelection) {
   EXPECT_EQ(NamesInText("(ALICE, \"A B\")BOB,,  CAROL"),
             (std::vector<std::string>{"ALICE", "A B", "BOB", "CAROL"}));
   EXPECT_EQ(NamesInText("\"OPEN"), (std::vector<std::string>{"OPEN"}));
-  EXPECT_EQ(SelectionText({"ALICE\tY", " A B \tN", "\"C D\""}, "").text,
-            "(ALICE,\"A B\",\"C D\")");
+  EXPECT_EQ(SelectionText({"ALICE\tY", " A B \tN", "\"C D\""}, "").text, "(ALICE,\"A B\",\"C D\")");
   EXPECT_EQ(SelectionText({}, "C:\\LISTS\\TEAM.SDL").text, "(TEAM)");
   EXPECT_EQ(SelectionText({"BOB"}, "C:\\LISTS\\TEAM.SDL").text, "(BOB)");
 

@@ -10,8 +10,8 @@
 
 #include "config_records.h"
 #include "ksv.h"
-#include "rlm_ksv_ports.h"
 #include "pkg.h"
+#include "rlm_ksv_ports.h"
 #include "rule_set.h"
 #include "rules_engine.h"
 #include "temp_store.h"
@@ -136,7 +136,8 @@ TEST_F(EngineOnKernel, RemoteRulesFileHoldsOneBlockPerOwner) {
     std::uint8_t record[14];
     std::vector<std::uint8_t> data(4096);
     DWORD length = 0;
-    ASSERT_TRUE(PkgReadNextRecord(&area, record, data.data(), 0xA507, 0, DWORD(data.size()), &length));
+    ASSERT_TRUE(
+        PkgReadNextRecord(&area, record, data.data(), 0xA507, 0, DWORD(data.size()), &length));
     EXPECT_EQ(ksvlayout::Get16(record), 0xA507);
     ++blocks;
   }
@@ -147,7 +148,8 @@ TEST_F(EngineOnKernel, RemoteRulesFileHoldsOneBlockPerOwner) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(ksvlayout::Get16(header + 2 * i), lead[i]) << "word " << i;
   EXPECT_EQ(ksvlayout::Get16(header + 10), 0);
   EXPECT_EQ(ksvlayout::Get16(header + 12), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(header + 14)), "File Rules built rules block.");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(header + 14)),
+            "File Rules built rules block.");
 }
 
 }  // namespace

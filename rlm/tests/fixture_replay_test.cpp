@@ -3,6 +3,7 @@
 
 #include "fixture.h"
 #include "rlm_fuzz_one.h"
+
 #include "kRlmFixtures.inc"  // kRlmFixtures: {name, hex text}, from fixtures/*.hex
 
 namespace {

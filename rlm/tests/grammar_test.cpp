@@ -32,24 +32,20 @@ const ParseCase kParseCases[] = {
     {"lower-case header is a rule line", "#user bob", 1, 5026, kNoKind, "", "#USER", "", 0},
     {"lower-case header alone is an object", "#user", 1, 0, kObjectOnly, "", "#USER", "", 0},
     {"owner list", "(BOB)", 1, 0, kOwnerList, "(BOB)", "", "", 0},
-    {"owner list and object", "(BOB) REPORT.TXT", 1, 0, kObjectOnly, "(BOB)", "REPORT.TXT",
-     "", 0},
+    {"owner list and object", "(BOB) REPORT.TXT", 1, 0, kObjectOnly, "(BOB)", "REPORT.TXT", "", 0},
     {"rule", "REPORT.TXT (BOB) GR", 1, 0, kRule, "", "REPORT.TXT", "(BOB)", 0x0001},
-    {"full rule", "+ (A,B) *.doc (C, \"D E\") grw,m", 2, 0, kRule, "(A,B)", "*.DOC",
-     "(C, \"D E\")", 0x8003},
+    {"full rule", "+ (A,B) *.doc (C, \"D E\") grw,m", 2, 0, kRule, "(A,B)", "*.DOC", "(C, \"D E\")",
+     0x8003},
     {"tabs separate tokens", "\tX.TXT\t(A)\tGR", 1, 0, kRule, "", "X.TXT", "(A)", 0x0001},
     {"comma without capability", "X.TXT (A) GR,GX", 1, 5027},
     {"both capabilities", "X.TXT (A) M,C", 1, 0, kRule, "", "X.TXT", "(A)", 0xC000},
-    {"GRWX adds nothing for its parts", "X.TXT (A) GRWX", 1, 0, kRule, "", "X.TXT", "(A)",
-     0x000B},
+    {"GRWX adds nothing for its parts", "X.TXT (A) GRWX", 1, 0, kRule, "", "X.TXT", "(A)", 0x000B},
     {"rights without known token", "X.TXT (A) QQ", 1, 5027},
     {"non-ASCII byte", "X.TXT (A) GR\xE9", 1, 5020},
     {"non-ASCII in a list", "X.TXT (\xE9) GR", 1, 5020},
     {"control character", "X.TXT\r", 1, 5020},
-    {"path with type 3", "C:\\DATA\\*.DOC (A) GR", 3, 0, kRule, "", "C:\\DATA\\*.DOC", "(A)",
-     1},
-    {"path with type 4", "C:\\DATA\\*.DOC (A) GR", 4, 0, kRule, "", "C:\\DATA\\*.DOC", "(A)",
-     1},
+    {"path with type 3", "C:\\DATA\\*.DOC (A) GR", 3, 0, kRule, "", "C:\\DATA\\*.DOC", "(A)", 1},
+    {"path with type 4", "C:\\DATA\\*.DOC (A) GR", 4, 0, kRule, "", "C:\\DATA\\*.DOC", "(A)", 1},
     {"path with type 1", "C:\\DATA\\*.DOC (A) GR", 1, 5025},
     {"path with type 2", "C:\\DATA\\*.DOC (A) GR", 2, 5025},
     {"path with type 5", "C:\\DATA\\*.DOC (A) GR", 5, 5025},
@@ -68,8 +64,7 @@ const ParseCase kParseCases[] = {
     {"rights too long", "X.TXT (A) GRWXGRWXGRWXGRWXG", 1, 5116},
     {"rights of 16", "X.TXT (A) GRWXGRWXGRWXGRWX", 1, 0, kRule, "", "X.TXT", "(A)", 0x000B},
     {"list too long", "X.TXT (" + Repeat('A', 248) + ") GR", 1, 5114},
-    {"list of 248", "X.TXT (" + Repeat('A', 246) + ") GR", 1, 0, kRule, "", "X.TXT",
-     nullptr, 1},
+    {"list of 248", "X.TXT (" + Repeat('A', 246) + ") GR", 1, 0, kRule, "", "X.TXT", nullptr, 1},
     {"object fills its field", Repeat('O', 127) + " (A) GR", 1, 0, kRule, "", nullptr, "(A)", 1},
     {"object past its field", Repeat('O', 128) + " (A) GR", 1, 5115},
     {"unclosed list", "(BOB", 1, 5026},
@@ -117,13 +112,12 @@ TEST_P(ParseTable, Case) {
   EXPECT_EQ(line.mask, c.mask);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ParseTable, ::testing::ValuesIn(kParseCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Lines, ParseTable, ::testing::ValuesIn(kParseCases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
 
 TEST(Parse, FieldsAreClearedBetweenLines) {
   RuleLine line;
@@ -157,10 +151,10 @@ TEST(DecodeRights, Table) {
     const char* text;
     std::uint16_t mask;
   } cases[] = {
-      {"GR", 0x0001},      {"GRW", 0x0003},  {"GX", 0x0008},      {"GRX", 0x0009},
-      {"GRWX", 0x000B},    {"GA", 0x007F},   {"GN", 0x0200},      {"M", 0x8000},
-      {"C", 0x4000},       {"GRW,M", 0x8003}, {"GA,M,C", 0xC07F},  {"GR,GX", 0},
-      {"M,C", 0xC000},     {"", 0},          {"XYZ", 0},          {"GN,C", 0x4200},
+      {"GR", 0x0001},   {"GRW", 0x0003},   {"GX", 0x0008},     {"GRX", 0x0009},
+      {"GRWX", 0x000B}, {"GA", 0x007F},    {"GN", 0x0200},     {"M", 0x8000},
+      {"C", 0x4000},    {"GRW,M", 0x8003}, {"GA,M,C", 0xC07F}, {"GR,GX", 0},
+      {"M,C", 0xC000},  {"", 0},           {"XYZ", 0},         {"GN,C", 0x4200},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeRights(c.text), c.mask) << c.text;
 }
@@ -170,13 +164,28 @@ TEST(CheckObjectName, Table) {
     const char* text;
     int result;
   } cases[] = {
-      {"*.*", 1},           {"REPORT.TXT", 1},  {"REPORT", 1},       {".TXT", 1},
-      {"NAME.", 1},         {"C:\\X.TXT", 2},   {"DIR\\X", 2},       {"C:X", 2},
-      {"A B", 0},           {"A.B.C", 0},       {"ABCDEFGHI.TXT", 0}, {"ABCDEFGH.TXTX", 0},
-      {"**.TXT", 0},        {"A+B.TXT", 0},     {"", 0},             {"..X", 0},
-      {"A(B)~.$$$", 1},     {"A|B", 0},
+      {"*.*", 1},
+      {"REPORT.TXT", 1},
+      {"REPORT", 1},
+      {".TXT", 1},
+      {"NAME.", 1},
+      {"C:\\X.TXT", 2},
+      {"DIR\\X", 2},
+      {"C:X", 2},
+      {"A B", 0},
+      {"A.B.C", 0},
+      {"ABCDEFGHI.TXT", 0},
+      {"ABCDEFGH.TXTX", 0},
+      {"**.TXT", 0},
+      {"A+B.TXT", 0},
+      {"", 0},
+      {"..X", 0},
+      {"A(B)~.$$$", 1},
+      {"A|B", 0},
       // A directory may have an extension; a second "." in the file's own name may not.
-      {"C:\\DATA.OLD\\X.TXT", 2}, {"C:\\DATA.OLD\\X.T.T", 0}, {"..\\X.TXT", 2},
+      {"C:\\DATA.OLD\\X.TXT", 2},
+      {"C:\\DATA.OLD\\X.T.T", 0},
+      {"..\\X.TXT", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckObjectName(c.text), c.result) << c.text;
 }

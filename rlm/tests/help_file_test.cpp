@@ -14,8 +14,8 @@ TEST(RlmHelpFile, CoversEveryContext) {
   suite::HelpFile file = suite::ParseHelpText(text.str());
   ASSERT_EQ(file.error, "");
   ASSERT_TRUE(file.index.has_value());
-  std::vector<unsigned> contexts = {4500, 4502, 4503, 4504, 4538, 4539, 4542, 4543, 4544, 4545,
-                                    4550, 4551, 4556, 4557, 4558};
+  std::vector<unsigned> contexts = {4500, 4502, 4503, 4504, 4538, 4539, 4542, 4543,
+                                    4544, 4545, 4550, 4551, 4556, 4557, 4558};
   for (unsigned c = 4505; c <= 4510; ++c) contexts.push_back(c);
   for (unsigned c = 4512; c <= 4520; ++c) contexts.push_back(c);
   for (unsigned c = 4522; c <= 4525; ++c) contexts.push_back(c);

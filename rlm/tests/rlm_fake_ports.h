@@ -21,15 +21,16 @@ class FakeKernel : public KernelPort {
   using Bytes = std::vector<std::uint8_t>;
   std::map<std::pair<RuleClass, std::uint32_t>, Bytes> active;
   std::map<std::pair<RuleClass, std::string>, Bytes> directory;
-  std::map<std::string, Bytes> labels;        // by upper-cased path
-  std::set<std::string> owned;                // files the caller owns
+  std::map<std::string, Bytes> labels;                   // by upper-cased path
+  std::set<std::string> owned;                           // files the caller owns
   std::map<std::string, KernelStatus> failGet, failSet;  // by owner name "uuid:N" or path
   std::vector<std::string> calls;
   std::vector<std::uint16_t> endServices;
 
   KernelStatus GetActiveRules(RuleClass c, std::uint32_t owner, Bytes& b) override {
     calls.push_back("GetActive " + std::to_string(owner));
-    if (auto f = failGet.find("uuid:" + std::to_string(owner)); f != failGet.end()) return f->second;
+    if (auto f = failGet.find("uuid:" + std::to_string(owner)); f != failGet.end())
+      return f->second;
     auto it = active.find({c, owner});
     b = it == active.end() ? Bytes{4, 0, 0, 0} : it->second;
     b.resize(b.size() + 16, 0xCD);  // the rest of the caller's buffer
@@ -37,7 +38,8 @@ class FakeKernel : public KernelPort {
   }
   KernelStatus SetActiveRules(RuleClass c, std::uint32_t owner, const Bytes& b) override {
     calls.push_back("SetActive " + std::to_string(owner));
-    if (auto f = failSet.find("uuid:" + std::to_string(owner)); f != failSet.end()) return f->second;
+    if (auto f = failSet.find("uuid:" + std::to_string(owner)); f != failSet.end())
+      return f->second;
     active[{c, owner}] = b;
     return kKsvOk;
   }

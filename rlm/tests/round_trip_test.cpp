@@ -22,7 +22,9 @@ class Generator {
   explicit Generator(std::uint32_t seed) : rng_(seed) {}
   int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   template <class T>
-  const T& Pick(const std::vector<T>& v) { return v[std::size_t(Int(0, int(v.size()) - 1))]; }
+  const T& Pick(const std::vector<T>& v) {
+    return v[std::size_t(Int(0, int(v.size()) - 1))];
+  }
 
   // A mask that RightsToText can write: an access level and/or capabilities, never 0.
   std::uint16_t Mask() {

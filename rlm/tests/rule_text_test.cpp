@@ -12,9 +12,17 @@ using ksvlayout::RuleSet;
 namespace {
 
 Roster TestRoster() {
-  return Roster({{"ANN", 4, 9}, {"BOB", 4, 8}, {"CAT", 4, 7}, {"DAN", 4, 6}, {"EVE", 4, 5},
-                 {"FAY", 4, 4}, {"GUS", 4, 3}, {"HAL", 4, 2}, {"IDA", 4, 1},
-                 {"MY GRP", 0, 0x40000001}, {"ALL", 0, kUuidAll}});
+  return Roster({{"ANN", 4, 9},
+                 {"BOB", 4, 8},
+                 {"CAT", 4, 7},
+                 {"DAN", 4, 6},
+                 {"EVE", 4, 5},
+                 {"FAY", 4, 4},
+                 {"GUS", 4, 3},
+                 {"HAL", 4, 2},
+                 {"IDA", 4, 1},
+                 {"MY GRP", 0, 0x40000001},
+                 {"ALL", 0, kUuidAll}});
 }
 
 TEST(RightsToText, Table) {
@@ -22,10 +30,10 @@ TEST(RightsToText, Table) {
     std::uint16_t mask;
     const char* text;
   } cases[] = {
-      {0x007F, "GA"}, {0x000B, "GRWX"}, {0x0009, "GRX"}, {0x0008, "GX"},
-      {0x0003, "GRW"}, {0x0001, "GR"},  {0x0200, "GN"},  {0x8003, "GRW,M"},
-      {0xC07F, "GA,M,C"}, {0x8000, "M"}, {0xC000, "M,C"}, {0x4000, "C"},
-      {0x0000, ""},   {0x0004, ""},      {0x027F, "GA"},  {0x000F, "GRWX"},
+      {0x007F, "GA"},     {0x000B, "GRWX"}, {0x0009, "GRX"}, {0x0008, "GX"},
+      {0x0003, "GRW"},    {0x0001, "GR"},   {0x0200, "GN"},  {0x8003, "GRW,M"},
+      {0xC07F, "GA,M,C"}, {0x8000, "M"},    {0xC000, "M,C"}, {0x4000, "C"},
+      {0x0000, ""},       {0x0004, ""},     {0x027F, "GA"},  {0x000F, "GRWX"},
   };
   for (const auto& c : cases) EXPECT_EQ(RightsToText(c.mask), c.text) << std::hex << c.mask;
 }
@@ -201,8 +209,7 @@ TEST(WriteLabelText, ReportLayoutForOneClassAndLongPaths) {
   Label l = LabelOf({{9, 0x0003, 0x0001}});
   std::string path = "C:\\A_VERY_LONG_DIRECTORY_NAME\\ANOTHER_LEVEL\\FILE.TXT";
   std::string out;
-  WriteLabelText(out, l, path, LabelClass::kPrivileged, TextLayout::kReport, TestRoster(),
-                 nullptr);
+  WriteLabelText(out, l, path, LabelClass::kPrivileged, TextLayout::kReport, TestRoster(), nullptr);
   EXPECT_EQ(out, "\r\n\t\tPriv\tUser\r\n+ " + path + " (      ANN )\t  GRW\t GR \r\n");
   out.clear();
   WriteLabelText(out, LabelOf({}), path, LabelClass::kBoth, TextLayout::kRuleText, TestRoster(),

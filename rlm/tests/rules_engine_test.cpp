@@ -22,9 +22,14 @@ class EngineTest : public ::testing::Test {
     settings.currentPid = "ANN";
     settings.administrator = true;
     settings.groups = {kGrp};
-    settings.roster = Roster({{"ANN", 4, kAnn},      {"BOB", 4, kBob},   {"CAT", 4, kCat},
-                              {"NOLOG", 0, kNolog},  {"ADMIN", 4, 1},    {"OWNER", 4, 2},
-                              {"GRP1", 0, kGrp},     {"ALL", 0, kUuidAll}});
+    settings.roster = Roster({{"ANN", 4, kAnn},
+                              {"BOB", 4, kBob},
+                              {"CAT", 4, kCat},
+                              {"NOLOG", 0, kNolog},
+                              {"ADMIN", 4, 1},
+                              {"OWNER", 4, 2},
+                              {"GRP1", 0, kGrp},
+                              {"ALL", 0, kUuidAll}});
     settings.maxRuleSetLength = 1024;
     settings.maxLabelLength = 1024;
     ports.kernel = &kernel;
@@ -217,8 +222,8 @@ TEST_F(EngineTest, UserRulesBelongToTheCurrentUserOnly) {
 TEST_F(EngineTest, RuleSetLimitLeavesTheKernelUntouched) {
   settings.maxRuleSetLength = 4 + 24 + 6;  // one entry with two users
   Run(kPrivActive, "(BOB)\n+ A.TXT (ANN, CAT, BOB) GR\n");
-  EXPECT_EQ(ids, (std::vector<std::uint16_t>{kMsgRuleSetTooLarge, kMsgBatchTooBig,
-                                             kMsgStorageFailed}));
+  EXPECT_EQ(ids,
+            (std::vector<std::uint16_t>{kMsgRuleSetTooLarge, kMsgBatchTooBig, kMsgStorageFailed}));
   EXPECT_EQ(shown[1], "Rule set batch aborted at user BOB.  Rule set too big.");
   EXPECT_EQ(kernel.Count("SetActive"), 0u);
 }
@@ -228,8 +233,8 @@ TEST_F(EngineTest, BatchTextIsBounded) {
   const std::string line = std::string(400, ' ') + "+ A.TXT (ANN) GR";
   for (int i = 0; i < 90; ++i) text += line + "\n";  // 90 x 417 bytes > 32768
   Run(kPrivActive, text);
-  EXPECT_EQ(ids, (std::vector<std::uint16_t>{kMsgBatchTooBig, kMsgBatchAborted,
-                                             kMsgStorageFailed}));
+  EXPECT_EQ(ids,
+            (std::vector<std::uint16_t>{kMsgBatchTooBig, kMsgBatchAborted, kMsgStorageFailed}));
   EXPECT_EQ(kernel.Count("SetActive"), 0u);
 }
 
@@ -254,8 +259,10 @@ TEST_F(EngineTest, UserListFiles) {
   const struct {
     const char* list;
     std::uint16_t id;
-  } cases[] = {{"(SELF)", kMsgSdlNesting}, {"(LOCKED)", kMsgSdlOpenError},
-               {"(LONG)", kMsgSdlTruncated}, {"(MISSING)", kMsgInvalidTarget}};
+  } cases[] = {{"(SELF)", kMsgSdlNesting},
+               {"(LOCKED)", kMsgSdlOpenError},
+               {"(LONG)", kMsgSdlTruncated},
+               {"(MISSING)", kMsgInvalidTarget}};
   for (const auto& c : cases) {
     ids.clear();
     Run(kPrivActive, std::string("(BOB)\n+ B.TXT ") + c.list + " GR\n");
@@ -310,9 +317,9 @@ TEST_F(EngineTest, DirectoryRulesPropagateDepthFirst) {
   std::vector<std::string> sets;
   for (const std::string& c : kernel.calls)
     if (c.rfind("SetDir", 0) == 0) sets.push_back(c);
-  EXPECT_EQ(sets, (std::vector<std::string>{"SetDir C:\\DATA\\*.*", "SetDir C:\\DATA\\A\\*.*",
-                                            "SetDir C:\\DATA\\A\\X\\*.*",
-                                            "SetDir C:\\DATA\\B\\*.*"}));
+  EXPECT_EQ(sets,
+            (std::vector<std::string>{"SetDir C:\\DATA\\*.*", "SetDir C:\\DATA\\A\\*.*",
+                                      "SetDir C:\\DATA\\A\\X\\*.*", "SetDir C:\\DATA\\B\\*.*"}));
   EXPECT_NE(Response().find("Privileged Rule Set for Dir C:\\DATA\\A\\X... "), std::string::npos);
 }
 
@@ -357,8 +364,8 @@ TEST_F(EngineTest, ClearAllOnExistingFiles) {
   Run(kPrivApplied, "+ *.TXT (CAT) GA\n");
   ids.clear();
   Run(kUserApplied, "! *.TXT\n");
-  EXPECT_EQ(ids, (std::vector<std::uint16_t>{kMsgUserPermissionsRemoved,
-                                             kMsgUserPermissionsRemoved}));
+  EXPECT_EQ(ids,
+            (std::vector<std::uint16_t>{kMsgUserPermissionsRemoved, kMsgUserPermissionsRemoved}));
   EXPECT_EQ(LabelOf("C:\\WORK\\A.TXT").records,
             (std::vector<ksvlayout::LabelRecord>{{kCat, 0x7F, 0}}));
   // Neither owner nor administrator: the run ends at the first file.

@@ -12,25 +12,36 @@ using ksvlayout::RuleEntry;
 using ksvlayout::RuleSet;
 
 Roster TestRoster() {
-  return Roster({{"ALICE", kRosterLoggable, 200}, {"BOB", kRosterLoggable, 201},
-                 {"STAFF", 0, 0x4000000A}, {"ALL", 0, kUuidAll}});
+  return Roster({{"ALICE", kRosterLoggable, 200},
+                 {"BOB", kRosterLoggable, 201},
+                 {"STAFF", 0, 0x4000000A},
+                 {"ALL", 0, kUuidAll}});
 }
 
 TEST(RightsButtons, MaskShowsTheFirstLevelItHolds) {
-  struct Case { std::uint16_t mask; RightsButton button; } cases[] = {
-      {0x0000, RightsButton::kNoRule},   {0x0002, RightsButton::kNoRule},
-      {0x0200, RightsButton::kNone},     {0x007F, RightsButton::kAll},
-      {0x027F, RightsButton::kAll},      {0x0001, RightsButton::kRead},
-      {0x0003, RightsButton::kReadWrite}, {0x8003, RightsButton::kReadWrite},
-      {0x0008, RightsButton::kExecute},  {0x0009, RightsButton::kReadExecute},
-      {0x000B, RightsButton::kReadWriteExecute}, {0xC00B, RightsButton::kReadWriteExecute},
+  struct Case {
+    std::uint16_t mask;
+    RightsButton button;
+  } cases[] = {
+      {0x0000, RightsButton::kNoRule},
+      {0x0002, RightsButton::kNoRule},
+      {0x0200, RightsButton::kNone},
+      {0x007F, RightsButton::kAll},
+      {0x027F, RightsButton::kAll},
+      {0x0001, RightsButton::kRead},
+      {0x0003, RightsButton::kReadWrite},
+      {0x8003, RightsButton::kReadWrite},
+      {0x0008, RightsButton::kExecute},
+      {0x0009, RightsButton::kReadExecute},
+      {0x000B, RightsButton::kReadWriteExecute},
+      {0xC00B, RightsButton::kReadWriteExecute},
   };
   for (const Case& c : cases)
     EXPECT_EQ(int(ButtonOfMask(c.mask)), int(c.button)) << std::hex << c.mask;
 }
 
 TEST(RightsButtons, ButtonsGiveTheirMaskAndBackWithLocks) {
-  const std::uint16_t levels[kRightsButtonCount] = {0, 0x0200, 0x007F, 0x0001,
+  const std::uint16_t levels[kRightsButtonCount] = {0,      0x0200, 0x007F, 0x0001,
                                                     0x0003, 0x0008, 0x0009, 0x000B};
   for (int b = 0; b < kRightsButtonCount; ++b) {
     for (int locks = 0; locks < 4; ++locks) {
@@ -83,7 +94,8 @@ TEST(PatternList, AddTypedChecksTrimsUpperCasesAndKeepsOne) {
   EXPECT_EQ(r.index, 0u);
   EXPECT_TRUE(m.AddTyped("report.txt").added);
   EXPECT_EQ(m.patterns().size(), 2u);
-  for (const char* bad : {"", "   ", "C:\\DATA\\*.DOC", "A B", "TOOLONGNAME.DOC", "a.b.c", "**.x"}) {
+  for (const char* bad :
+       {"", "   ", "C:\\DATA\\*.DOC", "A B", "TOOLONGNAME.DOC", "a.b.c", "**.x"}) {
     r = m.AddTyped(bad);
     EXPECT_FALSE(r.valid) << bad;
   }
@@ -157,10 +169,10 @@ TEST(LabelModel, LoadEditAndRebuildKeepsTheCapabilitiesArea) {
   EXPECT_FALSE(list.Add(201));  // listed already
   EXPECT_TRUE(list.Add(100));
   EXPECT_TRUE(list.SetMask(2, RightsColumn::kPrivileged, 0x807F));
-  EXPECT_TRUE(list.Remove(1));   // BOB goes
+  EXPECT_TRUE(list.Remove(1));  // BOB goes
   EXPECT_FALSE(list.Remove(7));
   EXPECT_FALSE(list.SetMask(7, RightsColumn::kUser, 1));
-  EXPECT_TRUE(list.Add(300));    // added and left at both masks 0: not written
+  EXPECT_TRUE(list.Add(300));  // added and left at both masks 0: not written
   Label built = BuildLabel(read, list.users());
   EXPECT_EQ(built.capabilities, read.capabilities);
   ASSERT_EQ(built.records.size(), 2u);
@@ -179,18 +191,24 @@ TEST(RightsDialogText, UserLinesAndCaptions) {
             "Rules for Files to be Created Matching *.DOC");
   EXPECT_EQ(RightsCaption(RightsTarget::kDirectoryFiles, "C:\\D\\*.*"),
             "Access rights to the File C:\\D\\*.*");
-  EXPECT_EQ(RightsCaption(RightsTarget::kMultipleFiles, ""), "Set Rules to Protect Multiple Files List.");
+  EXPECT_EQ(RightsCaption(RightsTarget::kMultipleFiles, ""),
+            "Set Rules to Protect Multiple Files List.");
 }
 
 TEST(MultipleSelection, EntriesStandForTheirFiles) {
-  struct Case { const char* entry; bool directory; const char* specifier; } cases[] = {
+  struct Case {
+    const char* entry;
+    bool directory;
+    const char* specifier;
+  } cases[] = {
       {"C:", false, "C:\\*.*"},
       {"C:\\DATA", true, "C:\\DATA\\*.*"},
       {"C:\\", true, "C:\\*.*"},
       {"C:\\DATA\\A.DOC", false, "C:\\DATA\\A.DOC"},
       {"C:\\DATA\\*.DOC", false, "C:\\DATA\\*.DOC"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SelectionSpec(c.entry, c.directory), c.specifier) << c.entry;
+  for (const Case& c : cases)
+    EXPECT_EQ(SelectionSpec(c.entry, c.directory), c.specifier) << c.entry;
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "config_records.h"
 #include "dialog_ids.h"
 #include "dialogs.h"
-#include "file_dialog.h"
 #include "edit_file.h"
+#include "file_dialog.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "resource.h"
@@ -33,7 +33,8 @@ struct BuildDialog {
 };
 
 BuildDialog* StateOf(HWND dialog) {
-  return dialog ? reinterpret_cast<BuildDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA)) : nullptr;
+  return dialog ? reinterpret_cast<BuildDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA))
+                : nullptr;
 }
 
 bool IsField(int id) {
@@ -70,8 +71,7 @@ void BuildLine(HWND dialog, BuildAction action) {
     if (b.field >= 0) FocusField(dialog, kFieldIds[b.field]);
     return;
   }
-  if (action != BuildAction::kDelete)
-    SetDlgItemTextA(dialog, IDC_BUILD_RIGHTS, b.rights.c_str());
+  if (action != BuildAction::kDelete) SetDlgItemTextA(dialog, IDC_BUILD_RIGHTS, b.rights.c_str());
   InsertLine(b.line);
 }
 
@@ -98,11 +98,20 @@ void Prompt(HWND dialog) {
   HWND main = frame::G().mainWindow;
   d->prompting = true;
   switch (target) {
-    case IDC_BUILD_OWNERS: ShowOwnersList(main); break;
-    case IDC_BUILD_USERS: ShowUsersList(main); break;
-    case IDC_BUILD_RIGHTS: ShowAccessRights(main); break;
-    case IDC_BUILD_OBJECT: PromptObject(dialog); break;
-    default: break;
+    case IDC_BUILD_OWNERS:
+      ShowOwnersList(main);
+      break;
+    case IDC_BUILD_USERS:
+      ShowUsersList(main);
+      break;
+    case IDC_BUILD_RIGHTS:
+      ShowAccessRights(main);
+      break;
+    case IDC_BUILD_OBJECT:
+      PromptObject(dialog);
+      break;
+    default:
+      break;
   }
   if (IsWindow(dialog)) {
     d->prompting = false;
@@ -258,12 +267,24 @@ FRAME_PROC INT_PTR CALLBACK BUILDRULEDLGPROC(HWND dialog, UINT message, WPARAM w
         case IDC_BUILD_NEW:
           for (int f : kFieldIds) SetDlgItemTextA(dialog, f, "");
           return TRUE;
-        case IDC_BUILD_ADD: BuildLine(dialog, BuildAction::kAdd); return TRUE;
-        case IDC_BUILD_DELETE: BuildLine(dialog, BuildAction::kDelete); return TRUE;
-        case IDC_BUILD_REPLACE: BuildLine(dialog, BuildAction::kReplace); return TRUE;
-        case IDC_BUILD_PROMPT: Prompt(dialog); return TRUE;
-        case IDOK: Close(dialog, true); return TRUE;
-        case IDCANCEL: Close(dialog, false); return TRUE;
+        case IDC_BUILD_ADD:
+          BuildLine(dialog, BuildAction::kAdd);
+          return TRUE;
+        case IDC_BUILD_DELETE:
+          BuildLine(dialog, BuildAction::kDelete);
+          return TRUE;
+        case IDC_BUILD_REPLACE:
+          BuildLine(dialog, BuildAction::kReplace);
+          return TRUE;
+        case IDC_BUILD_PROMPT:
+          Prompt(dialog);
+          return TRUE;
+        case IDOK:
+          Close(dialog, true);
+          return TRUE;
+        case IDCANCEL:
+          Close(dialog, false);
+          return TRUE;
         case IDC_HELP_BUTTON:
           frame::HelpButtonPressed(dialog);
           return TRUE;

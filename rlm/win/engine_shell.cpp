@@ -13,13 +13,13 @@
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "frame.h"
-#include "rlm_messages.h"
 #include "path_utils.h"
 #include "pkg.h"
 #include "resource.h"
+#include "rlm_messages.h"
 #include "rlm_state.h"
-#include "rule_sources.h"
 #include "rule_set.h"
+#include "rule_sources.h"
 #include "rule_text.h"
 #include "rules_engine.h"
 
@@ -37,7 +37,9 @@ Answer ShowReport(HWND window, const Report& r) {
   if (r.code == 0) {
     answer = frame::MessageBoxTitled(window, r.text.c_str(), style);
   } else {
-    int kind = r.kind == ArgKind::kText ? frame::kArgText : r.kind == ArgKind::kNumber ? frame::kArgNumber : frame::kArgNone;
+    int kind = r.kind == ArgKind::kText     ? frame::kArgText
+               : r.kind == ArgKind::kNumber ? frame::kArgNumber
+                                            : frame::kArgNone;
     const void* arg = r.kind == ArgKind::kText ? static_cast<const void*>(r.text.c_str())
                                                : static_cast<const void*>(&r.number);
     answer = frame::ReportStatus(frame::G().instance, window, r.code, 0, kind, style, arg);
@@ -81,7 +83,8 @@ const Roster& ProgramRoster() {
   const std::vector<std::uint8_t>& raw = S().roster;
   if (builtFrom != raw.size()) {
     std::vector<RosterEntry> entries;
-    for (std::size_t off = 0; off + ksvlayout::kRosterEntrySize <= raw.size(); off += ksvlayout::kRosterEntrySize) {
+    for (std::size_t off = 0; off + ksvlayout::kRosterEntrySize <= raw.size();
+         off += ksvlayout::kRosterEntrySize) {
       ksvlayout::RosterEntry k = ksvlayout::DecodeRosterEntry(raw.data() + off);
       if (k.pid.empty()) continue;
       entries.push_back(RosterEntry{k.pid, k.flags, k.uuid});
@@ -106,10 +109,12 @@ void RunRulesCommand(HWND window, UINT command) {
       std::vector<std::string> names;
       std::vector<std::uint32_t> uuids;
       // "ALL" and the groups may own privileged new-file rules, so they are offered for those.
-      if (!ChooseOwners(window, true, &names, &uuids, command == CMD_GET_PRIV_NEW) || names.empty()) return;
+      if (!ChooseOwners(window, true, &names, &uuids, command == CMD_GET_PRIV_NEW) || names.empty())
+        return;
       run.action = command == CMD_GET_PRIV_NEW ? 2 : 1;
       run.text = "(";
-      for (std::size_t i = 0; i < names.size(); ++i) run.text += (i ? "," : "") + QuoteName(names[i]);
+      for (std::size_t i = 0; i < names.size(); ++i)
+        run.text += (i ? "," : "") + QuoteName(names[i]);
       run.text += ")";
       break;
     }
@@ -121,10 +126,18 @@ void RunRulesCommand(HWND window, UINT command) {
       run.text = path;
       break;
     }
-    case CMD_PUT_PRIV_NEW: run.action = 2; break;
-    case CMD_PUT_USER_NEW: run.action = 1; break;
-    case CMD_PUT_PRIV_EXISTING: run.action = 4; break;
-    case CMD_PUT_USER_EXISTING: run.action = 3; break;
+    case CMD_PUT_PRIV_NEW:
+      run.action = 2;
+      break;
+    case CMD_PUT_USER_NEW:
+      run.action = 1;
+      break;
+    case CMD_PUT_PRIV_EXISTING:
+      run.action = 4;
+      break;
+    case CMD_PUT_USER_EXISTING:
+      run.action = 3;
+      break;
     case CMD_PUT_REMOTE: {
       char path[260];
       if (!ChooseRuleFile(window, path, "*.rcr", false)) return;
@@ -165,8 +178,8 @@ bool ReadRemoteRules(HWND window, const char* path) {
   State& s = S();
   frame::Globals& g = frame::G();
   auto complain = [&](UINT id) {
-    frame::ReportStatus(g.instance, window, suite::MakeStatus(std::uint16_t(id), suite::kSevError), 0,
-                        frame::kArgText, MB_OK, path);
+    frame::ReportStatus(g.instance, window, suite::MakeStatus(std::uint16_t(id), suite::kSevError),
+                        0, frame::kArgText, MB_OK, path);
     return false;
   };
   PkgWorkArea area;
@@ -189,15 +202,18 @@ bool ReadRemoteRules(HWND window, const char* path) {
       ok = complain(IDS_REMOTE_BAD_DATA);
       break;
     }
-    std::uint32_t owner = ksvlayout::Get16(record + 8) | (std::uint32_t(ksvlayout::Get16(record + 10)) << 16);
+    std::uint32_t owner =
+        ksvlayout::Get16(record + 8) | (std::uint32_t(ksvlayout::Get16(record + 10)) << 16);
     WriteRemoteRuleSetText(text, reportLayout ? TextLayout::kReport : TextLayout::kRuleText, owner,
                            set, ProgramRoster());
     if (!PkgFindNextBlock(&area, PKG_TAG('R', 'U', 'L', 'E'))) break;
   }
   PkgClose(&area);
-  HANDLE h = CreateFileA(s.responseFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileA(s.responseFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    frame::ReportStatus(g.instance, window, suite::MakeStatus(kMsgResponseFileError, suite::kSevError), 0,
+    frame::ReportStatus(g.instance, window,
+                        suite::MakeStatus(kMsgResponseFileError, suite::kSevError), 0,
                         frame::kArgNone, MB_OK, nullptr);
     return false;
   }

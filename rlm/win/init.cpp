@@ -28,7 +28,9 @@ StatusCode Show(StatusCode code) {
   return code;
 }
 
-StatusCode ShowKernel(KSVRESULT result) { return Show(suite::StatusFromKernel(KSV_STATUS(result))); }
+StatusCode ShowKernel(KSVRESULT result) {
+  return Show(suite::StatusFromKernel(KSV_STATUS(result)));
+}
 
 StatusCode Fail(HWND window, StatusCode code) {
   PostMessageA(window, WM_CLOSE, 0, 0);

@@ -34,8 +34,9 @@ void HelpRequest(HWND window) {
     return;
   }
   if (context == frame::kTraceSettings || context == frame::kTraceView) {
-    frame::ReportStatus(g.instance, window, suite::MakeStatus(IDS_HELP_NOT_AVAIL, suite::kSevWarning),
-                        0, frame::kArgNone, MB_OK, nullptr);
+    frame::ReportStatus(g.instance, window,
+                        suite::MakeStatus(IDS_HELP_NOT_AVAIL, suite::kSevWarning), 0,
+                        frame::kArgNone, MB_OK, nullptr);
     return;
   }
   if (g.editWindow) SetFocus(g.editWindow);
@@ -57,8 +58,10 @@ void ModelessEnded(HWND window) {
   UINT pending = s.pendingCommand ? s.pendingCommand : s.pendingModelessCommand;
   s.pendingCommand = 0;
   s.pendingModelessCommand = 0;
-  if (pending) PostMessageA(window, WM_COMMAND, pending, 0);
-  else if (g.editWindow) SetFocus(g.editWindow);
+  if (pending)
+    PostMessageA(window, WM_COMMAND, pending, 0);
+  else if (g.editWindow)
+    SetFocus(g.editWindow);
 }
 
 void Command(HWND window, UINT id) {
@@ -66,8 +69,10 @@ void Command(HWND window, UINT id) {
   State& s = S();
   if (frame::HandleTraceCommand(window, id, IDS_TRACE_VIEWER, 5)) return;
   if (g.modeless && (WaitsForModeless(id) || id == IDM_REPORT_DISPLAY || id == IDM_BUILD_RULE)) {
-    if (WaitsForModeless(id)) s.pendingCommand = id;
-    else s.pendingModelessCommand = id;
+    if (WaitsForModeless(id))
+      s.pendingCommand = id;
+    else
+      s.pendingModelessCommand = id;
     PostMessageA(g.modeless, WM_COMMAND, IDCANCEL, 0);
     return;
   }
@@ -135,20 +140,42 @@ void Command(HWND window, UINT id) {
                   reinterpret_cast<ULONG_PTR>(frame::LoadText(IDS_HELP_KEYS_KEY, key, sizeof key)));
       return;
     }
-    case IDM_TRY: TryActiveRules(window); return;
-    case IDM_REPORT_DISPLAY: ShowReportDisplay(window); return;
-    case IDM_BUILD_RULE: ShowBuildRuleLine(window); return;
-    case IDM_OWNERS_LIST: ShowOwnersList(window); return;
-    case IDM_USERS_LIST: ShowUsersList(window); return;
-    case IDM_ACCESS_RIGHTS: ShowAccessRights(window); return;
+    case IDM_TRY:
+      TryActiveRules(window);
+      return;
+    case IDM_REPORT_DISPLAY:
+      ShowReportDisplay(window);
+      return;
+    case IDM_BUILD_RULE:
+      ShowBuildRuleLine(window);
+      return;
+    case IDM_OWNERS_LIST:
+      ShowOwnersList(window);
+      return;
+    case IDM_USERS_LIST:
+      ShowUsersList(window);
+      return;
+    case IDM_ACCESS_RIGHTS:
+      ShowAccessRights(window);
+      return;
     case frame::kHelpButton:
       frame::Help(window, g.helpFile, HELP_CONTEXT, HC_EDIT);
       return;
-    case IDM_NEW_FILE_RULES: EditNewFileRules(window); return;
-    case IDM_EXISTING_RULES: EditExistingFileRules(window); return;
-    case IDM_DIR_RULES: EditDirectoryRules(window); return;
-    case IDM_DIR_PERMITS: EditDirectoryPermits(window); return;
-    case IDM_PROTECT_MULTIPLE: ProtectMultipleFiles(window); return;
+    case IDM_NEW_FILE_RULES:
+      EditNewFileRules(window);
+      return;
+    case IDM_EXISTING_RULES:
+      EditExistingFileRules(window);
+      return;
+    case IDM_DIR_RULES:
+      EditDirectoryRules(window);
+      return;
+    case IDM_DIR_PERMITS:
+      EditDirectoryPermits(window);
+      return;
+    case IDM_PROTECT_MULTIPLE:
+      ProtectMultipleFiles(window);
+      return;
     default:
       if (RuleSourceCommand(window, id)) return;
       // Commands of the rule sources, the rule-building dialogs and the editors are handled

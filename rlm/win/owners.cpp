@@ -79,8 +79,12 @@ INT_PTR OwnersProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case IDC_OWNER_LIST:
           if (HIWORD(wParam) == LBN_DBLCLK) Accept(dialog);
           return TRUE;
-        case IDOK: Accept(dialog); return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        case IDOK:
+          Accept(dialog);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dialog, 0);
+          return TRUE;
         case IDC_HELP_BUTTON:
           frame::HelpButtonPressed(dialog);
           return TRUE;
@@ -97,11 +101,10 @@ bool ChooseOwners(HWND owner, bool several, std::vector<std::string>* names,
   OwnersDialog d;
   d.several = several;
   d.groups = groups;
-  INT_PTR r = DialogBoxParamA(frame::G().instance,
-                              MAKEINTRESOURCEA(several ? IDD_SEVERAL_OWNERS : IDD_ONE_OWNER),
-                              owner ? owner : DialogOwner(),
-                              several ? MULTIOWNERDLGPROC : SINGLEOWNERDLGPROC,
-                              reinterpret_cast<LPARAM>(&d));
+  INT_PTR r = DialogBoxParamA(
+      frame::G().instance, MAKEINTRESOURCEA(several ? IDD_SEVERAL_OWNERS : IDD_ONE_OWNER),
+      owner ? owner : DialogOwner(), several ? MULTIOWNERDLGPROC : SINGLEOWNERDLGPROC,
+      reinterpret_cast<LPARAM>(&d));
   if (r != 1) return false;
   const Roster& roster = ProgramRoster();
   if (names) *names = d.names;

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config_records.h"
 #include "choosers.h"
+#include "config_records.h"
 #include "dialogs.h"
 #include "editor_ids.h"
 #include "file_dialog.h"
@@ -35,7 +35,7 @@ struct PatternState {
   bool directory = false;
   std::string owner;  // the owner's name
   std::uint32_t ownerUuid = 0;
-  std::string dir;    // the directory (4518)
+  std::string dir;  // the directory (4518)
   RulesModel model{ModelKind::kNewFile};
   EditorFacts facts;
 };
@@ -61,11 +61,14 @@ bool LoadSet(HWND owner, PatternState& s, RightsColumn column) {
                          : KsvGetActiveUserRules(buffer.data(), s.ownerUuid));
   }
   RuleSet set;
-  if (st == 0 && ksvlayout::ReadRuleSet(buffer, set) != LayoutResult::kOk) st = kStatusUnrecoverable;
+  if (st == 0 && ksvlayout::ReadRuleSet(buffer, set) != LayoutResult::kOk)
+    st = kStatusUnrecoverable;
   if (st) {
     ShowKernel(owner, st);
-    if (s.directory) ShowText(owner, kMsgGetDirFailed, s.dir);
-    else ShowNumber(owner, kMsgGetActiveFailed, s.ownerUuid);
+    if (s.directory)
+      ShowText(owner, kMsgGetDirFailed, s.dir);
+    else
+      ShowNumber(owner, kMsgGetActiveFailed, s.ownerUuid);
     return false;
   }
   s.model.MergeRuleSet(set, column);
@@ -84,7 +87,8 @@ void WriteSet(HWND owner, const PatternState& s, RightsColumn column) {
   if (s.directory) {
     std::string specifier = DirPattern(s.dir);
     if (e.clear) {
-      st = KSV_STATUS(priv ? KsvClearDirPrivRules(specifier.c_str()) : KsvClearDirUserRules(specifier.c_str()));
+      st = KSV_STATUS(priv ? KsvClearDirPrivRules(specifier.c_str())
+                           : KsvClearDirUserRules(specifier.c_str()));
       if (st == KSV_E_NO_FILE || st == KSV_E_NO_LABEL || st == KSV_E_NO_DAC_LABEL) st = 0;
     } else {
       st = KSV_STATUS(priv ? KsvSetDirPrivRules(e.bytes.data(), specifier.c_str())
@@ -93,7 +97,8 @@ void WriteSet(HWND owner, const PatternState& s, RightsColumn column) {
     KsvEndService(KSV_END_DIR_RULES);
   } else {
     if (e.clear)
-      st = KSV_STATUS(priv ? KsvClearActivePrivRules(s.ownerUuid) : KsvClearActiveUserRules(s.ownerUuid));
+      st = KSV_STATUS(priv ? KsvClearActivePrivRules(s.ownerUuid)
+                           : KsvClearActiveUserRules(s.ownerUuid));
     else
       st = KSV_STATUS(priv ? KsvSetActivePrivRules(e.bytes.data(), s.ownerUuid)
                            : KsvSetActiveUserRules(e.bytes.data(), s.ownerUuid));
@@ -105,10 +110,13 @@ void WriteSet(HWND owner, const PatternState& s, RightsColumn column) {
 void FillPatterns(HWND dialog, const PatternState& s, int select) {
   SendDlgItemMessageA(dialog, IDC_UR_LIST, LB_RESETCONTENT, 0, 0);
   for (const PatternRecord& p : s.model.patterns())
-    SendDlgItemMessageA(dialog, IDC_UR_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.pattern.c_str()));
+    SendDlgItemMessageA(dialog, IDC_UR_LIST, LB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(p.pattern.c_str()));
   if (!s.model.patterns().empty())
     SendDlgItemMessageA(dialog, IDC_UR_LIST, LB_SETCURSEL,
-                        WPARAM(std::min<std::size_t>(std::size_t(std::max(select, 0)), s.model.patterns().size() - 1)), 0);
+                        WPARAM(std::min<std::size_t>(std::size_t(std::max(select, 0)),
+                                                     s.model.patterns().size() - 1)),
+                        0);
 }
 
 void AddPattern(HWND dialog, PatternState& s) {
@@ -121,7 +129,8 @@ void AddPattern(HWND dialog, PatternState& s) {
     return;
   }
   if (r.added)
-    SendDlgItemMessageA(dialog, IDC_UR_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r.text.c_str()));
+    SendDlgItemMessageA(dialog, IDC_UR_LIST, LB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(r.text.c_str()));
   SetDlgItemTextA(dialog, IDC_UR_PATTERN, "");
   SendDlgItemMessageA(dialog, IDC_UR_LIST, LB_SETCURSEL, WPARAM(r.index), 0);
   SetFocus(GetDlgItem(dialog, IDC_UR_PATTERN));
@@ -256,14 +265,15 @@ void EditDirectoryRules(HWND window) {
 using namespace rlm;
 using namespace rlm::editors;
 
-extern "C" __declspec(dllexport) INT_PTR CALLBACK USERRULESDLGPROC(HWND dialog, UINT message,
-                                                                   WPARAM wParam, LPARAM lParam) {
+extern "C" __declspec(dllexport) INT_PTR CALLBACK
+    USERRULESDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       auto* s = reinterpret_cast<PatternState*>(lParam);
       SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
-      SetWindowTextA(dialog, (s->directory ? "Rules for Directory " + s->dir
-                                           : "Rules for User " + s->owner).c_str());
+      SetWindowTextA(
+          dialog,
+          (s->directory ? "Rules for Directory " + s->dir : "Rules for User " + s->owner).c_str());
       SendDlgItemMessageA(dialog, IDC_UR_PATTERN, EM_LIMITTEXT, 260, 0);
       if (s->directory)
         CheckDlgButton(dialog, IDC_UR_PROPAGATE, S().propagate ? BST_CHECKED : BST_UNCHECKED);

@@ -7,11 +7,11 @@
 #include "choosers.h"
 #include "dialogs.h"
 #include "editor_ids.h"
+#include "engine_shell.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "ksv.h"
 #include "rlm_state.h"
-#include "engine_shell.h"
 #include "rules_in_effect.h"
 
 namespace rlm {
@@ -37,11 +37,21 @@ void OwnerColumn(const char* fullPath, char* owner, int ownerSize, void*) {
       }
       return;
     }
-    case KSV_E_NO_FILE: Text(IDS_PM_MISSING, owner, ownerSize); return;
-    case KSV_E_NO_LABEL: Text(IDS_PM_NO_LABEL, owner, ownerSize); return;
-    case KSV_E_NO_DAC_LABEL: Text(IDS_PM_NO_LOC_LABEL, owner, ownerSize); return;
-    case KSV_E_LABEL_INTEGRITY: Text(IDS_PM_INTEGRITY, owner, ownerSize); return;
-    default: Text(IDS_PM_OTHER, owner, ownerSize); return;
+    case KSV_E_NO_FILE:
+      Text(IDS_PM_MISSING, owner, ownerSize);
+      return;
+    case KSV_E_NO_LABEL:
+      Text(IDS_PM_NO_LABEL, owner, ownerSize);
+      return;
+    case KSV_E_NO_DAC_LABEL:
+      Text(IDS_PM_NO_LOC_LABEL, owner, ownerSize);
+      return;
+    case KSV_E_LABEL_INTEGRITY:
+      Text(IDS_PM_INTEGRITY, owner, ownerSize);
+      return;
+    default:
+      Text(IDS_PM_OTHER, owner, ownerSize);
+      return;
   }
 }
 

@@ -80,8 +80,8 @@ bool WriteHoldFile(HWND dialog) {
   const char* hold = S().holdFile;
   DeleteFileA(hold);
   std::string text = ControlText(dialog, IDC_REPORT_EDIT);
-  HANDLE f = CreateFileA(hold, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE f =
+      CreateFileA(hold, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     ShowMessage(dialog, IDS_CANNOT_OPEN);
     return false;
@@ -139,9 +139,15 @@ FRAME_PROC INT_PTR CALLBACK RESPONSEDLGPROC(HWND dialog, UINT message, WPARAM wP
     case WM_COMMAND: {
       HWND edit = GetDlgItem(dialog, IDC_REPORT_EDIT);
       switch (LOWORD(wParam)) {
-        case IDM_CUT: SendMessageA(edit, WM_CUT, 0, 0); return TRUE;
-        case IDM_COPY: SendMessageA(edit, WM_COPY, 0, 0); return TRUE;
-        case IDM_PASTE: SendMessageA(edit, WM_PASTE, 0, 0); return TRUE;
+        case IDM_CUT:
+          SendMessageA(edit, WM_CUT, 0, 0);
+          return TRUE;
+        case IDM_COPY:
+          SendMessageA(edit, WM_COPY, 0, 0);
+          return TRUE;
+        case IDM_PASTE:
+          SendMessageA(edit, WM_PASTE, 0, 0);
+          return TRUE;
         case IDM_DELETE:
           SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
           return TRUE;

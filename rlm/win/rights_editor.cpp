@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config_records.h"
 #include "choosers.h"
+#include "config_records.h"
 #include "dialogs.h"
 #include "editor_ids.h"
 #include "file_dialog.h"
@@ -32,7 +32,7 @@ using ksvlayout::RuleSet;
 namespace {
 
 constexpr int kRightsButtons[kRightsButtonCount] = {
-    IDC_RD_NO_RULE, IDC_RD_NONE,    IDC_RD_ALL,          IDC_RD_READ,
+    IDC_RD_NO_RULE,    IDC_RD_NONE,    IDC_RD_ALL,          IDC_RD_READ,
     IDC_RD_READ_WRITE, IDC_RD_EXECUTE, IDC_RD_READ_EXECUTE, IDC_RD_READ_WRITE_EXE};
 
 struct RightsState {
@@ -70,7 +70,8 @@ void FillUsers(HWND dialog, const RightsState& s, int select) {
   SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_RESETCONTENT, 0, 0);
   for (const UserRights& u : s.list.users()) {
     std::string line = UserLine(ProgramRoster(), u);
-    SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(line.c_str()));
   }
   if (s.list.size()) {
     select = std::min(std::max(select, 0), int(s.list.size()) - 1);
@@ -83,7 +84,8 @@ void RewriteLine(HWND dialog, const RightsState& s, int index) {
   if (!u) return;
   std::string line = UserLine(ProgramRoster(), *u);
   SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_DELETESTRING, WPARAM(index), 0);
-  SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(line.c_str()));
+  SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_INSERTSTRING, WPARAM(index),
+                      reinterpret_cast<LPARAM>(line.c_str()));
   SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_SETCURSEL, WPARAM(index), 0);
 }
 
@@ -139,9 +141,12 @@ void InitRights(HWND dialog, RightsState& s) {
 
 UINT RightsGeneralContext(RightsTarget t) {
   switch (t) {
-    case RightsTarget::kPattern: return HC_UR_NEW_FILE_RIGHTS;
-    case RightsTarget::kMultipleFiles: return HC_UR_MULTIPLE;
-    default: return HC_UR_FILE_RIGHTS;
+    case RightsTarget::kPattern:
+      return HC_UR_NEW_FILE_RIGHTS;
+    case RightsTarget::kMultipleFiles:
+      return HC_UR_MULTIPLE;
+    default:
+      return HC_UR_FILE_RIGHTS;
   }
 }
 
@@ -168,7 +173,8 @@ INT_PTR RightsCommand(HWND dialog, RightsState& s, int id, int code) {
       FillAvailable(dialog, s);
       if (!s.available.empty())
         SendDlgItemMessageA(dialog, IDC_RD_AVAILABLE, LB_SETCURSEL,
-                            WPARAM(std::min<std::size_t>(std::size_t(sel), s.available.size() - 1)), 0);
+                            WPARAM(std::min<std::size_t>(std::size_t(sel), s.available.size() - 1)),
+                            0);
       FillUsers(dialog, s, int(s.list.size()) - 1);
       ShowSelected(dialog, s);
       return TRUE;
@@ -302,8 +308,8 @@ void EditDirectoryPermits(HWND window) {
 using namespace rlm;
 using namespace rlm::editors;
 
-extern "C" __declspec(dllexport) INT_PTR CALLBACK RULESDLGPROC(HWND dialog, UINT message,
-                                                               WPARAM wParam, LPARAM lParam) {
+extern "C" __declspec(dllexport) INT_PTR CALLBACK
+    RULESDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       InitRights(dialog, *reinterpret_cast<RightsState*>(lParam));

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "config_records.h"
-#include "file_dialog.h"
 #include "edit_file.h"
+#include "file_dialog.h"
 #include "frame.h"
 #include "ksv.h"
 #include "path_utils.h"
@@ -28,7 +28,8 @@ class Win32Output : public OutputFile {
   ~Win32Output() override { CloseHandle(h_); }
   bool Write(const std::string& bytes) override {
     DWORD written = 0;
-    return WriteFile(h_, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+    return WriteFile(h_, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
   }
 
  private:
@@ -37,34 +38,40 @@ class Win32Output : public OutputFile {
 
 }  // namespace
 
-KernelStatus KsvKernel::GetActiveRules(RuleClass cls, std::uint32_t owner, std::vector<std::uint8_t>& bytes) {
+KernelStatus KsvKernel::GetActiveRules(RuleClass cls, std::uint32_t owner,
+                                       std::vector<std::uint8_t>& bytes) {
   bytes = KernelBuffer(ruleSetBuffer_);
   return KSV_STATUS(cls == RuleClass::kUser ? KsvGetActiveUserRules(bytes.data(), owner)
                                             : KsvGetActivePrivRules(bytes.data(), owner));
 }
 
-KernelStatus KsvKernel::SetActiveRules(RuleClass cls, std::uint32_t owner, const std::vector<std::uint8_t>& bytes) {
+KernelStatus KsvKernel::SetActiveRules(RuleClass cls, std::uint32_t owner,
+                                       const std::vector<std::uint8_t>& bytes) {
   return KSV_STATUS(cls == RuleClass::kUser ? KsvSetActiveUserRules(bytes.data(), owner)
                                             : KsvSetActivePrivRules(bytes.data(), owner));
 }
 
 KernelStatus KsvKernel::ClearActiveRules(RuleClass cls, std::uint32_t owner) {
-  return KSV_STATUS(cls == RuleClass::kUser ? KsvClearActiveUserRules(owner) : KsvClearActivePrivRules(owner));
+  return KSV_STATUS(cls == RuleClass::kUser ? KsvClearActiveUserRules(owner)
+                                            : KsvClearActivePrivRules(owner));
 }
 
-KernelStatus KsvKernel::GetDirRules(RuleClass cls, const std::string& dir, std::vector<std::uint8_t>& bytes) {
+KernelStatus KsvKernel::GetDirRules(RuleClass cls, const std::string& dir,
+                                    std::vector<std::uint8_t>& bytes) {
   bytes = KernelBuffer(ruleSetBuffer_);
   return KSV_STATUS(cls == RuleClass::kUser ? KsvGetDirUserRules(bytes.data(), dir.c_str())
                                             : KsvGetDirPrivRules(bytes.data(), dir.c_str()));
 }
 
-KernelStatus KsvKernel::SetDirRules(RuleClass cls, const std::string& dir, const std::vector<std::uint8_t>& bytes) {
+KernelStatus KsvKernel::SetDirRules(RuleClass cls, const std::string& dir,
+                                    const std::vector<std::uint8_t>& bytes) {
   return KSV_STATUS(cls == RuleClass::kUser ? KsvSetDirUserRules(bytes.data(), dir.c_str())
                                             : KsvSetDirPrivRules(bytes.data(), dir.c_str()));
 }
 
 KernelStatus KsvKernel::ClearDirRules(RuleClass cls, const std::string& dir) {
-  return KSV_STATUS(cls == RuleClass::kUser ? KsvClearDirUserRules(dir.c_str()) : KsvClearDirPrivRules(dir.c_str()));
+  return KSV_STATUS(cls == RuleClass::kUser ? KsvClearDirUserRules(dir.c_str())
+                                            : KsvClearDirPrivRules(dir.c_str()));
 }
 
 KernelStatus KsvKernel::GetAppliedRules(const std::string& path, std::vector<std::uint8_t>& bytes) {
@@ -72,7 +79,8 @@ KernelStatus KsvKernel::GetAppliedRules(const std::string& path, std::vector<std
   return KSV_STATUS(KsvGetAppliedRules(bytes.data(), path.c_str()));
 }
 
-KernelStatus KsvKernel::SetAppliedRules(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+KernelStatus KsvKernel::SetAppliedRules(const std::string& path,
+                                        const std::vector<std::uint8_t>& bytes) {
   return KSV_STATUS(KsvSetAppliedRules(bytes.data(), path.c_str()));
 }
 
@@ -85,7 +93,9 @@ KernelStatus KsvKernel::FileQuery(const std::string& path, bool& callerOwns) {
 
 void KsvKernel::EndService(std::uint16_t code) { KsvEndService(code); }
 
-bool Win32Files::IsDirectory(const std::string& path) { return frame::PathExists(path.c_str(), 1) != 0; }
+bool Win32Files::IsDirectory(const std::string& path) {
+  return frame::PathExists(path.c_str(), 1) != 0;
+}
 
 std::vector<std::string> Win32Files::ListFiles(const std::string& specifier) {
   std::vector<std::string> out;
@@ -138,7 +148,8 @@ std::optional<std::string> Win32Files::ReadText(const std::string& path, std::si
 }
 
 std::unique_ptr<OutputFile> Win32Files::OpenForWrite(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32Output>(h);
 }
@@ -150,13 +161,16 @@ bool KsvTracePort::On() const {
   return g.traceState[0] != 2 && g.traceState[1] != 0;
 }
 
-void KsvTracePort::Line(int level, const std::string& text) { KsvTrace(text.c_str(), std::uint16_t(level)); }
+void KsvTracePort::Line(int level, const std::string& text) {
+  KsvTrace(text.c_str(), std::uint16_t(level));
+}
 
 void KsvTracePort::Hex(int level, const std::uint8_t* data, std::size_t size) {
   KsvTraceHex(data, std::uint16_t(size > 0xFFFF ? 0xFFFF : size), std::uint16_t(level));
 }
 
-suite::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner, const std::vector<std::uint8_t>& bytes) {
+suite::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
+                                               const std::vector<std::uint8_t>& bytes) {
   const suite::StatusCode failed = suite::MakeStatus(4210, suite::kSevError);
   // The suite's block header: the words 3333, 128, 921, 272, 0, and from offset 14 the
   // description in an 80-byte field (where the package report and the configuration files
@@ -171,7 +185,8 @@ suite::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner, const std::v
   ksvlayout::Put16(record + 8, std::uint16_t(owner & 0xFFFF));
   ksvlayout::Put16(record + 10, std::uint16_t(owner >> 16));
   PkgWorkArea area;
-  if (PkgCreateBlock(&area, work_.c_str(), header, sizeof header, PKG_TAG('R', 'U', 'L', 'E')) < 0) return failed;
+  if (PkgCreateBlock(&area, work_.c_str(), header, sizeof header, PKG_TAG('R', 'U', 'L', 'E')) < 0)
+    return failed;
   if (PkgWriteRecord(&area, record, sizeof record, bytes.data(), DWORD(bytes.size())) < 0) {
     PkgClose(&area);
     DeleteFileA(work_.c_str());

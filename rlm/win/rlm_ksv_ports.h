@@ -17,14 +17,19 @@ class KsvKernel : public KernelPort {
   // buffer size (KsvGetLimits words 1 and 2).
   KsvKernel(std::size_t ruleSetBuffer, std::size_t labelBuffer)
       : ruleSetBuffer_(ruleSetBuffer), labelBuffer_(labelBuffer) {}
-  KernelStatus GetActiveRules(RuleClass cls, std::uint32_t owner, std::vector<std::uint8_t>& bytes) override;
-  KernelStatus SetActiveRules(RuleClass cls, std::uint32_t owner, const std::vector<std::uint8_t>& bytes) override;
+  KernelStatus GetActiveRules(RuleClass cls, std::uint32_t owner,
+                              std::vector<std::uint8_t>& bytes) override;
+  KernelStatus SetActiveRules(RuleClass cls, std::uint32_t owner,
+                              const std::vector<std::uint8_t>& bytes) override;
   KernelStatus ClearActiveRules(RuleClass cls, std::uint32_t owner) override;
-  KernelStatus GetDirRules(RuleClass cls, const std::string& dir, std::vector<std::uint8_t>& bytes) override;
-  KernelStatus SetDirRules(RuleClass cls, const std::string& dir, const std::vector<std::uint8_t>& bytes) override;
+  KernelStatus GetDirRules(RuleClass cls, const std::string& dir,
+                           std::vector<std::uint8_t>& bytes) override;
+  KernelStatus SetDirRules(RuleClass cls, const std::string& dir,
+                           const std::vector<std::uint8_t>& bytes) override;
   KernelStatus ClearDirRules(RuleClass cls, const std::string& dir) override;
   KernelStatus GetAppliedRules(const std::string& path, std::vector<std::uint8_t>& bytes) override;
-  KernelStatus SetAppliedRules(const std::string& path, const std::vector<std::uint8_t>& bytes) override;
+  KernelStatus SetAppliedRules(const std::string& path,
+                               const std::vector<std::uint8_t>& bytes) override;
   KernelStatus FileQuery(const std::string& path, bool& callerOwns) override;
   void EndService(std::uint16_t code) override;
 
@@ -56,8 +61,11 @@ class KsvTracePort : public TracePort {
 class RemoteFileSink : public RemoteRulesSink {
  public:
   RemoteFileSink(std::string target, std::string workFile, std::string description)
-      : target_(std::move(target)), work_(std::move(workFile)), description_(std::move(description)) {}
-  suite::StatusCode WriteRuleSet(std::uint32_t owner, const std::vector<std::uint8_t>& bytes) override;
+      : target_(std::move(target)),
+        work_(std::move(workFile)),
+        description_(std::move(description)) {}
+  suite::StatusCode WriteRuleSet(std::uint32_t owner,
+                                 const std::vector<std::uint8_t>& bytes) override;
 
  private:
   std::string target_, work_, description_;

@@ -10,7 +10,7 @@ namespace rlm {
 
 // The three radio groups of the Open and the Save dialog, kept between uses.
 struct SourceChoice {
-  int source = 0;  // 0 "&File Rules", 1 "&Transaction File", 2 "&Remote Rules File"
+  int source = 0;      // 0 "&File Rules", 1 "&Transaction File", 2 "&Remote Rules File"
   int rulesClass = 0;  // 0 "&Privileged", 1 "&User"
   int type = 0;        // 0 new files, 1 existing files
 };
@@ -23,7 +23,7 @@ struct State {
   std::uint16_t rosterSize = 0;
   std::uint16_t maxRuleSetLength = 0;
   std::uint16_t labelBufferSize = 0;  // KsvGetLimits word 2
-  std::vector<std::uint8_t> roster;  // 32-byte entries, shrunk to those found
+  std::vector<std::uint8_t> roster;   // 32-byte entries, shrunk to those found
   std::vector<std::uint32_t> groups;  // the current user's group UUIDs
   char currentFile[260] = {};
   SourceChoice openChoice, saveChoice;

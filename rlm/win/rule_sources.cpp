@@ -28,24 +28,24 @@ struct DialogIds {
   UINT fileRulesCommand[2][2];
 };
 
-const DialogIds kOpenIds = {{IDC_OPEN_FILE_RULES, IDC_OPEN_TRANSACTION, IDC_OPEN_REMOTE},
-                            {IDC_OPEN_PRIVILEGED, IDC_OPEN_USER},
-                            {IDC_OPEN_NEW, IDC_OPEN_EXISTING},
-                            HC_OPEN_SOURCE,
-                            IDM_OPEN,
-                            CMD_READ_TRANSACTION,
-                            CMD_GET_REMOTE,
-                            {{CMD_GET_PRIV_NEW, CMD_GET_PRIV_EXISTING},
-                             {CMD_GET_USER_NEW, CMD_GET_USER_EXISTING}}};
-const DialogIds kSaveIds = {{IDC_SAVE_FILE_RULES, IDC_SAVE_TRANSACTION, IDC_SAVE_REMOTE},
-                            {IDC_SAVE_PRIVILEGED, IDC_SAVE_USER},
-                            {IDC_SAVE_NEW, IDC_SAVE_EXISTING},
-                            HC_SAVE_DESTINATION,
-                            IDM_SAVE,
-                            CMD_WRITE_TRANSACTION,
-                            CMD_PUT_REMOTE,
-                            {{CMD_PUT_PRIV_NEW, CMD_PUT_PRIV_EXISTING},
-                             {CMD_PUT_USER_NEW, CMD_PUT_USER_EXISTING}}};
+const DialogIds kOpenIds = {
+    {IDC_OPEN_FILE_RULES, IDC_OPEN_TRANSACTION, IDC_OPEN_REMOTE},
+    {IDC_OPEN_PRIVILEGED, IDC_OPEN_USER},
+    {IDC_OPEN_NEW, IDC_OPEN_EXISTING},
+    HC_OPEN_SOURCE,
+    IDM_OPEN,
+    CMD_READ_TRANSACTION,
+    CMD_GET_REMOTE,
+    {{CMD_GET_PRIV_NEW, CMD_GET_PRIV_EXISTING}, {CMD_GET_USER_NEW, CMD_GET_USER_EXISTING}}};
+const DialogIds kSaveIds = {
+    {IDC_SAVE_FILE_RULES, IDC_SAVE_TRANSACTION, IDC_SAVE_REMOTE},
+    {IDC_SAVE_PRIVILEGED, IDC_SAVE_USER},
+    {IDC_SAVE_NEW, IDC_SAVE_EXISTING},
+    HC_SAVE_DESTINATION,
+    IDM_SAVE,
+    CMD_WRITE_TRANSACTION,
+    CMD_PUT_REMOTE,
+    {{CMD_PUT_PRIV_NEW, CMD_PUT_PRIV_EXISTING}, {CMD_PUT_USER_NEW, CMD_PUT_USER_EXISTING}}};
 
 struct DialogState {
   const DialogIds* ids;
@@ -96,7 +96,8 @@ INT_PTR SourceDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       auto* s = reinterpret_cast<DialogState*>(lParam);
       SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
       s->work = *s->choice;
-      CheckRadioButton(dialog, s->ids->source[0], s->ids->source[2], s->ids->source[s->work.source]);
+      CheckRadioButton(dialog, s->ids->source[0], s->ids->source[2],
+                       s->ids->source[s->work.source]);
       EnableClassAndType(dialog, *s);
       frame::SubclassHelpButton(dialog);
       return TRUE;
@@ -151,8 +152,9 @@ UINT RunSourceDialog(HWND window, const char* templateName, const DialogIds* ids
 
 bool KernelAbsent(HWND window) {
   if (KsvPresent()) return false;
-  frame::ReportStatus(frame::G().instance, window, suite::MakeStatus(IDS_KERNEL_ABSENT, suite::kSevWarning),
-                      0, frame::kArgNone, MB_OK, nullptr);
+  frame::ReportStatus(frame::G().instance, window,
+                      suite::MakeStatus(IDS_KERNEL_ABSENT, suite::kSevWarning), 0, frame::kArgNone,
+                      MB_OK, nullptr);
   return true;
 }
 
@@ -212,8 +214,10 @@ bool RuleSourceCommand(HWND window, UINT command) {
       return true;
     }
     case CMD_WRITE_TRANSACTION:
-      if (S().currentFile[0]) WriteRuleFile(window, S().currentFile);
-      else SaveRulesAs(window);
+      if (S().currentFile[0])
+        WriteRuleFile(window, S().currentFile);
+      else
+        SaveRulesAs(window);
       return true;
     case CMD_GET_REMOTE: {
       char path[260];
@@ -238,9 +242,11 @@ bool RuleSourceCommand(HWND window, UINT command) {
 
 }  // namespace rlm
 
-extern "C" __declspec(dllexport) INT_PTR CALLBACK OPENRULESDLGPROC(HWND d, UINT m, WPARAM w, LPARAM l) {
+extern "C" __declspec(dllexport) INT_PTR CALLBACK
+    OPENRULESDLGPROC(HWND d, UINT m, WPARAM w, LPARAM l) {
   return rlm::SourceDialog(d, m, w, l);
 }
-extern "C" __declspec(dllexport) INT_PTR CALLBACK SAVERULESDLGPROC(HWND d, UINT m, WPARAM w, LPARAM l) {
+extern "C" __declspec(dllexport) INT_PTR CALLBACK
+    SAVERULESDLGPROC(HWND d, UINT m, WPARAM w, LPARAM l) {
   return rlm::SourceDialog(d, m, w, l);
 }

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config_records.h"
 #include "choosers.h"
+#include "config_records.h"
 #include "dialogs.h"
 #include "editor_ids.h"
 #include "file_dialog.h"
@@ -26,8 +26,6 @@ namespace editors {
 using ksvlayout::Label;
 using ksvlayout::LayoutResult;
 using ksvlayout::RuleSet;
-
-
 
 // A get call's buffer: word 0 preset to its size.
 std::vector<std::uint8_t> GetBuffer(std::size_t size) {
@@ -54,7 +52,6 @@ int Selection(HWND dialog, int list) {
 std::string WithBackslash(const std::string& dir) {
   return !dir.empty() && dir.back() == '\\' ? dir : dir + "\\";
 }
-
 
 void Show(HWND owner, std::uint16_t message, std::uint8_t severity) {
   frame::ReportStatus(frame::G().instance, owner, suite::MakeStatus(message, severity), 0,

@@ -8,8 +8,8 @@
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialogs.h"
-#include "engine_shell.h"
 #include "edit_file.h"
+#include "engine_shell.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "ksv.h"
@@ -21,7 +21,6 @@
 
 namespace rlm {
 namespace {
-
 
 struct TryDialog {
   std::string name;
@@ -61,18 +60,18 @@ bool WriteResponse(const std::string& text) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  bool ok = text.empty() ||
-            (WriteFile(f, text.data(), DWORD(text.size()), &written, nullptr) &&
-             written == text.size());
+  bool ok = text.empty() || (WriteFile(f, text.data(), DWORD(text.size()), &written, nullptr) &&
+                             written == text.size());
   CloseHandle(f);
   return ok;
 }
 
 Answer ShowReport(HWND owner, const Report& r) {
-  int kind = r.kind == ArgKind::kText ? frame::kArgText
-             : r.kind == ArgKind::kNumber ? frame::kArgNumber : frame::kArgNone;
+  int kind = r.kind == ArgKind::kText     ? frame::kArgText
+             : r.kind == ArgKind::kNumber ? frame::kArgNumber
+                                          : frame::kArgNone;
   const void* arg = r.kind == ArgKind::kNumber ? static_cast<const void*>(&r.number)
-                                                : static_cast<const void*>(r.text.c_str());
+                                               : static_cast<const void*>(r.text.c_str());
   UINT style = r.buttons == Buttons::kYesNo ? MB_YESNO : MB_OK;
   int answer = frame::ReportStatus(frame::G().instance, owner, r.code, 0,
                                    r.code ? kind : frame::kArgText, style, arg);
@@ -188,8 +187,12 @@ FRAME_PROC INT_PTR CALLBACK TRYDLGPROC(HWND dialog, UINT message, WPARAM wParam,
           EndDialog(dialog, 1);
           return TRUE;
         }
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDC_TRY_DIRECTORY: ChooseDirectory(dialog); return TRUE;
+        case IDCANCEL:
+          EndDialog(dialog, 0);
+          return TRUE;
+        case IDC_TRY_DIRECTORY:
+          ChooseDirectory(dialog);
+          return TRUE;
         case IDC_HELP_BUTTON:
           frame::HelpButtonPressed(dialog);
           return TRUE;
@@ -214,7 +217,8 @@ FRAME_PROC INT_PTR CALLBACK TRYLABELDLGPROC(HWND dialog, UINT message, WPARAM wP
       SendMessageA(edit, EM_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(stops));
       std::string text;
       WriteLabelText(text, *r->label, r->path, LabelClass::kBoth, TextLayout::kRuleText,
-                     ProgramRoster(), [dialog](const Report& rep) { return ShowReport(dialog, rep); });
+                     ProgramRoster(),
+                     [dialog](const Report& rep) { return ShowReport(dialog, rep); });
       if (WriteResponse(text)) {
         frame::LoadTextIntoEdit(S().responseFile, edit);
       } else {

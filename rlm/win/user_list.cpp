@@ -8,8 +8,8 @@
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialogs.h"
-#include "file_dialog.h"
 #include "edit_file.h"
+#include "file_dialog.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "resource.h"
@@ -40,7 +40,8 @@ std::vector<std::string> Items(HWND list, bool selectedOnly) {
   if (count <= 0) return items;
   if (selectedOnly) {
     indexes.resize(std::size_t(count));
-    int n = int(SendMessageA(list, LB_GETSELITEMS, count, reinterpret_cast<LPARAM>(indexes.data())));
+    int n =
+        int(SendMessageA(list, LB_GETSELITEMS, count, reinterpret_cast<LPARAM>(indexes.data())));
     indexes.resize(n > 0 ? std::size_t(n) : 0);
   } else {
     for (int i = 0; i < count; ++i) indexes.push_back(i);
@@ -62,7 +63,8 @@ void SelectNamed(HWND list, const std::string& name) {
     char text[128] = "";
     if (SendMessageA(list, LB_GETTEXTLEN, i, 0) >= LRESULT(sizeof text)) continue;
     SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-    if (lstrcmpiA(ItemName(text).c_str(), name.c_str()) == 0) SendMessageA(list, LB_SETSEL, TRUE, i);
+    if (lstrcmpiA(ItemName(text).c_str(), name.c_str()) == 0)
+      SendMessageA(list, LB_SETSEL, TRUE, i);
   }
 }
 
@@ -118,18 +120,19 @@ void SaveSdl(HWND dialog) {
     if (std::strlen(path) + 4 >= sizeof path) return;
     lstrcatA(path, ".sdl");
   }
-  int only = ShowMessage(dialog, IDS_SAVE_HIGHLIGHTED, nullptr, MB_YESNOCANCEL | MB_ICONQUESTION, 1);
+  int only =
+      ShowMessage(dialog, IDS_SAVE_HIGHLIGHTED, nullptr, MB_YESNOCANCEL | MB_ICONQUESTION, 1);
   if (only == IDCANCEL) return;
   DWORD disposition = CREATE_ALWAYS;
   if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
-    int replace = ShowMessage(dialog, IDS_REPLACE_QUESTION, nullptr,
-                              MB_YESNOCANCEL | MB_ICONQUESTION, 1);
+    int replace =
+        ShowMessage(dialog, IDS_REPLACE_QUESTION, nullptr, MB_YESNOCANCEL | MB_ICONQUESTION, 1);
     if (replace == IDCANCEL) return;
     if (replace == IDNO) disposition = OPEN_ALWAYS;
   }
   SdlText text = SdlFileText(Items(List(dialog), only == IDYES));
-  HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE f =
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     ShowMessage(dialog, IDS_CANNOT_OPEN, nullptr, MB_OK, 3);
     return;
@@ -200,11 +203,21 @@ FRAME_PROC INT_PTR CALLBACK VALIDUSERSDLGPROC(HWND dialog, UINT message, WPARAM 
     }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case IDOK: Accept(dialog); return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDC_GET_SDL: GetSdl(dialog); return TRUE;
-        case IDC_SAVE_SDL: SaveSdl(dialog); return TRUE;
-        case IDC_RESTORE_LIST: FillFromRoster(dialog, *StateOf(dialog)); return TRUE;
+        case IDOK:
+          Accept(dialog);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dialog, 0);
+          return TRUE;
+        case IDC_GET_SDL:
+          GetSdl(dialog);
+          return TRUE;
+        case IDC_SAVE_SDL:
+          SaveSdl(dialog);
+          return TRUE;
+        case IDC_RESTORE_LIST:
+          FillFromRoster(dialog, *StateOf(dialog));
+          return TRUE;
         case IDC_HELP_BUTTON:
           frame::HelpButtonPressed(dialog);
           return TRUE;

@@ -26,7 +26,11 @@ class FakePort : public LogoffPort {
 };
 
 TEST(Logoff, KernelIsToldBeforeAndAfterARefusal) {
-  struct Case { bool windowsEnds; const char* calls; LogoffOutcome outcome; };
+  struct Case {
+    bool windowsEnds;
+    const char* calls;
+    LogoffOutcome outcome;
+  };
   const Case cases[] = {
       {true, "k1 W ", LogoffOutcome::kWindowsEnding},
       {false, "k1 W k2 ", LogoffOutcome::kRefused},

@@ -50,8 +50,7 @@ void GreyMaximize(HWND window) {
 
 }  // namespace
 
-FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam,
-                                        LPARAM lParam) {
+FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
       const frame::SystemMenuItem items[] = {{IDM_LOGOFF_NOW, g_texts.menuLogoffNow}};
@@ -113,7 +112,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
 
   // Without a maximize box: Windows sets the system menu's items from the window style each
   // time it opens the menu, and so keeps Maximize greyed.
-  switch (frame::StartIconWindow(MAINWNDPROC, g_texts.iconName, WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX)) {
+  switch (frame::StartIconWindow(MAINWNDPROC, g_texts.iconName,
+                                 WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX)) {
     case frame::IconStart::kRegisterFailed:
       ShowFailure(IDS_REGISTER_FAILED);
       KsvClose();

@@ -11,32 +11,32 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
-void RunFile(const std::filesystem::path &p, int &count) {
-    std::ifstream in(p, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
-    ++count;
+void RunFile(const std::filesystem::path& p, int& count) {
+  std::ifstream in(p, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  ++count;
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    int count = 0;
-    LLVMFuzzerTestOneInput(nullptr, 0);
-    ++count;
-    for (int i = 1; i < argc; ++i) {
-        std::filesystem::path p(argv[i]);
-        if (std::filesystem::is_directory(p)) {
-            for (const auto &e : std::filesystem::recursive_directory_iterator(p))
-                if (e.is_regular_file()) RunFile(e.path(), count);
-        } else {
-            RunFile(p, count);
-        }
+int main(int argc, char** argv) {
+  int count = 0;
+  LLVMFuzzerTestOneInput(nullptr, 0);
+  ++count;
+  for (int i = 1; i < argc; ++i) {
+    std::filesystem::path p(argv[i]);
+    if (std::filesystem::is_directory(p)) {
+      for (const auto& e : std::filesystem::recursive_directory_iterator(p))
+        if (e.is_regular_file()) RunFile(e.path(), count);
+    } else {
+      RunFile(p, count);
     }
-    std::printf("%d inputs replayed\n", count);
-    return 0;
+  }
+  std::printf("%d inputs replayed\n", count);
+  return 0;
 }

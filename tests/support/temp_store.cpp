@@ -60,7 +60,8 @@ unsigned long RunWait(const std::string& commandLine, std::string* output) {
   if (output) {
     CloseHandle(out);
     output->clear();
-    HANDLE in = CreateFileA(outFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE in =
+        CreateFileA(outFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (in != INVALID_HANDLE_VALUE) {
       char buf[4096];
       DWORD got = 0;
@@ -110,7 +111,9 @@ StoreDir::~StoreDir() {
   RemoveTree(root_);
 }
 
-TempStore::TempStore(bool demo) { ok_ = suite_test::Ksvctl(demo ? "create --demo" : "create") == 0; }
+TempStore::TempStore(bool demo) {
+  ok_ = suite_test::Ksvctl(demo ? "create --demo" : "create") == 0;
+}
 
 TempDir::TempDir(const char* prefix) {
   static int n = 0;

@@ -151,8 +151,8 @@ RuleResult ApplyArchiveRules(Archive& archive, uint32_t uuid, const std::string&
   if (found == ArchiveFind::ReadError) return RuleResult{Msg::ArchiveUpdateError, field, 0};
   if (found == ArchiveFind::Found && archivedUuid != uuid) {
     if (!askReplace()) {
-      return RuleResult{group ? Msg::DuplicateArchivedGroupName : Msg::DuplicateArchivedPid,
-                        field, 0};
+      return RuleResult{group ? Msg::DuplicateArchivedGroupName : Msg::DuplicateArchivedPid, field,
+                        0};
     }
     if (!archive.Retire(offset)) return RuleResult{Msg::ArchiveUpdateError, field, 0};
   }

@@ -64,9 +64,9 @@ class Archive {
   bool Retire(uint64_t offset);
 
   struct UpdateResult {
-    bool ok = true;    // false: a read error, a short write or the reopen failed
-    int added = 0;     // lines added
-    int skipped = 0;   // slots whose PID cannot stand in an archive line
+    bool ok = true;   // false: a read error, a short write or the reopen failed
+    int added = 0;    // lines added
+    int skipped = 0;  // slots whose PID cannot stand in an archive line
   };
   // Adds the M line, the C line of the configuration ID and a P line for every slot in use
   // (the guest excepted) whose UUID is not in the file yet; then reopens the file.

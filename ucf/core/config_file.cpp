@@ -13,10 +13,10 @@ const uint32_t kTagCfg = TagValue("CFG ");
 const uint32_t kTagEcfg = TagValue("ECFG");
 const uint32_t kTagRepo = TagValue("REPO");
 
-const char* const kSingleRecordNames[11] = {
-    "Clearance Names", "Custom Names",   "Time Zone",       "Audit Profile",
-    "Audit Control",   "Audit Cascade",  "Access Tuples",   "Access Matrix",
-    "Session Control", "Logon Parameters", "Authentication"};
+const char* const kSingleRecordNames[11] = {"Clearance Names",  "Custom Names",  "Time Zone",
+                                            "Audit Profile",    "Audit Control", "Audit Cascade",
+                                            "Access Tuples",    "Access Matrix", "Session Control",
+                                            "Logon Parameters", "Authentication"};
 
 namespace {
 
@@ -117,8 +117,7 @@ BuildResult BuildConfigurationBlocks(const ConfigImage& image) {
   }
   for (int i = 0; i < n; ++i) {
     cfg.records.push_back(Record(kSlotRecordType, static_cast<uint16_t>(i), kGroupRecordId,
-                                 image.slots[i].groups(), lay::kGroupRecordMax,
-                                 "Group Id Record"));
+                                 image.slots[i].groups(), lay::kGroupRecordMax, "Group Id Record"));
   }
   result.blocks.push_back(std::move(cfg));
 
@@ -138,8 +137,7 @@ BuildResult BuildConfigurationBlocks(const ConfigImage& image) {
     data[2] = 4;  // name length
     std::memcpy(data.data() + 3, ":#K1", 5);
     std::memcpy(data.data() + 8, image.des.stream.data(), keyarea::kStreamSize);
-    repo.records.push_back(
-        Record(0xBA09, 0, 1024, data.data(), data.size(), kDesRecordName));
+    repo.records.push_back(Record(0xBA09, 0, 1024, data.data(), data.size(), kDesRecordName));
     WipeBytes(data.data(), data.size());
     result.blocks.push_back(std::move(repo));
 

@@ -65,7 +65,7 @@ std::array<uint8_t, kBlockHeaderSize> MakeBlockHeader(const std::string& descrip
 std::array<uint8_t, kRecordHeaderSize> MakeRecordHeader(uint16_t type, uint16_t slot, uint16_t id);
 
 struct BuildResult {
-  bool ok = false;          // false: DES keys are installed but their key stream is incomplete
+  bool ok = false;  // false: DES keys are installed but their key stream is incomplete
   std::vector<PackageBlock> blocks;
 };
 // Every block of the configuration file of `image`, in file order.

@@ -111,10 +111,18 @@ int DeriveLogonMethod(const uint8_t auth[4]) {
 void StoreLogonMethod(uint8_t auth[4], int method) {
   uint16_t first = 0, second = 0;
   switch (method) {
-    case kMethodTokenV4: first = second = 5; break;
-    case kMethodToken: first = 0x0080; second = 1; break;
-    case kMethodPassword: first = second = 2; break;
-    default: break;
+    case kMethodTokenV4:
+      first = second = 5;
+      break;
+    case kMethodToken:
+      first = 0x0080;
+      second = 1;
+      break;
+    case kMethodPassword:
+      first = second = 2;
+      break;
+    default:
+      break;
   }
   Put16(auth, first);
   Put16(auth + 2, second);
@@ -126,8 +134,7 @@ void PresetAuthentication(uint8_t auth[4]) {
 }
 
 int16_t CheckTokenPort(int16_t code) {
-  return (code <= lay::kTokenPortLpt1 && code >= lay::kTokenPortLpt4) ? code
-                                                                     : lay::kTokenPortLpt1;
+  return (code <= lay::kTokenPortLpt1 && code >= lay::kTokenPortLpt4) ? code : lay::kTokenPortLpt1;
 }
 
 void ResetAccessRecords(ConfigImage& image) {

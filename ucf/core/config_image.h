@@ -33,9 +33,9 @@ constexpr char kDefaultCascadeLog[] = "C:\\CASCADE.LOG";
 
 // Logon methods derived from the Authentication record.
 constexpr int kMethodNone = 0;
-constexpr int kMethodToken = 1;     // token, kernel version other than 4
+constexpr int kMethodToken = 1;  // token, kernel version other than 4
 constexpr int kMethodPassword = 2;
-constexpr int kMethodTokenV4 = 5;   // token, kernel version 4
+constexpr int kMethodTokenV4 = 5;  // token, kernel version 4
 constexpr int kMethodOther = 16;
 
 enum class SlotKind { User, Group, Invalid };

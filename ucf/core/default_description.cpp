@@ -55,18 +55,23 @@ bool Number(const std::string& s, long min, long max, long& out) {
 }
 
 const std::map<std::string, uint16_t> kOptions = {
-    {"no-token-needed", lay::kOptNoTokenNeeded},     {"hide-files", lay::kOptHideFiles},
-    {"secure-delete", lay::kOptSecureDelete},        {"critical-files", lay::kOptCriticalFiles},
-    {"delayed-logon", lay::kOptDelayedLogon},        {"logon-integrity-check", lay::kOptLogonIntegrity},
+    {"no-token-needed", lay::kOptNoTokenNeeded},
+    {"hide-files", lay::kOptHideFiles},
+    {"secure-delete", lay::kOptSecureDelete},
+    {"critical-files", lay::kOptCriticalFiles},
+    {"delayed-logon", lay::kOptDelayedLogon},
+    {"logon-integrity-check", lay::kOptLogonIntegrity},
     {"monochrome-logon-screen", lay::kOptMonochromeLogon},
-    {"user-audit-event", lay::kOptUserAuditEvent},   {"encryption-disabled", lay::kOptEncryptionDisabled}};
+    {"user-audit-event", lay::kOptUserAuditEvent},
+    {"encryption-disabled", lay::kOptEncryptionDisabled}};
 const std::map<std::string, uint8_t> kSwitches = {
     {"disk-manipulation", lay::kOptByteDiskManipulation},
     {"no-failed-password-audit", lay::kOptByteNoFailedPasswordAudit},
     {"control-break", lay::kOptByteControlBreak}};
-const std::map<std::string, int> kMethods = {
-    {"password", kMethodPassword}, {"token", kMethodToken}, {"token-v4", kMethodTokenV4},
-    {"other", kMethodOther}};
+const std::map<std::string, int> kMethods = {{"password", kMethodPassword},
+                                             {"token", kMethodToken},
+                                             {"token-v4", kMethodTokenV4},
+                                             {"other", kMethodOther}};
 
 class Parser {
  public:
@@ -123,7 +128,8 @@ class Parser {
       return "token-port is lpt1 to lpt4";
     }
     if (key == "audit") return Audit(w);
-    if (key == "audit-log") return Text(w, image_.auditControl.data() + lay::kAcNameOffset, lay::kAcNameSize);
+    if (key == "audit-log")
+      return Text(w, image_.auditControl.data() + lay::kAcNameOffset, lay::kAcNameSize);
     if (key == "cascade-log") return Text(w, image_.auditCascade.data(), lay::kCascadeNameSize);
     if (key == "user") return User(w);
     if (key == "group") return Group(w);
@@ -157,9 +163,12 @@ class Parser {
     uint8_t& b = image_.logonParams[lay::kLpOptionByte];
     if (w[0] == "audio") {
       b &= static_cast<uint8_t>(~(lay::kOptByteAudioNone | lay::kOptByteAudioBeep));
-      if (w.size() == 2 && w[1] == "none") b |= lay::kOptByteAudioNone;
-      else if (w.size() == 2 && w[1] == "beep") b |= lay::kOptByteAudioBeep;
-      else if (!(w.size() == 2 && w[1] == "jingle")) return "audio is none, beep or jingle";
+      if (w.size() == 2 && w[1] == "none")
+        b |= lay::kOptByteAudioNone;
+      else if (w.size() == 2 && w[1] == "beep")
+        b |= lay::kOptByteAudioBeep;
+      else if (!(w.size() == 2 && w[1] == "jingle"))
+        return "audio is none, beep or jingle";
       return "";
     }
     for (size_t i = 1; i < w.size(); ++i) {
@@ -223,10 +232,14 @@ class Parser {
     for (size_t i = 4; i < w.size(); ++i) {
       const std::string& a = w[i];
       long cls;
-      if (a == "logon") s.Set(lay::kFlagWordLogon, true);
-      else if (a == "sid-required") s.Set(lay::kFlagWordSidRequired, true);
-      else if (a == "project-id") s.Set(lay::kFlagWordProjectId, true);
-      else if (a.compare(0, 6, "class=") == 0 && Number(a.substr(6), 1, 4, cls)) s.SetClassCode(static_cast<int>(cls));
+      if (a == "logon")
+        s.Set(lay::kFlagWordLogon, true);
+      else if (a == "sid-required")
+        s.Set(lay::kFlagWordSidRequired, true);
+      else if (a == "project-id")
+        s.Set(lay::kFlagWordProjectId, true);
+      else if (a.compare(0, 6, "class=") == 0 && Number(a.substr(6), 1, 4, cls))
+        s.SetClassCode(static_cast<int>(cls));
       else if (a.compare(0, 4, "sid=") == 0) {
         RuleResult sid = CheckSid(a.substr(4));
         if (!sid.ok()) return MessageText(sid.msg);
@@ -272,9 +285,12 @@ class Parser {
     if (!u.InUse() || u.IsGroup()) return "slot " + w[1] + " is not a user";
     if (!g.InUse() || !g.IsGroup()) return "slot " + w[2] + " is not a group";
     switch (AddGroup(u, g.Uuid(), image_.GroupsPerUser())) {
-      case GroupAddResult::Added: return "";
-      case GroupAddResult::AlreadyHeld: return "the user is already a member";
-      default: return "the user's group list is full";
+      case GroupAddResult::Added:
+        return "";
+      case GroupAddResult::AlreadyHeld:
+        return "the user is already a member";
+      default:
+        return "the user's group list is full";
     }
   }
 

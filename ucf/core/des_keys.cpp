@@ -50,10 +50,9 @@ size_t KeyTextLength(int keyNumber, KeyFormat format) {
 }
 
 Msg CheckKeyText(int keyNumber, KeyFormat format, const std::string& text) {
-  Msg lengthMsg = keyNumber == 1 ? (format == KeyFormat::Ascii ? Msg::AsciiKey1Length
-                                                               : Msg::HexKey1Length)
-                                 : (format == KeyFormat::Ascii ? Msg::AsciiKey2Length
-                                                               : Msg::HexKey2Length);
+  Msg lengthMsg = keyNumber == 1
+                      ? (format == KeyFormat::Ascii ? Msg::AsciiKey1Length : Msg::HexKey1Length)
+                      : (format == KeyFormat::Ascii ? Msg::AsciiKey2Length : Msg::HexKey2Length);
   if (text.size() != KeyTextLength(keyNumber, format)) return lengthMsg;
   if (text.find_first_not_of(' ') == std::string::npos) return Msg::FieldBlank;
   if (format == KeyFormat::Hex) {

@@ -31,8 +31,8 @@ bool KeyTextsMatch(KeyFormat format, const std::string& first, const std::string
 
 // Converts the field's text when the format is switched (trailing blanks removed first).
 // ASCII to hexadecimal writes each character code as two capital hexadecimal digits; hexadecimal to
-// ASCII turns each pair into one character, and a pair that is not hexadecimal (or a zero code) ends
-// the text.
+// ASCII turns each pair into one character, and a pair that is not hexadecimal (or a zero code)
+// ends the text.
 std::string AsciiToHexText(const std::string& text);
 std::string HexToAsciiText(const std::string& text);
 
@@ -73,14 +73,14 @@ constexpr uint16_t kAlways = 0x40;
 // Layout of the 1068-byte exchange area during the key-manager exchange.
 namespace keyarea {
 constexpr size_t kSize = 1068;
-constexpr size_t kNewKeyByte = 2;   // bit 0x20: a new DES key stands at kKey
+constexpr size_t kNewKeyByte = 2;  // bit 0x20: a new DES key stands at kKey
 constexpr uint8_t kNewKeyBit = 0x20;
-constexpr size_t kDoneByte = 5;     // bit 0x01: the key stream is complete
+constexpr size_t kDoneByte = 5;  // bit 0x01: the key stream is complete
 constexpr uint8_t kDoneBit = 0x01;
-constexpr size_t kKey = 12;         // 8 bytes: the key to use from now on
-constexpr size_t kInput = 20;       // 8 bytes: block to encrypt
-constexpr size_t kOutput = 28;      // 8 bytes: where the encrypted block goes
-constexpr size_t kStream = 44;      // 1024 bytes of key stream
+constexpr size_t kKey = 12;     // 8 bytes: the key to use from now on
+constexpr size_t kInput = 20;   // 8 bytes: block to encrypt
+constexpr size_t kOutput = 28;  // 8 bytes: where the encrypted block goes
+constexpr size_t kStream = 44;  // 1024 bytes of key stream
 constexpr size_t kStreamSize = 1024;
 }  // namespace keyarea
 

@@ -32,8 +32,10 @@ void GroupEditorLists(const ConfigImage& image, uint32_t groupUuid, bool editing
   for (int i = 0; i < image.SlotCount(); ++i) {
     const Slot& s = image.slots[i];
     if (i == kGuestSlot || !s.InUse() || s.user()[lay::kUserUuidOffset + 3] >= 0x40) continue;
-    if (editing && HoldsGroup(s, groupUuid, image.GroupsPerUser())) members.push_back(i);
-    else users.push_back(i);
+    if (editing && HoldsGroup(s, groupUuid, image.GroupsPerUser()))
+      members.push_back(i);
+    else
+      users.push_back(i);
   }
 }
 
@@ -44,8 +46,10 @@ void MembershipLists(const ConfigImage& image, const Slot& user, std::vector<int
   for (int i = 0; i < image.SlotCount(); ++i) {
     const Slot& s = image.slots[i];
     if (!s.InUse() || !s.IsGroup()) continue;
-    if (HoldsGroup(user, s.Uuid(), image.GroupsPerUser())) members.push_back(i);
-    else groups.push_back(i);
+    if (HoldsGroup(user, s.Uuid(), image.GroupsPerUser()))
+      members.push_back(i);
+    else
+      groups.push_back(i);
   }
 }
 
@@ -95,7 +99,10 @@ RuleResult CheckGroupEdit(const ConfigImage& image, const std::string& name,
     uint32_t v = 0;
     bool digits = trimmedId.size() <= 9;
     for (char c : trimmedId) {
-      if (c < '0' || c > '9') { digits = false; break; }
+      if (c < '0' || c > '9') {
+        digits = false;
+        break;
+      }
       v = v * 10 + static_cast<uint32_t>(c - '0');
     }
     if (digits) uuid = v | lay::kUuidGroupBit;

@@ -116,8 +116,7 @@ bool PasswordsMatch(const std::string& first, const std::string& second) {
 
 std::string FormatUuid(uint32_t uuid) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%09lu",
-                static_cast<unsigned long>(uuid & ~lay::kUuidGroupBit));
+  std::snprintf(buf, sizeof buf, "%09lu", static_cast<unsigned long>(uuid & ~lay::kUuidGroupBit));
   return buf;
 }
 

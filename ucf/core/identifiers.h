@@ -37,7 +37,8 @@ bool IsNameCharacter(char c);
 // not blank, first character not a blank, then name characters or blanks.
 Msg CheckNameSyntax(const std::string& text, size_t maxLength);
 
-// The user's Primary ID; `self` is the slot being edited (-1 for a new one), which may keep its PID.
+// The user's Primary ID; `self` is the slot being edited (-1 for a new one), which may keep its
+// PID.
 RuleResult CheckUserPid(const ConfigImage& image, const std::string& text, int self);
 RuleResult CheckSid(const std::string& text);
 RuleResult CheckGroupName(const ConfigImage& image, const std::string& text, int self);

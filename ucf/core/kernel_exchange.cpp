@@ -10,8 +10,8 @@ std::string KernelInfo::OptionLetters() const { return GetText(plexa.data() + 4,
 std::string KernelInfo::InstallationId() const { return GetText(plexa.data() + 12, 10, 9); }
 std::string KernelInfo::ProductName() const { return GetText(plexa.data() + 22, 51, 50); }
 
-void ReportKernelError(KernelPort& kernel, ExchangeNotices& notices, bool writing,
-                       uint16_t result, uint16_t group, const std::string& function) {
+void ReportKernelError(KernelPort& kernel, ExchangeNotices& notices, bool writing, uint16_t result,
+                       uint16_t group, const std::string& function) {
   notices.KernelError(FormatKernelError(writing, function, result));
   if (group != 0) kernel.EndService(group);
 }
@@ -20,8 +20,8 @@ namespace {
 bool Failed(uint16_t result) { return (result & 0xFF) != 0; }
 }  // namespace
 
-bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& image,
-                 KernelInfo& info, const std::function<bool()>& openArchive) {
+bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& image, KernelInfo& info,
+                 const std::function<bool()>& openArchive) {
   const uint8_t mark[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   kernel.SetMark(mark, sizeof mark);
 
@@ -158,8 +158,8 @@ bool GetCurrentConfiguration(KernelPort& kernel, ExchangeNotices& notices, Confi
     }
   }
   PresetAuthentication(image.authentication.data());
-  uint16_t r = kernel.Query(kq::kGetAuthDev, 0, image.authentication.data(),
-                            image.authentication.size());
+  uint16_t r =
+      kernel.Query(kq::kGetAuthDev, 0, image.authentication.data(), image.authentication.size());
   if (Failed(r)) {
     ReportKernelError(kernel, notices, false, r, kConfigGroup, "Getauthdev");
     return false;

@@ -22,11 +22,13 @@ constexpr uint16_t kGetConfigInfo = KSVQ_GET_CONFIG_INFO, kGetSession = KSVQ_GET
 constexpr uint16_t kGetConfig = KSVQ_GET_CONFIG, kSetConfig = KSVQ_SET_CONFIG,
                    kGetCustomNames = KSVQ_GET_CUSTOM_NAMES, kSetCustomNames = KSVQ_SET_CUSTOM_NAMES;
 constexpr uint16_t kGetAuditInfo = KSVQ_GET_AUDIT_INFO, kSetAuditInfo = KSVQ_SET_AUDIT_INFO,
-                   kGetAuditProfile = KSVQ_GET_AUDIT_PROFILE, kSetAuditProfile = KSVQ_SET_AUDIT_PROFILE,
-                   kGetAuditCascade = KSVQ_GET_AUDIT_CASCADE, kSetAuditCascade = KSVQ_SET_AUDIT_CASCADE;
+                   kGetAuditProfile = KSVQ_GET_AUDIT_PROFILE,
+                   kSetAuditProfile = KSVQ_SET_AUDIT_PROFILE,
+                   kGetAuditCascade = KSVQ_GET_AUDIT_CASCADE,
+                   kSetAuditCascade = KSVQ_SET_AUDIT_CASCADE;
 constexpr uint16_t kGetSessCtrl = KSVQ_GET_SESS_CTRL, kSetSessCtrl = KSVQ_SET_SESS_CTRL,
                    kGetAuthDev = KSVQ_GET_AUTH_DEV, kSetAuthDev = KSVQ_SET_AUTH_DEV;
-constexpr uint16_t kTokenPort = KSVQ_TOKEN_PORT;  // sub-code 0 read, 1 write
+constexpr uint16_t kTokenPort = KSVQ_TOKEN_PORT;      // sub-code 0 read, 1 write
 constexpr uint16_t kEndOfSession = KSVQ_END_SESSION;  // sub-code 1: activation
 }  // namespace kq
 
@@ -73,19 +75,19 @@ struct KernelInfo {
   bool ActiveConfiguration() const { return configInfo[17] != 0; }
   int PrivilegeClass() const { return session[19] & 0xF0; }
   int SessionSlot() const { return session[17]; }
-  std::string OptionLetters() const;     // from byte 4 of the PlexaInfoRecord
-  std::string InstallationId() const;    // from byte 12
-  std::string ProductName() const;       // from byte 22
+  std::string OptionLetters() const;   // from byte 4 of the PlexaInfoRecord
+  std::string InstallationId() const;  // from byte 12
+  std::string ProductName() const;     // from byte 22
 };
 
 // Shows the kernel error report and ends the service group of the step (0: none).
-void ReportKernelError(KernelPort& kernel, ExchangeNotices& notices, bool writing,
-                       uint16_t result, uint16_t group, const std::string& function);
+void ReportKernelError(KernelPort& kernel, ExchangeNotices& notices, bool writing, uint16_t result,
+                       uint16_t group, const std::string& function);
 
 // The start-up gate: true when the program may run. The token port read without an active
 // configuration goes into `image.tokenPort`; `openArchive` opens the archive file at the end.
-bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& image,
-                 KernelInfo& info, const std::function<bool()>& openArchive);
+bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& image, KernelInfo& info,
+                 const std::function<bool()>& openArchive);
 
 // Replaces the image's kernel records by the kernel's active configuration; true when every
 // read succeeded (a failed read keeps the records read before it).
@@ -94,8 +96,7 @@ bool GetCurrentConfiguration(KernelPort& kernel, ExchangeNotices& notices, Confi
 // Writes the image into the kernel and updates the archive; true when every write succeeded.
 // The image is not changed.
 bool WriteConfigurationToKernel(KernelPort& kernel, ExchangeNotices& notices,
-                                const ConfigImage& image, const KernelInfo& info,
-                                Archive& archive);
+                                const ConfigImage& image, const KernelInfo& info, Archive& archive);
 
 // What the main window does with the image after a load.
 // From the kernel: source kernel, access passwords not cleared, access records reset, the officer

@@ -181,8 +181,8 @@ Msg CheckAuditLogName(std::string& name) {
   size_t start = 0;
   while (true) {
     size_t slash = rest.find('\\', start);
-    std::string part = rest.substr(start, slash == std::string::npos ? std::string::npos
-                                                                     : slash - start);
+    std::string part =
+        rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (!PathComponent(part)) return Msg::NameInvalid;
     if (slash == std::string::npos) break;
     start = slash + 1;
@@ -212,8 +212,10 @@ AuditCheck StoreAudit(ConfigImage& image, AuditForm f) {
     ap[2] &= static_cast<uint8_t>(~(0x01 | 0x02 | 0x20));
   }
   uint8_t& ob = image.logonParams[lay::kLpOptionByte];
-  if (f.failedLogons) ob &= static_cast<uint8_t>(~lay::kOptByteNoFailedPasswordAudit);
-  else ob |= lay::kOptByteNoFailedPasswordAudit;
+  if (f.failedLogons)
+    ob &= static_cast<uint8_t>(~lay::kOptByteNoFailedPasswordAudit);
+  else
+    ob |= lay::kOptByteNoFailedPasswordAudit;
   uint16_t w = image.OptionWord();
   image.SetOptionWord(f.userEvent ? (w | lay::kOptUserAuditEvent)
                                   : static_cast<uint16_t>(w & ~lay::kOptUserAuditEvent));
@@ -221,10 +223,14 @@ AuditCheck StoreAudit(ConfigImage& image, AuditForm f) {
   ap[0] |= 0x5C;
   uint16_t word = static_cast<uint16_t>(Get16(ac) & 0x0103);
   word |= 0x0001;
-  if (f.flushing) word |= 0x0100;
-  else word &= static_cast<uint16_t>(~0x0100);
-  if (f.flushing && f.stopWhenFull) word |= 0x0002;
-  else word &= static_cast<uint16_t>(~0x0002);
+  if (f.flushing)
+    word |= 0x0100;
+  else
+    word &= static_cast<uint16_t>(~0x0100);
+  if (f.flushing && f.stopWhenFull)
+    word |= 0x0002;
+  else
+    word &= static_cast<uint16_t>(~0x0002);
   Put16(ac, word);
   return c;
 }

@@ -129,9 +129,8 @@ uint8_t SecureVarEditor::CompletePermission(uint8_t p) const {
   return p;
 }
 
-VarOutcome SecureVarEditor::Add(const std::string& rawName, const std::string& value,
-                                uint8_t boxes, const std::vector<std::string>& listed,
-                                bool& isNew) {
+VarOutcome SecureVarEditor::Add(const std::string& rawName, const std::string& value, uint8_t boxes,
+                                const std::vector<std::string>& listed, bool& isNew) {
   isNew = false;
   const std::string name = NormalizeVarName(rawName);
   VarOutcome c = CheckName(name);
@@ -150,8 +149,10 @@ VarOutcome SecureVarEditor::Add(const std::string& rawName, const std::string& v
     if (s) return KsvError(s, kStepDelete);
     for (int n = 0; n < kMaxListed; ++n) {
       s = Low(k_.FindNext(name, &var, nullptr));
-      if (s == 0) k_.Delete(var);
-      else if (s != kNoPrivilege) break;
+      if (s == 0)
+        k_.Delete(var);
+      else if (s != kNoPrivilege)
+        break;
     }
   } else if (s != kNoVariable) {
     return KsvError(s, kStepCheck);

@@ -1,7 +1,7 @@
 #include "user_list.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "bytes.h"
@@ -145,7 +145,10 @@ void ReadUserFields(Slot& working, const UserFields& fields, int list) {
   std::string digits = fields.uuid.substr(0, 9);
   bool ok = !digits.empty();
   for (char c : digits) {
-    if (c < '0' || c > '9') { ok = false; break; }
+    if (c < '0' || c > '9') {
+      ok = false;
+      break;
+    }
     value = value * 10 + static_cast<uint32_t>(c - '0');
   }
   if (ok) working.SetUuid(value);
@@ -204,12 +207,18 @@ StoreOutcome StoreSlot(ConfigImage& image, int list, int selected, Slot& unedite
     if (enabled) {
       if (list != kListEnabled && !notices.ConfirmMove(true)) return out;
       index = image.loggableCount < image.Loggable() ? AllocateLineupSlot(image) : -1;
-      if (index < 0) { notices.Refuse(Msg::NoLineupSlots); return out; }
+      if (index < 0) {
+        notices.Refuse(Msg::NoLineupSlots);
+        return out;
+      }
       ++image.loggableCount;
     } else {
       if (!group && list != kListDisabled && !notices.ConfirmMove(false)) return out;
       index = image.nonLoggableCount < image.NonLoggableLimit() ? AllocateBenchSlot(image) : -1;
-      if (index < 0) { notices.Refuse(Msg::NoBenchSlots); return out; }
+      if (index < 0) {
+        notices.Refuse(Msg::NoBenchSlots);
+        return out;
+      }
       ++image.nonLoggableCount;
     }
     image.slots[index] = working;

@@ -87,8 +87,8 @@ class StoreNotices {
 enum class LineChange { None, Added, Replaced, Removed };
 struct StoreOutcome {
   bool stored = false;
-  int slot = -1;                          // where it was stored
-  LineChange line = LineChange::None;     // what happens to the list on screen
+  int slot = -1;                       // where it was stored
+  LineChange line = LineChange::None;  // what happens to the list on screen
 };
 // Places the working copy into the slot array (new when `selected` is -1). `unedited` takes the
 // working copy when an existing slot is overwritten in place.

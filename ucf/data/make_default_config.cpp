@@ -27,13 +27,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   ucf::BuildResult built = ucf::BuildConfigurationBlocks(image);
-  std::vector<uint8_t> bytes = built.ok ? ucf::ToPackageBytes(built.blocks) : std::vector<uint8_t>{};
+  std::vector<uint8_t> bytes =
+      built.ok ? ucf::ToPackageBytes(built.blocks) : std::vector<uint8_t>{};
   if (bytes.empty()) {
     std::cerr << "make_default_config: the configuration could not be built\n";
     return 1;
   }
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
     std::cerr << "make_default_config: cannot write " << argv[2] << "\n";

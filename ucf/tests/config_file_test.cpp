@@ -85,12 +85,11 @@ TEST(ConfigFileBytes, CfgBlockHoldsTheRecordsInOrder) {
     uint16_t type, id;
     size_t size;
     const char* name;
-  } singles[] = {{33, 0, 136, "Clearance Names"}, {36, 0, 85, "Custom Names"},
-                 {37, 0, 16, "Time Zone"},        {53, 0, 62, "Audit Profile"},
-                 {32, 0, 44, "Audit Control"},    {63, 0, 66, "Audit Cascade"},
-                 {35, 0, 16, "Access Tuples"},    {38, 0, 8, "Access Matrix"},
-                 {55, 0, 32, "Session Control"},  {12, 0, 28, "Logon Parameters"},
-                 {59, 0, 4, "Authentication"},    {48, 1, 2, "TokenPort()"}};
+  } singles[] = {
+      {33, 0, 136, "Clearance Names"}, {36, 0, 85, "Custom Names"},  {37, 0, 16, "Time Zone"},
+      {53, 0, 62, "Audit Profile"},    {32, 0, 44, "Audit Control"}, {63, 0, 66, "Audit Cascade"},
+      {35, 0, 16, "Access Tuples"},    {38, 0, 8, "Access Matrix"},  {55, 0, 32, "Session Control"},
+      {12, 0, 28, "Logon Parameters"}, {59, 0, 4, "Authentication"}, {48, 1, 2, "TokenPort()"}};
   for (int i = 0; i < 70; ++i) {
     const PackageRecord& r = cfg.records[i];
     EXPECT_EQ(Get16(r.header.data()), 0xAA03);
@@ -112,7 +111,7 @@ TEST(ConfigFileBytes, CfgBlockHoldsTheRecordsInOrder) {
     EXPECT_EQ(Get16(cfg.records[152 + i].header.data() + 10), 56);
     EXPECT_EQ(cfg.records[152 + i].data.size(), 128u);
   }
-  EXPECT_EQ(cfg.records[70 + 9].data[18], 15);  // Logon Parameters byte 18
+  EXPECT_EQ(cfg.records[70 + 9].data[18], 15);                 // Logon Parameters byte 18
   EXPECT_EQ(Get16(cfg.records[70 + 11].data.data()), 0xFFFB);  // token port -5
 }
 
@@ -123,8 +122,8 @@ TEST(ConfigFileBytes, AccessRecordsAreZeroUnlessKeptOrSet) {
   BuildResult built = BuildConfigurationBlocks(image);
   const PackageBlock& cfg = built.blocks[0];
   auto access = [&](int slot) { return FindRecord(cfg, 0xAA03, 31, slot)->data; };
-  EXPECT_TRUE(access(2) == std::vector<uint8_t>(image.slots[2].access(),
-                                                image.slots[2].access() + 15));
+  EXPECT_TRUE(access(2) ==
+              std::vector<uint8_t>(image.slots[2].access(), image.slots[2].access() + 15));
   EXPECT_TRUE(access(4) == std::vector<uint8_t>(15, 0));
   EXPECT_TRUE(access(5) == std::vector<uint8_t>(15, 0));
 
@@ -333,8 +332,8 @@ TEST(ConfigFileRead, RefusedFilesLeaveTheImageAloneButTheAuthenticationWords) {
     EXPECT_EQ(LoadConfigurationBlock(source, target).status, c.status) << c.name;
     EXPECT_EQ(L::Get16(target.authentication.data()), 2) << c.name;
     target.authentication = before.authentication;
-    bool same = target.logonParams == before.logonParams &&
-                target.auditProfile == before.auditProfile;
+    bool same =
+        target.logonParams == before.logonParams && target.auditProfile == before.auditProfile;
     for (int i = 0; i < 66; ++i) same = same && target.slots[i].bytes == before.slots[i].bytes;
     EXPECT_TRUE(same) << c.name;
   }

@@ -22,11 +22,11 @@ TEST(Slot, FieldsSitAtTheirBytes) {
   s.SetAccess(L::kAccessSet, "pw12");
   EXPECT_EQ(s.bytes[0], 'B');
   EXPECT_EQ(s.bytes[9], 'R');
-  EXPECT_EQ(s.bytes[26], 0x03);                // class byte
-  EXPECT_EQ(s.bytes[27], 0x08 | 0x04);         // flag byte
-  EXPECT_EQ(s.bytes[35], 0x40);                // top byte of the UUID: a group
-  EXPECT_EQ(s.bytes[36], 1);                   // access kind
-  EXPECT_EQ(s.bytes[38], 'p');                 // default password
+  EXPECT_EQ(s.bytes[26], 0x03);         // class byte
+  EXPECT_EQ(s.bytes[27], 0x08 | 0x04);  // flag byte
+  EXPECT_EQ(s.bytes[35], 0x40);         // top byte of the UUID: a group
+  EXPECT_EQ(s.bytes[36], 1);            // access kind
+  EXPECT_EQ(s.bytes[38], 'p');          // default password
   EXPECT_EQ(s.Kind(), SlotKind::Group);
   s.SetUuid(0x80000001);
   EXPECT_EQ(s.Kind(), SlotKind::Invalid);
@@ -50,8 +50,8 @@ TEST(UserParameters, LimitsThatCannotHoldTheRolesAreRefused) {
   struct Case {
     int g, l, n;
     bool valid;
-  } cases[] = {{8, 10, 80, true},   {32, 2, 65, true},  {8, 10, 64, false},
-               {33, 10, 80, false}, {8, 1, 80, false},  {8, 81, 80, false}};
+  } cases[] = {{8, 10, 80, true},   {32, 2, 65, true}, {8, 10, 64, false},
+               {33, 10, 80, false}, {8, 1, 80, false}, {8, 81, 80, false}};
   for (const Case& c : cases) {
     ConfigImage image;
     EXPECT_EQ(image.Create(UserParameters::Make(c.g, c.l, c.n)), c.valid)
@@ -245,8 +245,8 @@ TEST(LogonMethod, DerivedFromTheAuthenticationWords) {
   struct Case {
     uint16_t first, second;
     int method;
-  } cases[] = {{0, 0, 16},     {2, 2, 2},     {5, 5, 5},   {0x80, 1, 1}, {0x11, 0, 1},
-               {0x07, 4, 4},   {0x07, 0x23, 0}, {6, 2, 6},  {0, 2, 2}};
+  } cases[] = {{0, 0, 16},   {2, 2, 2},       {5, 5, 5}, {0x80, 1, 1}, {0x11, 0, 1},
+               {0x07, 4, 4}, {0x07, 0x23, 0}, {6, 2, 6}, {0, 2, 2}};
   for (const Case& c : cases) {
     uint8_t auth[4];
     L::Put16(auth, c.first);

@@ -104,8 +104,8 @@ TEST(DesKeyText, VerificationIsCaseBlindOnlyForHexadecimal) {
 TEST(DesKeyText, FormatSwitchConvertsText) {
   EXPECT_EQ(AsciiToHexText("AB z  "), "4142207A");
   EXPECT_EQ(HexToAsciiText("4142207a"), "AB z");
-  EXPECT_EQ(HexToAsciiText("41G242"), "A");    // a pair that is not hexadecimal ends the text
-  EXPECT_EQ(HexToAsciiText("410042"), "A");    // so does a zero code
+  EXPECT_EQ(HexToAsciiText("41G242"), "A");  // a pair that is not hexadecimal ends the text
+  EXPECT_EQ(HexToAsciiText("410042"), "A");  // so does a zero code
   EXPECT_EQ(HexToAsciiText(AsciiToHexText("k3y!@#x")), "k3y!@#x");
 }
 

@@ -8,8 +8,8 @@
 #include "image_fixture.h"
 #include "parameters.h"
 #include "report_pages.h"
-#include "ucf_secure_vars.h"
 #include "tokens.h"
+#include "ucf_secure_vars.h"
 #include "user_list.h"
 
 namespace ucf {
@@ -69,10 +69,10 @@ TEST(UserList, OnlyTheOfficerMeansTheOfficerListFirst) {
 
 TEST(UserList, SearchIsAPrefixWithCaseAndWrapsAround) {
   ConfigImage image = SampleImage();
-  EXPECT_EQ(SearchSlot(image, "AB", false, 0), 2);   // ABLE, not abner
+  EXPECT_EQ(SearchSlot(image, "AB", false, 0), 2);  // ABLE, not abner
   EXPECT_EQ(SearchSlot(image, "ab", false, 0), 20);
-  EXPECT_EQ(SearchSlot(image, "A", false, 2), 2);    // the selected slot counts
-  EXPECT_EQ(SearchSlot(image, "A", false, 3), 1);    // wraps to ALICE
+  EXPECT_EQ(SearchSlot(image, "A", false, 2), 2);  // the selected slot counts
+  EXPECT_EQ(SearchSlot(image, "A", false, 3), 1);  // wraps to ALICE
   EXPECT_EQ(SearchSlot(image, "ALICE Sid", true, 0), 1);
   EXPECT_EQ(SearchSlot(image, "ZED", false, 0), -1);
   EXPECT_EQ(SearchSlot(image, "ALICEX", false, 0), -1);
@@ -134,7 +134,8 @@ TEST(UserList, CancelledMoveStoresNothing) {
   a.answer = false;
   EXPECT_FALSE(StoreSlot(image, kListDisabled, -1, unedited, working, a).stored);
   EXPECT_EQ(image.loggableCount, before.loggableCount);
-  for (int i = 0; i < image.SlotCount(); ++i) EXPECT_EQ(image.slots[i].bytes, before.slots[i].bytes);
+  for (int i = 0; i < image.SlotCount(); ++i)
+    EXPECT_EQ(image.slots[i].bytes, before.slots[i].bytes);
 }
 
 TEST(UserList, UntickingLogonMovesTheUserToTheBench) {
@@ -184,7 +185,7 @@ TEST(UserList, ChangeTest) {
   Slot a = image.slots[1];
   Slot b = a;
   EXPECT_FALSE(EditChanged(a, b, false));
-  EXPECT_TRUE(EditChanged(a, b, true));  // the token does not hold the user
+  EXPECT_TRUE(EditChanged(a, b, true));     // the token does not hold the user
   b.user()[lay::kUserFlagsOffset] ^= 0x80;  // the modified bit is not identity
   EXPECT_FALSE(IdentityChanged(a, b));
   b.SetGroupEntry(0, 5 | lay::kUuidGroupBit);
@@ -200,7 +201,13 @@ TEST(UserList, UserRulesAtOk) {
   MemoryArchiveStorage storage;
   Archive archive(storage);
   Slot unedited = NewSlotTemplate(kListEnabled);
-  struct Case { const char* pid; const char* sid; const char* uuid; Msg msg; Field field; };
+  struct Case {
+    const char* pid;
+    const char* sid;
+    const char* uuid;
+    Msg msg;
+    Field field;
+  };
   const Case cases[] = {
       {"", "S", "5", Msg::FieldBlank, Field::Pid},
       {"admin", "S", "5", Msg::ReservedPid, Field::Pid},
@@ -219,7 +226,8 @@ TEST(UserList, UserRulesAtOk) {
     Slot working = unedited;
     ReadUserFields(working, f, kListEnabled);
     uint32_t uuid = 0;
-    RuleResult r = CheckUserEdit(image, working, unedited, f, -1, &archive, [] { return true; }, uuid);
+    RuleResult r = CheckUserEdit(
+        image, working, unedited, f, -1, &archive, [] { return true; }, uuid);
     EXPECT_EQ(r.msg, c.msg) << c.pid << "/" << c.sid << "/" << c.uuid;
     EXPECT_EQ(r.field, c.field) << c.pid;
   }
@@ -288,7 +296,8 @@ TEST(Groups, NewGroupIdIsStoredWithTheClassBitAndMembersGetIt) {
   ConfigImage image = SampleImage();
   Slot unedited = NewSlotTemplate(kListGroups);
   Slot working = unedited;
-  RuleResult r = CheckGroupEdit(image, "ADMINS", "5", unedited, -1, false, nullptr, nullptr, working);
+  RuleResult r =
+      CheckGroupEdit(image, "ADMINS", "5", unedited, -1, false, nullptr, nullptr, working);
   EXPECT_EQ(r.msg, Msg::DuplicateUuid);  // STAFF has 5
   r = CheckGroupEdit(image, "STAFF", "9", unedited, -1, false, nullptr, nullptr, working);
   EXPECT_EQ(r.msg, Msg::DuplicateGroupName);
@@ -324,7 +333,11 @@ AuthenForm Form(const char* length, const char* minLife, const char* maxLife, co
 
 TEST(Parameters, ConfigurationChecksInOrder) {
   ConfigImage image = MakeImage();
-  struct Case { const char *len, *min, *max, *lock; Msg msg; int field; };
+  struct Case {
+    const char *len, *min, *max, *lock;
+    Msg msg;
+    int field;
+  };
   const Case cases[] = {
       {"10", "0", "30", "5", Msg::None, 0},
       {"11", "0", "30", "5", Msg::PasswordLengthRange, kIdLength},
@@ -356,7 +369,9 @@ TEST(Parameters, MethodsAndTheNoTokenBit) {
     ASSERT_TRUE(r.ok());
     bool noToken = lay::Get16(r.logonParams.data() + lay::kLpOptionWord) & lay::kOptNoTokenNeeded;
     EXPECT_EQ(noToken, method != 1) << method;
-    EXPECT_EQ(r.method, method == 0 ? kMethodPassword : method == 1 ? kMethodTokenV4 : kMethodOther);
+    EXPECT_EQ(r.method, method == 0   ? kMethodPassword
+                        : method == 1 ? kMethodTokenV4
+                                      : kMethodOther);
     if (method == 1) {
       EXPECT_EQ(r.port, -5);
     }
@@ -388,7 +403,11 @@ TEST(Parameters, FormRoundTripKeepsCarriedBits) {
 }
 
 TEST(Parameters, AuditNamesHostileTable) {
-  struct Case { const char* in; Msg msg; const char* out; };
+  struct Case {
+    const char* in;
+    Msg msg;
+    const char* out;
+  };
   const Case cases[] = {
       {"c:\\audit\\main.log  ", Msg::None, "C:\\AUDIT\\MAIN.LOG"},
       {"a:\\audit.log", Msg::NameOnFloppy, "A:\\AUDIT.LOG"},
@@ -487,7 +506,10 @@ struct FakeToken : TokenPort, TokenPrompts {
     for (size_t i = 0; i < insertPid.size(); ++i) token[i] = insertPid[i];
     return true;
   }
-  bool OtherUser() override { ++others; return otherAnswer; }
+  bool OtherUser() override {
+    ++others;
+    return otherAnswer;
+  }
   void Denied() override { ++denied; }
   void UpdateError(int) override { ++errors; }
   void Remove() override {
@@ -514,15 +536,21 @@ TEST(Tokens, BlockLayout) {
 
 TEST(Tokens, CheckBeforeTheEditor) {
   ConfigImage image = SampleImage();
-  struct Case { std::vector<uint16_t> reads; int answers; std::string pid; bool other; TokenCheck want; };
+  struct Case {
+    std::vector<uint16_t> reads;
+    int answers;
+    std::string pid;
+    bool other;
+    TokenCheck want;
+  };
   const Case cases[] = {
       {{}, 1, "ALICE", true, TokenCheck::Current},
       {{}, 1, "NOBODY", true, TokenCheck::NotCurrent},
       {{}, 1, "ABLE", true, TokenCheck::NotCurrent},
       {{}, 1, "ABLE", false, TokenCheck::NoOpen},
-      {{5}, 0, "", true, TokenCheck::NoOpen},        // cancelled with status 5
-      {{}, 0, "", true, TokenCheck::NotCurrent},     // cancelled with status 33
-      {{9}, 0, "", true, TokenCheck::NoOpen},        // denied
+      {{5}, 0, "", true, TokenCheck::NoOpen},     // cancelled with status 5
+      {{}, 0, "", true, TokenCheck::NotCurrent},  // cancelled with status 33
+      {{9}, 0, "", true, TokenCheck::NoOpen},     // denied
   };
   for (const Case& c : cases) {
     FakeToken t;
@@ -569,7 +597,10 @@ TEST(Tokens, SaveCheck) {
 
 // The kernel's variable sets, in memory.
 struct FakeVars : VarKernel {
-  struct Var { uint8_t permission; std::string value; };
+  struct Var {
+    uint8_t permission;
+    std::string value;
+  };
   std::map<std::string, Var> vars;
   uint16_t slotStatus = 0, openStatus = 0;
   int nextHandle = 10;
@@ -586,7 +617,10 @@ struct FakeVars : VarKernel {
   }
   uint16_t Open(uint8_t handle, const std::string& name, uint8_t* out, uint8_t*) override {
     if (openStatus) return openStatus;
-    if (handle == 0) { *out = 1; return 0; }
+    if (handle == 0) {
+      *out = 1;
+      return 0;
+    }
     if (!vars.count(name)) return 17;
     *out = static_cast<uint8_t>(nextHandle);
     handles[nextHandle++] = name;
@@ -625,8 +659,7 @@ struct FakeVars : VarKernel {
     vars.erase(handles[var]);
     return 0;
   }
-  uint16_t Create(uint8_t, const std::string& name, uint8_t perm, uint8_t attr,
-                  uint16_t) override {
+  uint16_t Create(uint8_t, const std::string& name, uint8_t perm, uint8_t attr, uint16_t) override {
     EXPECT_EQ(attr, 0x88);
     vars[name] = Var{perm, ""};
     return 0;
@@ -685,12 +718,15 @@ TEST(SecureVars, AddReplacesListsAndCompletesPermissions) {
   EXPECT_TRUE(e.Show("NONE", false, value, perm).ok());  // typed: no message
   EXPECT_EQ(perm, 0x66);
   EXPECT_EQ(e.Show("NONE", true, value, perm).msg, Msg::VarRetrieveError);
-  struct Case { const char* name; const char* value; uint8_t boxes; Msg msg; };
+  struct Case {
+    const char* name;
+    const char* value;
+    uint8_t boxes;
+    Msg msg;
+  };
   const Case cases[] = {
-      {"   ", "v", 0x22, Msg::VarNameBlank},
-      {"#X", "v", 0x22, Msg::VarNameReserved},
-      {"X", "v", 0x20, Msg::VarNeedReadWrite},
-      {"X", "v", 0x02, Msg::VarNeedReadWrite},
+      {"   ", "v", 0x22, Msg::VarNameBlank},   {"#X", "v", 0x22, Msg::VarNameReserved},
+      {"X", "v", 0x20, Msg::VarNeedReadWrite}, {"X", "v", 0x02, Msg::VarNeedReadWrite},
       {"X", "", 0x22, Msg::VarValueBlank},
   };
   for (const Case& c : cases)
@@ -731,13 +767,16 @@ namespace ucf {
 namespace {
 
 TEST(ReportPages, FormFeedsEndPagesAndLongLinesComeInPieces) {
-  struct Case { std::string text; std::vector<ReportPage> pages; };
+  struct Case {
+    std::string text;
+    std::vector<ReportPage> pages;
+  };
   const Case cases[] = {
       {"", {{}}},
       {"a\r\nb\r\n", {{"a", "b"}}},
-      {"a\n\nb", {{"a", " ", "b"}}},                // an empty line is one blank
-      {"a\n\fnext\nb\n", {{"a"}, {"b"}}},          // the form-feed line is not drawn
-      {"a\n\f\n", {{"a"}, {}}},                    // an empty last page
+      {"a\n\nb", {{"a", " ", "b"}}},       // an empty line is one blank
+      {"a\n\fnext\nb\n", {{"a"}, {"b"}}},  // the form-feed line is not drawn
+      {"a\n\f\n", {{"a"}, {}}},            // an empty last page
       {std::string(130, 'x') + "\n", {{std::string(127, 'x'), "xxx"}}},
       {"no end", {{"no end"}}},
   };

@@ -64,7 +64,9 @@ class FakeKernel : public KernelPort {
   uint16_t GetUserAccessRecord(uint16_t i, uint8_t* p) override {
     return GetPart(i, p, 36, 15, "GetUserAccessRecord");
   }
-  uint16_t SetUser(uint16_t i, const uint8_t* p) override { return SetPart(i, p, 0, 36, "SetUser"); }
+  uint16_t SetUser(uint16_t i, const uint8_t* p) override {
+    return SetPart(i, p, 0, 36, "SetUser");
+  }
   uint16_t SetUserGroupRecord(uint16_t i, const uint8_t* p) override {
     return SetPart(i, p, 51, 128, "SetUserGroupRecord");
   }

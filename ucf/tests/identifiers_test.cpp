@@ -29,8 +29,8 @@ TEST(IdentifierRules, PrimaryId) {
       {"JOE   ", -1, Msg::None},  // trailing blanks are removed first
       {"NINECHARS", -1, Msg::InvalidCharacter},
       {"BOB", -1, Msg::DuplicatePid},
-      {"BOB", 3, Msg::None},          // the slot may keep its own PID
-      {"bob", -1, Msg::None},         // exact comparison
+      {"BOB", 3, Msg::None},             // the slot may keep its own PID
+      {"bob", -1, Msg::None},            // exact comparison
       {"STAFF", -1, Msg::DuplicatePid},  // groups share the name space
   };
   for (const Case& c : cases) {
@@ -119,7 +119,9 @@ TEST(IdentifierRules, UuidDisplayHasNineDigitsWithoutTheClassBit) {
 
 class ArchiveRules : public ::testing::Test {
  protected:
-  void SetUp() override { storage.content = "MINST01\r\nCSITE\r\nPBOB:000000005\r\nPANN:000000007\r\n"; }
+  void SetUp() override {
+    storage.content = "MINST01\r\nCSITE\r\nPBOB:000000005\r\nPANN:000000007\r\n";
+  }
   MemoryArchiveStorage storage;
   Archive archive{storage};
   int asked = 0;
@@ -156,12 +158,10 @@ TEST_F(ArchiveRules, ArchivedPidWithAnotherUuidAsksAndRetiresOnYes) {
 
 TEST_F(ArchiveRules, FailedRetireRefusesTheStore) {
   storage.failWrite = true;
-  EXPECT_EQ(ApplyArchiveRules(archive, 9, "BOB", false, Answer(true)).msg,
-            Msg::ArchiveUpdateError);
+  EXPECT_EQ(ApplyArchiveRules(archive, 9, "BOB", false, Answer(true)).msg, Msg::ArchiveUpdateError);
   storage.failWrite = false;
   storage.failRead = true;
-  EXPECT_EQ(ApplyArchiveRules(archive, 9, "BOB", false, Answer(true)).msg,
-            Msg::ArchiveUpdateError);
+  EXPECT_EQ(ApplyArchiveRules(archive, 9, "BOB", false, Answer(true)).msg, Msg::ArchiveUpdateError);
 }
 
 }  // namespace

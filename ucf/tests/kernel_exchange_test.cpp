@@ -73,8 +73,7 @@ TEST_F(Gate, StopsWithTheMessageOfTheFailedStep) {
        Msg::IncorrectVersion},
       {"parameters", [](GateWorld& g) { g.kernel.failures["Params"] = 1; },
        Msg::GetUserParametersError},
-      {"unusable limits",
-       [](GateWorld& g) { g.kernel.params = UserParameters::Make(8, 10, 60); },
+      {"unusable limits", [](GateWorld& g) { g.kernel.params = UserParameters::Make(8, 10, 60); },
        Msg::GetUserParametersError},
       {"archive", [](GateWorld& g) { g.archiveFailures = 1; }, Msg::ArchiveOpenError},
   };
@@ -244,9 +243,9 @@ TEST_F(Exchange, ClearAccessPasswordsSendsKindZeroForLogonEnabledSlotsUpToL) {
   image.clearAccessPasswords = true;
   PutUser(image, 1, "ANN", 2);
   PutUser(image, 9, "DEB", 4);
-  PutUser(image, 10, "EVE", 6);          // i == L still counts
-  PutUser(image, 11, "FAY", 7);          // above L
-  PutUser(image, 12, "GUS", 8, false);   // not logon enabled
+  PutUser(image, 10, "EVE", 6);         // i == L still counts
+  PutUser(image, 11, "FAY", 7);         // above L
+  PutUser(image, 12, "GUS", 8, false);  // not logon enabled
   MemoryArchiveStorage st;
   Archive archive(st);
   ASSERT_TRUE(WriteConfigurationToKernel(kernel, notices, image, Session(true, 0), archive));

@@ -1,9 +1,10 @@
 // Helpers shared by the dialogs of Global User Setup: message boxes, fields, centring, the key
 // filters and the list lines.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
-#include "bytes.h"
+
 #include <cctype>
 #include <vector>
+#include "bytes.h"
 
 #include "edit_file.h"
 #include "frame.h"
@@ -98,22 +99,32 @@ void CenterOnScreen(HWND window) {
 
 int ControlOfField(int field) {
   switch (static_cast<Field>(field)) {
-    case Field::Pid: return IDC_PID;
-    case Field::Sid: return IDC_SID;
-    case Field::Uuid: return IDC_UUID;
-    case Field::Password: return IDC_PASSWORD;
-    case Field::GroupName: return IDC_GROUP_NAME;
-    case Field::GroupId: return IDC_GROUP_ID;
-    case Field::ConfigId: return IDC_CONFIG_ID;
-    case Field::None: break;
+    case Field::Pid:
+      return IDC_PID;
+    case Field::Sid:
+      return IDC_SID;
+    case Field::Uuid:
+      return IDC_UUID;
+    case Field::Password:
+      return IDC_PASSWORD;
+    case Field::GroupName:
+      return IDC_GROUP_NAME;
+    case Field::GroupId:
+      return IDC_GROUP_ID;
+    case Field::ConfigId:
+      return IDC_CONFIG_ID;
+    case Field::None:
+      break;
   }
   return 0;
 }
 
 void FilterNumeric(HWND dialog, int id) { Subclass(dialog, id, FILTERNONNUMKEYSPROC); }
 void FilterHex(HWND dialog, int id, bool on) {
-  if (on) Subclass(dialog, id, FILTERNONHEXKEYSPROC);
-  else Unsubclass(dialog, id);
+  if (on)
+    Subclass(dialog, id, FILTERNONHEXKEYSPROC);
+  else
+    Unsubclass(dialog, id);
 }
 void FilterPassword(HWND dialog, int id) { Subclass(dialog, id, FILTERPASSWORDKEYSPROC); }
 

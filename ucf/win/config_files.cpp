@@ -67,8 +67,8 @@ std::string WithBackslash(std::string dir) {
 
 }  // namespace
 
-bool WriteConfigurationFile(const ConfigImage& image, const std::string& path,
-                            FileNotices& notices, const WriteOptions& options) {
+bool WriteConfigurationFile(const ConfigImage& image, const std::string& path, FileNotices& notices,
+                            const WriteOptions& options) {
   BuildResult built = BuildConfigurationBlocks(image);
   if (!built.ok) {
     notices.Show(Msg::KeyStreamFailure, MessageText(Msg::KeyStreamFailure));

@@ -36,8 +36,8 @@ struct WriteOptions {
 // the image holds keys. Each block is built in the work file and appended to `path` (the first
 // one begins the file); the work file is deleted after each append and after a failure, so no
 // key stream stays behind in it. False after a message naming what failed.
-bool WriteConfigurationFile(const ConfigImage& image, const std::string& path,
-                            FileNotices& notices, const WriteOptions& options = WriteOptions());
+bool WriteConfigurationFile(const ConfigImage& image, const std::string& path, FileNotices& notices,
+                            const WriteOptions& options = WriteOptions());
 
 // Loads the "CFG " block of the file into the image. False, with its message, when the file
 // cannot be opened or holds no valid "CFG " block (the image is unchanged then, except that

@@ -2,8 +2,9 @@
 // with the kernel's key manager; and the direct update of the station's keys at activation.
 // Key text lives only in the masked fields and in buffers wiped after use.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
-#include "bytes.h"
+
 #include <cstring>
+#include "bytes.h"
 
 #include "des_keys.h"
 #include "frame.h"
@@ -143,23 +144,35 @@ FRAME_PROC INT_PTR CALLBACK EDITDESDLGPROC(HWND d, UINT message, WPARAM wParam, 
       SetFocus(GetDlgItem(d, IDC_DES_KEY));
       return FALSE;
     case frame::kHelpRequest:
-      frame::DialogHelpRequest(d, wParam, lParam, HC_DES, [](int, void*) -> UINT { return HC_DES; });
+      frame::DialogHelpRequest(d, wParam, lParam, HC_DES,
+                               [](int, void*) -> UINT { return HC_DES; });
       return TRUE;
     case WM_COMMAND:
       if (!s) return FALSE;
       switch (LOWORD(wParam)) {
-        case IDC_DES_ASCII: SwitchFormat(d, *s, KeyFormat::Ascii); return TRUE;
-        case IDC_DES_HEX: SwitchFormat(d, *s, KeyFormat::Hex); return TRUE;
-        case IDOK: KeyOk(d, *s); return TRUE;
-        case IDCANCEL: EndDialog(d, 0); return TRUE;
-        case frame::kHelpButton: frame::HelpButtonPressed(d); return TRUE;
+        case IDC_DES_ASCII:
+          SwitchFormat(d, *s, KeyFormat::Ascii);
+          return TRUE;
+        case IDC_DES_HEX:
+          SwitchFormat(d, *s, KeyFormat::Hex);
+          return TRUE;
+        case IDOK:
+          KeyOk(d, *s);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(d, 0);
+          return TRUE;
+        case frame::kHelpButton:
+          frame::HelpButtonPressed(d);
+          return TRUE;
       }
       return FALSE;
   }
   return FALSE;
 }
 
-FRAME_PROC INT_PTR CALLBACK VERIFYDESKEYDLGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
+FRAME_PROC INT_PTR CALLBACK VERIFYDESKEYDLGPROC(HWND d, UINT message, WPARAM wParam,
+                                                LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       SetWindowLongPtrA(d, GWLP_USERDATA, lParam);

@@ -1,9 +1,10 @@
 // The group editor (users in and out of one group) and the membership dialog (groups in and out
 // of one user's record). The moves and the rules are the core's (groups.h).
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
-#include "bytes.h"
+
 #include <algorithm>
 #include <vector>
+#include "bytes.h"
 
 #include "frame.h"
 #include "groups.h"
@@ -125,7 +126,9 @@ void GroupOk(HWND dialog, GroupEditor& g) {
   RuleResult r = CheckGroupEdit(
       a.image, ItemText(dialog, IDC_GROUP_NAME), ItemText(dialog, IDC_GROUP_ID), *g.unedited,
       g.selected, g.touched, &a.archive,
-      [dialog] { return Say(dialog, Msg::ArchiveReplaceQuestion, MB_YESNO | MB_ICONHAND) == IDYES; },
+      [dialog] {
+        return Say(dialog, Msg::ArchiveReplaceQuestion, MB_YESNO | MB_ICONHAND) == IDYES;
+      },
       *g.working);
   if (!r.ok()) {
     Say(dialog, r.msg);
@@ -133,7 +136,8 @@ void GroupOk(HWND dialog, GroupEditor& g) {
     return;
   }
   StoreBoxes notices(dialog);
-  StoreOutcome out = StoreSlot(a.image, a.currentList, g.selected, *g.unedited, *g.working, notices);
+  StoreOutcome out =
+      StoreSlot(a.image, a.currentList, g.selected, *g.unedited, *g.working, notices);
   if (!out.stored) return;
   a.image.changed = true;
   UpdateGroupMembers(a.image, a.image.slots[out.slot].Uuid(),
@@ -204,9 +208,15 @@ FRAME_PROC INT_PTR CALLBACK EDITGROUPDLGPROC(HWND dialog, UINT message, WPARAM w
           if (MoveLines(dialog, IDC_GROUP_MEMBERS, IDC_GROUP_USERS, -1, false, Msg::UsersNotMoved))
             g->touched = true;
           return TRUE;
-        case IDOK: GroupOk(dialog, *g); return TRUE;
-        case IDCANCEL: GroupCancel(dialog, *g); return TRUE;
-        case frame::kHelpButton: frame::HelpButtonPressed(dialog); return TRUE;
+        case IDOK:
+          GroupOk(dialog, *g);
+          return TRUE;
+        case IDCANCEL:
+          GroupCancel(dialog, *g);
+          return TRUE;
+        case frame::kHelpButton:
+          frame::HelpButtonPressed(dialog);
+          return TRUE;
       }
       return FALSE;
     }
@@ -224,7 +234,8 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERGROUPSDLGPROC(HWND dialog, UINT message, WPA
       std::string who = "User: " + TrimTrailingBlanks(m->working->Pid()) + " - " +
                         TrimTrailingBlanks(m->working->Sid());
       SetItemText(dialog, IDC_MEMBER_USER, who);
-      HWND groups = GetDlgItem(dialog, IDC_MEMBER_GROUPS), members = GetDlgItem(dialog, IDC_MEMBER_LIST);
+      HWND groups = GetDlgItem(dialog, IDC_MEMBER_GROUPS),
+           members = GetDlgItem(dialog, IDC_MEMBER_LIST);
       SetStops(groups, 44, 148);
       SetStops(members, 44, 148);
       std::vector<int> out, in;
@@ -249,8 +260,8 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERGROUPSDLGPROC(HWND dialog, UINT message, WPA
       if (!m) return FALSE;
       switch (LOWORD(wParam)) {
         case IDC_MEMBER_ADD:
-          if (MoveLines(dialog, IDC_MEMBER_GROUPS, IDC_MEMBER_LIST, A().image.GroupsPerUser(), false,
-                        Msg::GroupsNotAdded))
+          if (MoveLines(dialog, IDC_MEMBER_GROUPS, IDC_MEMBER_LIST, A().image.GroupsPerUser(),
+                        false, Msg::GroupsNotAdded))
             m->touched = true;
           return TRUE;
         case IDC_MEMBER_REMOVE:
@@ -269,7 +280,9 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERGROUPSDLGPROC(HWND dialog, UINT message, WPA
           if (m->touched && !LoseChanges(dialog, MB_YESNO)) return TRUE;
           EndDialog(dialog, 0);
           return TRUE;
-        case frame::kHelpButton: frame::HelpButtonPressed(dialog); return TRUE;
+        case frame::kHelpButton:
+          frame::HelpButtonPressed(dialog);
+          return TRUE;
       }
       return FALSE;
     }

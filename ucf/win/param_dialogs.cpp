@@ -1,6 +1,7 @@
 // Configuration Parameters, Audit Parameters and Edit Configuration ID. Each works on a form of
 // the core (parameters.h) and stores it only when every check passes.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
+
 #include "bytes.h"
 #include "frame.h"
 #include "identifiers.h"
@@ -61,7 +62,8 @@ void InitAuthen(HWND d) {
   Check(d, IDC_COLOR_SCREEN, f.colorScreen);
   Check(d, IDC_INTEGRITY, f.integrity);
   Check(d, IDC_DELAYED, f.delayed);
-  const int limits[][2] = {{IDC_LENGTH, 2}, {IDC_MIN_LIFE, 3}, {IDC_MAX_LIFE, 3}, {IDC_AUTO_LOCK, 3}};
+  const int limits[][2] = {
+      {IDC_LENGTH, 2}, {IDC_MIN_LIFE, 3}, {IDC_MAX_LIFE, 3}, {IDC_AUTO_LOCK, 3}};
   for (const auto& l : limits) {
     SendDlgItemMessageA(d, l[0], EM_LIMITTEXT, l[1], 0);
     FilterNumeric(d, l[0]);
@@ -149,7 +151,9 @@ using namespace ucf;
 
 FRAME_PROC INT_PTR CALLBACK EDITAUTHENDLGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG: InitAuthen(d); return FALSE;
+    case WM_INITDIALOG:
+      InitAuthen(d);
+      return FALSE;
     case frame::kHelpRequest:
       frame::DialogHelpRequest(d, wParam, lParam, 4077, AuthenContext);
       return TRUE;
@@ -158,15 +162,20 @@ FRAME_PROC INT_PTR CALLBACK EDITAUTHENDLGPROC(HWND d, UINT message, WPARAM wPara
         case IDC_METHOD:
           if (HIWORD(wParam) == CBN_SELCHANGE) EnablePort(d);
           return TRUE;
-        case IDOK: AuthenOk(d); return TRUE;
+        case IDOK:
+          AuthenOk(d);
+          return TRUE;
         case IDCANCEL: {
           AuthenForm f = ReadAuthen(d);
           AuthenResult r = BuildAuthen(A().image, f, false);
-          if (AuthenDiffers(A().image, r, f.clearPasswords) && !LoseChanges(d, MB_YESNO)) return TRUE;
+          if (AuthenDiffers(A().image, r, f.clearPasswords) && !LoseChanges(d, MB_YESNO))
+            return TRUE;
           EndDialog(d, 0);
           return TRUE;
         }
-        case frame::kHelpButton: frame::HelpButtonPressed(d); return TRUE;
+        case frame::kHelpButton:
+          frame::HelpButtonPressed(d);
+          return TRUE;
       }
       return FALSE;
   }
@@ -212,15 +221,20 @@ FRAME_PROC INT_PTR CALLBACK AUDITDLGPROC(HWND d, UINT message, WPARAM wParam, LP
           EndDialog(d, 1);
           return TRUE;
         }
-        case IDCANCEL: EndDialog(d, 0); return TRUE;
-        case frame::kHelpButton: frame::HelpButtonPressed(d); return TRUE;
+        case IDCANCEL:
+          EndDialog(d, 0);
+          return TRUE;
+        case frame::kHelpButton:
+          frame::HelpButtonPressed(d);
+          return TRUE;
       }
       return FALSE;
   }
   return FALSE;
 }
 
-FRAME_PROC INT_PTR CALLBACK EDITCONFIGIDDLGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
+FRAME_PROC INT_PTR CALLBACK EDITCONFIGIDDLGPROC(HWND d, UINT message, WPARAM wParam,
+                                                LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       SendDlgItemMessageA(d, IDC_CONFIG_ID, EM_LIMITTEXT, 16, 0);
@@ -246,8 +260,12 @@ FRAME_PROC INT_PTR CALLBACK EDITCONFIGIDDLGPROC(HWND d, UINT message, WPARAM wPa
           EndDialog(d, 1);
           return TRUE;
         }
-        case IDCANCEL: EndDialog(d, 0); return TRUE;
-        case frame::kHelpButton: frame::HelpButtonPressed(d); return TRUE;
+        case IDCANCEL:
+          EndDialog(d, 0);
+          return TRUE;
+        case frame::kHelpButton:
+          frame::HelpButtonPressed(d);
+          return TRUE;
       }
       return FALSE;
   }

@@ -1,11 +1,12 @@
 // The secure variable editor: a user's variables, live in the kernel, through the core's
 // SecureVarEditor over ksv.dll. Values are shown only in the value field of this dialog.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
-#include "bytes.h"
-#include <vector>
 
-#include "file_dialog.h"
+#include <vector>
+#include "bytes.h"
+
 #include "edit_file.h"
+#include "file_dialog.h"
 #include "frame.h"
 #include "resource.h"
 #include "ucf_secure_vars.h"
@@ -22,7 +23,9 @@ struct VarDialog {
   std::string lastShown;
 };
 
-VarDialog* VarsOf(HWND d) { return reinterpret_cast<VarDialog*>(GetWindowLongPtrA(d, GWLP_USERDATA)); }
+VarDialog* VarsOf(HWND d) {
+  return reinterpret_cast<VarDialog*>(GetWindowLongPtrA(d, GWLP_USERDATA));
+}
 
 void Wipe(std::string& s) {
   if (!s.empty()) SecureZeroMemory(&s[0], s.size());
@@ -203,7 +206,8 @@ FRAME_PROC INT_PTR CALLBACK EDITSECUREVARDLGPROC(HWND d, UINT message, WPARAM wP
             if (i != CB_ERR) {
               char name[32] = "";
               if (SendDlgItemMessageA(d, IDC_VAR_NAME, CB_GETLBTEXTLEN, i, 0) < 31)
-                SendDlgItemMessageA(d, IDC_VAR_NAME, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
+                SendDlgItemMessageA(d, IDC_VAR_NAME, CB_GETLBTEXT, i,
+                                    reinterpret_cast<LPARAM>(name));
               Show(d, *v, name, true);
             }
           } else if (HIWORD(wParam) == CBN_KILLFOCUS) {
@@ -223,11 +227,19 @@ FRAME_PROC INT_PTR CALLBACK EDITSECUREVARDLGPROC(HWND d, UINT message, WPARAM wP
         case IDC_VAR_VALUE:
           if (HIWORD(wParam) == EN_CHANGE) EnableAdd(d);
           return TRUE;
-        case IDC_VAR_ADD: Add(d, *v); return TRUE;
-        case IDC_VAR_REMOVE: Remove(d, *v); return TRUE;
-        case IDC_VAR_FILE: LoadFile(d); return TRUE;
+        case IDC_VAR_ADD:
+          Add(d, *v);
+          return TRUE;
+        case IDC_VAR_REMOVE:
+          Remove(d, *v);
+          return TRUE;
+        case IDC_VAR_FILE:
+          LoadFile(d);
+          return TRUE;
         case IDC_VAR_EXIT:
-        case IDCANCEL: EndDialog(d, 0); return TRUE;
+        case IDCANCEL:
+          EndDialog(d, 0);
+          return TRUE;
         case IDC_VAR_HELP:
           PostMessageA(d, frame::kHelpRequest, reinterpret_cast<WPARAM>(GetFocus()), 0);
           return TRUE;

@@ -24,13 +24,13 @@ struct App {
   KsvVarKernel vars;
   FileArchiveStorage archiveStorage;
   Archive archive{archiveStorage};
-  HWND userList = nullptr;   // the user list dialog, the main window's client area
-  int currentList = 0;       // the list shown (1001-1005), 0 before the first
-  std::string fileName;      // the current configuration file ("" when untitled)
-  std::string reportName;    // its report (".PRN")
+  HWND userList = nullptr;  // the user list dialog, the main window's client area
+  int currentList = 0;      // the list shown (1001-1005), 0 before the first
+  std::string fileName;     // the current configuration file ("" when untitled)
+  std::string reportName;   // its report (".PRN")
   bool printerPresent = false;
-  SIZE windowSize{};         // the fixed size of the main window
-  HWND savedFocus = nullptr; // the user list's control to focus when the window is active again
+  SIZE windowSize{};          // the fixed size of the main window
+  HWND savedFocus = nullptr;  // the user list's control to focus when the window is active again
 };
 
 App& A();

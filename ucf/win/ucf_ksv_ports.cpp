@@ -22,18 +22,37 @@ namespace {
 // The size of the record of a KsvQuery code the exchange uses (0: no record).
 size_t QueryRecordSize(uint16_t code) {
   switch (code) {
-    case KSVQ_GET_CONFIG_INFO: return lay::kConfigInfoSize;
-    case KSVQ_GET_SESSION: return lay::kSessionSize;
-    case KSVQ_GET_PLEXA_INFO: return lay::kPlexaInfoSize;
-    case KSVQ_GET_CONFIG: case KSVQ_SET_CONFIG: return lay::kLogonParamsSize;
-    case KSVQ_GET_CUSTOM_NAMES: case KSVQ_SET_CUSTOM_NAMES: return lay::kCustomNamesSize;
-    case KSVQ_GET_AUDIT_INFO: case KSVQ_SET_AUDIT_INFO: return lay::kAuditControlSize;
-    case KSVQ_GET_AUDIT_PROFILE: case KSVQ_SET_AUDIT_PROFILE: return lay::kAuditProfileSize;
-    case KSVQ_GET_AUDIT_CASCADE: case KSVQ_SET_AUDIT_CASCADE: return lay::kAuditCascadeSize;
-    case KSVQ_GET_SESS_CTRL: case KSVQ_SET_SESS_CTRL: return lay::kSessCtrlSize;
-    case KSVQ_GET_AUTH_DEV: case KSVQ_SET_AUTH_DEV: return lay::kAuthDevSize;
-    case KSVQ_TOKEN_PORT: return lay::kTokenPortSize;
-    default: return 0;
+    case KSVQ_GET_CONFIG_INFO:
+      return lay::kConfigInfoSize;
+    case KSVQ_GET_SESSION:
+      return lay::kSessionSize;
+    case KSVQ_GET_PLEXA_INFO:
+      return lay::kPlexaInfoSize;
+    case KSVQ_GET_CONFIG:
+    case KSVQ_SET_CONFIG:
+      return lay::kLogonParamsSize;
+    case KSVQ_GET_CUSTOM_NAMES:
+    case KSVQ_SET_CUSTOM_NAMES:
+      return lay::kCustomNamesSize;
+    case KSVQ_GET_AUDIT_INFO:
+    case KSVQ_SET_AUDIT_INFO:
+      return lay::kAuditControlSize;
+    case KSVQ_GET_AUDIT_PROFILE:
+    case KSVQ_SET_AUDIT_PROFILE:
+      return lay::kAuditProfileSize;
+    case KSVQ_GET_AUDIT_CASCADE:
+    case KSVQ_SET_AUDIT_CASCADE:
+      return lay::kAuditCascadeSize;
+    case KSVQ_GET_SESS_CTRL:
+    case KSVQ_SET_SESS_CTRL:
+      return lay::kSessCtrlSize;
+    case KSVQ_GET_AUTH_DEV:
+    case KSVQ_SET_AUTH_DEV:
+      return lay::kAuthDevSize;
+    case KSVQ_TOKEN_PORT:
+      return lay::kTokenPortSize;
+    default:
+      return 0;
   }
 }
 
@@ -78,8 +97,12 @@ void KsvKernelPort::EndService(uint16_t group) { KsvEndService(group); }
 uint16_t KsvKeyManagerPort::CallKeyManager(uint8_t* area, size_t length) {
   if (length > 0xFFFF) return KSV_E_LENGTH;
   const uintptr_t address = reinterpret_cast<uintptr_t>(area);
-  const uint16_t request[6] = {kKeyManagerCall, 0xFFFF, static_cast<uint16_t>(address >> 16),
-                               static_cast<uint16_t>(address), 0, static_cast<uint16_t>(length)};
+  const uint16_t request[6] = {kKeyManagerCall,
+                               0xFFFF,
+                               static_cast<uint16_t>(address >> 16),
+                               static_cast<uint16_t>(address),
+                               0,
+                               static_cast<uint16_t>(length)};
   return KsvCallKernel(request, area);
 }
 
@@ -141,8 +164,8 @@ uint16_t KsvVarKernel::FindNext(const std::string& pattern, uint8_t* var, std::s
 uint16_t KsvVarKernel::Read(uint8_t var, std::string& value) {
   std::vector<char> buffer(kVarValueMax + 1, 0);
   uint16_t length = 0;
-  uint16_t r = static_cast<uint16_t>(
-      KSV_STATUS(KsvVarRead(var, buffer.data(), kVarValueMax, 0, &length)));
+  uint16_t r =
+      static_cast<uint16_t>(KSV_STATUS(KsvVarRead(var, buffer.data(), kVarValueMax, 0, &length)));
   if (length > kVarValueMax) length = kVarValueMax;
   value.assign(buffer.data(), r == 0 ? length : 0);
   WipeBytes(buffer.data(), buffer.size());
@@ -161,8 +184,8 @@ uint16_t KsvVarKernel::Create(uint8_t set, const std::string& name, uint8_t perm
 
 uint16_t KsvVarKernel::Write(uint8_t var, const std::string& value) {
   uint16_t written = 0;
-  uint16_t r = static_cast<uint16_t>(KSV_STATUS(
-      KsvVarWrite(var, value.data(), static_cast<uint16_t>(value.size()), 0, &written)));
+  uint16_t r = static_cast<uint16_t>(
+      KSV_STATUS(KsvVarWrite(var, value.data(), static_cast<uint16_t>(value.size()), 0, &written)));
   if (r == 0 && written != value.size()) r = 8;
   return r;
 }

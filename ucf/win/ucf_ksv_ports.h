@@ -31,8 +31,8 @@ class KsvKeyManagerPort : public KeyManagerPort {
 
 }  // namespace ucf
 
-#include "ucf_secure_vars.h"
 #include "tokens.h"
+#include "ucf_secure_vars.h"
 
 namespace ucf {
 
@@ -51,8 +51,8 @@ class KsvVarKernel : public VarKernel {
   uint16_t FindUserSlot(const uint8_t* user36, uint16_t* slot) override;
   uint16_t Open(uint8_t handle, const std::string& name, uint8_t* handleOut,
                 uint8_t* permission) override;
-  uint16_t Find(uint16_t setHandle, const std::string& pattern, uint8_t* var,
-                uint8_t* permission, std::string* found) override;
+  uint16_t Find(uint16_t setHandle, const std::string& pattern, uint8_t* var, uint8_t* permission,
+                std::string* found) override;
   uint16_t FindNext(const std::string& pattern, uint8_t* var, std::string* found) override;
   uint16_t Read(uint8_t var, std::string& value) override;
   uint16_t Delete(uint8_t var) override;

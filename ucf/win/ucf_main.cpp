@@ -1,10 +1,11 @@
 // Entry routine and main window of Global User Setup: start-up, the fixed-size window whose
 // client area is the user list, every menu command, and the activation.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
-#include "bytes.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include "bytes.h"
 
 #include "config_records.h"
 #include "file_dialog.h"
@@ -47,7 +48,8 @@ bool g_gateFailed = false;
 struct BoxPrompts : TokenPrompts {
   HWND owner = nullptr;
   bool Insert(Msg prompt) override {
-    return MessageBoxA(owner, MessageText(prompt), "Insert Token", MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
+    return MessageBoxA(owner, MessageText(prompt), "Insert Token",
+                       MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
   }
   bool OtherUser() override {
     return MessageBoxA(owner, MessageText(Msg::TokenOtherUser), "Token Error",
@@ -109,13 +111,12 @@ std::string DefaultFilePath() {
   if (n == 0 || n >= sizeof module) return path;
   std::string beside(module, n);
   size_t slash = beside.find_last_of('\\');
-  beside = (slash == std::string::npos ? std::string() : beside.substr(0, slash + 1)) + kDefaultFile;
+  beside =
+      (slash == std::string::npos ? std::string() : beside.substr(0, slash + 1)) + kDefaultFile;
   return GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES ? beside : path;
 }
 
-bool Guard(HWND window) {
-  return !A().image.changed || LoseChanges(window, MB_OKCANCEL);
-}
+bool Guard(HWND window) { return !A().image.changed || LoseChanges(window, MB_OKCANCEL); }
 
 bool SaveChecks(HWND window) {
   if (!SaveAllowedByTokens(A().image)) {
@@ -346,23 +347,57 @@ void Command(HWND window, UINT id) {
     return;
   }
   switch (id) {
-    case IDM_NEW: CommandNew(window); return;
-    case IDM_OPEN: CommandOpen(window); return;
-    case IDM_SAVE: CommandSave(window); return;
-    case IDM_SAVE_AS: CommandSaveAs(window); return;
-    case IDM_PRINT: CommandPrint(window); return;
-    case IDM_REPORT: CommandReport(window); return;
-    case IDM_GET_CURRENT: CommandGetCurrent(window); return;
-    case IDM_SAVE_CURRENT: CommandSaveCurrent(window); return;
-    case IDM_EXIT: SendMessageA(window, WM_CLOSE, 0, 0); return;
-    case IDM_SEARCH_PID: SearchUser(window, false); return;
-    case IDM_SEARCH_SID: SearchUser(window, true); return;
-    case IDM_AUDIT: EditAuditParameters(window); return;
-    case IDM_CONFIGURATION: EditConfigurationParameters(window); return;
-    case IDM_DES_KEYS: EditDesKeys(window); return;
-    case IDM_HELP_INDEX: frame::Help(window, g.helpFile, HELP_CONTEXT, HC_INDEX); return;
-    case IDM_HELP_PROCEDURES: frame::Help(window, g.helpFile, HELP_CONTEXT, HC_PROCEDURES); return;
-    case IDM_HELP_USING: frame::Help(window, g.helpFile, HELP_HELPONHELP, 0); return;
+    case IDM_NEW:
+      CommandNew(window);
+      return;
+    case IDM_OPEN:
+      CommandOpen(window);
+      return;
+    case IDM_SAVE:
+      CommandSave(window);
+      return;
+    case IDM_SAVE_AS:
+      CommandSaveAs(window);
+      return;
+    case IDM_PRINT:
+      CommandPrint(window);
+      return;
+    case IDM_REPORT:
+      CommandReport(window);
+      return;
+    case IDM_GET_CURRENT:
+      CommandGetCurrent(window);
+      return;
+    case IDM_SAVE_CURRENT:
+      CommandSaveCurrent(window);
+      return;
+    case IDM_EXIT:
+      SendMessageA(window, WM_CLOSE, 0, 0);
+      return;
+    case IDM_SEARCH_PID:
+      SearchUser(window, false);
+      return;
+    case IDM_SEARCH_SID:
+      SearchUser(window, true);
+      return;
+    case IDM_AUDIT:
+      EditAuditParameters(window);
+      return;
+    case IDM_CONFIGURATION:
+      EditConfigurationParameters(window);
+      return;
+    case IDM_DES_KEYS:
+      EditDesKeys(window);
+      return;
+    case IDM_HELP_INDEX:
+      frame::Help(window, g.helpFile, HELP_CONTEXT, HC_INDEX);
+      return;
+    case IDM_HELP_PROCEDURES:
+      frame::Help(window, g.helpFile, HELP_CONTEXT, HC_PROCEDURES);
+      return;
+    case IDM_HELP_USING:
+      frame::Help(window, g.helpFile, HELP_HELPONHELP, 0);
+      return;
     case IDM_ABOUT:
       PkgAbout(window, "About Global User Setup", "Global User Setup Version 1.0");
       return;
@@ -504,7 +539,8 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
       // F1 on a control of the user list gives that control's context; elsewhere Procedures.
       auto* info = reinterpret_cast<HELPINFO*>(lParam);
       HWND control = info && info->iContextType == HELPINFO_WINDOW
-                         ? static_cast<HWND>(info->hItemHandle) : nullptr;
+                         ? static_cast<HWND>(info->hItemHandle)
+                         : nullptr;
       HWND focus = GetFocus();
       if ((!control || !IsChild(A().userList, control)) && focus && IsChild(A().userList, focus))
         control = focus;
@@ -569,7 +605,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
                                 sw / 16, sh / 16, sw * 3 / 4 + 50, sh * 3 / 4 + 20, nullptr,
                                 nullptr, instance, nullptr);
   if (!window) {
-    if (!g_gateFailed) MessageBoxA(nullptr, MessageText(Msg::MainWindowError), g.caption, MB_OK | MB_ICONEXCLAMATION);
+    if (!g_gateFailed)
+      MessageBoxA(nullptr, MessageText(Msg::MainWindowError), g.caption,
+                  MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }
   g.accelerators = LoadAcceleratorsA(instance, "UcfKeys");

@@ -2,9 +2,10 @@
 // the search for a user. The decisions are the core's (user_list.h); these procedures move text
 // between the controls and the core.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
-#include "bytes.h"
+
 #include <cstdio>
 #include <vector>
+#include "bytes.h"
 
 #include "frame.h"
 #include "resource.h"
@@ -75,7 +76,8 @@ void FillList(int list) {
   SetCursor(old);
   char heading[64] = "";
   GetDlgItemTextA(a.userList, IDC_HEADING, heading, sizeof heading);
-  if (std::string(heading) != ListHeading(list)) SetDlgItemTextA(a.userList, IDC_HEADING, ListHeading(list));
+  if (std::string(heading) != ListHeading(list))
+    SetDlgItemTextA(a.userList, IDC_HEADING, ListHeading(list));
   CheckRadioButton(a.userList, IDC_LIST_ENABLED, IDC_LIST_GUEST, list);
   SendMessageA(box, LB_SETCURSEL, 0, 0);
   const bool editable = list != kListOfficer && list != kListGuest;
@@ -129,8 +131,8 @@ bool CheckPassword(HWND dialog, Editor& ed) {
   if (text.empty()) return true;
   RuleResult r = CheckDefaultPassword(text, A().image.PasswordLength());
   if (!r.ok()) {
-    std::string message = r.msg == Msg::PasswordTooShort ? FormatPasswordTooShort(r.number)
-                                                          : MessageText(r.msg);
+    std::string message =
+        r.msg == Msg::PasswordTooShort ? FormatPasswordTooShort(r.number) : MessageText(r.msg);
     Wipe(text);
     SayText(dialog, message);
     FocusField(dialog, IDC_PASSWORD);
@@ -139,8 +141,8 @@ bool CheckPassword(HWND dialog, Editor& ed) {
   ed.checking = true;
   VerifyState v;
   v.password = text;
-  INT_PTR ok = RunModal(dialog, "VERIFY_PASSWORD", VERIFYPASSWORDDLGPROC,
-                        reinterpret_cast<LPARAM>(&v));
+  INT_PTR ok =
+      RunModal(dialog, "VERIFY_PASSWORD", VERIFYPASSWORDDLGPROC, reinterpret_cast<LPARAM>(&v));
   ed.checking = false;
   SetDlgItemTextA(dialog, IDC_PASSWORD, ok == 1 ? text.c_str() : "");
   SendMessageA(field, EM_SETMODIFY, FALSE, 0);
@@ -156,7 +158,8 @@ void UpdateListAfterStore(const StoreOutcome& out, int oldSlot) {
   HWND box = ListBox();
   std::string line = ListLineText(a.image, out.slot);
   if (out.line == LineChange::Added) {
-    int i = static_cast<int>(SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str())));
+    int i = static_cast<int>(
+        SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str())));
     SendMessageA(box, LB_SETCURSEL, i, 0);
   } else if (out.line == LineChange::Replaced) {
     int i = IndexOfSlot(box, oldSlot);
@@ -188,12 +191,12 @@ void EditorOk(HWND dialog, Editor& ed) {
   const bool changed = EditChanged(ed.unedited, ed.working, ed.tokenNotCurrent);
   if ((ed.selected < 0 || IdentityChanged(ed.unedited, ed.working)) && ed.list != kListGuest) {
     uint32_t uuid = 0;
-    RuleResult r = CheckUserEdit(a.image, ed.working, ed.unedited, f, ed.selected, &a.archive,
-                                 [dialog] {
-                                   return Say(dialog, Msg::ArchiveReplaceQuestion,
-                                              MB_YESNO | MB_ICONHAND) == IDYES;
-                                 },
-                                 uuid);
+    RuleResult r = CheckUserEdit(
+        a.image, ed.working, ed.unedited, f, ed.selected, &a.archive,
+        [dialog] {
+          return Say(dialog, Msg::ArchiveReplaceQuestion, MB_YESNO | MB_ICONHAND) == IDYES;
+        },
+        uuid);
     if (!r.ok()) {
       Say(dialog, r.msg);
       FocusField(dialog, ControlOfField(static_cast<int>(r.field)));
@@ -204,7 +207,8 @@ void EditorOk(HWND dialog, Editor& ed) {
   }
   Notices notices(dialog);
   const int oldSlot = ed.selected;
-  StoreOutcome out = StoreSlot(a.image, a.currentList, ed.selected, ed.unedited, ed.working, notices);
+  StoreOutcome out =
+      StoreSlot(a.image, a.currentList, ed.selected, ed.unedited, ed.working, notices);
   if (!out.stored) {
     ed.closing = false;
     return;
@@ -283,7 +287,8 @@ void InitEditor(HWND dialog, Editor& ed) {
     focus = GetDlgItem(dialog, IDC_ENABLE_LOGON);
   }
   if (e.locked) {
-    for (int id = IDC_PID_LABEL; id <= IDC_EDIT_GROUP; ++id) EnableWindow(GetDlgItem(dialog, id), FALSE);
+    for (int id = IDC_PID_LABEL; id <= IDC_EDIT_GROUP; ++id)
+      EnableWindow(GetDlgItem(dialog, id), FALSE);
     EnableWindow(GetDlgItem(dialog, IDC_ADMIN), FALSE);
     focus = GetDlgItem(dialog, IDOK);
   }
@@ -293,7 +298,8 @@ void InitEditor(HWND dialog, Editor& ed) {
 
 UINT EditorContext(int id, void* user) {
   const Editor* ed = static_cast<const Editor*>(user);
-  if (id >= IDC_PID_LABEL && id <= IDC_PASSWORD) return ed && ed->adding ? HC_EDIT_ADD : HC_EDIT_USER;
+  if (id >= IDC_PID_LABEL && id <= IDC_PASSWORD)
+    return ed && ed->adding ? HC_EDIT_ADD : HC_EDIT_USER;
   if (id >= IDC_ENABLE_LOGON && id <= IDC_LOGON_FLAGS) return HC_LOGON_FLAGS;
   if (id == IDC_SECURE_VARS) return HC_SECURE_VARS;
   if (id == IDC_EDIT_GROUP) return HC_MEMBERSHIP;
@@ -420,17 +426,17 @@ FRAME_PROC INT_PTR CALLBACK USERDLGPROC(HWND dialog, UINT message, WPARAM wParam
       return TRUE;
     }
     case frame::kHelpRequest:
-      frame::DialogHelpRequest(dialog, wParam, lParam, HC_GENERAL,
-                               [](int id, void*) -> UINT {
-                                 if (id == IDC_USERS || id == IDC_LIST_HELP) return HC_USER_LIST;
-                                 return HC_GENERAL;
-                               });
+      frame::DialogHelpRequest(dialog, wParam, lParam, HC_GENERAL, [](int id, void*) -> UINT {
+        if (id == IDC_USERS || id == IDC_LIST_HELP) return HC_USER_LIST;
+        return HC_GENERAL;
+      });
       return TRUE;
     case WM_HELP: {
       // F1 on a control of the user list: the same contexts as its Help button.
       auto* info = reinterpret_cast<HELPINFO*>(lParam);
       HWND control = info && info->iContextType == HELPINFO_WINDOW
-                         ? static_cast<HWND>(info->hItemHandle) : nullptr;
+                         ? static_cast<HWND>(info->hItemHandle)
+                         : nullptr;
       if (!control || !IsChild(dialog, control)) return FALSE;
       PostMessageA(dialog, frame::kHelpRequest, reinterpret_cast<WPARAM>(control), 0);
       return TRUE;
@@ -438,14 +444,23 @@ FRAME_PROC INT_PTR CALLBACK USERDLGPROC(HWND dialog, UINT message, WPARAM wParam
     case WM_COMMAND: {
       HWND owner = GetParent(dialog);
       switch (LOWORD(wParam)) {
-        case IDC_LIST_ENABLED: case IDC_LIST_DISABLED: case IDC_LIST_GROUPS:
-        case IDC_LIST_OFFICER: case IDC_LIST_GUEST:
+        case IDC_LIST_ENABLED:
+        case IDC_LIST_DISABLED:
+        case IDC_LIST_GROUPS:
+        case IDC_LIST_OFFICER:
+        case IDC_LIST_GUEST:
           if (HIWORD(wParam) == BN_CLICKED) ShowList(LOWORD(wParam));
           return TRUE;
-        case IDC_ADD: AddNew(owner); return TRUE;
+        case IDC_ADD:
+          AddNew(owner);
+          return TRUE;
         case IDOK:
-        case IDC_EDIT: EditSelected(owner); return TRUE;
-        case IDC_REMOVE: RemoveSelected(owner); return TRUE;
+        case IDC_EDIT:
+          EditSelected(owner);
+          return TRUE;
+        case IDC_REMOVE:
+          RemoveSelected(owner);
+          return TRUE;
         case IDC_USERS:
           if (HIWORD(wParam) == LBN_DBLCLK) EditSelected(owner);
           return TRUE;
@@ -484,8 +499,12 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERDLGPROC(HWND dialog, UINT message, WPARAM wP
           if (HIWORD(wParam) == EN_KILLFOCUS && !ed->closing && !ed->checking)
             PostMessageA(dialog, kCheckPassword, 0, 0);
           return TRUE;
-        case IDOK: EditorOk(dialog, *ed); return TRUE;
-        case IDCANCEL: EditorCancel(dialog, *ed); return TRUE;
+        case IDOK:
+          EditorOk(dialog, *ed);
+          return TRUE;
+        case IDCANCEL:
+          EditorCancel(dialog, *ed);
+          return TRUE;
         case IDC_EDIT_GROUP: {
           UserFields f = ReadFields(dialog);
           ReadUserFields(ed->working, f, ed->list);
@@ -493,8 +512,12 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERDLGPROC(HWND dialog, UINT message, WPARAM wP
           EditUserGroups(dialog, ed->working);
           return TRUE;
         }
-        case IDC_SECURE_VARS: EditSecureVariables(dialog, ed->unedited); return TRUE;
-        case frame::kHelpButton: frame::HelpButtonPressed(dialog); return TRUE;
+        case IDC_SECURE_VARS:
+          EditSecureVariables(dialog, ed->unedited);
+          return TRUE;
+        case frame::kHelpButton:
+          frame::HelpButtonPressed(dialog);
+          return TRUE;
       }
       return FALSE;
     }
@@ -542,7 +565,8 @@ FRAME_PROC INT_PTR CALLBACK SEARCHUSERDLGPROC(HWND dialog, UINT message, WPARAM 
     case WM_INITDIALOG: {
       SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
       auto* s = reinterpret_cast<SearchState*>(lParam);
-      SetDlgItemTextA(dialog, IDC_SEARCH_LABEL, s->bySid ? "Enter SID to Find:" : "Enter PID to Find:");
+      SetDlgItemTextA(dialog, IDC_SEARCH_LABEL,
+                      s->bySid ? "Enter SID to Find:" : "Enter PID to Find:");
       SendDlgItemMessageA(dialog, IDC_SEARCH_TEXT, EM_LIMITTEXT, s->bySid ? 16 : 8, 0);
       frame::SubclassHelpButton(dialog);
       SetFocus(GetDlgItem(dialog, IDC_SEARCH_TEXT));
@@ -576,8 +600,12 @@ FRAME_PROC INT_PTR CALLBACK SEARCHUSERDLGPROC(HWND dialog, UINT message, WPARAM 
           EndDialog(dialog, 1);
           return TRUE;
         }
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case frame::kHelpButton: frame::HelpButtonPressed(dialog); return TRUE;
+        case IDCANCEL:
+          EndDialog(dialog, 0);
+          return TRUE;
+        case frame::kHelpButton:
+          frame::HelpButtonPressed(dialog);
+          return TRUE;
       }
       return FALSE;
     }

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "file_policy.h"
-#include "label_log.h"
 #include "ksv.h"
+#include "label_log.h"
 #include "printed_pdf.h"
 #include "rule_set.h"
 
@@ -60,7 +60,8 @@ int Set(int argc, char** argv) {
   KsvOpen();
   KSVRESULT r = KsvSetAppliedRules(bytes.data(), path);
   KsvClose();
-  if (KSV_STATUS(r)) std::fprintf(stderr, "fk_label: KsvSetAppliedRules status %u\n", KSV_STATUS(r));
+  if (KSV_STATUS(r))
+    std::fprintf(stderr, "fk_label: KsvSetAppliedRules status %u\n", KSV_STATUS(r));
   return KSV_STATUS(r);
 }
 
@@ -68,7 +69,8 @@ int Set(int argc, char** argv) {
 // whole, and only this file's label cannot be read.
 int Damage(const char* path) {
   char root[MAX_PATH] = "";
-  if (!GetEnvironmentVariableA("KSVROOT", root, sizeof root)) std::snprintf(root, sizeof root, "C:\\KSV");
+  if (!GetEnvironmentVariableA("KSVROOT", root, sizeof root))
+    std::snprintf(root, sizeof root, "C:\\KSV");
   std::string log = std::string(root) + "\\labels.ksv";
   kstore::LabelEntry e;
   e.key = UpperFull(path);
@@ -133,8 +135,7 @@ int PrintSetup(const std::string& dir) {
             WriteFile(base + "b.txt", "first line\r\n\r\n\r\nsecond line\r\n") &&
             WriteFile(base + "c.txt", "page one\r\n\fpage two\r\n") &&
             WriteFile(base + "d.txt", "d one\r\n\fd two\r\n\fd three\r\n\fd four\r\n") &&
-            WriteFile(base + "e.txt", "e only\r\n") &&
-            WriteFile(base + "f.txt", "f only\r\n");
+            WriteFile(base + "e.txt", "e only\r\n") && WriteFile(base + "f.txt", "f only\r\n");
   if (!ok) return 5;
   // The first file: no access for the logged-on administrator (SYSADM, UUID 100).
   ksvlayout::Label label;
@@ -158,7 +159,8 @@ void Expect(bool ok, const std::string& what) {
 
 // "Page:" followed by blanks and the number.
 bool HasPageNumber(const std::string& page, int n) {
-  for (std::size_t at = page.find("Page:"); at != std::string::npos; at = page.find("Page:", at + 1)) {
+  for (std::size_t at = page.find("Page:"); at != std::string::npos;
+       at = page.find("Page:", at + 1)) {
     std::size_t i = at + 5;
     while (i < page.size() && page[i] == ' ') ++i;
     if (std::atoi(page.c_str() + i) == n) return true;
@@ -172,9 +174,9 @@ void CheckPdf(const std::string& token, const std::string& name, int pages,
   std::string pdf = suite_test::FindPrintedPdf(token + name, 60000);
   Expect(!pdf.empty(), "a PDF of " + token + name);
   if (pdf.empty()) return;
-  Expect(suite_test::PdfPageCount(pdf) == pages,
-         std::to_string(pages) + " page(s) in the PDF of " + name + "; it has " +
-             std::to_string(suite_test::PdfPageCount(pdf)));
+  Expect(suite_test::PdfPageCount(pdf) == pages, std::to_string(pages) + " page(s) in the PDF of " +
+                                                     name + "; it has " +
+                                                     std::to_string(suite_test::PdfPageCount(pdf)));
   std::string text = suite_test::PdfText(pdf);
   std::vector<std::string> split;
   std::size_t from = 0;
@@ -235,6 +237,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "print-setup") return PrintSetup(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "print-check") return PrintCheck(argv[2]);
   if (argc >= 4 && std::string(argv[1]) == "pdf-pages") return PdfPages(argc, argv);
-  std::fprintf(stderr, "usage: fk_label set PATH [owner=UUID] UUID=PRIV/USER... | damage PATH | touch PATH...\n");
+  std::fprintf(
+      stderr,
+      "usage: fk_label set PATH [owner=UUID] UUID=PRIV/USER... | damage PATH | touch PATH...\n");
   return 2;
 }

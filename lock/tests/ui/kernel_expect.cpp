@@ -45,7 +45,8 @@ bool RunDump(std::string* out) {
   }
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) out->append(buffer, got);
+  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    out->append(buffer, got);
   CloseHandle(readEnd);
   WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD code = 1;

@@ -18,11 +18,20 @@ std::string Escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -71,9 +80,15 @@ LayoutKind LayoutKindOf(const std::string& className, uint32_t style) {
   if (cls == "button") {
     if (style & (0x40u | 0x80u)) return LayoutKind::kNone;  // BS_ICON, BS_BITMAP
     switch (style & 0x0Fu) {
-      case 0x0: case 0x1:  // BS_PUSHBUTTON, BS_DEFPUSHBUTTON
+      case 0x0:
+      case 0x1:  // BS_PUSHBUTTON, BS_DEFPUSHBUTTON
         return (style & 0x2000u) ? LayoutKind::kMultiline : LayoutKind::kPush;
-      case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x9:  // check boxes, radios
+      case 0x2:
+      case 0x3:
+      case 0x4:
+      case 0x5:
+      case 0x6:
+      case 0x9:  // check boxes, radios
         return LayoutKind::kCheck;
       case 0x7:
         return LayoutKind::kGroup;
@@ -84,9 +99,12 @@ LayoutKind LayoutKindOf(const std::string& className, uint32_t style) {
   if (cls == "static") {
     if (style & 0xC000u) return LayoutKind::kNone;  // an ellipsis style shortens on purpose
     switch (style & 0x1Fu) {
-      case 0x0: case 0x1: case 0x2:  // SS_LEFT, SS_CENTER, SS_RIGHT wrap at word ends
+      case 0x0:
+      case 0x1:
+      case 0x2:  // SS_LEFT, SS_CENTER, SS_RIGHT wrap at word ends
         return LayoutKind::kStaticWrap;
-      case 0xB: case 0xC:  // SS_SIMPLE, SS_LEFTNOWORDWRAP
+      case 0xB:
+      case 0xC:  // SS_SIMPLE, SS_LEFTNOWORDWRAP
         return LayoutKind::kStaticLine;
       default:  // icons, bitmaps, frames, rectangles, owner-drawn
         return LayoutKind::kNone;
@@ -120,11 +138,12 @@ bool LayoutUsesPrefix(const std::string& className, uint32_t style) {
 }
 
 std::string SerializeLayout(const LayoutDump& d) {
-  std::string s = "W\t" + std::to_string(d.clientWidth) + "\t" + std::to_string(d.clientHeight) + "\n";
+  std::string s =
+      "W\t" + std::to_string(d.clientWidth) + "\t" + std::to_string(d.clientHeight) + "\n";
   for (const LayoutControl& c : d.controls) {
     s += "C\t" + std::to_string(c.id) + "\t" + std::to_string(static_cast<int>(c.kind));
-    for (int v : {c.left, c.top, c.right, c.bottom, c.needWidth, c.needHeight, c.roomWidth,
-                  c.roomHeight})
+    for (int v :
+         {c.left, c.top, c.right, c.bottom, c.needWidth, c.needHeight, c.roomWidth, c.roomHeight})
       s += "\t" + std::to_string(v);
     s += "\t" + Escape(c.cls) + "\t" + Escape(c.text) + "\n";
   }
@@ -238,10 +257,10 @@ std::vector<std::string> CheckLayout(const LayoutDump& d) {
                         " px");
     for (const LayoutItem& it : d.items)
       if (it.id == l.id && it.text.find('\t') != std::string::npos && it.width > l.clientWidth)
-        out.push_back("list " + std::to_string(l.id) + " (" + cls + ") cuts the last column of item " +
-                      std::to_string(it.index) + " " + Quote(it.text) + ": it needs " +
-                      std::to_string(it.width) + " px, the list shows " +
-                      std::to_string(l.clientWidth));
+        out.push_back("list " + std::to_string(l.id) + " (" + cls +
+                      ") cuts the last column of item " + std::to_string(it.index) + " " +
+                      Quote(it.text) + ": it needs " + std::to_string(it.width) +
+                      " px, the list shows " + std::to_string(l.clientWidth));
   }
   return out;
 }

@@ -37,8 +37,8 @@ struct LayoutControl {
   std::string cls, text;
   LayoutKind kind = LayoutKind::kNone;
   int left = 0, top = 0, right = 0, bottom = 0;  // in the container's client area
-  int needWidth = 0, needHeight = 0;              // what the text takes in the control's font
-  int roomWidth = 0, roomHeight = 0;              // what the control gives its text
+  int needWidth = 0, needHeight = 0;             // what the text takes in the control's font
+  int roomWidth = 0, roomHeight = 0;             // what the control gives its text
 };
 struct LayoutList {
   long id = 0;

@@ -14,14 +14,14 @@ TEST(LayoutKind, FromClassAndStyle) {
     uint32_t style;
     LayoutKind kind;
   } cases[] = {
-      {"Button", 0x0, LayoutKind::kPush},           {"BUTTON", 0x1, LayoutKind::kPush},
-      {"Button", 0x2000, LayoutKind::kMultiline},   {"Button", 0x3, LayoutKind::kCheck},
-      {"Button", 0x9, LayoutKind::kCheck},          {"Button", 0x7, LayoutKind::kGroup},
-      {"Button", 0xB, LayoutKind::kNone},           {"Button", 0x80, LayoutKind::kNone},
-      {"Static", 0x0, LayoutKind::kStaticWrap},     {"Static", 0x2, LayoutKind::kStaticWrap},
-      {"Static", 0xC, LayoutKind::kStaticLine},     {"Static", 0x3, LayoutKind::kNone},
-      {"Static", 0x8000, LayoutKind::kNone},        {"ListBox", 0x80, LayoutKind::kList},
-      {"Edit", 0x0, LayoutKind::kNone},             {"ComboBox", 0x3, LayoutKind::kNone},
+      {"Button", 0x0, LayoutKind::kPush},         {"BUTTON", 0x1, LayoutKind::kPush},
+      {"Button", 0x2000, LayoutKind::kMultiline}, {"Button", 0x3, LayoutKind::kCheck},
+      {"Button", 0x9, LayoutKind::kCheck},        {"Button", 0x7, LayoutKind::kGroup},
+      {"Button", 0xB, LayoutKind::kNone},         {"Button", 0x80, LayoutKind::kNone},
+      {"Static", 0x0, LayoutKind::kStaticWrap},   {"Static", 0x2, LayoutKind::kStaticWrap},
+      {"Static", 0xC, LayoutKind::kStaticLine},   {"Static", 0x3, LayoutKind::kNone},
+      {"Static", 0x8000, LayoutKind::kNone},      {"ListBox", 0x80, LayoutKind::kList},
+      {"Edit", 0x0, LayoutKind::kNone},           {"ComboBox", 0x3, LayoutKind::kNone},
   };
   for (const Case& c : cases)
     EXPECT_EQ(static_cast<int>(LayoutKindOf(c.cls, c.style)), static_cast<int>(c.kind))
@@ -76,7 +76,9 @@ TEST(Layout, RefusesBadDumps) {
   }
 }
 
-TEST(Layout, AGoodDialogHasNoProblems) { EXPECT_EQ(CheckLayout(Sample()), std::vector<std::string>{}); }
+TEST(Layout, AGoodDialogHasNoProblems) {
+  EXPECT_EQ(CheckLayout(Sample()), std::vector<std::string>{});
+}
 
 TEST(Layout, NamesEveryProblem) {
   struct Case {
@@ -96,7 +98,8 @@ TEST(Layout, NamesEveryProblem) {
       {"tab stop beyond the list", [](LayoutDump* d) { d->lists[0].tabStops.push_back(240); },
        "list 1500 (ListBox): tab stop 3 at 240 px lies beyond the list's width of 236 px"},
       {"tabbed item cut", [](LayoutDump* d) { d->items[0].width = 237; },
-       "list 1500 (ListBox) cuts the last column of item 0 \"C:\\\\A\\tJOHN\\tRead\": it needs 237 px, the list shows 236"},
+       "list 1500 (ListBox) cuts the last column of item 0 \"C:\\\\A\\tJOHN\\tRead\": it needs 237 "
+       "px, the list shows 236"},
   };
   for (const Case& c : cases) {
     LayoutDump d = Sample();

@@ -62,16 +62,28 @@ TokenizeResult Tokenize(const std::string& line, const VarLookup& vars) {
             if (i + 1 >= n) break;
             char e = line[i + 1];
             switch (e) {
-              case 'n': tok += '\n'; break;
-              case 't': tok += '\t'; break;
-              case 'r': tok += '\r'; break;
-              case '\\': tok += '\\'; break;
-              case '"': tok += '"'; break;
-              case '$': tok += '$'; break;
+              case 'n':
+                tok += '\n';
+                break;
+              case 't':
+                tok += '\t';
+                break;
+              case 'r':
+                tok += '\r';
+                break;
+              case '\\':
+                tok += '\\';
+                break;
+              case '"':
+                tok += '"';
+                break;
+              case '$':
+                tok += '$';
+                break;
               default:
                 r.ok = false;
-                r.error = std::string("unknown escape \\") + e + " at column " +
-                          std::to_string(i + 1);
+                r.error =
+                    std::string("unknown escape \\") + e + " at column " + std::to_string(i + 1);
                 return r;
             }
             i += 2;
@@ -134,12 +146,23 @@ std::string Quote(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
     switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      default: out += c;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";
@@ -162,21 +185,24 @@ std::optional<KeyChord> ParseKeyChord(const std::string& text) {
   for (size_t k = 0; k + 1 < parts.size(); ++k) {
     std::string m = Lower(parts[k]);
     uint8_t vk;
-    if (m == "ctrl" || m == "control") vk = 0x11;
-    else if (m == "shift") vk = 0x10;
-    else if (m == "alt") vk = 0x12;
-    else return std::nullopt;
+    if (m == "ctrl" || m == "control")
+      vk = 0x11;
+    else if (m == "shift")
+      vk = 0x10;
+    else if (m == "alt")
+      vk = 0x12;
+    else
+      return std::nullopt;
     for (uint8_t have : chord.modifiers)
       if (have == vk) return std::nullopt;
     chord.modifiers.push_back(vk);
   }
   const std::string key = Lower(parts.back());
   static const std::map<std::string, uint8_t> named = {
-      {"enter", 0x0D},  {"return", 0x0D}, {"tab", 0x09},    {"esc", 0x1B},
-      {"escape", 0x1B}, {"space", 0x20},  {"backspace", 0x08}, {"delete", 0x2E},
-      {"del", 0x2E},    {"insert", 0x2D}, {"home", 0x24},   {"end", 0x23},
-      {"pgup", 0x21},   {"pageup", 0x21}, {"pgdn", 0x22},   {"pagedown", 0x22},
-      {"up", 0x26},     {"down", 0x28},   {"left", 0x25},   {"right", 0x27}};
+      {"enter", 0x0D},    {"return", 0x0D},    {"tab", 0x09},    {"esc", 0x1B},    {"escape", 0x1B},
+      {"space", 0x20},    {"backspace", 0x08}, {"delete", 0x2E}, {"del", 0x2E},    {"insert", 0x2D},
+      {"home", 0x24},     {"end", 0x23},       {"pgup", 0x21},   {"pageup", 0x21}, {"pgdn", 0x22},
+      {"pagedown", 0x22}, {"up", 0x26},        {"down", 0x28},   {"left", 0x25},   {"right", 0x27}};
   auto it = named.find(key);
   if (it != named.end()) {
     chord.vk = it->second;
@@ -263,8 +289,7 @@ bool WindowSpec::Matches(const std::string& className, const std::string& window
 }
 
 std::optional<WindowSpec> ParseWindowSpec(const std::vector<std::string>& args, size_t start,
-                                          size_t* consumed, std::string* error,
-                                          bool allowEmpty) {
+                                          size_t* consumed, std::string* error, bool allowEmpty) {
   WindowSpec specifier;
   size_t i = start;
   while (i < args.size()) {
@@ -311,9 +336,12 @@ std::string MenuItem::FlagsText() const {
     s += w;
   };
   if (separator) return "separator";
-  if (greyed) add("greyed");
-  else if (disabled) add("disabled");
-  else add("enabled");
+  if (greyed)
+    add("greyed");
+  else if (disabled)
+    add("disabled");
+  else
+    add("enabled");
   if (checked) add("checked");
   if (popup) add("popup");
   if (hilite) add("highlighted");
@@ -330,8 +358,7 @@ std::string SerializeMenuLine(int depth, const MenuItem& item) {
   if (item.hilite) flags += 'h';
   std::string text;
   for (char c : item.text) text += (c == '\n' || c == '\r') ? ' ' : c;  // one line per item
-  return std::to_string(depth) + '\t' + std::to_string(item.id) + '\t' + flags + '\t' + text +
-         '\n';
+  return std::to_string(depth) + '\t' + std::to_string(item.id) + '\t' + flags + '\t' + text + '\n';
 }
 
 MenuDump ParseMenuDump(const std::string& text) {
@@ -366,13 +393,26 @@ MenuDump ParseMenuDump(const std::string& text) {
     item.id = *id;
     for (char f : line.substr(t2 + 1, t3 - t2 - 1)) {
       switch (f) {
-        case 'g': item.greyed = true; break;
-        case 'd': item.disabled = true; break;
-        case 'c': item.checked = true; break;
-        case 's': item.separator = true; break;
-        case 'p': item.popup = true; break;
-        case 'h': item.hilite = true; break;
-        default: return fail(std::string("unknown flag ") + f);
+        case 'g':
+          item.greyed = true;
+          break;
+        case 'd':
+          item.disabled = true;
+          break;
+        case 'c':
+          item.checked = true;
+          break;
+        case 's':
+          item.separator = true;
+          break;
+        case 'p':
+          item.popup = true;
+          break;
+        case 'h':
+          item.hilite = true;
+          break;
+        default:
+          return fail(std::string("unknown flag ") + f);
       }
     }
     item.text = line.substr(t3 + 1);
@@ -383,9 +423,8 @@ MenuDump ParseMenuDump(const std::string& text) {
   return dump;
 }
 
-const MenuItem* FindMenuPath(const std::vector<MenuItem>& bar,
-                             const std::vector<std::string>& path, std::string* missing,
-                             std::vector<std::string>* seen) {
+const MenuItem* FindMenuPath(const std::vector<MenuItem>& bar, const std::vector<std::string>& path,
+                             std::string* missing, std::vector<std::string>* seen) {
   const std::vector<MenuItem>* level = &bar;
   const MenuItem* found = nullptr;
   for (const std::string& step : path) {
@@ -415,9 +454,9 @@ namespace {
 const struct {
   int id;
   const char* name;
-} kButtons[] = {{1, "OK"}, {2, "Cancel"}, {3, "Abort"}, {4, "Retry"},
-                {5, "Ignore"}, {6, "Yes"}, {7, "No"}, {129, "Help"}};
-}
+} kButtons[] = {{1, "OK"},     {2, "Cancel"}, {3, "Abort"}, {4, "Retry"},
+                {5, "Ignore"}, {6, "Yes"},    {7, "No"},    {129, "Help"}};
+}  // namespace
 
 std::optional<int> ButtonIdByName(const std::string& name) {
   std::string plain = Lower(StripMnemonic(name));
@@ -444,10 +483,14 @@ std::optional<long> ParseNumber(const std::string& text) {
   for (; i < text.size(); ++i) {
     int d;
     char c = text[i];
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return std::nullopt;
     if (v > (0x7FFFFFFFL - d) / base) return std::nullopt;
     v = v * base + d;
   }

@@ -96,9 +96,8 @@ MenuDump ParseMenuDump(const std::string& text);
 
 // Follows a path of item texts from the bar; null when some step has no match. On failure
 // *missing gets the step that failed and *seen the texts available at that level.
-const MenuItem* FindMenuPath(const std::vector<MenuItem>& bar,
-                             const std::vector<std::string>& path, std::string* missing,
-                             std::vector<std::string>* seen);
+const MenuItem* FindMenuPath(const std::vector<MenuItem>& bar, const std::vector<std::string>& path,
+                             std::string* missing, std::vector<std::string>* seen);
 
 // Buttons of a message box by id, and back.
 std::optional<int> ButtonIdByName(const std::string& name);  // "OK" -> 1, "&Yes" -> 6 ...

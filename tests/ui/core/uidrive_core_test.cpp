@@ -33,7 +33,8 @@ TEST(Tokenize, SplitsQuotesEscapesAndVariables) {
       {"env X ${KSVROOT}\\store", {"env", "X", "Z:\\tmp\\k s\\store"}},
       {"\"${KSVROOT}\" \"\\${KSVROOT}\" ${E}", {"Z:\\tmp\\k s", "${KSVROOT}", ""}},
       {"tab\tseparated\r", {"tab", "separated"}},
-      {"start app 'C:\\rules\\new.rul' '${KSVROOT}\\x' 'a\"b'", {"start", "app", "C:\\rules\\new.rul", "Z:\\tmp\\k s\\x", "a\"b"}},
+      {"start app 'C:\\rules\\new.rul' '${KSVROOT}\\x' 'a\"b'",
+       {"start", "app", "C:\\rules\\new.rul", "Z:\\tmp\\k s\\x", "a\"b"}},
   };
   for (const Case& c : cases) {
     TokenizeResult r = Tokenize(c.line, Vars);
@@ -77,11 +78,20 @@ TEST(KeyChord, ParsesNamesAndModifiers) {
     std::vector<uint8_t> mods;
     uint8_t vk;
   } cases[] = {
-      {"F1", {}, 0x70},        {"f12", {}, 0x7B},        {"F24", {}, 0x87},
-      {"Ctrl+O", {0x11}, 'O'}, {"ctrl+o", {0x11}, 'O'},   {"Alt+F", {0x12}, 'F'},
-      {"Shift+Tab", {0x10}, 0x09}, {"Ctrl+Shift+Del", {0x11, 0x10}, 0x2E},
-      {"Enter", {}, 0x0D},     {"Esc", {}, 0x1B},         {"Down", {}, 0x28},
-      {"7", {}, '7'},          {"PgDn", {}, 0x22},        {"Space", {}, 0x20},
+      {"F1", {}, 0x70},
+      {"f12", {}, 0x7B},
+      {"F24", {}, 0x87},
+      {"Ctrl+O", {0x11}, 'O'},
+      {"ctrl+o", {0x11}, 'O'},
+      {"Alt+F", {0x12}, 'F'},
+      {"Shift+Tab", {0x10}, 0x09},
+      {"Ctrl+Shift+Del", {0x11, 0x10}, 0x2E},
+      {"Enter", {}, 0x0D},
+      {"Esc", {}, 0x1B},
+      {"Down", {}, 0x28},
+      {"7", {}, '7'},
+      {"PgDn", {}, 0x22},
+      {"Space", {}, 0x20},
   };
   for (const Case& c : cases) {
     std::optional<KeyChord> k = ParseKeyChord(c.text);
@@ -89,7 +99,8 @@ TEST(KeyChord, ParsesNamesAndModifiers) {
     EXPECT_EQ(k->modifiers, c.mods) << c.text;
     EXPECT_EQ(k->vk, c.vk) << c.text;
   }
-  for (const char* bad : {"", "F0", "F25", "F1x", "Ctrl+", "+O", "Hyper+O", "Ctrl+Ctrl+O", "OK", "é"})
+  for (const char* bad :
+       {"", "F0", "F25", "F1x", "Ctrl+", "+O", "Hyper+O", "Ctrl+Ctrl+O", "OK", "é"})
     EXPECT_FALSE(ParseKeyChord(bad)) << bad;
 }
 
@@ -109,7 +120,8 @@ TEST(TextMatches, MnemonicsAndAcceleratorText) {
       {"ok", "OK", false},
       {"", "", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(TextMatches(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(TextMatches(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;
   EXPECT_EQ(MnemonicOf("&File"), 'f');
   EXPECT_EQ(MnemonicOf("E&xit"), 'x');
   EXPECT_EQ(MnemonicOf("Save && E&xit"), 'x');
@@ -120,7 +132,8 @@ TEST(TextMatches, MnemonicsAndAcceleratorText) {
 TEST(WindowSpec, ParsesAndMatches) {
   std::string err;
   size_t used = 0;
-  std::vector<std::string> a = {"wait-window", "--class", "RLM", "File Rules - (untitled)", "extra"};
+  std::vector<std::string> a = {"wait-window", "--class", "RLM", "File Rules - (untitled)",
+                                "extra"};
   std::optional<WindowSpec> s = ParseWindowSpec(a, 1, &used, &err);
   ASSERT_TRUE(s);
   EXPECT_EQ(used, 3u);
@@ -158,7 +171,9 @@ TEST(MenuDump, RoundTripsAndFindsPaths) {
   std::string text = SerializeMenuLine(0, file) + SerializeMenuLine(1, open) +
                      SerializeMenuLine(1, sep) + SerializeMenuLine(1, exitItem) +
                      SerializeMenuLine(0, help);
-  EXPECT_EQ(text, "0\t-1\tp\t&File\n1\t102\th\t&Open...\tCtrl+O\n1\t0\ts\t\n1\t104\tgc\tE&xit\n0\t-1\tp\t&Help\n");
+  EXPECT_EQ(text,
+            "0\t-1\tp\t&File\n1\t102\th\t&Open...\tCtrl+O\n1\t0\ts\t\n1\t104\tgc\tE&xit\n0\t-"
+            "1\tp\t&Help\n");
   MenuDump d = ParseMenuDump(text);
   ASSERT_TRUE(d.ok) << d.error;
   ASSERT_EQ(d.bar.size(), 2u);

@@ -14,11 +14,10 @@ namespace uidrive {
 
 std::string Utf8(const std::wstring& w) {
   if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr,
-                      nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
   return s;
 }
 
@@ -69,7 +68,8 @@ void Out(const std::string& s) {
 
 std::string Hex(const void* p) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+  std::snprintf(buf, sizeof buf, "0x%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
   return buf;
 }
 
@@ -124,8 +124,10 @@ std::wstring QuoteArg(const std::wstring& a) {
       ++backslashes;
       continue;
     }
-    if (c == L'"') q.append(backslashes * 2 + 1, L'\\');
-    else q.append(backslashes, L'\\');
+    if (c == L'"')
+      q.append(backslashes * 2 + 1, L'\\');
+    else
+      q.append(backslashes, L'\\');
     backslashes = 0;
     q += c;
   }
@@ -356,8 +358,7 @@ bool Driver::Unhook() {
   return true;
 }
 
-bool Driver::HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer,
-                       std::string* e) {
+bool Driver::HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer, std::string* e) {
   if (!shared_) {
     *e = "no shared block for the hook (CreateFileMapping failed)";
     return false;
@@ -477,7 +478,8 @@ bool Driver::ExpectOutput(const std::vector<std::string>& a, std::string* e) {
   while (output.size() < (1u << 22) && ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0)
     output.append(buf, got);
   CloseHandle(readEnd);
-  bool ended = WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeout * 1000)) == WAIT_OBJECT_0;
+  bool ended =
+      WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeout * 1000)) == WAIT_OBJECT_0;
   if (!ended) TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hProcess);
   if (!ended) {
@@ -568,8 +570,8 @@ bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::st
       exited = "; " + cur->name + " has ended with exit code " + std::to_string(code);
     *e = "expected a window with " +
          (anyOfCurrent ? std::string("any caption of ") + cur->name : specifier->Describe()) +
-         " within " + std::to_string(timeout).substr(0, 4) + " s; windows now: " +
-         DescribeTopLevel() + exited;
+         " within " + std::to_string(timeout).substr(0, 4) +
+         " s; windows now: " + DescribeTopLevel() + exited;
     return false;
   }
   if (setMain) {
@@ -700,7 +702,9 @@ bool Driver::MenuItems(const std::vector<std::string>& a, std::string* e) {
     level = &item->children;
   }
   for (const MenuItem& m : *level)
-    Out(m.separator ? std::string("-") : Quote(m.text) + " " + (m.popup ? std::string("-") : std::to_string(m.id)) + " " + m.FlagsText());
+    Out(m.separator ? std::string("-")
+                    : Quote(m.text) + " " + (m.popup ? std::string("-") : std::to_string(m.id)) +
+                          " " + m.FlagsText());
   return true;
 }
 
@@ -710,8 +714,8 @@ bool Driver::ExpectMenu(const std::vector<std::string>& a, std::string* e) {
     return false;
   }
   const std::string want = a.back();
-  static const char* states[] = {"enabled", "greyed", "disabled", "checked", "unchecked",
-                                 "present", "absent"};
+  static const char* states[] = {"enabled",   "greyed",  "disabled", "checked",
+                                 "unchecked", "present", "absent"};
   bool known = false;
   for (const char* s : states) known = known || want == s;
   if (!known) {
@@ -794,8 +798,8 @@ bool Driver::MenuOpen(const std::vector<std::string>& a, bool f1, std::string* e
   if (a.size() == 3) {
     // The pop-up opens with its first item highlighted; step down until the wanted one is.
     size_t steps = top->children.size() + 1;
-    bool there = WaitFor([&] { return highlighted(path) || !state.empty(); }, timeout) &&
-                 highlighted(path);
+    bool there =
+        WaitFor([&] { return highlighted(path) || !state.empty(); }, timeout) && highlighted(path);
     for (size_t i = 0; !there && i < steps; ++i) {
       std::string before = state;
       PostMessageW(main_, WM_KEYDOWN, VK_DOWN, 1);
@@ -874,7 +878,8 @@ bool Driver::KeysTaken(HWND top, std::string* e) {
         return !HookQuery(top, uihook::kOpKeysWaiting, 0, &answer, &ignored) || answer != "1";
       },
       timeout);
-  if (!taken) *e = "expected the program to take the keys sent to it within the timeout; they still wait";
+  if (!taken)
+    *e = "expected the program to take the keys sent to it within the timeout; they still wait";
   return taken;
 }
 
@@ -919,8 +924,10 @@ bool Driver::PostKeys(const std::vector<std::string>& a, std::string* e) {
   gti.cbSize = sizeof gti;
   HWND target = container;
   if (GetGUIThreadInfo(tid, &gti)) {
-    if ((gti.flags & GUI_INMENUMODE) && main_) target = main_;
-    else if (gti.hwndFocus) target = gti.hwndFocus;
+    if ((gti.flags & GUI_INMENUMODE) && main_)
+      target = main_;
+    else if (gti.hwndFocus)
+      target = gti.hwndFocus;
   }
   for (size_t i = 1; i < a.size(); ++i) {
     std::optional<KeyChord> k = ParseKeyChord(a[i]);
@@ -985,8 +992,8 @@ bool Driver::CheckLayout(HWND container, std::string* e) {
   }
   std::vector<std::string> problems = uidrive::CheckLayout(dump);
   if (problems.empty()) return true;
-  *e = "expected " + ContainerName() + " to show all it holds; " +
-       std::to_string(problems.size()) + " problem(s):";
+  *e = "expected " + ContainerName() + " to show all it holds; " + std::to_string(problems.size()) +
+       " problem(s):";
   for (const std::string& p : problems) *e += "\n  " + p;
   return false;
 }
@@ -1159,9 +1166,11 @@ bool Driver::ExpectIcon(const std::vector<std::string>& a, std::string* e) {
   HWND c = Container(e);
   if (!c) return false;
   std::string want = Lower(a[1]);
-  static const std::map<std::string, std::string> aliases = {
-      {"hand", "stop"}, {"error", "stop"}, {"warning", "exclamation"},
-      {"asterisk", "information"}, {"info", "information"}};
+  static const std::map<std::string, std::string> aliases = {{"hand", "stop"},
+                                                             {"error", "stop"},
+                                                             {"warning", "exclamation"},
+                                                             {"asterisk", "information"},
+                                                             {"info", "information"}};
   auto al = aliases.find(want);
   if (al != aliases.end()) want = al->second;
   std::string have = BoxIcon(c);
@@ -1172,8 +1181,7 @@ bool Driver::ExpectIcon(const std::vector<std::string>& a, std::string* e) {
   return true;
 }
 
-bool Driver::ListItems(HWND ctrl, std::vector<std::string>* items, int* selected,
-                       std::string* e) {
+bool Driver::ListItems(HWND ctrl, std::vector<std::string>* items, int* selected, std::string* e) {
   std::string cls = Lower(ClassOf(ctrl));
   bool combo = cls == "combobox";
   if (!combo && cls != "listbox" && cls != "combolbox") {
@@ -1190,7 +1198,7 @@ bool Driver::ListItems(HWND ctrl, std::vector<std::string>* items, int* selected
     return false;
   }
   items->clear();
-  for (DWORD_PTR i = 0; i < count && static_cast<LONG_PTR>(count) > 0; ++i) {
+  for (DWORD_PTR i = 0; i<count&& static_cast<LONG_PTR>(count)> 0; ++i) {
     DWORD_PTR len = 0;
     SendMessageTimeoutW(ctrl, getLen, i, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &len);
     if (static_cast<LONG_PTR>(len) < 0) len = 0;
@@ -1286,11 +1294,18 @@ bool Driver::ExpectSelected(const std::vector<std::string>& a, std::string* e) {
   bool ok = WaitFor(
       [&] {
         if (!ListItems(ctrl, &items, &sel, &err)) return false;
-        have = sel >= 0 && sel < static_cast<int>(items.size()) ? Quote(items[static_cast<size_t>(sel)]) : "nothing";
-        return a[2] == "" ? sel < 0 : (sel >= 0 && sel < static_cast<int>(items.size()) && items[static_cast<size_t>(sel)] == a[2]);
+        have = sel >= 0 && sel < static_cast<int>(items.size())
+                   ? Quote(items[static_cast<size_t>(sel)])
+                   : "nothing";
+        return a[2] == "" ? sel < 0
+                          : (sel >= 0 && sel < static_cast<int>(items.size()) &&
+                             items[static_cast<size_t>(sel)] == a[2]);
       },
       timeout);
-  if (!ok) *e = err.empty() ? "expected " + Quote(a[2]) + " selected in " + Quote(a[1]) + "; selected is " + have : err;
+  if (!ok)
+    *e = err.empty()
+             ? "expected " + Quote(a[2]) + " selected in " + Quote(a[1]) + "; selected is " + have
+             : err;
   return ok;
 }
 
@@ -1313,8 +1328,9 @@ bool Driver::ExpectHelp(const std::vector<std::string>& a, std::string* e) {
       },
       timeout);
   if (!ok)
-    *e = "expected help topic " + a[1] + " (a window " + Quote(std::string(kHelpCaptionPrefix) + a[1]) +
-         "); came: " + (helps.empty() ? "no help window (windows now: " + DescribeTopLevel() + ")" : helps);
+    *e = "expected help topic " + a[1] + " (a window " +
+         Quote(std::string(kHelpCaptionPrefix) + a[1]) + "); came: " +
+         (helps.empty() ? "no help window (windows now: " + DescribeTopLevel() + ")" : helps);
   return ok;
 }
 
@@ -1383,7 +1399,8 @@ const std::vector<Driver::Command>& Driver::Commands() {
   using A = const std::vector<std::string>&;
   static const std::vector<Command> table = {
       {"start", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Start(a, e); }},
-      {"expect-output", 2, kAny, [](Driver& d, A a, std::string* e) { return d.ExpectOutput(a, e); }},
+      {"expect-output", 2, kAny,
+       [](Driver& d, A a, std::string* e) { return d.ExpectOutput(a, e); }},
       {"cd", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdCd(a, e); }},
       {"hold", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdHold(a, e); }},
       {"release", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdHold(a, e); }},
@@ -1392,15 +1409,19 @@ const std::vector<Driver::Command>& Driver::Commands() {
       {"timeout", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdTimeout(a, e); }},
       {"sleep", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdSleep(a, e); }},
       {"echo", 0, kAny, [](Driver& d, A a, std::string* e) { return d.CmdEcho(a, e); }},
-      {"wait-window", 0, kAny, [](Driver& d, A a, std::string* e) { return d.WaitWindow(a, true, e); }},
-      {"expect-window", 1, 4, [](Driver& d, A a, std::string* e) { return d.WaitWindow(a, false, e); }},
-      {"expect-no-window", 0, kAny, [](Driver& d, A a, std::string* e) { return d.ExpectNoWindow(a, e); }},
+      {"wait-window", 0, kAny,
+       [](Driver& d, A a, std::string* e) { return d.WaitWindow(a, true, e); }},
+      {"expect-window", 1, 4,
+       [](Driver& d, A a, std::string* e) { return d.WaitWindow(a, false, e); }},
+      {"expect-no-window", 0, kAny,
+       [](Driver& d, A a, std::string* e) { return d.ExpectNoWindow(a, e); }},
       {"expect-exit", 0, 1, [](Driver& d, A a, std::string* e) { return d.ExpectExit(a, e); }},
       {"windows", 0, 1, [](Driver& d, A a, std::string* e) { return d.CmdWindows(a, e); }},
       {"close", 0, 0, [](Driver& d, A a, std::string* e) { return d.CmdClose(a, e); }},
       {"kill", 0, kAny, [](Driver& d, A a, std::string* e) { return d.CmdKill(a, e); }},
       {"caption", 0, 0, [](Driver& d, A a, std::string* e) { return d.CmdCaption(a, e); }},
-      {"expect-caption", 1, 2, [](Driver& d, A a, std::string* e) { return d.CmdExpectCaption(a, e); }},
+      {"expect-caption", 1, 2,
+       [](Driver& d, A a, std::string* e) { return d.CmdExpectCaption(a, e); }},
       {"geometry", 0, 0, [](Driver& d, A a, std::string* e) { return d.CmdGeometry(a, e); }},
       {"resize", 2, 2, [](Driver& d, A a, std::string* e) { return d.CmdResize(a, e); }},
       {"menu", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Menu(a, e); }},
@@ -1410,7 +1431,8 @@ const std::vector<Driver::Command>& Driver::Commands() {
       {"mouse-dblclick", 2, 2, [](Driver& d, A a, std::string* e) { return d.CmdMouseDrag(a, e); }},
       {"menu-items", 0, kAny, [](Driver& d, A a, std::string* e) { return d.MenuItems(a, e); }},
       {"expect-menu", 0, kAny, [](Driver& d, A a, std::string* e) { return d.ExpectMenu(a, e); }},
-      {"menu-open", 0, kAny, [](Driver& d, A a, std::string* e) { return d.MenuOpen(a, false, e); }},
+      {"menu-open", 0, kAny,
+       [](Driver& d, A a, std::string* e) { return d.MenuOpen(a, false, e); }},
       {"menu-help", 0, kAny, [](Driver& d, A a, std::string* e) { return d.MenuOpen(a, true, e); }},
       {"menu-close", 0, 0, [](Driver& d, A, std::string* e) { return d.MenuClose(e); }},
       {"keys", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Keys(a, e); }},
@@ -1418,21 +1440,26 @@ const std::vector<Driver::Command>& Driver::Commands() {
       {"post-key", 1, kAny, [](Driver& d, A a, std::string* e) { return d.PostKeys(a, e); }},
       {"dialog", 1, 4, [](Driver& d, A a, std::string* e) { return d.Dialog(a, e); }},
       {"use-main", 0, 0, [](Driver& d, A a, std::string* e) { return d.CmdUseMain(a, e); }},
-      {"expect-no-dialog", 0, 1, [](Driver& d, A a, std::string* e) { return d.ExpectNoDialog(a, e); }},
+      {"expect-no-dialog", 0, 1,
+       [](Driver& d, A a, std::string* e) { return d.ExpectNoDialog(a, e); }},
       {"controls", 0, 0, [](Driver& d, A, std::string* e) { return d.Controls(e); }},
       {"box", 0, 0, [](Driver& d, A, std::string* e) { return d.Box(e); }},
       {"expect-box", 0, kAny, [](Driver& d, A a, std::string* e) { return d.ExpectBox(a, e); }},
-      {"expect-buttons", 1, 8, [](Driver& d, A a, std::string* e) { return d.ExpectButtons(a, e); }},
+      {"expect-buttons", 1, 8,
+       [](Driver& d, A a, std::string* e) { return d.ExpectButtons(a, e); }},
       {"expect-icon", 1, 1, [](Driver& d, A a, std::string* e) { return d.ExpectIcon(a, e); }},
       {"expect-help", 1, 1, [](Driver& d, A a, std::string* e) { return d.ExpectHelp(a, e); }},
       {"items", 1, 1, [](Driver& d, A a, std::string* e) { return d.Items(a, false, e); }},
       {"expect-items", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Items(a, true, e); }},
       {"select", 2, 2, [](Driver& d, A a, std::string* e) { return d.Select(a, false, e); }},
       {"activate", 2, 2, [](Driver& d, A a, std::string* e) { return d.Select(a, true, e); }},
-      {"expect-selected", 2, 2, [](Driver& d, A a, std::string* e) { return d.ExpectSelected(a, e); }},
+      {"expect-selected", 2, 2,
+       [](Driver& d, A a, std::string* e) { return d.ExpectSelected(a, e); }},
       {"ready", 0, 1, [](Driver& d, A a, std::string* e) { return d.Ready(a, e); }},
-      {"check-layout", 0, 1, [](Driver& d, A a, std::string* e) { return d.CheckLayoutCommand(a, e); }},
-      {"expect-no-control", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdExpectNoControl(a, e); }},
+      {"check-layout", 0, 1,
+       [](Driver& d, A a, std::string* e) { return d.CheckLayoutCommand(a, e); }},
+      {"expect-no-control", 1, 1,
+       [](Driver& d, A a, std::string* e) { return d.CmdExpectNoControl(a, e); }},
   };
   return table;
 }
@@ -1440,23 +1467,22 @@ const std::vector<Driver::Command>& Driver::Commands() {
 // The commands on one control of the current dialog (or the main window), which comes first,
 // with the numbers of arguments they take.
 const std::vector<std::pair<const char*, size_t>>& Driver::ControlCommands() {
-  static const std::vector<std::pair<const char*, size_t>> table = {
-      {"text", 1},
-      {"expect-text", 2},
-      {"expect-text-nocase", 2},
-      {"expect-text-prefix", 2},
-      {"set-text", 2},
-      {"click", 1},
-      {"press", 1},
-      {"answer", 1},
-      {"check", 1},
-      {"uncheck", 1},
-      {"expect-checked", 1},
-      {"expect-unchecked", 1},
-      {"expect-enabled", 1},
-      {"expect-disabled", 1},
-      {"focus", 1},
-      {"expect-focus", 1}};
+  static const std::vector<std::pair<const char*, size_t>> table = {{"text", 1},
+                                                                    {"expect-text", 2},
+                                                                    {"expect-text-nocase", 2},
+                                                                    {"expect-text-prefix", 2},
+                                                                    {"set-text", 2},
+                                                                    {"click", 1},
+                                                                    {"press", 1},
+                                                                    {"answer", 1},
+                                                                    {"check", 1},
+                                                                    {"uncheck", 1},
+                                                                    {"expect-checked", 1},
+                                                                    {"expect-unchecked", 1},
+                                                                    {"expect-enabled", 1},
+                                                                    {"expect-disabled", 1},
+                                                                    {"focus", 1},
+                                                                    {"expect-focus", 1}};
   return table;
 }
 
@@ -1465,8 +1491,10 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
   const std::string& c = a[0];
   auto args = [&](size_t lo, size_t hi) {
     if (a.size() - 1 < lo || a.size() - 1 > hi) {
-      *e = c + " takes " + (lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " +
-                                                                 (hi > 99 ? std::string("any") : std::to_string(hi))) +
+      *e = c + " takes " +
+           (lo == hi ? std::to_string(lo)
+                     : std::to_string(lo) + " to " +
+                           (hi > 99 ? std::string("any") : std::to_string(hi))) +
            " argument(s), not " + std::to_string(a.size() - 1);
       return false;
     }
@@ -1494,10 +1522,14 @@ bool Driver::CmdHold(const std::vector<std::string>& a, std::string* e) {
   // A key held down (as a person keeps Ctrl pressed during a long run), then let go.
   WORD vk = 0;
   std::string k = Lower(a[1]);
-  if (k == "ctrl") vk = VK_CONTROL;
-  else if (k == "shift") vk = VK_SHIFT;
-  else if (k == "alt") vk = VK_MENU;
-  else if (std::optional<KeyChord> chord = ParseKeyChord(a[1])) vk = chord->vk;
+  if (k == "ctrl")
+    vk = VK_CONTROL;
+  else if (k == "shift")
+    vk = VK_SHIFT;
+  else if (k == "alt")
+    vk = VK_MENU;
+  else if (std::optional<KeyChord> chord = ParseKeyChord(a[1]))
+    vk = chord->vk;
   if (!vk) {
     *e = "unknown key " + Quote(a[1]) + " (write e.g. Ctrl, Shift, Alt, F1, A)";
     return false;
@@ -1538,8 +1570,8 @@ bool Driver::CmdWinIni(const std::vector<std::string>& a, std::string* e) {
     return false;
   }
   DWORD_PTR r = 0;
-  SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0,
-                      reinterpret_cast<LPARAM>(section.c_str()), SMTO_ABORTIFHUNG, 2000, &r);
+  SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(section.c_str()),
+                      SMTO_ABORTIFHUNG, 2000, &r);
   return true;
 }
 
@@ -1622,12 +1654,16 @@ bool Driver::CmdExpectCaption(const std::vector<std::string>& a, std::string* e)
     have = Caption(main_);
     if (mode == "--prefix") return have.compare(0, want.size(), want) == 0;
     if (mode == "--suffix")
-      return have.size() >= want.size() && have.compare(have.size() - want.size(), want.size(), want) == 0;
+      return have.size() >= want.size() &&
+             have.compare(have.size() - want.size(), want.size(), want) == 0;
     return have == want;
   };
   bool ok = WaitFor(matches, timeout);
   if (!ok)
-    *e = "expected the caption " + std::string(mode == "--prefix" ? "to begin with " : mode == "--suffix" ? "to end with " : "") +
+    *e = "expected the caption " +
+         std::string(mode == "--prefix"   ? "to begin with "
+                     : mode == "--suffix" ? "to end with "
+                                          : "") +
          Quote(want) + "; it is " + Quote(have);
   return ok;
 }
@@ -1726,14 +1762,19 @@ bool Driver::ControlCommand(const std::vector<std::string>& a, std::string* e) {
   if (c == "expect-text") {
     std::string have;
     bool ok = WaitFor([&] { return (have = TextOf(ctrl)) == a[2]; }, timeout);
-    if (!ok) *e = "expected " + name + " in " + ContainerName() + " to read " + Quote(a[2]) + "; it reads " + Quote(have);
+    if (!ok)
+      *e = "expected " + name + " in " + ContainerName() + " to read " + Quote(a[2]) +
+           "; it reads " + Quote(have);
     return ok;
   }
   if (c == "expect-text-prefix") {
     // A text whose end varies (free bytes, a generated name): its beginning.
     std::string have;
-    bool ok = WaitFor([&] { return (have = TextOf(ctrl)).compare(0, a[2].size(), a[2]) == 0; }, timeout);
-    if (!ok) *e = "expected " + name + " in " + ContainerName() + " to begin with " + Quote(a[2]) + "; it reads " + Quote(have);
+    bool ok =
+        WaitFor([&] { return (have = TextOf(ctrl)).compare(0, a[2].size(), a[2]) == 0; }, timeout);
+    if (!ok)
+      *e = "expected " + name + " in " + ContainerName() + " to begin with " + Quote(a[2]) +
+           "; it reads " + Quote(have);
     return ok;
   }
   if (c == "expect-text-nocase") {
@@ -1744,13 +1785,16 @@ bool Driver::ControlCommand(const std::vector<std::string>& a, std::string* e) {
     };
     std::string have;
     bool ok = WaitFor([&] { return upper(have = TextOf(ctrl)) == upper(a[2]); }, timeout);
-    if (!ok) *e = "expected " + name + " in " + ContainerName() + " to read " + Quote(a[2]) + " (in any case); it reads " + Quote(have);
+    if (!ok)
+      *e = "expected " + name + " in " + ContainerName() + " to read " + Quote(a[2]) +
+           " (in any case); it reads " + Quote(have);
     return ok;
   }
   if (c == "set-text") {
     std::wstring w = Wide(a[2]);
     DWORD_PTR r;
-    SendMessageTimeoutW(ctrl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w.c_str()), SMTO_ABORTIFHUNG, kTextTimeoutMs, &r);
+    SendMessageTimeoutW(ctrl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w.c_str()), SMTO_ABORTIFHUNG,
+                        kTextTimeoutMs, &r);
     // A person's typing marks an edit box changed; WM_SETTEXT alone clears that mark.
     if (Lower(ClassOf(ctrl)) == "edit")
       SendMessageTimeoutW(ctrl, EM_SETMODIFY, TRUE, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &r);
@@ -1758,7 +1802,8 @@ bool Driver::ControlCommand(const std::vector<std::string>& a, std::string* e) {
   }
   if (c == "click" || c == "press" || c == "answer") {
     if (!IsWindowEnabled(ctrl)) {
-      *e = "expected " + name + " in " + ContainerName() + " to be enabled so it can be pressed; it is disabled";
+      *e = "expected " + name + " in " + ContainerName() +
+           " to be enabled so it can be pressed; it is disabled";
       return false;
     }
     // Posted, not sent: a press that opens a modal dialog must not block the driver.
@@ -1767,12 +1812,15 @@ bool Driver::ControlCommand(const std::vector<std::string>& a, std::string* e) {
     // Any button of a message box closes it: wait until this one has, so that a box of the same
     // caption and text that comes next is not taken for this one while it is still closing.
     bool closed = WaitFor([&] { return !IsWindow(cont) || !IsWindowVisible(cont); }, timeout);
-    if (!closed) *e = "expected " + ContainerName() + " to close after " + name + " was pressed; it is still open";
+    if (!closed)
+      *e = "expected " + ContainerName() + " to close after " + name +
+           " was pressed; it is still open";
     return closed;
   }
   if (c == "check" || c == "uncheck") {
     if (!IsWindowEnabled(ctrl)) {
-      *e = "expected " + name + " to be enabled so it can be " + (c == "check" ? "checked" : "unchecked") + "; it is disabled";
+      *e = "expected " + name + " to be enabled so it can be " +
+           (c == "check" ? "checked" : "unchecked") + "; it is disabled";
       return false;
     }
     std::string want = c == "check" ? "checked" : "unchecked";
@@ -1786,13 +1834,16 @@ bool Driver::ControlCommand(const std::vector<std::string>& a, std::string* e) {
     std::string want = c == "expect-checked" ? "checked" : "unchecked";
     std::string have;
     bool ok = WaitFor([&] { return (have = CheckState(ctrl)) == want; }, timeout);
-    if (!ok) *e = "expected " + name + " in " + ContainerName() + " to be " + want + "; it is " + have;
+    if (!ok)
+      *e = "expected " + name + " in " + ContainerName() + " to be " + want + "; it is " + have;
     return ok;
   }
   if (c == "expect-enabled" || c == "expect-disabled") {
     bool want = c == "expect-enabled";
     bool ok = WaitFor([&] { return (IsWindowEnabled(ctrl) != FALSE) == want; }, timeout);
-    if (!ok) *e = "expected " + name + " in " + ContainerName() + " to be " + (want ? "enabled" : "disabled") + "; it is " + (want ? "disabled" : "enabled");
+    if (!ok)
+      *e = "expected " + name + " in " + ContainerName() + " to be " +
+           (want ? "enabled" : "disabled") + "; it is " + (want ? "disabled" : "enabled");
     return ok;
   }
   if (c == "focus") {
@@ -1829,7 +1880,9 @@ bool Driver::ControlCommand(const std::vector<std::string>& a, std::string* e) {
       timeout);
   if (!ok)
     *e = "expected the focus on " + name + " in " + ContainerName() + "; it is on " +
-         (focus ? std::to_string(GetDlgCtrlID(focus)) + " " + ClassOf(focus) + " " + Quote(TextOf(focus)) : std::string("nothing"));
+         (focus ? std::to_string(GetDlgCtrlID(focus)) + " " + ClassOf(focus) + " " +
+                      Quote(TextOf(focus))
+                : std::string("nothing"));
   return ok;
 }
 

@@ -15,8 +15,8 @@ namespace uidrive {
 struct Started {
   DWORD pid = 0;
   HANDLE process = nullptr;
-  std::string name;     // as written, e.g. "rlm"
-  std::wstring image;   // full path of the executable
+  std::string name;    // as written, e.g. "rlm"
+  std::wstring image;  // full path of the executable
 };
 
 class Driver {
@@ -107,7 +107,7 @@ class Driver {
   HWND Container(std::string* e);
   void PushDialog(HWND h, const std::string& name);
   void DropClosed();
-  void ForgetDialogs();           // current dialog, else main window
+  void ForgetDialogs();  // current dialog, else main window
   std::string ContainerName() const;
   HWND FindControl(HWND container, const std::string& ref, std::string* e);
   std::string DescribeControls(HWND container) const;
@@ -119,7 +119,8 @@ class Driver {
   std::string BoxIcon(HWND box);
   bool ListItems(HWND ctrl, std::vector<std::string>* items, int* selected, std::string* e);
   // Polls cond every 20 ms until it holds or the timeout passes.
-  template <class F> bool WaitFor(F cond, double seconds) const;
+  template <class F>
+  bool WaitFor(F cond, double seconds) const;
 
   std::vector<Started> started_;
   std::vector<unsigned short> held_;  // keys held down by `hold`, let go at the end
@@ -136,7 +137,7 @@ class Driver {
   HANDLE mapping_ = nullptr;
   unsigned char* shared_ = nullptr;
   UINT queryMsg_ = 0;
-  bool layoutEveryDialog_ = false;   // check-layout every: each dialog when it first comes
+  bool layoutEveryDialog_ = false;  // check-layout every: each dialog when it first comes
   std::set<HWND> checkedDialogs_;
 };
 

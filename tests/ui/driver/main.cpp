@@ -39,7 +39,8 @@ bool ReadAll(const std::string& path, std::string* out) {
     std::ostringstream ss;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) ss.write(buf, static_cast<std::streamsize>(n));
+    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0)
+      ss.write(buf, static_cast<std::streamsize>(n));
     *out = ss.str();
     return true;
   }
@@ -108,7 +109,8 @@ int RunScript(const std::vector<std::string>& args) {
         break;
       }
       secrets[t.tokens[1]] = t.tokens[2];
-      if (verbose) std::printf("> secret %s (not shown)\n", t.tokens[1].c_str()), std::fflush(stdout);
+      if (verbose)
+        std::printf("> secret %s (not shown)\n", t.tokens[1].c_str()), std::fflush(stdout);
       continue;
     }
     if (verbose) std::printf("> %s\n", line.c_str()), std::fflush(stdout);

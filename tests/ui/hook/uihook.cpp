@@ -43,7 +43,8 @@ void DumpMenu(HWND owner, HMENU menu, int depth, bool init, std::string* out) {
     item.hilite = (state & MF_HILITE) != 0;
     *out += uidrive::SerializeMenuLine(depth, item);
     if (sub) {
-      if (init) SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(i, FALSE));
+      if (init)
+        SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(i, FALSE));
       DumpMenu(owner, sub, depth + 1, init, out);
     }
   }
@@ -57,8 +58,10 @@ std::string IconName(HWND stat) {
   static const struct {
     LPCWSTR id;
     const char* name;
-  } icons[] = {{MAKEINTRESOURCEW(32513), "stop"}, {MAKEINTRESOURCEW(32514), "question"},
-               {MAKEINTRESOURCEW(32515), "exclamation"}, {MAKEINTRESOURCEW(32516), "information"},
+  } icons[] = {{MAKEINTRESOURCEW(32513), "stop"},
+               {MAKEINTRESOURCEW(32514), "question"},
+               {MAKEINTRESOURCEW(32515), "exclamation"},
+               {MAKEINTRESOURCEW(32516), "information"},
                {MAKEINTRESOURCEW(32512), "application"}};
   for (const auto& ic : icons)
     if (LoadIconW(nullptr, ic.id) == shown) return ic.name;
@@ -141,7 +144,8 @@ std::string DumpLayout(HWND container) {
       l.repeating = px.size() == 1;
       dump.lists.push_back(l);
       LRESULT count = SendMessageW(h, LB_GETCOUNT, 0, 0);
-      bool strings = !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
+      bool strings =
+          !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
       for (LRESULT i = 0; strings && (style & LBS_USETABSTOPS) && i < count && i < 2000; ++i) {
         LRESULT len = SendMessageW(h, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
         if (len <= 0) continue;
@@ -157,10 +161,14 @@ std::string DumpLayout(HWND container) {
         for (wchar_t ch : item) tabs += ch == L'\t';
         int defaultTab = 8 * tm.tmAveCharWidth;
         int start;
-        if (px.size() == 1) start = static_cast<int>(tabs) * px[0];
-        else if (px.empty()) start = static_cast<int>(tabs) * defaultTab;
-        else if (tabs <= px.size()) start = px[tabs - 1];
-        else start = px.back() + static_cast<int>(tabs - px.size()) * defaultTab;
+        if (px.size() == 1)
+          start = static_cast<int>(tabs) * px[0];
+        else if (px.empty())
+          start = static_cast<int>(tabs) * defaultTab;
+        else if (tabs <= px.size())
+          start = px[tabs - 1];
+        else
+          start = px.back() + static_cast<int>(tabs - px.size()) * defaultTab;
         std::wstring last = item.substr(lastTab + 1);
         SIZE lastSize{};
         GetTextExtentPoint32W(dc, last.c_str(), static_cast<int>(last.size()), &lastSize);
@@ -204,19 +212,24 @@ void Answer(HWND hwnd, uint32_t op, DWORD driverPid) {
     if (!bar) {
       ok = false;
     } else {
-      if (op == uihook::kOpMenuInit) SendMessageW(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+      if (op == uihook::kOpMenuInit)
+        SendMessageW(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
       DumpMenu(hwnd, bar, 0, op == uihook::kOpMenuInit, &answer);
     }
   } else if (op == uihook::kOpIcon) {
     HWND stat = reinterpret_cast<HWND>(static_cast<uintptr_t>(arg));
-    if (IsWindow(stat)) answer = IconName(stat);
-    else ok = false;
+    if (IsWindow(stat))
+      answer = IconName(stat);
+    else
+      ok = false;
   } else if (op == uihook::kOpKeysWaiting) {
     answer = (HIWORD(GetQueueStatus(QS_KEY)) & QS_KEY) ? "1" : "0";
   } else if (op == uihook::kOpLayout) {
     HWND container = reinterpret_cast<HWND>(static_cast<uintptr_t>(arg));
-    if (IsWindow(container)) answer = DumpLayout(container);
-    else ok = false;
+    if (IsWindow(container))
+      answer = DumpLayout(container);
+    else
+      ok = false;
   } else {
     ok = false;
   }
@@ -236,8 +249,8 @@ void Answer(HWND hwnd, uint32_t op, DWORD driverPid) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) LRESULT CALLBACK UiHookCallWndProc(int code, WPARAM wParam,
-                                                                    LPARAM lParam) {
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    UiHookCallWndProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION) {
     const CWPSTRUCT* c = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (c->message == QueryMessage()) {

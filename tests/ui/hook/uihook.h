@@ -25,6 +25,7 @@ constexpr uint32_t kOpMenuInit = 1;  // menu bar dump after WM_INITMENU / WM_INI
 constexpr uint32_t kOpMenuPeek = 2;  // menu bar dump as it is (while a menu is open)
 constexpr uint32_t kOpIcon = 3;      // which system icon the static in the argument shows
 constexpr uint32_t kOpLayout = 4;    // layout dump (layout.h) of the window in the argument
-constexpr uint32_t kOpKeysWaiting = 5;  // "1" while keyboard input waits in the thread's queue, else "0"
+constexpr uint32_t kOpKeysWaiting =
+    5;  // "1" while keyboard input waits in the thread's queue, else "0"
 constexpr uint32_t kStatusPending = 0, kStatusAnswered = 1, kStatusRefused = 2;
 }  // namespace uihook

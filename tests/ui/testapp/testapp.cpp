@@ -40,12 +40,14 @@ void ShowHelp(UINT context) {
 void FitTitle() {
   RECT r;
   GetWindowRect(g_main, &r);
-  int avail = (r.right - r.left) - 2 * GetSystemMetrics(SM_CXFRAME) - 3 * GetSystemMetrics(SM_CXSIZE);
+  int avail =
+      (r.right - r.left) - 2 * GetSystemMetrics(SM_CXFRAME) - 3 * GetSystemMetrics(SM_CXSIZE);
   HDC dc = GetWindowDC(g_main);
   size_t i = 0;
   SIZE sz;
   while (i < g_fullTitle.size()) {
-    GetTextExtentPoint32W(dc, g_fullTitle.c_str() + i, static_cast<int>(g_fullTitle.size() - i), &sz);
+    GetTextExtentPoint32W(dc, g_fullTitle.c_str() + i, static_cast<int>(g_fullTitle.size() - i),
+                          &sz);
     if (sz.cx <= avail) break;
     ++i;
   }
@@ -74,8 +76,12 @@ LRESULT CALLBACK HelpFilter(int code, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK HelpButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_SETFOCUS: g_focused = reinterpret_cast<HWND>(wParam); break;
-    case WM_KEYUP: g_focused = nullptr; break;
+    case WM_SETFOCUS:
+      g_focused = reinterpret_cast<HWND>(wParam);
+      break;
+    case WM_KEYUP:
+      g_focused = nullptr;
+      break;
     case WM_LBUTTONUP:
       CallWindowProcW(g_buttonProc, h, msg, wParam, lParam);  // release the button
       PostMessageW(GetParent(h), WM_HELPREQUEST, reinterpret_cast<WPARAM>(g_focused), 0);
@@ -98,7 +104,8 @@ INT_PTR CALLBACK CrampedDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
   if (msg == WM_INITDIALOG) {
     int tabs[] = {60, 200};
     SendDlgItemMessageW(dlg, IDC_CUTLIST, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(tabs));
-    SendDlgItemMessageW(dlg, IDC_CUTLIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"C:\\A\tJOHN\tRead"));
+    SendDlgItemMessageW(dlg, IDC_CUTLIST, LB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(L"C:\\A\tJOHN\tRead"));
     return TRUE;
   }
   if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
@@ -131,7 +138,8 @@ INT_PTR CALLBACK TestDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       HWND c = wParam ? reinterpret_cast<HWND>(wParam) : GetFocus();
       int id = c ? GetDlgCtrlID(c) : 0;
       UINT context = (id == 0 || id == IDOK || id == IDCANCEL || id == IDC_HELPBUTTON)
-                         ? HELP_DIALOG : static_cast<UINT>(id);
+                         ? HELP_DIALOG
+                         : static_cast<UINT>(id);
       if (c) SetFocus(c);
       ShowHelp(context);
       return TRUE;
@@ -151,9 +159,11 @@ INT_PTR CALLBACK TestDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case IDC_LIST:
           if (HIWORD(wParam) == LBN_SELCHANGE)
-            SetDlgItemTextW(dlg, IDC_STATUS, (L"selected " + ItemText(dlg, IDC_LIST, false)).c_str());
+            SetDlgItemTextW(dlg, IDC_STATUS,
+                            (L"selected " + ItemText(dlg, IDC_LIST, false)).c_str());
           else if (HIWORD(wParam) == LBN_DBLCLK)
-            SetDlgItemTextW(dlg, IDC_STATUS, (L"activated " + ItemText(dlg, IDC_LIST, false)).c_str());
+            SetDlgItemTextW(dlg, IDC_STATUS,
+                            (L"activated " + ItemText(dlg, IDC_LIST, false)).c_str());
           return TRUE;
         case IDC_COMBO:
           if (HIWORD(wParam) == CBN_SELCHANGE)
@@ -171,11 +181,13 @@ INT_PTR CALLBACK TestDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         case IDOK: {
           wchar_t name[128] = L"";
           GetDlgItemTextW(dlg, IDC_NAME, name, 128);
-          const wchar_t* colour = IsDlgButtonChecked(dlg, IDC_RED) ? L"Red"
-                                  : IsDlgButtonChecked(dlg, IDC_GREEN) ? L"Green" : L"Blue";
+          const wchar_t* colour = IsDlgButtonChecked(dlg, IDC_RED)     ? L"Red"
+                                  : IsDlgButtonChecked(dlg, IDC_GREEN) ? L"Green"
+                                                                       : L"Blue";
           std::wstring t = std::wstring(L"Name=") + name + L";Color=" + colour + L";Loud=" +
                            (IsDlgButtonChecked(dlg, IDC_LOUD) ? L"1" : L"0") + L";Item=" +
-                           ItemText(dlg, IDC_LIST, false) + L";Combo=" + ItemText(dlg, IDC_COMBO, true);
+                           ItemText(dlg, IDC_LIST, false) + L";Combo=" +
+                           ItemText(dlg, IDC_COMBO, true);
           SetTitle(t);
           EndDialog(dlg, IDOK);
           return TRUE;
@@ -210,9 +222,12 @@ LRESULT CALLBACK MainProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_MENUSELECT: {
       UINT flags = HIWORD(wParam);
-      if (flags == 0xFFFF && !lParam) g_menuContext = HELP_NOTHING;
-      else if (flags & (MF_POPUP | MF_SYSMENU)) g_menuContext = HELP_NOTHING;
-      else g_menuContext = LOWORD(wParam);
+      if (flags == 0xFFFF && !lParam)
+        g_menuContext = HELP_NOTHING;
+      else if (flags & (MF_POPUP | MF_SYSMENU))
+        g_menuContext = HELP_NOTHING;
+      else
+        g_menuContext = LOWORD(wParam);
       return 0;
     }
     case WM_HELPREQUEST:
@@ -243,14 +258,16 @@ LRESULT CALLBACK MainProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case IDM_CHECKME: {
           HMENU m = GetMenu(h);
           UINT s = GetMenuState(m, IDM_CHECKME, MF_BYCOMMAND);
-          CheckMenuItem(m, IDM_CHECKME, MF_BYCOMMAND | ((s & MF_CHECKED) ? MF_UNCHECKED : MF_CHECKED));
+          CheckMenuItem(m, IDM_CHECKME,
+                        MF_BYCOMMAND | ((s & MF_CHECKED) ? MF_UNCHECKED : MF_CHECKED));
           return 0;
         }
         case IDM_INDEX:
           ShowHelp(HELP_INDEXTOPIC);
           return 0;
         case IDM_ABOUT:
-          MessageBoxW(h, L"UI Test App Version 1.0", L"About UI Test App", MB_OK | MB_ICONINFORMATION);
+          MessageBoxW(h, L"UI Test App Version 1.0", L"About UI Test App",
+                      MB_OK | MB_ICONINFORMATION);
           return 0;
       }
       break;
@@ -303,11 +320,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
                          w / 2, hgt / 2, nullptr, LoadMenuW(instance, kClass), instance, nullptr);
   if (!g_main) return 0;
   g_filter = SetWindowsHookExW(WH_MSGFILTER, HelpFilter, nullptr, GetCurrentThreadId());
-  g_edit = CreateWindowW(L"edit", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL |
-                         WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+  g_edit = CreateWindowW(L"edit", L"",
+                         WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
+                             ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
                          0, 0, 0, 0, g_main, reinterpret_cast<HMENU>(IDC_EDIT), instance, nullptr);
-  SetPropW(g_edit, L"prev", reinterpret_cast<HANDLE>(
-      SetWindowLongPtrW(g_edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc))));
+  SetPropW(g_edit, L"prev",
+           reinterpret_cast<HANDLE>(
+               SetWindowLongPtrW(g_edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc))));
   // The first argument names the "file" shown in the title.
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);

@@ -136,7 +136,7 @@ TEST_F(ExchangeTest, ImageToKernelToImageKeepsTheCarriedBytes) {
   Slot& alice = im.slots[3];
   alice.SetSid("Alice Changed");
   alice.user()[26] = static_cast<uint8_t>((alice.user()[26] & 0x07) | 0xA8);  // bits 3-7 carried
-  alice.user()[27] |= 0x70;                                                     // bits 4-6 carried
+  alice.user()[27] |= 0x70;                                                   // bits 4-6 carried
   for (int b = 28; b < 32; ++b) alice.user()[b] = static_cast<uint8_t>(0x11 * (b - 27));
   RemoveGroup(alice, 0x4000000A, G);
   AddGroup(alice, 0x4000000B, G);
@@ -241,8 +241,9 @@ TEST_F(ExchangeTest, KernelErrorsAreReportedWithFunctionAndNumber) {
   g.notices.kernelErrors.clear();
   EXPECT_FALSE(GetCurrentConfiguration(g.kernel, g.notices, g.image));
   ASSERT_EQ(g.notices.kernelErrors.size(), 1u);
-  EXPECT_EQ(g.notices.kernelErrors[0],
-            "Error occurred while reading Kernel data.\nFunction Name: GetConfig\nError Number: 0x2");
+  EXPECT_EQ(
+      g.notices.kernelErrors[0],
+      "Error occurred while reading Kernel data.\nFunction Name: GetConfig\nError Number: 0x2");
 }
 
 // The stream the kernel's key manager builds: the seed E(K1, K2), given odd parity, is the

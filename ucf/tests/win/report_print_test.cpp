@@ -39,8 +39,9 @@ class ReportPrinting : public ::testing::Test {
 
 TEST_F(ReportPrinting, FormFeedsMakePagesAndTheJobIsNamedAfterTheClass) {
   const std::string token = "ucfrep" + std::to_string(GetCurrentProcessId());
-  std::string report = "Configuration report first line\r\n\r\nsecond page follows\r\n"
-                       "\fpage two\r\nCONFIG-ID DEMO\r\n";
+  std::string report =
+      "Configuration report first line\r\n\r\nsecond page follows\r\n"
+      "\fpage two\r\nCONFIG-ID DEMO\r\n";
   std::string path = TempReport(token + ".txt", report);
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(frame::kPrintDone, ucf::PrintReportFile(nullptr, path, "REPORT.CFG"));

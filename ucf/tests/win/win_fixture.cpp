@@ -1,9 +1,11 @@
 #include "win_fixture.h"
 
-
 namespace ucf {
 
-void StoreTest::SetUp() { store_ = std::make_unique<suite_test::StoreDir>("ucfk"); root = store_->root(); }
+void StoreTest::SetUp() {
+  store_ = std::make_unique<suite_test::StoreDir>("ucfk");
+  root = store_->root();
+}
 
 void StoreTest::TearDown() { store_.reset(); }
 
@@ -14,7 +16,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) return out;
   char buf[4096];
   DWORD got = 0;
-  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.insert(out.end(), buf, buf + got);
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0)
+    out.insert(out.end(), buf, buf + got);
   CloseHandle(h);
   return out;
 }
