@@ -238,11 +238,10 @@ std::string CountLine(std::uint32_t entries, std::uint64_t freeBytes) {
 }
 
 std::string FirstField(const std::string& entry) {
-  if (entry.size() >= 2 && entry.front() == '[') {
-    std::size_t close = entry.find(']');
-    std::string inner = entry.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    return inner.substr(0, 14);
-  }
+  // Only a whole entry in brackets is a directory of the Name view: "[x].doc" is a file.
+  if (entry.size() >= 2 && entry.front() == '[' && entry.back() == ']' &&
+      entry.find('\t') == std::string::npos)
+    return entry.substr(1, entry.size() - 2).substr(0, 14);
   std::size_t end = entry.find_first_of(" \t,");
   std::string field = entry.substr(0, end);
   return field.substr(0, 14);

@@ -221,6 +221,10 @@ TEST(FirstField, NamesForTheDialogs) {
   EXPECT_EQ(FirstField("report.doc\t\t\t1,234"), "report.doc");
   EXPECT_EQ(FirstField("[work]"), "work");
   EXPECT_EQ(FirstField("[..]"), "..");
+  // Names beginning with "[" are files unless the whole Name view entry is bracketed.
+  EXPECT_EQ(FirstField("[x].doc"), "[x].doc");
+  EXPECT_EQ(FirstField("[x].doc\t\t\t1,234"), "[x].doc");
+  EXPECT_EQ(FirstField(".dot.doc"), ".dot.doc");
   EXPECT_EQ(FirstField("a,b"), "a");
   EXPECT_EQ(FirstField("abcdefghijklmnopqrst"), "abcdefghijklmn");
   EXPECT_EQ(JoinSelected({"a.txt\tx", "[sub]", "b.doc\t\tBOB"}), "a.txt sub b.doc");
