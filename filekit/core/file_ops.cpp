@@ -111,19 +111,21 @@ class Run {
 
   // Every entry of a directory, through its subdirectories; the first result other than
   // success ends the directory with that result. Each directory is walked once, by its
-  // identity: a link back into a directory being walked is reported and skipped, one reached
-  // again by another name is skipped; the depth is bounded.
-  FileResult Tree(const std::string& directory, int depth) {
+  // identity: one leading back into a directory being walked is reported and skipped, one
+  // reached again by another name is skipped. A directory link met on the way is not entered
+  // (it would reach beyond the tree that was named), and the depth is bounded.
+  FileResult Tree(const std::string& directory, int depth, bool link = false) {
+    std::optional<DirectoryId> id = ports_.IdentityOf(directory);
+    bool loop = id && std::find(open_.begin(), open_.end(), *id) != open_.end();
+    if (loop || link) {
+      ports_.Show(FormatText(loop ? kTxtLinkLoop : kTxtLinkSkipped, directory), Icon::kStop);
+      return FileResult::kSuccess;
+    }
     if (depth > kMaxTreeDepth) {
       ports_.Show(FormatText(kTxtTooDeep, directory), Icon::kStop);
       return FileResult::kSuccess;
     }
-    std::optional<DirectoryId> id = ports_.IdentityOf(directory);
     if (id) {
-      if (std::find(open_.begin(), open_.end(), *id) != open_.end()) {
-        ports_.Show(FormatText(kTxtLinkLoop, directory), Icon::kStop);
-        return FileResult::kSuccess;
-      }
       if (!walked_.insert(*id).second) return FileResult::kSuccess;
       open_.push_back(*id);
     }
@@ -132,7 +134,7 @@ class Run {
     for (const FoundEntry& e : ports_.Find(prefix + "*.*")) {
       if (IsDotEntry(e.name)) continue;
       FileResult r =
-          e.directory ? Tree(prefix + e.name, depth + 1) : One(prefix + e.name, e.readOnly);
+          e.directory ? Tree(prefix + e.name, depth + 1, e.link) : One(prefix + e.name, e.readOnly);
       if (r != FileResult::kSuccess) {
         result = r;
         break;
@@ -223,8 +225,8 @@ FileResult UnprotectOne(const std::string& path, FileOpsPorts& ports) {
 }  // namespace
 
 std::string ItemPath(const std::string& currentDirectory, const std::string& item) {
-  bool written = item.find(':') != std::string::npos ||
-                 (!item.empty() && (item[0] == '\\' || item[0] == '/'));
+  bool written =
+      item.find(':') != std::string::npos || (!item.empty() && (item[0] == '\\' || item[0] == '/'));
   if (written) return item;
   std::string path = currentDirectory;
   if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';

@@ -47,6 +47,7 @@ struct FoundEntry {
   std::string name;  // the name as found (no directory part)
   bool directory = false;
   bool readOnly = false;
+  bool link = false;  // a directory link (reparse point): entered only when named
 };
 
 // How a message is shown.

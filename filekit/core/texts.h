@@ -89,6 +89,7 @@ enum TextId : std::uint16_t {
   kTxtTooLarge = 2072,
   kTxtLinkLoop = 2073,
   kTxtTooDeep = 2074,
+  kTxtLinkSkipped = 2075,
 };
 
 }  // namespace filekit

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -38,16 +39,19 @@ class FakePorts : public FileOpsPorts {
     return s;
   }
   std::string CurrentDirectory() override { return "C:\\D"; }
-  // Directory links: a path through one of these names lists its target.
-  std::map<std::string, std::string> links;
+  // Directory links (listed as links) and mounts (listed as plain directories): a path
+  // through one of these names lists its target.
+  std::map<std::string, std::string> links, mounts;
   bool identities = true;  // false: IdentityOf cannot read any directory
   std::string Resolve(std::string path) const {
     for (int round = 0; round < 1000; ++round) {
       bool changed = false;
-      for (const auto& l : links) {
-        if (path == l.first || path.rfind(l.first + "\\", 0) == 0) {
-          path = l.second + path.substr(l.first.size());
-          changed = true;
+      for (const auto* m : {&links, &mounts}) {
+        for (const auto& l : *m) {
+          if (path == l.first || path.rfind(l.first + "\\", 0) == 0) {
+            path = l.second + path.substr(l.first.size());
+            changed = true;
+          }
         }
       }
       if (!changed) break;
@@ -67,17 +71,18 @@ class FakePorts : public FileOpsPorts {
     std::size_t cut = p.rfind('\\');
     std::string dir = Resolve(p.substr(0, cut)), name = p.substr(cut + 1);
     std::vector<FoundEntry> out;
-    auto consider = [&](const std::string& path, bool directory, bool readOnly) {
+    auto consider = [&](const std::string& path, bool directory, bool readOnly, bool link) {
       std::size_t c = path.rfind('\\');
       if (path.substr(0, c) != dir) return;
       std::string n = path.substr(c + 1);
       if (suite::MatchPattern(name.c_str(), n.c_str()) ||
           (name == "*.*" && n.find('.') == std::string::npos))
-        out.push_back({n, directory, readOnly});
+        out.push_back({n, directory, readOnly, link});
     };
-    for (const auto& d : dirs) consider(d, true, false);
-    for (const auto& l : links) consider(l.first, true, false);
-    for (const auto& f : files) consider(f.first, false, f.second.readOnly);
+    for (const auto& d : dirs) consider(d, true, false, false);
+    for (const auto& m : mounts) consider(m.first, true, false, false);
+    for (const auto& l : links) consider(l.first, true, false, true);
+    for (const auto& f : files) consider(f.first, false, f.second.readOnly, false);
     return out;
   }
   FakeFile& At(const std::string& path) { return files.at(Resolve(Up(path))); }
@@ -256,9 +261,9 @@ TEST(NamesDotEntry, DotDotDotAndABareDrive) {
     const char* item;
     bool dot;
   } cases[] = {
-      {".", true},         {"..", true},     {"sub\\..", true}, {"..\\.", true},
-      {"c:", true},        {"c:..", true},   {"a.doc", false},   {".dot.doc", false},
-      {"..\\x.doc", false}, {"...", false}, {"[..]", false},    {"c:\\", false},
+      {".", true},          {"..", true},   {"sub\\..", true}, {"..\\.", true},
+      {"c:", true},         {"c:..", true}, {"a.doc", false},  {".dot.doc", false},
+      {"..\\x.doc", false}, {"...", false}, {"[..]", false},   {"c:\\", false},
   };
   for (const auto& c : cases) EXPECT_EQ(NamesDotEntry(c.item), c.dot) << c.item;
 }
@@ -295,24 +300,47 @@ TEST(ProcessFileList, NamesBeginningWithADotOrABracketAreFiles) {
   p.files["C:\\D\\.DOT.DOC"] = {kProtected};
   EXPECT_EQ(ProcessFileList(Operation::kExport, "brk", p).modified, 2);
   EXPECT_EQ(ProcessFileList(Operation::kExport, ".dot.doc", p).modified, 1);
-  EXPECT_EQ(p.calls, (std::vector<std::string>{"export C:\\D\\BRK\\.HID\\Y.DOC",
-                                               "export C:\\D\\BRK\\[X].DOC",
-                                               "export C:\\D\\.DOT.DOC"}));
+  EXPECT_EQ(p.calls,
+            (std::vector<std::string>{"export C:\\D\\BRK\\.HID\\Y.DOC",
+                                      "export C:\\D\\BRK\\[X].DOC", "export C:\\D\\.DOT.DOC"}));
   EXPECT_TRUE(p.shown.empty());
 }
 
 TEST(ProcessFileList, ALinkLoopIsReportedAndEachDirectoryWalkedOnce) {
+  for (bool listedAsLinks : {true, false}) {
+    FakePorts p;
+    auto& into = listedAsLinks ? p.links : p.mounts;
+    p.dirs.insert("C:\\D\\TREE");
+    into["C:\\D\\TREE\\L1"] = "C:\\D\\TREE";
+    into["C:\\D\\TREE\\L2"] = "C:\\D\\TREE";
+    p.files["C:\\D\\TREE\\A.TXT"] = {kProtected};
+    OperationResult r = ProcessFileList(Operation::kExport, "tree", p);
+    EXPECT_EQ(r.modified, 1);
+    EXPECT_EQ(p.calls, (std::vector<std::string>{"export C:\\D\\TREE\\A.TXT"}));
+    const std::string loop = ".\nThe directory links back into itself; it is skipped.";
+    EXPECT_EQ(p.shown, (std::vector<std::string>{"Cannot change C:\\D\\TREE\\L1" + loop,
+                                                 "Cannot change C:\\D\\TREE\\L2" + loop}));
+  }
+}
+
+// A link inside the tree never takes the run elsewhere; a link the user names is what he named.
+TEST(ProcessFileList, ALinkMetInTheTreeIsNotEntered) {
   FakePorts p;
   p.dirs.insert("C:\\D\\TREE");
-  p.links["C:\\D\\TREE\\L1"] = "C:\\D\\TREE";
-  p.links["C:\\D\\TREE\\L2"] = "C:\\D\\TREE";
+  p.dirs.insert("C:\\OTHER");
+  p.links["C:\\D\\TREE\\OUT"] = "C:\\OTHER";
+  p.links["C:\\D\\OUT"] = "C:\\OTHER";
   p.files["C:\\D\\TREE\\A.TXT"] = {kProtected};
-  OperationResult r = ProcessFileList(Operation::kExport, "tree", p);
-  EXPECT_EQ(r.modified, 1);
+  p.files["C:\\OTHER\\K.TXT"] = {kProtected};
+  EXPECT_EQ(ProcessFileList(Operation::kExport, "tree", p).modified, 1);
   EXPECT_EQ(p.calls, (std::vector<std::string>{"export C:\\D\\TREE\\A.TXT"}));
-  const std::string loop = ".\nThe directory links back into itself; it is skipped.";
-  EXPECT_EQ(p.shown, (std::vector<std::string>{"Cannot change C:\\D\\TREE\\L1" + loop,
-                                               "Cannot change C:\\D\\TREE\\L2" + loop}));
+  EXPECT_EQ(p.shown, (std::vector<std::string>{
+                         "Cannot change C:\\D\\TREE\\OUT.\nThe directory is a link to another "
+                         "directory; it is skipped."}));
+  p.shown.clear();
+  EXPECT_EQ(ProcessFileList(Operation::kExport, "out", p).modified, 1);
+  EXPECT_EQ(p.calls.back(), "export C:\\D\\OUT\\K.TXT");
+  EXPECT_TRUE(p.shown.empty());
 }
 
 TEST(ProcessFileList, ADirectoryReachedByTwoNamesIsWalkedOnceWithoutAWord) {
@@ -320,7 +348,7 @@ TEST(ProcessFileList, ADirectoryReachedByTwoNamesIsWalkedOnceWithoutAWord) {
   p.dirs.insert("C:\\D\\TREE");
   p.dirs.insert("C:\\D\\TREE\\A");
   p.dirs.insert("C:\\D\\TREE\\B");
-  p.links["C:\\D\\TREE\\A\\TOB"] = "C:\\D\\TREE\\B";
+  p.mounts["C:\\D\\TREE\\A\\TOB"] = "C:\\D\\TREE\\B";
   p.files["C:\\D\\TREE\\B\\X.TXT"] = {kProtected};
   OperationResult r = ProcessFileList(Operation::kExport, "tree tree\\b", p);
   EXPECT_EQ(r.modified, 1);
@@ -343,9 +371,9 @@ TEST(ProcessFileList, TheDepthIsBounded) {
     }
     OperationResult r = ProcessFileList(Operation::kExport, "t", p);
     EXPECT_EQ(r.modified, kMaxTreeDepth);
-    EXPECT_EQ(p.shown, (std::vector<std::string>{
-                           "Cannot change " + cutAt +
-                           ".\nDirectories are nested too deeply; it is skipped."}));
+    EXPECT_EQ(p.shown,
+              (std::vector<std::string>{"Cannot change " + cutAt +
+                                        ".\nDirectories are nested too deeply; it is skipped."}));
   }
 }
 
