@@ -247,6 +247,27 @@ std::string FirstField(const std::string& entry) {
   return field.substr(0, 14);
 }
 
+bool TypeAheadMatches(const std::string& entry, char typed) {
+  auto same = [typed](char c) {
+    return std::tolower(static_cast<unsigned char>(c)) ==
+           std::tolower(static_cast<unsigned char>(typed));
+  };
+  if (entry.empty()) return false;
+  if (same(entry[0])) return true;
+  return entry[0] == '[' && entry.size() > 1 && same(entry[1]);
+}
+
+int TypeAheadIndex(int caret, int count, char typed,
+                   const std::function<std::string(int)>& entryAt) {
+  if (count <= 0) return -1;
+  int start = caret < 0 || caret >= count ? 0 : caret + 1;
+  for (int step = 0; step < count; ++step) {
+    int i = (start + step) % count;
+    if (TypeAheadMatches(entryAt(i), typed)) return i;
+  }
+  return -1;
+}
+
 std::string JoinSelected(const std::vector<std::string>& entries) {
   std::string out;
   for (const std::string& e : entries) {

@@ -231,6 +231,23 @@ TEST(FirstField, NamesForTheDialogs) {
   EXPECT_EQ(JoinSelected({}), "");
 }
 
+TEST(TypeAhead, TheNextEntryWhoseNameBeginsWithTheLetter) {
+  const std::vector<std::string> entries = {
+      "[..]", "[bin]", "[tmp]", "apple.doc", "tally.doc", "Tea.txt\t\t1,234", "zed.doc"};
+  auto at = [&](int i) { return entries[std::size_t(i)]; };
+  const int n = int(entries.size());
+  EXPECT_EQ(TypeAheadIndex(1, n, 't', at), 2);   // [tmp]: the name inside the brackets
+  EXPECT_EQ(TypeAheadIndex(2, n, 't', at), 4);   // then tally.doc
+  EXPECT_EQ(TypeAheadIndex(4, n, 'T', at), 5);   // any case
+  EXPECT_EQ(TypeAheadIndex(5, n, 't', at), 2);   // wraps around
+  EXPECT_EQ(TypeAheadIndex(-1, n, 'a', at), 3);  // no caret: from the top
+  EXPECT_EQ(TypeAheadIndex(3, n, 'a', at), 3);   // the only match stays
+  EXPECT_EQ(TypeAheadIndex(0, n, 'q', at), -1);
+  EXPECT_EQ(TypeAheadIndex(0, 0, 't', at), -1);
+  EXPECT_FALSE(TypeAheadMatches("", 't'));
+  EXPECT_FALSE(TypeAheadMatches("[", 't'));
+}
+
 TEST(OwnerEntry, FirstEntryWithKindBitsClear) {
   // length 22, C = 14: two entries and two trailing bytes.
   std::uint8_t b[22] = {22,   0, 14, 0, 0x64, 0, 0, 0, 0x01, 0,  // kind 1: not the owner

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -1422,6 +1423,7 @@ const std::vector<Driver::Command>& Driver::Commands() {
       {"caption", 0, 0, [](Driver& d, A a, std::string* e) { return d.CmdCaption(a, e); }},
       {"expect-caption", 1, 2,
        [](Driver& d, A a, std::string* e) { return d.CmdExpectCaption(a, e); }},
+      {"expect-active", 0, 0, [](Driver& d, A, std::string* e) { return d.ExpectActive(e); }},
       {"geometry", 0, 0, [](Driver& d, A a, std::string* e) { return d.CmdGeometry(a, e); }},
       {"resize", 2, 2, [](Driver& d, A a, std::string* e) { return d.CmdResize(a, e); }},
       {"menu", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Menu(a, e); }},
@@ -1665,6 +1667,68 @@ bool Driver::CmdExpectCaption(const std::vector<std::string>& a, std::string* e)
                      : mode == "--suffix" ? "to end with "
                                           : "") +
          Quote(want) + "; it is " + Quote(have);
+  return ok;
+}
+
+namespace {
+
+int ColourDistance(COLORREF a, COLORREF b) {
+  return std::abs(int(GetRValue(a)) - int(GetRValue(b))) +
+         std::abs(int(GetGValue(a)) - int(GetGValue(b))) +
+         std::abs(int(GetBValue(a)) - int(GetBValue(b)));
+}
+
+COLORREF Blend(COLORREF a, COLORREF b, double t) {
+  auto mix = [t](int x, int y) { return BYTE(x + (y - x) * t + 0.5); };
+  return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)),
+             mix(GetBValue(a), GetBValue(b)));
+}
+
+// Whether the caption bar shows the active colours rather than the inactive ones, read from
+// the screen three quarters along the bar (past the title text, before the buttons).
+bool CaptionDrawnActive(HWND w) {
+  RECT r{};
+  if (!GetWindowRect(w, &r)) return false;
+  int frame = GetSystemMetrics(SM_CYFRAME);
+  int x = r.left + (r.right - r.left) * 3 / 4;
+  int y = r.top + frame + GetSystemMetrics(SM_CYCAPTION) / 2;
+  HDC dc = GetDC(nullptr);
+  COLORREF seen = GetPixel(dc, x, y);
+  ReleaseDC(nullptr, dc);
+  BOOL gradient = FALSE;
+  SystemParametersInfoW(SPI_GETGRADIENTCAPTIONS, 0, &gradient, 0);
+  double t = double(x - r.left) / double(std::max(1L, r.right - r.left));
+  COLORREF active = GetSysColor(COLOR_ACTIVECAPTION);
+  COLORREF inactive = GetSysColor(COLOR_INACTIVECAPTION);
+  if (gradient) {
+    active = Blend(active, GetSysColor(COLOR_GRADIENTACTIVECAPTION), t);
+    inactive = Blend(inactive, GetSysColor(COLOR_GRADIENTINACTIVECAPTION), t);
+  }
+  return ColourDistance(seen, active) < ColourDistance(seen, inactive);
+}
+
+}  // namespace
+
+// The main window is the active window of its thread and the foreground window, and its
+// caption is drawn so.
+bool Driver::ExpectActive(std::string* e) {
+  if (!NeedMain(e)) return false;
+  HWND active = nullptr, foreground = nullptr;
+  bool ok = WaitFor(
+      [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        DWORD thread = GetWindowThreadProcessId(main_, nullptr);
+        active = GetGUIThreadInfo(thread, &info) ? info.hwndActive : nullptr;
+        foreground = GetForegroundWindow();
+        return active == main_ && foreground == main_ && CaptionDrawnActive(main_);
+      },
+      timeout);
+  if (!ok)
+    *e = "expected the main window " + Quote(Caption(main_)) +
+         " active (its caption drawn active); the active window of its thread is " +
+         (active ? Quote(Caption(active)) : std::string("none")) + ", the foreground window " +
+         (foreground ? Quote(Caption(foreground)) : std::string("none"));
   return ok;
 }
 
