@@ -322,6 +322,49 @@ HWND Driver::FindControl(HWND container, const std::string& ref, std::string* e)
   return nullptr;
 }
 
+// Reads a whole text file; empty when it is not there.
+static std::string ReadTextFile(const std::wstring& path) {
+  std::string text;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return text;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  CloseHandle(h);
+  return text;
+}
+
+// A control or command named by its resource id name (IDC_SAVE_EXISTING) becomes its number,
+// from the current program's resource header; the program's own names come before the
+// frame's. An unknown name fails, so a misspelt name never passes as a control's text.
+bool Driver::ResolveIdName(std::string* word, std::string* e) {
+  Started* cur = Current();
+  if (!cur) {
+    *e = "the id name " + Quote(*word) + " needs a started program, whose resource header names it";
+    return false;
+  }
+  auto it = idNames_.find(cur->image);
+  if (it == idNames_.end()) {
+    std::wstring base = cur->image;
+    size_t dot = base.find_last_of(L".\\/");
+    if (dot != std::wstring::npos && base[dot] == L'.') base.erase(dot);
+    size_t slash = cur->image.find_last_of(L"\\/");
+    std::wstring dir = slash == std::wstring::npos ? L"." : cur->image.substr(0, slash);
+    std::map<std::string, long> names = ParseIdDefines(ReadTextFile(base + L".ids"));
+    names.merge(ParseIdDefines(ReadTextFile(dir + L"\\frame.ids")));
+    it = idNames_.emplace(cur->image, std::move(names)).first;
+  }
+  auto id = it->second.find(*word);
+  if (id == it->second.end()) {
+    *e = "the id name " + Quote(*word) + " is not in the resource header of " + cur->name + " (" +
+         std::to_string(it->second.size()) + " names known)";
+    return false;
+  }
+  *word = std::to_string(id->second);
+  return true;
+}
+
 // Hooks the thread of a window once; from then on the hook also sees what the program tells
 // its controls (the tab stops of its lists).
 bool Driver::EnsureHook(HWND hwnd, std::string* e) {
@@ -1500,6 +1543,18 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     }
     return true;
   };
+  // The first argument of the commands on a control, a list or a command id may be a resource
+  // id name instead of the number.
+  static const std::set<std::string> kNamedFirst = {
+      "command",  "items",           "expect-items",     "select",
+      "activate", "expect-selected", "expect-no-control"};
+  bool control = false;
+  for (const auto& [name, count] : ControlCommands()) control = control || c == name;
+  if (a.size() > 1 && IsIdName(a[1]) && (control || kNamedFirst.count(c))) {
+    std::vector<std::string> named = a;
+    if (!ResolveIdName(&named[1], e)) return false;
+    return Exec(named, e);
+  }
   for (const Command& cmd : Commands())
     if (c == cmd.name) return args(cmd.minArgs, cmd.maxArgs) && cmd.run(*this, a, e);
   for (const auto& [name, count] : ControlCommands())

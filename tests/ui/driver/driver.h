@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,6 +111,7 @@ class Driver {
   void ForgetDialogs();  // current dialog, else main window
   std::string ContainerName() const;
   HWND FindControl(HWND container, const std::string& ref, std::string* e);
+  bool ResolveIdName(std::string* word, std::string* e);
   std::string DescribeControls(HWND container) const;
   bool EnsureHook(HWND hwnd, std::string* e);
   bool HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer, std::string* e);
@@ -137,6 +139,9 @@ class Driver {
   HANDLE mapping_ = nullptr;
   unsigned char* shared_ = nullptr;
   UINT queryMsg_ = 0;
+  // Resource id names by program image: its "<program>.ids" (a copy of its resource header)
+  // and the frame's "frame.ids" beside it, read at the first name a script uses.
+  std::map<std::wstring, std::map<std::string, long>> idNames_;
   bool layoutEveryDialog_ = false;  // check-layout every: each dialog when it first comes
   std::set<HWND> checkedDialogs_;
 };
