@@ -20,8 +20,8 @@
 // (0xB103 "DES key manager error", 0xB508 with the 44-byte key-manager block, 0xB501 without data).
 //
 // Reading loads the "CFG " block and keeps the file's "ECFG" and "REPO" blocks, in file order, so
-// that a save writes them again unchanged while no new keys are defined. Every record's length must be the record's size; a record of
-// another length refuses the file as not valid.
+// that a save writes them again unchanged while no new keys are defined. Every record's length must
+// be the record's size; a record of another length refuses the file as not valid.
 #pragma once
 
 #include <array>
@@ -111,10 +111,10 @@ std::string BadIdentifierText(const std::string& path, const LoadedIdentifierFau
 
 // Loads the "CFG " block into the image. Both Authentication words are set to 2 first. On
 // NoConfigBlock, NotValid and BadIdentifier (an identifier the editor would refuse, checked with
-// its rules before anything is taken) the image is otherwise unchanged. A loaded image holds the file's
-// slots (slots the file does not carry are empty), every single record the file holds (the others
-// keep their contents), the checked token port and the derived logon method, no DES keys, and the
-// file's DES blocks to carry.
+// its rules before anything is taken) the image is otherwise unchanged. A loaded image holds the
+// file's slots (slots the file does not carry are empty), every single record the file holds (the
+// others keep their contents), the checked token port and the derived logon method, no DES keys,
+// and the file's DES blocks to carry.
 LoadResult LoadConfigurationBlock(RecordSource& source, ConfigImage& image);
 
 // Record names, as the messages show them.

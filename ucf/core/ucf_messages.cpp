@@ -176,7 +176,8 @@ const char* MessageText(Msg msg) {
     case Msg::VarFileRead:
       return "Error reading specified variable file.";
     case Msg::VarFileNotText:
-      return "Specified variable file holds bytes that the value\nfield cannot show (such as a NUL byte).";
+      return "Specified variable file holds bytes that the value\nfield cannot show (such as a NUL "
+             "byte).";
     case Msg::VarKsvError:
       return "KSV error # %u occurred while \n%s";
     case Msg::NotConfigured:

@@ -384,8 +384,8 @@ TEST(ConfigFileDesBlocks, OpenThenSaveCarriesTheFilesKeyStreamUnchanged) {
   ASSERT_EQ(rekeyed.blocks.size(), 4u);
   std::vector<std::vector<uint8_t>> fresh = BlockBytes(ToPackageBytes(rekeyed.blocks));
   EXPECT_FALSE(fresh[2] == before[2]) << "the new stream, not the file's";
-  EXPECT_TRUE(std::memcmp(rekeyed.blocks[2].records.at(0).data.data() + 8,
-                          opened.des.stream.data(), 1024) == 0);
+  EXPECT_TRUE(std::memcmp(rekeyed.blocks[2].records.at(0).data.data() + 8, opened.des.stream.data(),
+                          1024) == 0);
 }
 
 TEST(ConfigFileDesBlocks, AFileWithoutKeysCarriesNone) {
@@ -419,8 +419,8 @@ TEST(ConfigFileRead, IdentifiersTheEditorRefusesRefuseTheFile) {
        Field::Pid, Msg::InvalidCharacter},
       {"PID of 0xFF bytes", [](ConfigImage& im) { im.slots[4].SetPid("\xff\xff\xff"); }, 4,
        Field::Pid, Msg::InvalidCharacter},
-      {"non-ASCII PID", [](ConfigImage& im) { im.slots[5].SetPid("J\xc3\xbcrg"); }, 5,
-       Field::Pid, Msg::InvalidCharacter},
+      {"non-ASCII PID", [](ConfigImage& im) { im.slots[5].SetPid("J\xc3\xbcrg"); }, 5, Field::Pid,
+       Msg::InvalidCharacter},
       {"PID without its NUL",
        [](ConfigImage& im) {
          std::memset(im.slots[6].user() + L::kUserPidOffset, 'A', L::kUserPidSize);
@@ -452,8 +452,8 @@ TEST(ConfigFileRead, IdentifiersTheEditorRefusesRefuseTheFile) {
        Field::GroupId, Msg::UuidZero},
       {"duplicate UUID", [](ConfigImage& im) { im.slots[15].SetUuid(im.slots[16].Uuid()); }, 15,
        Field::Uuid, Msg::DuplicateUuid},
-      {"invalid class", [](ConfigImage& im) { im.slots[17].SetUuid(0x80000011u); }, 17,
-       Field::Uuid, Msg::InvalidClass},
+      {"invalid class", [](ConfigImage& im) { im.slots[17].SetUuid(0x80000011u); }, 17, Field::Uuid,
+       Msg::InvalidClass},
       {"configuration ID of 0xFF bytes",
        [](ConfigImage& im) { im.SetConfigId("\xff\xff\xff\xff"); }, -1, Field::ConfigId,
        Msg::InvalidConfigId},

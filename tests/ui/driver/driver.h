@@ -91,6 +91,7 @@ class Driver {
   bool CmdCaption(const std::vector<std::string>& a, std::string* e);
   bool CmdExpectCaption(const std::vector<std::string>& a, std::string* e);
   bool CmdGeometry(const std::vector<std::string>& a, std::string* e);
+  bool CmdExpectFrame(const std::vector<std::string>& a, std::string* e);
   bool CmdResize(const std::vector<std::string>& a, std::string* e);
   bool CmdCommand(const std::vector<std::string>& a, std::string* e);
   bool Unhook();

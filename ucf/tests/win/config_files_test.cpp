@@ -15,6 +15,9 @@ namespace {
 ConfigImage SampleImage() {
   ConfigImage im = MakeImage(8, 10, 80);
   Normalize(im);
+  im.slots[0].SetPid("OFFICER");
+  im.slots[0].SetSid("Security Officer");
+  im.slots[0].SetUuid(1);
   PutUser(im, 1, "ALICE", 200).SetAccess(lay::kAccessSet, "PW1");
   Slot& bob = PutUser(im, 2, "BOB", 201);
   AddGroup(bob, 5 | lay::kUuidGroupBit, 8);
@@ -160,6 +163,57 @@ TEST_F(FileTest, RefusedFilesAndTheirMessages) {
     EXPECT_EQ(notices.shown[0].second, FormatMessage(c.msg, c.path));
     EXPECT_TRUE(re.slots[5].bytes == before.slots[5].bytes);
   }
+}
+
+// The bytes of each block of a package file in file order (tag at offset 8, length at 16).
+std::vector<std::vector<uint8_t>> BlocksOfFile(const std::string& path) {
+  std::vector<std::vector<uint8_t>> blocks;
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  size_t at = 0;
+  while (at + 20 <= bytes.size() && std::memcmp(bytes.data() + at, "PkgB", 4) == 0) {
+    size_t length = Get32(bytes.data() + at + 16);
+    if (length == 0 || at + length > bytes.size()) break;
+    blocks.emplace_back(bytes.begin() + static_cast<long>(at),
+                        bytes.begin() + static_cast<long>(at + length));
+    at += length;
+  }
+  return blocks;
+}
+
+TEST_F(FileTest, OpenThenSaveKeepsTheFilesDesBlocks) {
+  ConfigImage im = SampleImage();
+  AddKeys(im);
+  std::string original = dir / "KEYED.CFG";
+  ASSERT_TRUE(WriteConfigurationFile(im, original, notices, Options()));
+  ConfigImage re = MakeImage(8, 10, 80);
+  ASSERT_TRUE(ReadConfigurationFile(re, original, notices));
+  AfterFileLoad(re, false, false);
+  EXPECT_FALSE(re.des.HoldsKeys());
+  std::string saved = dir / "SAVED.CFG";
+  ASSERT_TRUE(WriteConfigurationFile(re, saved, notices, Options()));
+  std::vector<std::vector<uint8_t>> before = BlocksOfFile(original), after = BlocksOfFile(saved);
+  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(after.size(), 4u) << "the three DES blocks are carried";
+  for (size_t k = 1; k < 4; ++k) EXPECT_TRUE(after[k] == before[k]) << "block " << k;
+  EXPECT_EQ(ReadFileBytes(saved).size(), ReadFileBytes(original).size());
+}
+
+TEST_F(FileTest, AnIdentifierTheEditorRefusesRefusesTheFile) {
+  ConfigImage im = SampleImage();
+  im.slots[2].SetPid("BOB\x1b");
+  std::string path = dir / "ESC.CFG";
+  ASSERT_TRUE(WriteConfigurationFile(im, path, notices, Options()));
+  ConfigImage re = MakeImage(8, 10, 80);
+  PutUser(re, 5, "KEEP", 77);
+  ConfigImage before = re;
+  EXPECT_FALSE(ReadConfigurationFile(re, path, notices));
+  ASSERT_EQ(notices.shown.size(), 1u);
+  EXPECT_EQ(notices.shown[0].first, Msg::FileBadIdentifier);
+  EXPECT_EQ(notices.shown[0].second, "Configuration file " + path +
+                                         "\nholds an invalid Primary ID of slot 2:\n"
+                                         "Field contains an invalid character.");
+  EXPECT_TRUE(re.slots[5].bytes == before.slots[5].bytes);
+  EXPECT_TRUE(re.slots[2].bytes == before.slots[2].bytes);
 }
 
 TEST_F(FileTest, MissingSingleRecordsAreNamedAndKept) {
