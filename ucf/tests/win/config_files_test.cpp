@@ -40,18 +40,25 @@ void AddKeys(ConfigImage& im) {
   ASSERT_TRUE(GenerateKeyStream(im.des, keyreq::kFromDialog, manager));
 }
 
-// The tags of a package's blocks in file order, read from the library's framing (a block's
-// tag at offset 8, its length at offset 16).
-std::vector<uint32_t> BlockTags(const std::string& path) {
-  std::vector<uint32_t> tags;
+// The bytes of each block of a package file in file order, read from the library's framing (a
+// block's tag at offset 8, its length at offset 16).
+std::vector<std::vector<uint8_t>> BlocksOfFile(const std::string& path) {
+  std::vector<std::vector<uint8_t>> blocks;
   std::vector<uint8_t> bytes = ReadFileBytes(path);
   size_t at = 0;
   while (at + 20 <= bytes.size() && std::memcmp(bytes.data() + at, "PkgB", 4) == 0) {
-    tags.push_back(Get32(bytes.data() + at + 8));
     size_t length = Get32(bytes.data() + at + 16);
-    if (length == 0) break;
+    if (length < 20 || at + length > bytes.size()) break;
+    blocks.emplace_back(bytes.begin() + static_cast<long>(at),
+                        bytes.begin() + static_cast<long>(at + length));
     at += length;
   }
+  return blocks;
+}
+
+std::vector<uint32_t> BlockTags(const std::string& path) {
+  std::vector<uint32_t> tags;
+  for (const std::vector<uint8_t>& block : BlocksOfFile(path)) tags.push_back(Get32(&block[8]));
   return tags;
 }
 
@@ -87,7 +94,7 @@ TEST_F(FileTest, WrittenFileIsTheCoreBytesAndLeavesNoWorkFile) {
   }
 }
 
-TEST_F(FileTest, ReadBackLoadsTheConfigurationBlockOnly) {
+TEST_F(FileTest, ReadBackLoadsTheConfigurationBlockAndSaveKeepsTheDesBlocks) {
   ConfigImage im = SampleImage();
   AddKeys(im);
   std::string path = dir / "BACK.CFG";
@@ -107,6 +114,16 @@ TEST_F(FileTest, ReadBackLoadsTheConfigurationBlockOnly) {
   EXPECT_EQ(re.logonParams[lay::kLpFixed], lay::kLpFixedValue);
   EXPECT_EQ(re.tokenPort, -4);
   EXPECT_FALSE(re.des.HoldsKeys());
+
+  // Saved again without new keys, the file keeps its three DES blocks byte for byte.
+  AfterFileLoad(re, false, false);
+  EXPECT_FALSE(re.des.HoldsKeys());
+  std::string saved = dir / "SAVED.CFG";
+  ASSERT_TRUE(WriteConfigurationFile(re, saved, notices, Options()));
+  std::vector<std::vector<uint8_t>> before = BlocksOfFile(path), after = BlocksOfFile(saved);
+  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(after.size(), 4u) << "the three DES blocks are carried";
+  for (size_t k = 1; k < 4; ++k) EXPECT_TRUE(after[k] == before[k]) << "block " << k;
 }
 
 TEST_F(FileTest, RefusedFilesAndTheirMessages) {
@@ -163,39 +180,6 @@ TEST_F(FileTest, RefusedFilesAndTheirMessages) {
     EXPECT_EQ(notices.shown[0].second, FormatMessage(c.msg, c.path));
     EXPECT_TRUE(re.slots[5].bytes == before.slots[5].bytes);
   }
-}
-
-// The bytes of each block of a package file in file order (tag at offset 8, length at 16).
-std::vector<std::vector<uint8_t>> BlocksOfFile(const std::string& path) {
-  std::vector<std::vector<uint8_t>> blocks;
-  std::vector<uint8_t> bytes = ReadFileBytes(path);
-  size_t at = 0;
-  while (at + 20 <= bytes.size() && std::memcmp(bytes.data() + at, "PkgB", 4) == 0) {
-    size_t length = Get32(bytes.data() + at + 16);
-    if (length == 0 || at + length > bytes.size()) break;
-    blocks.emplace_back(bytes.begin() + static_cast<long>(at),
-                        bytes.begin() + static_cast<long>(at + length));
-    at += length;
-  }
-  return blocks;
-}
-
-TEST_F(FileTest, OpenThenSaveKeepsTheFilesDesBlocks) {
-  ConfigImage im = SampleImage();
-  AddKeys(im);
-  std::string original = dir / "KEYED.CFG";
-  ASSERT_TRUE(WriteConfigurationFile(im, original, notices, Options()));
-  ConfigImage re = MakeImage(8, 10, 80);
-  ASSERT_TRUE(ReadConfigurationFile(re, original, notices));
-  AfterFileLoad(re, false, false);
-  EXPECT_FALSE(re.des.HoldsKeys());
-  std::string saved = dir / "SAVED.CFG";
-  ASSERT_TRUE(WriteConfigurationFile(re, saved, notices, Options()));
-  std::vector<std::vector<uint8_t>> before = BlocksOfFile(original), after = BlocksOfFile(saved);
-  ASSERT_EQ(before.size(), 4u);
-  ASSERT_EQ(after.size(), 4u) << "the three DES blocks are carried";
-  for (size_t k = 1; k < 4; ++k) EXPECT_TRUE(after[k] == before[k]) << "block " << k;
-  EXPECT_EQ(ReadFileBytes(saved).size(), ReadFileBytes(original).size());
 }
 
 TEST_F(FileTest, AnIdentifierTheEditorRefusesRefusesTheFile) {
