@@ -1455,6 +1455,8 @@ const std::vector<Driver::Command>& Driver::Commands() {
        [](Driver& d, A a, std::string* e) { return d.CmdExpectCaption(a, e); }},
       {"expect-active", 0, 0, [](Driver& d, A, std::string* e) { return d.ExpectActive(e); }},
       {"geometry", 0, 0, [](Driver& d, A a, std::string* e) { return d.CmdGeometry(a, e); }},
+      {"expect-frame", 1, kAny,
+       [](Driver& d, A a, std::string* e) { return d.CmdExpectFrame(a, e); }},
       {"resize", 2, 2, [](Driver& d, A a, std::string* e) { return d.CmdResize(a, e); }},
       {"menu", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Menu(a, e); }},
       {"command", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdCommand(a, e); }},
@@ -1762,6 +1764,35 @@ bool Driver::CmdGeometry(const std::vector<std::string>&, std::string* e) {
   GetWindowRect(w, &r);
   Out(std::to_string(r.left) + " " + std::to_string(r.top) + " " +
       std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
+  return true;
+}
+
+bool Driver::CmdExpectFrame(const std::vector<std::string>& a, std::string* e) {
+  if (!NeedMain(e)) return false;
+  static const struct {
+    const char* name;
+    LONG bit;
+  } kParts[] = {{"sizing-border", WS_THICKFRAME},
+                {"maximize-box", WS_MAXIMIZEBOX},
+                {"minimize-box", WS_MINIMIZEBOX},
+                {"system-menu", WS_SYSMENU}};
+  const LONG style = GetWindowLongW(main_, GWL_STYLE);
+  for (size_t i = 1; i < a.size(); ++i) {
+    const bool absent = a[i].rfind("no-", 0) == 0;
+    const std::string part = absent ? a[i].substr(3) : a[i];
+    const auto* found = std::find_if(std::begin(kParts), std::end(kParts),
+                                     [&](const auto& p) { return part == p.name; });
+    if (found == std::end(kParts)) {
+      *e = "unknown frame part " + a[i] +
+           " (sizing-border, maximize-box, minimize-box, system-menu, each also with no-)";
+      return false;
+    }
+    const bool has = (style & found->bit) != 0;
+    if (has == absent) {
+      *e = "expected " + a[i] + "; the main window has " + (has ? "a " : "no ") + part;
+      return false;
+    }
+  }
   return true;
 }
 

@@ -113,6 +113,7 @@ class Driver {
   bool CmdExpectCaption(const std::vector<std::string>& a, std::string* e);
   bool ExpectActive(std::string* e);
   bool CmdGeometry(const std::vector<std::string>& a, std::string* e);
+  bool CmdExpectFrame(const std::vector<std::string>& a, std::string* e);
   bool CmdResize(const std::vector<std::string>& a, std::string* e);
   bool CmdCommand(const std::vector<std::string>& a, std::string* e);
   bool Unhook();
