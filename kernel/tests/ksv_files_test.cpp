@@ -15,6 +15,7 @@
 #include "config_records.h"
 #include "file_policy.h"
 #include "ksv.h"
+#include "label_log.h"
 #include "rule_set.h"
 #include "temp_store.h"
 
@@ -663,4 +664,200 @@ TEST_F(Files, KsvctlDumpsRulesLabelsAndMaskedVariables) {
   std::string vars = KsvctlOutput("dump vars 1");
   EXPECT_EQ(vars, "var PIN permission 0x66 attribute 0x88 length 4 of 4 (value masked)\n");
   EXPECT_EQ(vars.find("4711"), std::string::npos);
+}
+
+namespace {
+
+// The Unix name of a Windows path (Wine's own call; empty when there is none).
+std::string UnixName(const std::string& path) {
+  using ToUnix = char*(CDECL*)(const WCHAR*);
+  static ToUnix toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return "";
+  std::wstring w(path.begin(), path.end());
+  char* u = toUnix(w.c_str());
+  if (!u) return "";
+  std::string out = u;
+  HeapFree(GetProcessHeap(), 0, u);
+  return out;
+}
+
+// A symbolic link at link to target, as any user makes one on the machine (ln -s), then waited
+// for until the file system shows it.
+bool SymbolicLink(const std::string& target, const std::string& link) {
+  std::string t = UnixName(target), l = UnixName(link);
+  if (t.empty() || l.empty()) return false;
+  suite_test::RunWait("Z:\\bin\\ln -s \"" + t + "\" \"" + l + "\"");
+  for (int i = 0; i < 2000 && GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(5);
+  return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Removes a symbolic link made by SymbolicLink (the store's removal does not follow it), when
+// it goes out of scope.
+struct LinkRemover {
+  std::vector<std::string> links;
+  ~LinkRemover() {
+    for (const std::string& l : links) {
+      std::string u = UnixName(l);
+      if (u.empty()) continue;
+      suite_test::RunWait("Z:\\bin\\rm -f \"" + u + "\"");
+      for (int i = 0; i < 2000 && GetFileAttributesA(l.c_str()) != INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(5);
+    }
+  }
+};
+
+// The file index of a file (its inode under Wine); 0 when it cannot be opened.
+std::uint64_t FileIndex(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION bi{};
+  GetFileInformationByHandle(h, &bi);
+  CloseHandle(h);
+  return static_cast<std::uint64_t>(bi.nFileIndexHigh) << 32 | bi.nFileIndexLow;
+}
+
+void MakeFile(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+  CloseHandle(h);
+}
+
+Bytes FileBytes(const std::string& path) {
+  Bytes b;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF) b.push_back(static_cast<std::uint8_t>(c));
+    std::fclose(f);
+  }
+  return b;
+}
+
+bool Holds(const Bytes& b, const std::string& text) {
+  return std::search(b.begin(), b.end(), text.begin(), text.end()) != b.end();
+}
+
+}  // namespace
+
+// Another name of a labelled file reaches its one label: a hard link, a symbolic link to it and
+// a path through a symbolic link to its directory. A user denied the file is denied through
+// every name; a change made through one name is read through the others; the dump names the
+// file as it was labelled. Deleting one of two names through the kernel leaves the file and its
+// label; deleting the last one takes the label with it.
+TEST_F(Files, EveryNameOfAFileReachesItsOneLabel) {
+  std::string hard = data + "\\HARD.TXT", sym = data + "\\SYM.TXT", dirLink = root + "\\VIA";
+  ASSERT_TRUE(CreateHardLinkA(hard.c_str(), fileA.c_str(), nullptr));
+  LinkRemover remover{{sym, dirLink}};
+  ASSERT_TRUE(SymbolicLink(fileA, sym));
+  ASSERT_TRUE(SymbolicLink(data, dirLink));
+  struct Name {
+    const char* what;
+    std::string path;
+  } names[] = {
+      {"the file", fileA},
+      {"a hard link", hard},
+      {"a symbolic link", sym},
+      {"a path through a directory link", dirLink + "\\A.TXT"},
+      {"a directory link, lower case", dirLink + "\\a.txt"},
+  };
+  ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(LabelOf({{kBob, 0, 0x0003}}).data(), fileA.c_str())), 0);
+  LogOn("ALICE");
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.what);
+    EXPECT_EQ(Word(n.path) & 0x0001, 0x0001) << n.path;
+    EXPECT_EQ(Rights(n.path), 0x00000200u) << n.path;  // ALICE: no access
+    EXPECT_EQ(KsvctlOutput("dump label " + n.path).substr(0, 7 + fileA.size()),
+              "label " + Upper(fileA) + ":");
+  }
+  LogOn("SYSADM");
+  ASSERT_EQ(KSV_STATUS(KsvSetFileMode(hard.c_str(), 0)), 0);  // export, through the link
+  for (const Name& n : names) EXPECT_EQ(Word(n.path) & 0x0010, 0) << n.what;
+  // The last change was made through HARD.TXT: the log names the file so now.
+  EXPECT_EQ(KsvctlOutput("dump label " + fileA).substr(0, 7 + hard.size()),
+            "label " + Upper(hard) + ":");
+
+  ASSERT_EQ(KSV_STATUS(KsvQuery(3, 0, const_cast<char*>(hard.c_str()))), 0);
+  EXPECT_EQ(GetFileAttributesA(hard.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Word(fileA) & 0x0001, 0x0001) << "the file keeps its other name and its label";
+  ASSERT_EQ(KSV_STATUS(KsvQuery(3, 0, const_cast<char*>(fileA.c_str()))), 0);
+  MakeFile(fileA);
+  EXPECT_EQ(Word(fileA), 0);
+}
+
+// A label stays with its file: renamed, the file keeps it, and the file that then takes the old
+// name has none. A labelled file deleted behind the kernel's back leaves its label to nobody,
+// not even to a new file that gets the same file index (Linux hands a freed inode number out
+// again at once); the log written anew leaves that label out.
+TEST_F(Files, ALabelStaysWithItsFileAndNeverPassesToAnotherThatTakesItsName) {
+  SetEnvironmentVariableA("KSV_TEST_LOG_SLACK", "0");  // the log is written anew often
+  std::string renamed = data + "\\RENAMED.TXT";
+  Bytes label = LabelOf({{kAlice, 0, 0x0003}}, {{kAlice, 0}});
+  ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileA.c_str())), 0);
+  ASSERT_TRUE(MoveFileA(fileA.c_str(), renamed.c_str()));
+  EXPECT_EQ(Word(renamed) & 0x0001, 0x0001);
+  ASSERT_EQ(KSV_STATUS(KsvSetFileMode(renamed.c_str(), 0)), 0);  // the log names it so now
+  MakeFile(fileA);
+  EXPECT_EQ(Word(fileA), 0) << "a new file under the old name";
+
+  // RENAMED.TXT deleted behind the kernel's back; new files are made until one gets its index.
+  std::uint64_t index = FileIndex(renamed);
+  ASSERT_NE(index, 0u);
+  ASSERT_TRUE(DeleteFileA(renamed.c_str()));
+  std::string again;
+  for (int i = 0; i < 100 && again.empty(); ++i) {
+    std::string f = data + "\\NEW" + std::to_string(i) + ".TXT";
+    MakeFile(f);
+    if (FileIndex(f) == index) again = f;
+  }
+  ASSERT_FALSE(again.empty()) << "no new file got the index of the deleted one";
+  ASSERT_TRUE(MoveFileA(again.c_str(), renamed.c_str()));
+  EXPECT_EQ(Word(renamed), 0) << "the new file with the old index and name";
+  Bytes b = Buffer();
+  EXPECT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), renamed.c_str())), 30);
+
+  // Label writes on another file until the log is written anew: the stale label is left out.
+  std::string log = root + "\\labels.ksv";
+  ASSERT_TRUE(Holds(FileBytes(log), Upper(renamed)));
+  ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileB.c_str())), 0);
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(KSV_STATUS(KsvSetFileMode(fileB.c_str(), i % 2)), 0) << i;
+  Bytes now = FileBytes(log);
+  EXPECT_FALSE(Holds(now, Upper(renamed))) << "the stale label is gone";
+  EXPECT_TRUE(Holds(now, Upper(fileB)));
+  EXPECT_EQ(Word(renamed), 0);
+}
+
+// A label log of the time when labels were kept by path (format version 3) is taken in at the
+// first call: each label goes to the file its path reaches, a label whose file is gone is
+// dropped, and the log is of the current format from then on.
+TEST_F(Files, ALogKeptByPathIsTakenInByFileIdentity) {
+  Bytes la = LabelOf({{kAlice, 0, 0x0003}}, {{kAlice, 0}}), lb = LabelOf({{kUuidAll, 0x0001, 0}});
+  kstore::LabelLog old;
+  old.Reset(7, kstore::kLabelLogPathVersion);
+  Bytes file = kstore::LabelLogHeader(7, kstore::kLabelLogPathVersion);
+  for (const auto& [path, l] :
+       {std::pair{fileA, la}, std::pair{fileB, lb}, std::pair{data + "\\GONE.TXT", la}}) {
+    kstore::LabelEntry e;
+    e.key = Upper(path);
+    e.label = l;
+    Bytes r = kstore::LabelSetRecord(e, kstore::kLabelLogPathVersion);
+    file.insert(file.end(), r.begin(), r.end());
+  }
+  std::string log = root + "\\labels.ksv";
+  FILE* f = std::fopen(log.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  std::string hard = data + "\\HARD.TXT";
+  ASSERT_TRUE(CreateHardLinkA(hard.c_str(), fileA.c_str(), nullptr));
+
+  EXPECT_EQ(Word(hard), 0x00B5) << "reached through another name at once";
+  EXPECT_EQ(Word(fileB), 0x00F3);
+  Bytes now = FileBytes(log);
+  ASSERT_GE(now.size(), 24u);
+  EXPECT_EQ(Get16(now.data() + 4), kstore::kLabelLogVersion);
+  EXPECT_FALSE(Holds(now, "GONE.TXT"));
+  EXPECT_EQ(KsvctlOutput("dump label " + hard),
+            "label " + Upper(fileA) +
+                ": word 0x00B5 owner 0x000000C8 local\n  0x000000C8 priv 0x0000 user 0x0003\n");
 }
