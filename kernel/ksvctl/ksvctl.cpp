@@ -204,7 +204,9 @@ int Dump(const std::vector<std::string>& a) {
     if ((st = tx.loadLabels(key))) return Fail("labels damaged", st);
     const LabelEntry* e = tx.label(key);
     if (!e) return Fail("no label", 30);
-    std::fputs(DumpLabel(*e).c_str(), stdout);
+    LabelEntry shown = *e;
+    shown.name = name;  // the file as it was asked about (the log may know it by another name)
+    std::fputs(DumpLabel(shown).c_str(), stdout);
     return 0;
   }
   if (what == "vars") {

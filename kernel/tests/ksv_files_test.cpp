@@ -767,15 +767,16 @@ TEST_F(Files, EveryNameOfAFileReachesItsOneLabel) {
     SCOPED_TRACE(n.what);
     EXPECT_EQ(Word(n.path) & 0x0001, 0x0001) << n.path;
     EXPECT_EQ(Rights(n.path), 0x00000200u) << n.path;  // ALICE: no access
-    EXPECT_EQ(KsvctlOutput("dump label " + n.path).substr(0, 7 + fileA.size()),
-              "label " + Upper(fileA) + ":");
+    std::string full(MAX_PATH, '\0');
+    full.resize(GetFullPathNameA(n.path.c_str(), MAX_PATH, &full[0], nullptr));
+    EXPECT_EQ(KsvctlOutput("dump label " + n.path).substr(0, 7 + full.size()),
+              "label " + Upper(full) + ":");
   }
   LogOn("SYSADM");
   ASSERT_EQ(KSV_STATUS(KsvSetFileMode(hard.c_str(), 0)), 0);  // export, through the link
   for (const Name& n : names) EXPECT_EQ(Word(n.path) & 0x0010, 0) << n.what;
   // The last change was made through HARD.TXT: the log names the file so now.
-  EXPECT_EQ(KsvctlOutput("dump label " + fileA).substr(0, 7 + hard.size()),
-            "label " + Upper(hard) + ":");
+  EXPECT_TRUE(Holds(FileBytes(root + "\\labels.ksv"), Upper(hard)));
 
   ASSERT_EQ(KSV_STATUS(KsvQuery(3, 0, const_cast<char*>(hard.c_str()))), 0);
   EXPECT_EQ(GetFileAttributesA(hard.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -786,45 +787,69 @@ TEST_F(Files, EveryNameOfAFileReachesItsOneLabel) {
 }
 
 // A label stays with its file: renamed, the file keeps it, and the file that then takes the old
-// name has none. A labelled file deleted behind the kernel's back leaves its label to nobody,
-// not even to a new file that gets the same file index (Linux hands a freed inode number out
-// again at once); the log written anew leaves that label out.
-TEST_F(Files, ALabelStaysWithItsFileAndNeverPassesToAnotherThatTakesItsName) {
-  SetEnvironmentVariableA("KSV_TEST_LOG_SLACK", "0");  // the log is written anew often
+// name has none.
+TEST_F(Files, ALabelStaysWithItsFileWhenRenamedAndNeverPassesToTheFileThatTakesItsName) {
   std::string renamed = data + "\\RENAMED.TXT";
   Bytes label = LabelOf({{kAlice, 0, 0x0003}}, {{kAlice, 0}});
   ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileA.c_str())), 0);
   ASSERT_TRUE(MoveFileA(fileA.c_str(), renamed.c_str()));
   EXPECT_EQ(Word(renamed) & 0x0001, 0x0001);
-  ASSERT_EQ(KSV_STATUS(KsvSetFileMode(renamed.c_str(), 0)), 0);  // the log names it so now
   MakeFile(fileA);
   EXPECT_EQ(Word(fileA), 0) << "a new file under the old name";
-
-  // RENAMED.TXT deleted behind the kernel's back; new files are made until one gets its index.
-  std::uint64_t index = FileIndex(renamed);
-  ASSERT_NE(index, 0u);
-  ASSERT_TRUE(DeleteFileA(renamed.c_str()));
-  std::string again;
-  for (int i = 0; i < 100 && again.empty(); ++i) {
-    std::string f = data + "\\NEW" + std::to_string(i) + ".TXT";
-    MakeFile(f);
-    if (FileIndex(f) == index) again = f;
-  }
-  ASSERT_FALSE(again.empty()) << "no new file got the index of the deleted one";
-  ASSERT_TRUE(MoveFileA(again.c_str(), renamed.c_str()));
-  EXPECT_EQ(Word(renamed), 0) << "the new file with the old index and name";
   Bytes b = Buffer();
-  EXPECT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), renamed.c_str())), 30);
-
-  // Label writes on another file until the log is written anew: the stale label is left out.
-  std::string log = root + "\\labels.ksv";
-  ASSERT_TRUE(Holds(FileBytes(log), Upper(renamed)));
-  ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileB.c_str())), 0);
-  for (int i = 0; i < 8; ++i) ASSERT_EQ(KSV_STATUS(KsvSetFileMode(fileB.c_str(), i % 2)), 0) << i;
-  Bytes now = FileBytes(log);
-  EXPECT_FALSE(Holds(now, Upper(renamed))) << "the stale label is gone";
-  EXPECT_TRUE(Holds(now, Upper(fileB)));
+  EXPECT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), fileA.c_str())), 30);
+  // Deleted behind the kernel's back and made again: another file (another creation time).
+  ASSERT_TRUE(DeleteFileA(renamed.c_str()));
+  MakeFile(renamed);
   EXPECT_EQ(Word(renamed), 0);
+}
+
+// A label whose file is gone while a later file got its file index (Linux hands a freed inode
+// number out again at once) never reaches that file, and the log written anew leaves it out. A
+// label whose name reaches no file keeps its place (the file may have been renamed). The log is
+// written by hand: the index of B.DOC with another creation time, as that deleted file had.
+TEST_F(Files, ALabelWhoseIndexWentToALaterFileIsLeftOutOfTheLogWrittenAnew) {
+  SetEnvironmentVariableA("KSV_TEST_LOG_SLACK", "0");  // the log is written anew soon
+  HANDLE h =
+      CreateFileA(fileB.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION bi{};
+  ASSERT_TRUE(GetFileInformationByHandle(h, &bi));
+  CloseHandle(h);
+  std::uint64_t index = static_cast<std::uint64_t>(bi.nFileIndexHigh) << 32 | bi.nFileIndexLow;
+  std::uint64_t created = static_cast<std::uint64_t>(bi.ftCreationTime.dwHighDateTime) << 32 |
+                          bi.ftCreationTime.dwLowDateTime;
+  Bytes label = LabelOf({{kAlice, 0, 0x0003}}, {{kAlice, 0}});
+  kstore::LabelEntry stale, moved;
+  stale.key = kstore::FileIdentityKey(bi.dwVolumeSerialNumber, index, created - 10000000);
+  stale.name = Upper(fileB);
+  stale.label = label;
+  moved.key = kstore::FileIdentityKey(bi.dwVolumeSerialNumber, index + 0x1000000, created);
+  moved.name = Upper(data + "\\ELSEWHERE.TXT");
+  moved.label = label;
+  Bytes file = kstore::LabelLogHeader(5);
+  for (const kstore::LabelEntry& e : {stale, moved}) {
+    Bytes r = kstore::LabelSetRecord(e);
+    file.insert(file.end(), r.begin(), r.end());
+  }
+  std::string log = root + "\\labels.ksv";
+  FILE* f = std::fopen(log.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+
+  EXPECT_EQ(Word(fileB), 0) << "the same index, another file";
+  // Label writes on A.TXT until the log is written anew.
+  ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileA.c_str())), 0);
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(KSV_STATUS(KsvSetFileMode(fileA.c_str(), i % 2)), 0) << i;
+  Bytes now = FileBytes(log);
+  EXPECT_NE(std::vector<std::uint8_t>(now.begin() + 8, now.begin() + 16),
+            std::vector<std::uint8_t>(file.begin() + 8, file.begin() + 16))
+      << "written anew under another id";
+  EXPECT_FALSE(Holds(now, Upper(fileB))) << "the stale label is gone";
+  EXPECT_TRUE(Holds(now, moved.name)) << "a label whose name reaches nothing stays";
+  EXPECT_TRUE(Holds(now, Upper(fileA)));
+  EXPECT_EQ(Word(fileB), 0);
 }
 
 // A label log of the time when labels were kept by path (format version 3) is taken in at the
@@ -858,6 +883,6 @@ TEST_F(Files, ALogKeptByPathIsTakenInByFileIdentity) {
   EXPECT_EQ(Get16(now.data() + 4), kstore::kLabelLogVersion);
   EXPECT_FALSE(Holds(now, "GONE.TXT"));
   EXPECT_EQ(KsvctlOutput("dump label " + hard),
-            "label " + Upper(fileA) +
+            "label " + Upper(hard) +
                 ": word 0x00B5 owner 0x000000C8 local\n  0x000000C8 priv 0x0000 user 0x0003\n");
 }
