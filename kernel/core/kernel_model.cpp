@@ -324,7 +324,8 @@ DecodeError DecodeSlots(const Bytes& file, SlotTable& out, CopyLayout* layout) {
     if (it.id != kSlotsFormatItem) continue;
     Reader r(it.data);
     format = r.U16();
-    if (!r.ok() || format < 2 || format > kSlotsFormat || count != items.size()) return DecodeError::Damaged;
+    if (!r.ok() || format < 2 || format > kSlotsFormat || count != items.size())
+      return DecodeError::Damaged;
     --count;
   }
   SlotTable t(count);
@@ -725,11 +726,10 @@ std::string DumpSlots(const KernelState& s, const SlotTable& t) {
         GetText(sl.user.data() + kUserSidOffset, kUserSidSize).c_str(), sl.userClass(),
         sl.user[kUserFlagsOffset], sl.uuid(), groups.empty() ? "-" : groups.c_str(),
         sl.hasPassword() ? "set" : "none",
-        sl.scheme == PasswordScheme::SaltedSha256
-            ? " (old hash)"
-            : sl.scheme == PasswordScheme::Pbkdf2Sha256
-                  ? (" (pbkdf2 " + std::to_string(sl.iterations) + ")").c_str()
-                  : "");
+        sl.scheme == PasswordScheme::SaltedSha256 ? " (old hash)"
+        : sl.scheme == PasswordScheme::Pbkdf2Sha256
+            ? (" (pbkdf2 " + std::to_string(sl.iterations) + ")").c_str()
+            : "");
     o += buf;
     o += '\n';
   }

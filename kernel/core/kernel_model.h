@@ -62,7 +62,7 @@ struct KernelState {
   // session
   bool loggedOn = false;
   std::uint8_t sessionSlot = 0;
-  std::string project;  // the session's project (at most 16 characters), empty when none
+  std::string project;      // the session's project (at most 16 characters), empty when none
   int byte19Override = -1;  // -1: privilege class from the user's class code
   ksvlayout::KernelTime logonTime;
   bool endPending = false;  // KsvQuery 0 sub 1 seen, not yet abandoned

@@ -46,11 +46,10 @@ KSVRESULT Run(bool write, F f) {
 // are checked against the store as it would be with the earlier writes of the group, and kept
 // here instead of being committed. KsvEndService(KSV_END_CONFIG) commits them all in one
 // commit (the store lock held, each write checked again on the store as it is then); a refused
-// write, another mark or KsvClose drops them all, so the store keeps its old state whatever
-// happens to the caller in the middle.
+// write (which ends the group), another mark or KsvClose drops them all, so the store keeps its old
+// state whatever happens to the caller in the middle.
 struct ConfigGroup {
   bool open = false;
-  std::uint8_t refused = 0;  // the status of the write that was refused, 0 when none
   std::vector<std::function<std::uint8_t(Transaction&)>> writes;
   long calls = 0;
   long refuseAt = 0;  // test hook KSV_TEST_REFUSE_AT: the Nth write of the group is refused
@@ -80,24 +79,23 @@ std::uint8_t TryInGroup(const std::function<std::uint8_t(Transaction&)>& f) {
 // A write of the configuration group: staged while the group is open, else committed at once.
 KSVRESULT GroupWrite(std::function<std::uint8_t(Transaction&)> f) {
   if (!g_group.open) return Run(true, f);
-  if (g_group.refused) return g_group.refused;
   ++g_group.calls;
-  std::uint8_t st = g_group.calls == g_group.refuseAt ? std::uint8_t{KSV_E_PRIVILEGE} : TryInGroup(f);
+  std::uint8_t st =
+      g_group.calls == g_group.refuseAt ? std::uint8_t{KSV_E_PRIVILEGE} : TryInGroup(f);
   if (st) {
-    g_group.refused = st;
-    g_group.writes.clear();
+    // Refused: the group ends without any of its writes; later writes stand on their own.
+    DropConfigGroup();
     return st;
   }
   g_group.writes.push_back(std::move(f));
   return 0;
 }
 
-// Commits the open group; status of the commit (0 also when the group was refused: its
-// writes are gone, and the caller has had the refusal).
+// Commits the open group; the status of the commit.
 std::uint8_t CommitConfigGroup() {
   ConfigGroup g = std::move(g_group);
   g_group = ConfigGroup{};
-  if (g.refused || g.writes.empty()) return 0;
+  if (g.writes.empty()) return 0;
   Transaction tx(true);
   if (std::uint8_t st = tx.load()) return st;
   for (const auto& w : g.writes)

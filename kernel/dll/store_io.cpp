@@ -490,9 +490,9 @@ std::string JournalPath() { return StorePath("journal.ksv"); }
 enum : std::uint16_t { kJournalState = 1, kJournalSlots = 2 };
 
 bool WriteJournal(const Bytes& state, const Bytes& slots) {
-  return WriteFileAtomic(JournalPath(), EncodeContainer(StoreKind::Journal,
-                                                        {{kJournalState, state},
-                                                         {kJournalSlots, slots}}));
+  return WriteFileAtomic(
+      JournalPath(),
+      EncodeContainer(StoreKind::Journal, {{kJournalState, state}, {kJournalSlots, slots}}));
 }
 
 void RemoveJournal() {

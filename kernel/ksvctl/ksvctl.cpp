@@ -148,8 +148,7 @@ std::string ReadPassword() {
   }
   char c;
   DWORD got = 0;
-  while (pw.size() < 256 && ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n')
-    pw += c;
+  while (pw.size() < 256 && ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') pw += c;
   if (console) {
     SetConsoleMode(in, mode);
     std::fputs("\n", stderr);

@@ -89,7 +89,7 @@ struct ConfigInfo {
 };
 
 struct SessionInfo {
-  std::string project;  // at most 16 characters; empty when none
+  std::string project;    // at most 16 characters; empty when none
   bool loggedOn = false;  // not in the record: the slot tells
   std::uint8_t slot = 0;
   std::uint8_t userClass = 0;

@@ -104,9 +104,17 @@ class FakeKernel : public KernelPort {
 class RecordingNotices : public ExchangeNotices {
  public:
   std::vector<Msg> stops;
+  std::vector<std::string> details;  // of StopWith, one per stop ("" for Stop)
   int noActive = 0;
   std::vector<std::string> kernelErrors;
-  void Stop(Msg m) override { stops.push_back(m); }
+  void Stop(Msg m) override {
+    stops.push_back(m);
+    details.emplace_back();
+  }
+  void StopWith(Msg m, const std::string& detail) override {
+    stops.push_back(m);
+    details.push_back(detail);
+  }
   void NoActiveConfiguration() override { ++noActive; }
   void KernelError(const std::string& text) override { kernelErrors.push_back(text); }
 };
