@@ -437,6 +437,8 @@ std::uint8_t QueryWrite(KernelState& s, const SlotTable& t, std::uint16_t code, 
   if (std::uint16_t rc = ReadCodeOfWrite(code)) {
     if (!MayConfigure(s, t)) return 4;
     s.records[rc] = Bytes(in, in + QueryRecordSize(code));
+    // Logon Parameters come last in a configuration write: the next end of session activates it.
+    if (code == 12) s.configWritten = true;
     return 0;
   }
   switch (code) {

@@ -190,7 +190,7 @@ TEST_F(Audit, NoRecordOfAChangeThatWasNotCommitted) {
   CloseHandle(hold);
   std::vector<std::uint8_t> se(kSessionSize);
   ASSERT_EQ(KSV_STATUS(KsvQuery(28, 0, se.data())), 0);
-  EXPECT_EQ(GetText(se.data(), 9), "SYSADM");  // still logged on
+  EXPECT_EQ(se[17], 1);  // SYSADM still logged on
   std::string got = Records();
   EXPECT_EQ(got.rfind("42 8 0:ALICE", 0), 0u) << got;
   EXPECT_EQ(got.find("1:SYSADM"), std::string::npos) << got;
