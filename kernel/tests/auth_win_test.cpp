@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "audit_record.h"
 #include "kernel_model.h"
+#include "kernel_test_files.h"
 #include "ksv.h"
 #include "temp_store.h"
 
@@ -26,31 +26,11 @@ namespace {
 using suite_test::ExeDir;
 using suite_test::RunWait;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
+std::string ReadBytes(const std::string& path) { return kstore::testing::ReadFileBytes(path); }
 void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
+  kstore::testing::WriteFileBytes(path, bytes);
 }
-
-// "type[!]:line,line" for each record of a log, blank-separated.
-std::string Records(const std::string& path) {
-  std::string bytes = ReadBytes(path);
-  AuditMemorySource src(bytes.data(), bytes.size());
-  AuditReader reader(src);
-  AuditRecord r;
-  std::string seen;
-  while (reader.ReadAuditRecord(r)) {
-    seen += (seen.empty() ? "" : " ") + std::to_string(r.type) + (reader.failed() ? "!" : "");
-    for (unsigned i = 1; i <= r.lineCount; ++i) seen += std::string(i == 1 ? ":" : ",") + r.Line(i);
-  }
-  return seen;
-}
+std::string Records(const std::string& path) { return kstore::testing::AuditRecordsText(path); }
 
 // The store's files, for "nothing changed" checks.
 std::string StoreFiles(const std::string& root) {
