@@ -61,6 +61,13 @@ int StoreFail(std::uint8_t status) {
   std::string root = StoreRoot();
   if (status != 16) return Fail("no kernel store in " + root, status);
   std::string where = "slots.ksv";
+  // A commit of state and slots that a kill cut short and whose journal is damaged.
+  std::string found = DamagedStoreFile();
+  if (found.size() >= 11 && found.compare(found.size() - 11, 11, "journal.ksv") == 0)
+    return Fail(
+        "the kernel store in " + root +
+            " is damaged (journal.ksv); ksvctl create --replace makes a new one in its place",
+        status);
   Bytes b;
   KernelState s;
   SlotTable t;

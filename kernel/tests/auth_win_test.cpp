@@ -171,6 +171,28 @@ TEST_F(Auth, AnOldHashIsReplacedAtTheNextLogon) {
   EXPECT_EQ(Run("logon BOB", "wrong\n"), 1u);
 }
 
+// A hash made elsewhere with PBKDF2-HMAC-SHA256 (salt 00 01 .. 0F, 1000 iterations, the password
+// "alice-pw") is the kernel's hash of that password: the derivation is the standard one.
+TEST_F(Auth, TheHashIsStandardPbkdf2HmacSha256) {
+  ASSERT_EQ(Run("create --demo"), 0u);
+  kstore::KernelState s;
+  kstore::SlotTable t;
+  kstore::MakeDemo(s, t, root);
+  const std::uint8_t known[32] = {0x3A, 0xEE, 0x90, 0x86, 0xC1, 0x04, 0xE0, 0xE1, 0x0E, 0xED, 0xBE,
+                                  0x7E, 0x3D, 0x15, 0xE3, 0x5C, 0x03, 0x31, 0x13, 0x45, 0xDD, 0xA0,
+                                  0xE0, 0xD5, 0xDA, 0x45, 0x45, 0x2B, 0x73, 0x0B, 0xBB, 0xF2};
+  t[3].scheme = kstore::PasswordScheme::Pbkdf2Sha256;
+  t[3].iterations = 1000;
+  for (int i = 0; i < 16; ++i) t[3].salt[i] = static_cast<std::uint8_t>(i);
+  std::memcpy(t[3].hash.data(), known, 32);
+  kstore::Bytes file = kstore::EncodeSlots(t);
+  KsvClose();
+  WriteBytes(root + "\\slots.ksv", std::string(file.begin(), file.end()));
+  EXPECT_EQ(Run("logon ALICE", "alice-pw\n"), 0u);
+  EXPECT_NE(SlotLine(3).find("password=set (pbkdf2 1000)"), std::string::npos) << SlotLine(3);
+  EXPECT_EQ(Run("logon ALICE", "alice-pW\n"), 1u);
+}
+
 // New hashes take 600,000 iterations unless the store was made with another count.
 TEST_F(Auth, NewStoresHashWithSixHundredThousandIterations) {
   char saved[32] = "";

@@ -188,7 +188,7 @@ void CheckPdf(const std::string& token, const std::string& name, int pages,
     Expect(page.find("File: " + token + name) != std::string::npos, "the file name" + where);
     Expect(HasPageNumber(page, i + 1), "the page number" + where);
     Expect(page.find("User: SYSADM") != std::string::npos, "the user" + where);
-    Expect(page.find("Proj:") != std::string::npos, "the project" + where);
+    Expect(page.find("Proj: APOLLO") != std::string::npos, "the session's project" + where);
     Expect(page.find("-----") != std::string::npos, "the rule" + where);
     if (i < int(bodies.size()))
       for (const std::string& b : bodies[std::size_t(i)])
