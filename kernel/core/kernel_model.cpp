@@ -692,8 +692,8 @@ std::string DumpState(const KernelState& s, const SlotTable& t) {
   line("install-id: %s", s.plexa.installId.c_str());
   line("product-name: %s", s.plexa.productName.c_str());
   if (s.loggedOn && s.sessionSlot < t.size())
-    line("session: %s slot %u project %s", t[s.sessionSlot].pid().c_str(), s.sessionSlot,
-         s.project.empty() ? "-" : s.project.c_str());
+    line("session: %s slot %u%s%s", t[s.sessionSlot].pid().c_str(), s.sessionSlot,
+         s.project.empty() ? "" : " project ", s.project.c_str());
   else
     line("session: none");
   line("session-byte19: 0x%02X%s", SessionByte19(s, t), s.byte19Override >= 0 ? " (set)" : "");
