@@ -111,7 +111,9 @@ class Driver {
   bool CmdKill(const std::vector<std::string>& a, std::string* e);
   bool CmdCaption(const std::vector<std::string>& a, std::string* e);
   bool CmdExpectCaption(const std::vector<std::string>& a, std::string* e);
+  bool ExpectActive(std::string* e);
   bool CmdGeometry(const std::vector<std::string>& a, std::string* e);
+  bool CmdExpectFrame(const std::vector<std::string>& a, std::string* e);
   bool CmdResize(const std::vector<std::string>& a, std::string* e);
   bool CmdCommand(const std::vector<std::string>& a, std::string* e);
   bool Unhook();
