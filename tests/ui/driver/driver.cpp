@@ -7,7 +7,6 @@
 #include <cstring>
 #include <map>
 
-#include "layout.h"
 #include "uidrive_core.h"
 #include "uihook.h"
 
@@ -68,37 +67,49 @@ std::string CheckState(HWND h) {
   return r == BST_CHECKED ? "checked" : r == BST_INDETERMINATE ? "indeterminate" : "unchecked";
 }
 
-namespace {
-
 std::string Caption(HWND h) {
   wchar_t buf[1024] = L"";
   GetWindowTextW(h, buf, 1024);
   return Utf8(buf);
 }
 
-std::string Hex(const void* p) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%llx",
-                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
-  return buf;
-}
-
 bool IsDialogClass(const std::string& cls) { return cls == "#32770"; }
 
-// Waits until the thread of a window has handled everything sent so far; posted messages are
-// caught by the polling of the expectation that follows.
-void Settle(HWND h) {
-  DWORD_PTR r;
-  if (h && IsWindow(h)) SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &r);
-}
-
-std::string Join(const std::vector<std::string>& v, const char* sep = ", ") {
+std::string Join(const std::vector<std::string>& v, const char* sep) {
   std::string s;
   for (size_t i = 0; i < v.size(); ++i) {
     if (i) s += sep;
     s += Quote(v[i]);
   }
   return s;
+}
+
+static BOOL CALLBACK CollectChild(HWND h, LPARAM lp) {
+  auto* v = reinterpret_cast<std::vector<HWND>*>(lp);
+  v->push_back(h);
+  return TRUE;
+}
+
+std::vector<ControlInfo> ControlsOf(HWND container) {
+  std::vector<HWND> hs;
+  EnumChildWindows(container, CollectChild, reinterpret_cast<LPARAM>(&hs));
+  std::vector<ControlInfo> out;
+  for (HWND h : hs) out.push_back({h, GetDlgCtrlID(h), ClassOf(h), TextOf(h)});
+  return out;
+}
+
+void Settle(HWND h) {
+  DWORD_PTR r;
+  if (h && IsWindow(h)) SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &r);
+}
+
+namespace {
+
+std::string Hex(const void* p) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+  return buf;
 }
 
 std::string ExeNameOf(const std::wstring& path) {
@@ -143,26 +154,6 @@ std::wstring QuoteArg(const std::wstring& a) {
   }
   q.append(backslashes * 2, L'\\');
   return q + L"\"";
-}
-
-struct ControlInfo {
-  HWND hwnd;
-  int id;
-  std::string cls, text;
-};
-
-BOOL CALLBACK CollectChild(HWND h, LPARAM lp) {
-  auto* v = reinterpret_cast<std::vector<HWND>*>(lp);
-  v->push_back(h);
-  return TRUE;
-}
-
-std::vector<ControlInfo> ControlsOf(HWND container) {
-  std::vector<HWND> hs;
-  EnumChildWindows(container, CollectChild, reinterpret_cast<LPARAM>(&hs));
-  std::vector<ControlInfo> out;
-  for (HWND h : hs) out.push_back({h, GetDlgCtrlID(h), ClassOf(h), TextOf(h)});
-  return out;
 }
 
 void SendKeyEvent(WORD vk, bool up, WORD scan = 0, DWORD flags = 0) {
@@ -430,21 +421,6 @@ bool Driver::HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer
   return true;
 }
 
-bool Driver::ReadMenu(bool init, MenuDump* dump, std::string* e) {
-  if (!NeedMain(e)) return false;
-  std::string text;
-  if (!HookQuery(main_, init ? uihook::kOpMenuInit : uihook::kOpMenuPeek, 0, &text, e)) {
-    *e = "reading the menu of " + mainName_ + ": " + *e;
-    return false;
-  }
-  *dump = ParseMenuDump(text);
-  if (!dump->ok) {
-    *e = dump->error;
-    return false;
-  }
-  return true;
-}
-
 // ---- Commands ----------------------------------------------------------------------------
 
 // expect-output TEXT PROGRAM [ARGS...]: runs a console program (found as start finds it) to its
@@ -675,207 +651,6 @@ bool Driver::ExpectExit(const std::vector<std::string>& a, std::string* e) {
   return true;
 }
 
-// Chooses a menu item as a person would once it can be chosen: an item that is greyed now
-// (a dialog that has just closed has not yet told the main window) is waited for.
-bool Driver::Menu(const std::vector<std::string>& a, std::string* e) {
-  std::vector<std::string> path(a.begin() + 1, a.end());
-  MenuDump dump;
-  const MenuItem* item = nullptr;
-  bool ready = WaitFor(
-      [&] {
-        // A person cannot choose from the menu while a modal dialog or box is open over the
-        // window (one that is closing, too: the next dialog must not be taken for it).
-        if (main_ && !IsWindowEnabled(main_)) {
-          *e = "expected " + mainName_ + " to be enabled (no modal dialog over it) within " +
-               std::to_string(timeout).substr(0, 4) + " s; it is disabled";
-          return false;
-        }
-        std::string err;
-        if (!ReadMenu(true, &dump, &err)) {
-          *e = err;
-          item = nullptr;
-          return false;
-        }
-        std::string missing;
-        std::vector<std::string> seen;
-        item = FindMenuPath(dump.bar, path, &missing, &seen);
-        if (!item) {
-          *e = "expected a menu item " + Quote(missing) + " in the menu of " + mainName_ +
-               "; items there: " + Join(seen);
-          return false;
-        }
-        if (item->popup) {
-          *e = "menu item " + Quote(item->text) + " opens a pop-up; name an item inside it";
-          return true;
-        }
-        if (item->greyed || item->disabled) {
-          *e = "expected menu item " + Quote(item->text) + " to be enabled within " +
-               std::to_string(timeout).substr(0, 4) + " s; it is " + item->FlagsText();
-          return false;
-        }
-        return true;
-      },
-      timeout);
-  if (!ready || !item || item->popup) return false;
-  PostMessageW(main_, WM_COMMAND, MAKEWPARAM(item->id, 0), 0);
-  return true;
-}
-
-bool Driver::MenuItems(const std::vector<std::string>& a, std::string* e) {
-  MenuDump dump;
-  if (!ReadMenu(true, &dump, e)) return false;
-  const std::vector<MenuItem>* level = &dump.bar;
-  if (a.size() > 1) {
-    std::vector<std::string> path(a.begin() + 1, a.end());
-    std::string missing;
-    std::vector<std::string> seen;
-    const MenuItem* item = FindMenuPath(dump.bar, path, &missing, &seen);
-    if (!item) {
-      *e = "expected a menu item " + Quote(missing) + "; items there: " + Join(seen);
-      return false;
-    }
-    level = &item->children;
-  }
-  for (const MenuItem& m : *level)
-    Out(m.separator ? std::string("-")
-                    : Quote(m.text) + " " + (m.popup ? std::string("-") : std::to_string(m.id)) +
-                          " " + m.FlagsText());
-  return true;
-}
-
-bool Driver::ExpectMenu(const std::vector<std::string>& a, std::string* e) {
-  if (a.size() < 3) {
-    *e = "expect-menu needs item texts and a state";
-    return false;
-  }
-  const std::string want = a.back();
-  static const char* states[] = {"enabled",   "greyed",  "disabled", "checked",
-                                 "unchecked", "present", "absent"};
-  bool known = false;
-  for (const char* s : states) known = known || want == s;
-  if (!known) {
-    *e = "unknown menu state " + Quote(want) +
-         " (enabled, greyed, disabled, checked, unchecked, present, absent)";
-    return false;
-  }
-  std::vector<std::string> path(a.begin() + 1, a.end() - 1);
-  std::string last;
-  bool ok = WaitFor(
-      [&] {
-        MenuDump dump;
-        std::string err;
-        if (!ReadMenu(true, &dump, &err)) {
-          last = err;
-          return false;
-        }
-        std::string missing;
-        std::vector<std::string> seen;
-        const MenuItem* item = FindMenuPath(dump.bar, path, &missing, &seen);
-        if (!item) {
-          last = "no item " + Quote(missing) + " (items there: " + Join(seen) + ")";
-          return want == "absent";
-        }
-        last = Quote(item->text) + " is " + item->FlagsText();
-        if (want == "present") return true;
-        if (want == "absent") return false;
-        if (want == "enabled") return !item->greyed && !item->disabled;
-        if (want == "greyed") return item->greyed;
-        if (want == "disabled") return item->greyed || item->disabled;
-        if (want == "checked") return item->checked;
-        return !item->checked;
-      },
-      timeout);
-  if (!ok) *e = "expected menu item " + Join(path, " > ") + " to be " + want + "; " + last;
-  return ok;
-}
-
-// Opens a menu from the keyboard as a person does (Alt and the mnemonic letter), then moves
-// the highlight down to the named item. The program sees WM_MENUSELECT for each step and its
-// message-filter hook sees the keys as MSGF_MENU.
-bool Driver::MenuOpen(const std::vector<std::string>& a, bool f1, std::string* e) {
-  if (a.size() < 2 || a.size() > 3) {
-    *e = "menu-open needs a menu bar item and at most one item in it";
-    return false;
-  }
-  MenuDump dump;
-  if (!ReadMenu(true, &dump, e)) return false;
-  std::string missing;
-  std::vector<std::string> seen;
-  std::vector<std::string> path(a.begin() + 1, a.end());
-  const MenuItem* top = FindMenuPath(dump.bar, {a[1]}, &missing, &seen);
-  if (!top || !FindMenuPath(dump.bar, path, &missing, &seen)) {
-    *e = "expected a menu item " + Quote(missing) + "; items there: " + Join(seen);
-    return false;
-  }
-  char key = MnemonicOf(top->text);
-  if (!key) {
-    *e = "menu " + Quote(top->text) + " has no mnemonic letter to open it with";
-    return false;
-  }
-  PostMessageW(main_, WM_SYSCOMMAND, SC_KEYMENU, key);
-  std::string state;
-  auto highlighted = [&](const std::vector<std::string>& want) {
-    MenuDump d;
-    std::string err;
-    if (!ReadMenu(false, &d, &err)) return false;
-    const MenuItem* it = FindMenuPath(d.bar, want, nullptr, nullptr);
-    state.clear();
-    const MenuItem* t = FindMenuPath(d.bar, {a[1]}, nullptr, nullptr);
-    if (t)
-      for (const MenuItem& c : t->children)
-        if (c.hilite) state = Quote(c.text);
-    return it && it->hilite && (want.size() == 1 || (t && t->hilite));
-  };
-  if (!WaitFor([&] { return highlighted({a[1]}); }, timeout)) {
-    *e = "expected menu " + Quote(top->text) + " to open; it did not";
-    return false;
-  }
-  if (a.size() == 3) {
-    // The pop-up opens with its first item highlighted; step down until the wanted one is.
-    size_t steps = top->children.size() + 1;
-    bool there =
-        WaitFor([&] { return highlighted(path) || !state.empty(); }, timeout) && highlighted(path);
-    for (size_t i = 0; !there && i < steps; ++i) {
-      std::string before = state;
-      PostMessageW(main_, WM_KEYDOWN, VK_DOWN, 1);
-      WaitFor([&] { return highlighted(path) || state != before; }, timeout);
-      there = highlighted(path);
-    }
-    if (!there) {
-      *e = "expected menu item " + Quote(a[2]) + " to be highlighted; highlighted is " +
-           (state.empty() ? std::string("nothing") : state);
-      return false;
-    }
-  }
-  if (f1) {
-    PostMessageW(main_, WM_KEYDOWN, VK_F1, 0x003B0001);
-    PostMessageW(main_, WM_KEYUP, VK_F1, static_cast<LPARAM>(0xC03B0001u));
-  }
-  return true;
-}
-
-bool Driver::MenuClose(std::string* e) {
-  if (!NeedMain(e)) return false;
-  DWORD tid = GetWindowThreadProcessId(main_, nullptr);
-  auto inMenu = [&] {
-    GUITHREADINFO gti{};
-    gti.cbSize = sizeof gti;
-    return GetGUIThreadInfo(tid, &gti) && (gti.flags & GUI_INMENUMODE);
-  };
-  for (int i = 0; i < 3 && inMenu(); ++i) {
-    PostMessageW(main_, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-    WaitFor([&] { return !inMenu(); }, 0.5);
-  }
-  if (inMenu()) {
-    PostMessageW(main_, WM_CANCELMODE, 0, 0);
-    if (!WaitFor([&] { return !inMenu(); }, timeout)) {
-      *e = "expected the menu of " + mainName_ + " to close; it stays open";
-      return false;
-    }
-  }
-  return true;
-}
-
 bool Driver::Keys(const std::vector<std::string>& a, std::string* e) {
   HWND target = Container(e);
   if (!target) return false;
@@ -975,373 +750,6 @@ bool Driver::PostKeys(const std::vector<std::string>& a, std::string* e) {
     PostMessageW(target, WM_KEYUP, k->vk, static_cast<LPARAM>(1 | (scan << 16) | 0xC0000000u));
   }
   return true;
-}
-
-bool Driver::Dialog(const std::vector<std::string>& a, std::string* e) {
-  size_t used = 0;
-  std::optional<WindowSpec> specifier = ParseWindowSpec(a, 1, &used, e);
-  if (!specifier) return false;
-  if (!specifier->cls) specifier->cls = "#32770";
-  HWND found = nullptr;
-  std::string caption;
-  WaitFor(
-      [&] {
-        for (const Win& w : TopLevel(false))
-          if (specifier->Matches(w.cls, w.caption)) {
-            found = w.hwnd;
-            caption = w.caption;
-            return true;
-          }
-        return false;
-      },
-      timeout);
-  if (!found) {
-    *e = "expected a dialog with " + specifier->Describe() + " within " +
-         std::to_string(timeout).substr(0, 4) + " s; windows now: " + DescribeTopLevel();
-    return false;
-  }
-  // A dialog beneath a modal one (a box, a chooser it opened) is disabled until that one has
-  // gone; a person works with it only then. (One that stays disabled is taken after the wait.)
-  WaitFor([&] { return IsWindowEnabled(found) != FALSE; }, timeout);
-  PushDialog(found, Quote(caption));
-  Settle(found);
-  if (layoutEveryDialog_ && !checkedDialogs_.count(found)) {
-    checkedDialogs_.insert(found);
-    return CheckLayout(found, e);
-  }
-  return true;
-}
-
-// The layout check: every control's text fits the control in its font, every control lies in
-// the client area, every list tab stop lies within the list (see layout.h).
-bool Driver::CheckLayout(HWND container, std::string* e) {
-  std::string text;
-  if (!HookQuery(container, uihook::kOpLayout, reinterpret_cast<uintptr_t>(container), &text, e)) {
-    *e = "reading the layout of " + ContainerName() + ": " + *e;
-    return false;
-  }
-  LayoutDump dump = ParseLayout(text);
-  if (!dump.ok) {
-    *e = dump.error;
-    return false;
-  }
-  std::vector<std::string> problems = uidrive::CheckLayout(dump);
-  if (problems.empty()) return true;
-  *e = "expected " + ContainerName() + " to show all it holds; " + std::to_string(problems.size()) +
-       " problem(s):";
-  for (const std::string& p : problems) *e += "\n  " + p;
-  return false;
-}
-
-bool Driver::CheckLayoutCommand(const std::vector<std::string>& a, std::string* e) {
-  if (a.size() == 2) {
-    if (a[1] == "every") {
-      layoutEveryDialog_ = true;
-      return true;
-    }
-    if (a[1] == "off") {
-      layoutEveryDialog_ = false;
-      return true;
-    }
-    *e = "check-layout takes nothing (the current dialog), every or off, not " + Quote(a[1]);
-    return false;
-  }
-  HWND c = Container(e);
-  if (!c) return false;
-  Settle(c);
-  return CheckLayout(c, e);
-}
-
-bool Driver::ExpectNoDialog(const std::vector<std::string>& a, std::string* e) {
-  if (a.size() == 1) {
-    // A dialog that closed before this command ran has closed: that is what was expected.
-    HWND before = dialog_;
-    DropClosed();
-    if (before && dialog_ != before) return true;
-    if (!dialog_) {
-      *e = "no current dialog";
-      return false;
-    }
-    HWND d = dialog_;
-    if (!WaitFor([&] { return !IsWindow(d) || !IsWindowVisible(d); }, timeout)) {
-      *e = "expected dialog " + dialogName_ + " to close; it is still open";
-      return false;
-    }
-    DropClosed();
-    return true;
-  }
-  std::vector<std::string> b = a;
-  b.insert(b.begin() + 1, {"--class", "#32770"});
-  if (!ExpectNoWindow(b, e)) return false;
-  DropClosed();
-  return true;
-}
-
-bool Driver::Controls(std::string* e) {
-  HWND c = Container(e);
-  if (!c) return false;
-  for (const ControlInfo& ci : ControlsOf(c)) {
-    LONG style = GetWindowLongW(ci.hwnd, GWL_STYLE);
-    std::string flags = IsWindowEnabled(ci.hwnd) ? "enabled" : "disabled";
-    if (!(style & WS_VISIBLE)) flags += ",hidden";
-    if (Lower(ci.cls) == "button") {
-      LONG t = style & BS_TYPEMASK;
-      if (t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_RADIOBUTTON ||
-          t == BS_AUTORADIOBUTTON || t == BS_3STATE || t == BS_AUTO3STATE)
-        flags += "," + CheckState(ci.hwnd);
-    }
-    Out(std::to_string(ci.id) + " " + ci.cls + " " + Quote(ci.text) + " " + flags);
-  }
-  return true;
-}
-
-std::string Driver::BoxText(HWND box) const {
-  HWND t = GetDlgItem(box, 0xFFFF);
-  return t ? TextOf(t) : std::string();
-}
-
-// The buttons of a box from left to right, as a person reads them.
-std::string Driver::BoxButtons(HWND box) const {
-  std::vector<std::pair<LONG, std::string>> found;
-  for (const ControlInfo& c : ControlsOf(box)) {
-    if (Lower(c.cls) != "button" || !IsWindowVisible(c.hwnd) || GetParent(c.hwnd) != box) continue;
-    RECT r{};
-    GetWindowRect(c.hwnd, &r);
-    const char* name = ButtonNameById(c.id);
-    found.push_back({r.left, name ? name : Quote(c.text)});
-  }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& x, const auto& y) { return x.first < y.first; });
-  std::string s;
-  for (const auto& f : found) s += (s.empty() ? "" : " ") + f.second;
-  return s;
-}
-
-std::string Driver::BoxIcon(HWND box) {
-  for (const ControlInfo& c : ControlsOf(box)) {
-    if (Lower(c.cls) != "static") continue;
-    if ((GetWindowLongW(c.hwnd, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) continue;
-    if (!IsWindowVisible(c.hwnd)) continue;
-    std::string answer, err;
-    if (HookQuery(c.hwnd, uihook::kOpIcon, reinterpret_cast<uintptr_t>(c.hwnd), &answer, &err))
-      return answer;
-    return "unknown";
-  }
-  return "none";
-}
-
-bool Driver::Box(std::string* e) {
-  HWND c = Container(e);
-  if (!c) return false;
-  Out("caption " + Quote(Caption(c)));
-  Out("text " + Quote(BoxText(c)));
-  Out("buttons " + BoxButtons(c));
-  Out("icon " + BoxIcon(c));
-  return true;
-}
-
-bool Driver::ExpectBox(const std::vector<std::string>& args, std::string* e) {
-  // --prefix: the text is the beginning of the box's text (a text that holds the time of day).
-  bool prefix = args.size() == 4 && args[1] == "--prefix";
-  std::vector<std::string> a = args;
-  if (prefix) a.erase(a.begin() + 1);
-  if (a.size() != 3) {
-    *e = "expect-box needs a caption and a text";
-    return false;
-  }
-  HWND found = nullptr;
-  std::string seen;
-  WaitFor(
-      [&] {
-        seen.clear();
-        for (const Win& w : TopLevel(false)) {
-          if (!IsDialogClass(w.cls) || !GetDlgItem(w.hwnd, 0xFFFF)) continue;
-          std::string text = BoxText(w.hwnd);
-          if (w.caption == a[1] && (text == a[2] || (prefix && text.rfind(a[2], 0) == 0))) {
-            found = w.hwnd;
-            return true;
-          }
-          seen += (seen.empty() ? "" : "; ") + std::string("box ") + Quote(w.caption) +
-                  " with text " + Quote(text);
-        }
-        return false;
-      },
-      timeout);
-  if (!found) {
-    *e = "expected a message box " + Quote(a[1]) + " with text " + Quote(a[2]) + "; came: " +
-         (seen.empty() ? "no message box (windows now: " + DescribeTopLevel() + ")" : seen);
-    return false;
-  }
-  PushDialog(found, Quote(a[1]));
-  return true;
-}
-
-bool Driver::ExpectButtons(const std::vector<std::string>& a, std::string* e) {
-  HWND c = Container(e);
-  if (!c) return false;
-  std::string want;
-  for (size_t i = 1; i < a.size(); ++i) {
-    std::optional<int> id = ButtonIdByName(a[i]);
-    if (!id) {
-      *e = "unknown button " + Quote(a[i]) + " (OK, Cancel, Abort, Retry, Ignore, Yes, No, Help)";
-      return false;
-    }
-    if (!want.empty()) want += ' ';
-    want += ButtonNameById(*id);
-  }
-  std::string have = BoxButtons(c);
-  if (have != want) {
-    *e = "expected buttons " + want + " in " + ContainerName() + "; it has " + have;
-    return false;
-  }
-  return true;
-}
-
-bool Driver::ExpectIcon(const std::vector<std::string>& a, std::string* e) {
-  HWND c = Container(e);
-  if (!c) return false;
-  std::string want = Lower(a[1]);
-  static const std::map<std::string, std::string> aliases = {{"hand", "stop"},
-                                                             {"error", "stop"},
-                                                             {"warning", "exclamation"},
-                                                             {"asterisk", "information"},
-                                                             {"info", "information"}};
-  auto al = aliases.find(want);
-  if (al != aliases.end()) want = al->second;
-  std::string have = BoxIcon(c);
-  if (have != want) {
-    *e = "expected the " + want + " icon in " + ContainerName() + "; it shows " + have;
-    return false;
-  }
-  return true;
-}
-
-bool Driver::ListItems(HWND ctrl, std::vector<std::string>* items, int* selected, std::string* e) {
-  std::string cls = Lower(ClassOf(ctrl));
-  bool combo = cls == "combobox";
-  if (!combo && cls != "listbox" && cls != "combolbox") {
-    *e = "control is a " + cls + ", not a list box or combo box";
-    return false;
-  }
-  UINT getCount = combo ? CB_GETCOUNT : LB_GETCOUNT;
-  UINT getLen = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
-  UINT getText = combo ? CB_GETLBTEXT : LB_GETTEXT;
-  UINT getSel = combo ? CB_GETCURSEL : LB_GETCURSEL;
-  DWORD_PTR count = 0;
-  if (!SendMessageTimeoutW(ctrl, getCount, 0, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &count)) {
-    *e = "the list did not answer";
-    return false;
-  }
-  items->clear();
-  for (DWORD_PTR i = 0; i<count&& static_cast<LONG_PTR>(count)> 0; ++i) {
-    DWORD_PTR len = 0;
-    SendMessageTimeoutW(ctrl, getLen, i, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &len);
-    if (static_cast<LONG_PTR>(len) < 0) len = 0;
-    std::wstring buf(len + 2, L'\0');
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(ctrl, getText, i, reinterpret_cast<LPARAM>(&buf[0]), SMTO_ABORTIFHUNG,
-                        kTextTimeoutMs, &got);
-    buf.resize(wcslen(buf.c_str()));
-    items->push_back(Utf8(buf));
-  }
-  DWORD_PTR sel = static_cast<DWORD_PTR>(-1);
-  SendMessageTimeoutW(ctrl, getSel, 0, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &sel);
-  *selected = static_cast<int>(static_cast<LONG_PTR>(sel));
-  return true;
-}
-
-bool Driver::Items(const std::vector<std::string>& a, bool expect, std::string* e) {
-  HWND c = Container(e);
-  if (!c) return false;
-  HWND ctrl = FindControl(c, a[1], e);
-  if (!ctrl) return false;
-  std::vector<std::string> items;
-  int sel = -1;
-  if (!expect) {
-    if (!ListItems(ctrl, &items, &sel, e)) return false;
-    for (size_t i = 0; i < items.size(); ++i)
-      Out((static_cast<int>(i) == sel ? "* " : "  ") + Quote(items[i]));
-    return true;
-  }
-  std::vector<std::string> want(a.begin() + 2, a.end());
-  std::string err;
-  bool ok = WaitFor([&] { return ListItems(ctrl, &items, &sel, &err) && items == want; }, timeout);
-  if (!ok)
-    *e = err.empty() ? "expected items " + Join(want) + " in " + Quote(a[1]) + "; it holds " +
-                           (items.empty() ? std::string("nothing") : Join(items))
-                     : err;
-  return ok;
-}
-
-// Selects an item as a click would: the selection changes and the dialog is told
-// (LBN_SELCHANGE / CBN_SELCHANGE); activate adds the double click (LBN_DBLCLK).
-bool Driver::Select(const std::vector<std::string>& a, bool activate, std::string* e) {
-  HWND c = Container(e);
-  if (!c) return false;
-  HWND ctrl = FindControl(c, a[1], e);
-  if (!ctrl) return false;
-  std::vector<std::string> items;
-  int sel;
-  if (!ListItems(ctrl, &items, &sel, e)) return false;
-  int index = -1;
-  if (a[2].size() > 1 && a[2][0] == '#') {
-    std::optional<long> n = ParseNumber(a[2].substr(1));
-    if (n && *n < static_cast<long>(items.size())) index = static_cast<int>(*n);
-  } else {
-    for (size_t i = 0; i < items.size(); ++i)
-      if (items[i] == a[2]) {
-        index = static_cast<int>(i);
-        break;
-      }
-  }
-  if (index < 0) {
-    *e = "expected an item " + Quote(a[2]) + " in " + Quote(a[1]) + "; it holds " +
-         (items.empty() ? std::string("nothing") : Join(items));
-    return false;
-  }
-  bool combo = Lower(ClassOf(ctrl)) == "combobox";
-  DWORD_PTR r;
-  HWND parent = GetParent(ctrl);
-  WORD id = static_cast<WORD>(GetDlgCtrlID(ctrl));
-  if (combo) {
-    SendMessageTimeoutW(ctrl, CB_SETCURSEL, index, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &r);
-    PostMessageW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(ctrl));
-  } else {
-    LONG style = GetWindowLongW(ctrl, GWL_STYLE);
-    if (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL))
-      SendMessageTimeoutW(ctrl, LB_SETSEL, TRUE, index, SMTO_ABORTIFHUNG, kTextTimeoutMs, &r);
-    SendMessageTimeoutW(ctrl, LB_SETCURSEL, index, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &r);
-    PostMessageW(parent, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(ctrl));
-    if (activate)
-      PostMessageW(parent, WM_COMMAND, MAKEWPARAM(id, LBN_DBLCLK), reinterpret_cast<LPARAM>(ctrl));
-  }
-  return true;
-}
-
-bool Driver::ExpectSelected(const std::vector<std::string>& a, std::string* e) {
-  HWND c = Container(e);
-  if (!c) return false;
-  HWND ctrl = FindControl(c, a[1], e);
-  if (!ctrl) return false;
-  std::vector<std::string> items;
-  int sel = -1;
-  std::string err, have;
-  bool ok = WaitFor(
-      [&] {
-        if (!ListItems(ctrl, &items, &sel, &err)) return false;
-        have = sel >= 0 && sel < static_cast<int>(items.size())
-                   ? Quote(items[static_cast<size_t>(sel)])
-                   : "nothing";
-        return a[2] == "" ? sel < 0
-                          : (sel >= 0 && sel < static_cast<int>(items.size()) &&
-                             items[static_cast<size_t>(sel)] == a[2]);
-      },
-      timeout);
-  if (!ok)
-    *e = err.empty()
-             ? "expected " + Quote(a[2]) + " selected in " + Quote(a[1]) + "; selected is " + have
-             : err;
-  return ok;
 }
 
 bool Driver::ExpectHelp(const std::vector<std::string>& a, std::string* e) {
