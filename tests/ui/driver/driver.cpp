@@ -103,14 +103,16 @@ void Settle(HWND h) {
   if (h && IsWindow(h)) SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &r);
 }
 
-namespace {
-
-std::string Hex(const void* p) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%llx",
-                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
-  return buf;
+void SendKeyEvent(WORD vk, bool up, WORD scan, DWORD flags) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = scan ? scan : static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+  in.ki.dwFlags = flags | (up ? KEYEVENTF_KEYUP : 0);
+  SendInput(1, &in, sizeof in);
 }
+
+namespace {
 
 std::string ExeNameOf(const std::wstring& path) {
   size_t slash = path.find_last_of(L"\\/");
@@ -154,15 +156,6 @@ std::wstring QuoteArg(const std::wstring& a) {
   }
   q.append(backslashes * 2, L'\\');
   return q + L"\"";
-}
-
-void SendKeyEvent(WORD vk, bool up, WORD scan = 0, DWORD flags = 0) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.wScan = scan ? scan : static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-  in.ki.dwFlags = flags | (up ? KEYEVENTF_KEYUP : 0);
-  SendInput(1, &in, sizeof in);
 }
 
 }  // namespace
@@ -651,107 +644,6 @@ bool Driver::ExpectExit(const std::vector<std::string>& a, std::string* e) {
   return true;
 }
 
-bool Driver::Keys(const std::vector<std::string>& a, std::string* e) {
-  HWND target = Container(e);
-  if (!target) return false;
-  std::vector<KeyChord> chords;
-  for (size_t i = 1; i < a.size(); ++i) {
-    std::optional<KeyChord> k = ParseKeyChord(a[i]);
-    if (!k) {
-      *e = "unknown key " + Quote(a[i]) + " (write e.g. F1, Ctrl+O, Alt+F, Enter, Tab, Esc, A)";
-      return false;
-    }
-    chords.push_back(*k);
-  }
-  HWND top = GetAncestor(target, GA_ROOT);
-  SetForegroundWindow(top);
-  WaitFor([&] { return GetForegroundWindow() == top; }, 1.0);
-  // The program has taken its activation (and moved its focus) before the keys arrive.
-  Settle(top);
-  for (const KeyChord& k : chords) {
-    for (uint8_t m : k.modifiers) SendKeyEvent(m, false);
-    SendKeyEvent(k.vk, false);
-    SendKeyEvent(k.vk, true);
-    for (auto it = k.modifiers.rbegin(); it != k.modifiers.rend(); ++it) SendKeyEvent(*it, true);
-  }
-  return KeysTaken(top, e);
-}
-
-// Keys go through the input queue, which a program reads after its posted messages: until it
-// has taken them, a press posted next would overtake the text typed before it.
-bool Driver::KeysTaken(HWND top, std::string* e) {
-  std::string answer, ignored;
-  bool taken = WaitFor(
-      [&] {
-        if (!IsWindow(top)) return true;  // closed by the keys themselves
-        // Without an answer (no hook, a program that does not answer) there is nothing to wait for.
-        return !HookQuery(top, uihook::kOpKeysWaiting, 0, &answer, &ignored) || answer != "1";
-      },
-      timeout);
-  if (!taken)
-    *e = "expected the program to take the keys sent to it within the timeout; they still wait";
-  return taken;
-}
-
-bool Driver::TypeText(const std::string& text, std::string* e) {
-  HWND target = Container(e);
-  if (!target) return false;
-  HWND top = GetAncestor(target, GA_ROOT);
-  SetForegroundWindow(top);
-  WaitFor([&] { return GetForegroundWindow() == top; }, 1.0);
-  // The program has taken its activation (and moved its focus) before the keys arrive.
-  Settle(top);
-  for (wchar_t c : Wide(text)) {
-    if (c == L'\n') {
-      SendKeyEvent(VK_RETURN, false);
-      SendKeyEvent(VK_RETURN, true);
-      continue;
-    }
-    SHORT scan = VkKeyScanW(c);
-    if (scan == -1) {
-      SendKeyEvent(0, false, c, KEYEVENTF_UNICODE);
-      SendKeyEvent(0, true, c, KEYEVENTF_UNICODE);
-      continue;
-    }
-    BYTE vk = LOBYTE(scan), shift = HIBYTE(scan);
-    if (shift & 1) SendKeyEvent(VK_SHIFT, false);
-    if (shift & 2) SendKeyEvent(VK_CONTROL, false);
-    SendKeyEvent(vk, false);
-    SendKeyEvent(vk, true);
-    if (shift & 2) SendKeyEvent(VK_CONTROL, true);
-    if (shift & 1) SendKeyEvent(VK_SHIFT, true);
-  }
-  return KeysTaken(top, e);
-}
-
-// Posts key messages to the control that has the focus in the program (or to the main window
-// while a menu is open): a modal loop's message filter then sees them as a person's keys.
-bool Driver::PostKeys(const std::vector<std::string>& a, std::string* e) {
-  HWND container = Container(e);
-  if (!container) return false;
-  DWORD tid = GetWindowThreadProcessId(container, nullptr);
-  GUITHREADINFO gti{};
-  gti.cbSize = sizeof gti;
-  HWND target = container;
-  if (GetGUIThreadInfo(tid, &gti)) {
-    if ((gti.flags & GUI_INMENUMODE) && main_)
-      target = main_;
-    else if (gti.hwndFocus)
-      target = gti.hwndFocus;
-  }
-  for (size_t i = 1; i < a.size(); ++i) {
-    std::optional<KeyChord> k = ParseKeyChord(a[i]);
-    if (!k || !k->modifiers.empty()) {
-      *e = "post-key takes plain keys (no Ctrl/Shift/Alt; use keys for those), not " + Quote(a[i]);
-      return false;
-    }
-    UINT scan = MapVirtualKeyW(k->vk, MAPVK_VK_TO_VSC);
-    PostMessageW(target, WM_KEYDOWN, k->vk, static_cast<LPARAM>(1 | (scan << 16)));
-    PostMessageW(target, WM_KEYUP, k->vk, static_cast<LPARAM>(1 | (scan << 16) | 0xC0000000u));
-  }
-  return true;
-}
-
 bool Driver::ExpectHelp(const std::vector<std::string>& a, std::string* e) {
   std::optional<long> ctx = ParseNumber(a[1]);
   if (!ctx) {
@@ -1038,191 +930,6 @@ bool Driver::CmdEcho(const std::vector<std::string>& a, std::string*) {
   return true;
 }
 
-bool Driver::CmdWindows(const std::vector<std::string>& a, std::string* e) {
-  bool all = a.size() > 1 && a[1] == "--all";
-  Started* cur = Current();
-  if (!all && !cur) {
-    *e = "windows needs a started program (or --all)";
-    return false;
-  }
-  for (const Win& w : TopLevel(true)) {
-    if (!all && w.pid != cur->pid) continue;
-    RECT r{};
-    GetWindowRect(w.hwnd, &r);
-    Out(Hex(w.hwnd) + " " + w.cls + " " + Quote(w.caption) + " pid " + std::to_string(w.pid) +
-        (w.visible ? " visible " : " hidden ") + std::to_string(r.left) + "," +
-        std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
-        std::to_string(r.bottom - r.top));
-  }
-  return true;
-}
-
-bool Driver::CmdClose(const std::vector<std::string>&, std::string* e) {
-  if (!NeedMain(e)) return false;
-  PostMessageW(main_, WM_CLOSE, 0, 0);
-  return true;
-}
-
-bool Driver::CmdKill(const std::vector<std::string>&, std::string* e) {
-  Started* cur = Current();
-  if (!cur) {
-    *e = "no started program";
-    return false;
-  }
-  TerminateProcess(cur->process, 1);
-  WaitForSingleObject(cur->process, 2000);
-  return true;
-}
-
-bool Driver::CmdCaption(const std::vector<std::string>&, std::string* e) {
-  HWND w = Container(e);
-  if (!w) return false;
-  Out(Caption(w));
-  return true;
-}
-
-bool Driver::CmdExpectCaption(const std::vector<std::string>& a, std::string* e) {
-  // expect-caption [--prefix|--suffix] TEXT
-  if (!NeedMain(e)) return false;
-  std::string mode = a.size() == 3 ? a[1] : "";
-  if (!mode.empty() && mode != "--prefix" && mode != "--suffix") {
-    *e = "expect-caption takes --prefix or --suffix before the text, not " + Quote(mode);
-    return false;
-  }
-  const std::string& want = a.back();
-  std::string have;
-  auto matches = [&] {
-    have = Caption(main_);
-    if (mode == "--prefix") return have.compare(0, want.size(), want) == 0;
-    if (mode == "--suffix")
-      return have.size() >= want.size() &&
-             have.compare(have.size() - want.size(), want.size(), want) == 0;
-    return have == want;
-  };
-  bool ok = WaitFor(matches, timeout);
-  if (!ok)
-    *e = "expected the caption " +
-         std::string(mode == "--prefix"   ? "to begin with "
-                     : mode == "--suffix" ? "to end with "
-                                          : "") +
-         Quote(want) + "; it is " + Quote(have);
-  return ok;
-}
-
-namespace {
-
-int ColourDistance(COLORREF a, COLORREF b) {
-  return std::abs(int(GetRValue(a)) - int(GetRValue(b))) +
-         std::abs(int(GetGValue(a)) - int(GetGValue(b))) +
-         std::abs(int(GetBValue(a)) - int(GetBValue(b)));
-}
-
-COLORREF Blend(COLORREF a, COLORREF b, double t) {
-  auto mix = [t](int x, int y) { return BYTE(x + (y - x) * t + 0.5); };
-  return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)),
-             mix(GetBValue(a), GetBValue(b)));
-}
-
-// Whether the caption bar shows the active colours rather than the inactive ones, read from
-// the screen three quarters along the bar (past the title text, before the buttons).
-bool CaptionDrawnActive(HWND w) {
-  RECT r{};
-  if (!GetWindowRect(w, &r)) return false;
-  int frame = GetSystemMetrics(SM_CYFRAME);
-  int x = r.left + (r.right - r.left) * 3 / 4;
-  int y = r.top + frame + GetSystemMetrics(SM_CYCAPTION) / 2;
-  HDC dc = GetDC(nullptr);
-  COLORREF seen = GetPixel(dc, x, y);
-  ReleaseDC(nullptr, dc);
-  BOOL gradient = FALSE;
-  SystemParametersInfoW(SPI_GETGRADIENTCAPTIONS, 0, &gradient, 0);
-  double t = double(x - r.left) / double(std::max(1L, r.right - r.left));
-  COLORREF active = GetSysColor(COLOR_ACTIVECAPTION);
-  COLORREF inactive = GetSysColor(COLOR_INACTIVECAPTION);
-  if (gradient) {
-    active = Blend(active, GetSysColor(COLOR_GRADIENTACTIVECAPTION), t);
-    inactive = Blend(inactive, GetSysColor(COLOR_GRADIENTINACTIVECAPTION), t);
-  }
-  return ColourDistance(seen, active) < ColourDistance(seen, inactive);
-}
-
-}  // namespace
-
-// The main window is the active window of its thread and the foreground window, and its
-// caption is drawn so.
-bool Driver::ExpectActive(std::string* e) {
-  if (!NeedMain(e)) return false;
-  HWND active = nullptr, foreground = nullptr;
-  bool ok = WaitFor(
-      [&] {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        DWORD thread = GetWindowThreadProcessId(main_, nullptr);
-        active = GetGUIThreadInfo(thread, &info) ? info.hwndActive : nullptr;
-        foreground = GetForegroundWindow();
-        return active == main_ && foreground == main_ && CaptionDrawnActive(main_);
-      },
-      timeout);
-  if (!ok)
-    *e = "expected the main window " + Quote(Caption(main_)) +
-         " active (its caption drawn active); the active window of its thread is " +
-         (active ? Quote(Caption(active)) : std::string("none")) + ", the foreground window " +
-         (foreground ? Quote(Caption(foreground)) : std::string("none"));
-  return ok;
-}
-
-bool Driver::CmdGeometry(const std::vector<std::string>&, std::string* e) {
-  HWND w = Container(e);
-  if (!w) return false;
-  RECT r{};
-  GetWindowRect(w, &r);
-  Out(std::to_string(r.left) + " " + std::to_string(r.top) + " " +
-      std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
-  return true;
-}
-
-bool Driver::CmdExpectFrame(const std::vector<std::string>& a, std::string* e) {
-  if (!NeedMain(e)) return false;
-  static const struct {
-    const char* name;
-    LONG bit;
-  } kParts[] = {{"sizing-border", WS_THICKFRAME},
-                {"maximize-box", WS_MAXIMIZEBOX},
-                {"minimize-box", WS_MINIMIZEBOX},
-                {"system-menu", WS_SYSMENU}};
-  const LONG style = GetWindowLongW(main_, GWL_STYLE);
-  for (size_t i = 1; i < a.size(); ++i) {
-    const bool absent = a[i].rfind("no-", 0) == 0;
-    const std::string part = absent ? a[i].substr(3) : a[i];
-    const auto* found = std::find_if(std::begin(kParts), std::end(kParts),
-                                     [&](const auto& p) { return part == p.name; });
-    if (found == std::end(kParts)) {
-      *e = "unknown frame part " + a[i] +
-           " (sizing-border, maximize-box, minimize-box, system-menu, each also with no-)";
-      return false;
-    }
-    const bool has = (style & found->bit) != 0;
-    if (has == absent) {
-      *e = "expected " + a[i] + "; the main window has " + (has ? "a " : "no ") + part;
-      return false;
-    }
-  }
-  return true;
-}
-
-bool Driver::CmdResize(const std::vector<std::string>& a, std::string* e) {
-  if (!NeedMain(e)) return false;
-  std::optional<long> w = ParseNumber(a[1]), h = ParseNumber(a[2]);
-  if (!w || !h) {
-    *e = "resize needs a width and a height in pixels";
-    return false;
-  }
-  SetWindowPos(main_, nullptr, 0, 0, static_cast<int>(*w), static_cast<int>(*h),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  Settle(main_);
-  return true;
-}
-
 bool Driver::CmdCommand(const std::vector<std::string>& a, std::string* e) {
   if (!NeedMain(e)) return false;
   std::optional<long> id = ParseNumber(a[1]);
@@ -1231,35 +938,6 @@ bool Driver::CmdCommand(const std::vector<std::string>& a, std::string* e) {
     return false;
   }
   PostMessageW(main_, WM_COMMAND, MAKEWPARAM(*id, 0), 0);
-  return true;
-}
-
-bool Driver::CmdMouseDrag(const std::vector<std::string>& a, std::string* e) {
-  const std::string& c = a[0];
-  // The left button in the main window's client area, at pixel positions: pressed at the first
-  // point, moved to the second and let go there (with "shift" held), or a double click.
-  bool drag = c == "mouse-drag";
-  if (!NeedMain(e)) return false;
-  long v[4] = {};
-  for (int i = 0; i < (drag ? 4 : 2); ++i) {
-    std::optional<long> n = ParseNumber(a[std::size_t(i) + 1]);
-    if (!n) {
-      *e = c + " needs pixel positions";
-      return false;
-    }
-    v[i] = *n;
-  }
-  WPARAM keys = (drag && a.size() > 5 && a[5] == "shift") ? MK_SHIFT : 0;
-  if (drag) {
-    PostMessageW(main_, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(v[0], v[1]));
-    PostMessageW(main_, WM_MOUSEMOVE, MK_LBUTTON | keys, MAKELPARAM(v[2], v[3]));
-    PostMessageW(main_, WM_LBUTTONUP, keys, MAKELPARAM(v[2], v[3]));
-  } else {
-    PostMessageW(main_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(v[0], v[1]));
-    PostMessageW(main_, WM_LBUTTONUP, 0, MAKELPARAM(v[0], v[1]));
-    PostMessageW(main_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(v[0], v[1]));
-    PostMessageW(main_, WM_LBUTTONUP, 0, MAKELPARAM(v[0], v[1]));
-  }
   return true;
 }
 

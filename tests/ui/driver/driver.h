@@ -198,6 +198,8 @@ struct ControlInfo {
   std::string cls, text;
 };
 std::vector<ControlInfo> ControlsOf(HWND container);
+// One key press or release through SendInput (scan 0: the key's own scan code).
+void SendKeyEvent(WORD vk, bool up, WORD scan = 0, DWORD flags = 0);
 
 template <class F>
 bool Driver::WaitFor(F cond, double seconds) const {
