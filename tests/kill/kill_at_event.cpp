@@ -11,9 +11,9 @@
 // signalled (a Wine desktop or server that came up meanwhile keeps running).
 //
 // With --hold, COMMAND runs with SUITE_WRITE_HOLD set by the caller to HOLD (in the program's
-// spelling): each step of a write then waits in HOLD/step (ksvfile::WriteStep) and the kill
-// falls at the first such wait once K events were seen, so it lands at a known point however
-// fast the program runs. Every other step is let go on by removing HOLD/step.
+// spelling): each step of a write then waits in HOLD/step (ksvfile::WriteStep) until the tool
+// has counted the step's events and either killed the program there or removed HOLD/step, so
+// the kill lands at a known point however fast the program runs.
 //
 // Prints "events N" (the events seen) and exits 0 when the victim was killed at the K-th event,
 // 10 when COMMAND ended before it (the run was whole), 11 when COMMAND ended after its K-th
@@ -183,8 +183,7 @@ int main(int argc, char** argv) {
     findVictim();
     return known;
   };
-  // Counts what the watch holds; at the K-th event (or, with --hold, at the first hold after
-  // it) the victim is killed.
+  // Counts what the watch holds; at the K-th event the victim is killed.
   auto drain = [&](bool mayKill) {
     for (;;) {
       ssize_t n = read(watch, buf, sizeof buf);
@@ -207,22 +206,15 @@ int main(int argc, char** argv) {
     pollfd p[2] = {{watch, POLLIN, 0}, {holdWatch, POLLIN, 0}};
     findVictim();
     poll(p, holdWatch >= 0 ? 2 : 1, 20);  // wakes to look for the command's end as well
-    if (holdWatch >= 0) {
+    drain(true);
+    if (!killed && holdWatch >= 0) {
       while (read(holdWatch, buf, sizeof buf) > 0) {
       }
       if (access(step.c_str(), F_OK) == 0) {
         // The program waits: every event of its step is in the watch by now.
-        drain(false);
-        if (events >= at) {
-          if (pid_t target = victimPid()) {
-            kill(target, SIGKILL);
-            killed = true;
-          }
-        }
-        unlink(step.c_str());
+        drain(true);
+        if (!killed) unlink(step.c_str());
       }
-    } else {
-      drain(true);
     }
     if (!killed) ended = Reap(command, &status);
   }
