@@ -17,8 +17,8 @@ using frame::WriteResult;
 
 std::string Read(const std::string& path) {
   std::string s;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return "<missing>";
   char buf[4096];
   DWORD got = 0;
@@ -74,8 +74,8 @@ TEST(FileReplace, TheKernelsLogsAndStoreAreRefusedInEverySpelling) {
   ASSERT_EQ(KSV_STATUS(KsvOpen()), 0);
   const std::string root = store.root();
   const std::string log = Read(root + "\\AUDIT.LOG");
-  const char* refused[] = {"\\AUDIT.LOG", "\\audit.log", "\\CASCADE.LOG", "\\X\\..\\cascade.log",
-                           "\\store.ksv", "\\NEW.TXT"};
+  const char* refused[] = {"\\AUDIT.LOG",          "\\audit.log", "\\CASCADE.LOG",
+                           "\\X\\..\\cascade.log", "\\store.ksv", "\\NEW.TXT"};
   for (const char* rel : refused) {
     for (const std::string& name : {root + rel, "\\\\.\\" + root + rel, "//./" + root + rel}) {
       EXPECT_TRUE(frame::IsKernelFileTarget(name.c_str())) << name;
