@@ -136,6 +136,7 @@ void LabelLog::Reset(std::uint64_t id, std::uint16_t version) {
   version_ = version;
   body_.clear();
   table_.assign(64, Slot{});
+  names_.clear();
   used_ = 0;
   live_ = 0;
   damaged_ = false;
@@ -215,6 +216,11 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
     const char* key = KeyText(body_.data() + r.at - 1);
     if (r.op == kOpSet) {
       Put(r.hash, key, r.keyLen, r.at, r.size, r.bad != 0);
+      if (version_ != kLabelLogPathVersion) {
+        const std::uint8_t* b = body_.data() + r.at - 1 + kRecordHead;
+        names_[std::string(reinterpret_cast<const char*>(b + 5 + r.keyLen),
+                           Get16(b + 3 + r.keyLen))] = r.at;
+      }
     } else {
       std::size_t slot = FindSlot(r.hash, key, r.keyLen);
       if (slot != table_.size()) Erase(slot);
@@ -318,6 +324,24 @@ void LabelLog::EntryAt(std::uint64_t at, LabelEntry& out) const {
     out.name.assign(reinterpret_cast<const char*>(b + 5 + keyLen), Get16(b + 3 + keyLen));
   out.flags = Get16(b + flagsAt);
   out.label.assign(b + flagsAt + 2, b + n);
+}
+
+bool LabelLog::KeyOfName(const std::string& name, std::uint64_t created, std::string& key) const {
+  if (damaged_ || names_.empty()) return false;
+  auto n = names_.find(name);
+  if (n == names_.end()) return false;
+  const std::uint8_t* r = body_.data() + n->second - 1;
+  std::size_t keyLen = KeyLength(r);
+  std::uint32_t volume = 0;
+  std::uint64_t index = 0, made = 0;
+  std::string k(KeyText(r), keyLen);
+  if (!ReadFileIdentityKey(k, volume, index, made) || made != created) return false;
+  // Only while that record is its key's label in force (not replaced under another name, nor
+  // dropped).
+  std::size_t slot = FindSlot(LabelBucketHash(k.data(), k.size()), k.data(), k.size());
+  if (slot == table_.size() || table_[slot].at != n->second) return false;
+  key = std::move(k);
+  return true;
 }
 
 std::vector<LabelEntry> LabelLog::Entries() const {

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "file_policy.h"
@@ -80,6 +81,10 @@ class LabelLog {
   Found Find(const std::string& key, LabelEntry& out) const;
   // Every valid label in force, in the order of their records.
   std::vector<LabelEntry> Entries() const;
+  // The key of the label in force last written under name, when that key's creation time is
+  // created (FileIdentityKey): the file name reaches now was made at the same moment as the
+  // labelled file. False when there is none (the caller asks the file for its identity).
+  bool KeyOfName(const std::string& name, std::uint64_t created, std::string& key) const;
 
   std::uint64_t id() const { return id_; }
   std::uint16_t version() const { return version_; }
@@ -115,6 +120,7 @@ class LabelLog {
   std::uint16_t version_ = kLabelLogVersion;
   Bytes body_;               // the whole records read, as in the file
   std::vector<Slot> table_;  // open addressing, linear probing, a power of two in size
+  std::unordered_map<std::string, std::uint32_t> names_;  // name -> its last set record
   std::size_t used_ = 0;
   std::uint64_t live_ = 0;
   bool damaged_ = false;

@@ -256,6 +256,10 @@ bool ReadIdentity(const std::string& full, std::string& id, std::uint64_t& creat
 
 }  // namespace
 
+// The identity of the file name reaches, as the label log knows it (defined with the store's
+// copy below); false when the log does not know it.
+bool KnownToTheLog(const std::string& name, std::uint64_t created, std::string& id);
+
 std::uint8_t FileIdentity(const std::string& full, std::string& id) {
   std::uint64_t created = 0;
   DWORD a = FileAttributes(full, &created);
@@ -271,7 +275,7 @@ std::uint8_t FileIdentity(const std::string& full, std::string& id) {
   if (known) id = k->second.id;
   ReleaseSRWLockShared(&ids.lock);
   if (known) return 0;
-  if (!ReadIdentity(full, id, created)) return 11;
+  if (!KnownToTheLog(name, created, id) && !ReadIdentity(full, id, created)) return 11;
   AcquireSRWLockExclusive(&ids.lock);
   if (ids.names.size() >= (1u << 18)) ids.names.clear();  // bounded: asked again when needed
   ids.names[name] = Identities::Known{id, created};
@@ -577,6 +581,20 @@ bool Attach(Store& s, const std::string& root) {
   s.dropCopies();
   return true;
 }
+
+}  // namespace
+
+// A name the label log holds for a label, reaching a file made at the same moment as the
+// labelled one, is taken as that file (as the process's own memory of names is): a name another
+// file took since has that file's creation time, so it is asked for its identity.
+bool KnownToTheLog(const std::string& name, std::uint64_t created, std::string& id) {
+  Store& s = TheStore();
+  CsGuard g(s);
+  if (!s.page || s.root != StoreRoot() || s.labelsCurrent() != 0) return false;
+  return s.labelLog.KeyOfName(name, created, id);
+}
+
+namespace {
 
 std::string LabelLogPath() { return StorePath("labels.ksv"); }
 // Where labels were kept before the label log: one bucket file per key.
