@@ -66,6 +66,12 @@ std::size_t Home(std::uint64_t hash, std::size_t mask) {
   return static_cast<std::size_t>(hash) & mask;
 }
 
+// The creation time in an identity key (FileIdentityKey: its last 8 bytes).
+std::uint64_t CreatedOf(const char* key) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(key);
+  return Get32(p + 12) | static_cast<std::uint64_t>(Get32(p + 16)) << 32;
+}
+
 bool AllZero(const std::uint8_t* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (p[i]) return false;
@@ -137,6 +143,7 @@ void LabelLog::Reset(std::uint64_t id, std::uint16_t version) {
   body_.clear();
   table_.assign(64, Slot{});
   names_.clear();
+  made_.clear();
   used_ = 0;
   live_ = 0;
   damaged_ = false;
@@ -276,6 +283,7 @@ void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std:
   } else {
     s.hash = hash;
     ++used_;
+    if (keyLen == kFileIdentitySize) ++made_[CreatedOf(key)];
   }
   s.at = at;
   s.bad = bad ? 1u : 0u;
@@ -284,6 +292,11 @@ void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std:
 
 // Removes a slot; the slots after it in its run move back, so no look-up stops early.
 void LabelLog::Erase(std::size_t slot) {
+  const std::uint8_t* r = body_.data() + table_[slot].at - 1;
+  if (KeyLength(r) == kFileIdentitySize) {
+    auto m = made_.find(CreatedOf(KeyText(r)));
+    if (m != made_.end() && --m->second == 0) made_.erase(m);
+  }
   live_ -= RecordSize(table_[slot].at);
   --used_;
   std::size_t mask = table_.size() - 1;
@@ -342,6 +355,10 @@ bool LabelLog::KeyOfName(const std::string& name, std::uint64_t created, std::st
   if (slot == table_.size() || table_[slot].at != n->second) return false;
   key = std::move(k);
   return true;
+}
+
+bool LabelLog::AnyMadeAt(std::uint64_t created) const {
+  return damaged_ || made_.count(created) != 0;
 }
 
 std::vector<LabelEntry> LabelLog::Entries() const {

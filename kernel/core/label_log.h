@@ -85,6 +85,9 @@ class LabelLog {
   // created (FileIdentityKey): the file name reaches now was made at the same moment as the
   // labelled file. False when there is none (the caller asks the file for its identity).
   bool KeyOfName(const std::string& name, std::uint64_t created, std::string& key) const;
+  // Whether a label in force (or a damaged log) may belong to a file made at created: when
+  // not, a file of that creation time has no label, whatever its identity.
+  bool AnyMadeAt(std::uint64_t created) const;
 
   std::uint64_t id() const { return id_; }
   std::uint16_t version() const { return version_; }
@@ -120,7 +123,8 @@ class LabelLog {
   std::uint16_t version_ = kLabelLogVersion;
   Bytes body_;               // the whole records read, as in the file
   std::vector<Slot> table_;  // open addressing, linear probing, a power of two in size
-  std::unordered_map<std::string, std::uint32_t> names_;  // name -> its last set record
+  std::unordered_map<std::string, std::uint32_t> names_;   // name -> its last set record
+  std::unordered_map<std::uint64_t, std::uint32_t> made_;  // creation time -> labels in force
   std::size_t used_ = 0;
   std::uint64_t live_ = 0;
   bool damaged_ = false;

@@ -259,12 +259,22 @@ bool ReadIdentity(const std::string& full, std::string& id, std::uint64_t& creat
 // The identity of the file name reaches, as the label log knows it (defined with the store's
 // copy below); false when the log does not know it.
 bool KnownToTheLog(const std::string& name, std::uint64_t created, std::string& id);
+// True when the label log, as this process has it, holds no label of a file made at created.
+bool NoLabelMadeAt(std::uint64_t created);
 
-std::uint8_t FileIdentity(const std::string& full, std::string& id) {
+namespace {
+
+// FileIdentity; with lookUp, id is left empty (status 0) when no label in force belongs to a
+// file of this one's creation time: such a file has no label, and it need not be opened.
+std::uint8_t Identity(const std::string& full, bool lookUp, std::string& id) {
   std::uint64_t created = 0;
   DWORD a = FileAttributes(full, &created);
   if (a == INVALID_FILE_ATTRIBUTES) return 11;
   if (a & FILE_ATTRIBUTE_DIRECTORY) return 59;
+  if (lookUp && NoLabelMadeAt(created)) {
+    id.clear();
+    return 0;
+  }
   // The name is the key of what is known: a name that reaches a file of another creation time
   // than before reaches another file (or the same name was given to another one).
   Identities& ids = TheIdentities();
@@ -283,12 +293,24 @@ std::uint8_t FileIdentity(const std::string& full, std::string& id) {
   return 0;
 }
 
+}  // namespace
+
+std::uint8_t FileIdentity(const std::string& full, std::string& id) {
+  return Identity(full, false, id);
+}
+
 std::uint8_t LabelKeyOf(const char* path, std::string& key, std::string& name, std::string* full) {
   std::string f;
   if (std::uint8_t st = CanonicalName(path, f, name)) return st;
-  if (std::uint8_t st = FileIdentity(f, key)) return st;
+  if (std::uint8_t st = Identity(f, false, key)) return st;
   if (full) *full = std::move(f);
   return 0;
+}
+
+std::uint8_t LabelKeyToLookUp(const char* path, std::string& key) {
+  std::string f, name;
+  if (std::uint8_t st = CanonicalName(path, f, name)) return st;
+  return Identity(f, true, key);
 }
 
 unsigned long FileLinkCount(const std::string& full) {
@@ -592,6 +614,13 @@ bool KnownToTheLog(const std::string& name, std::uint64_t created, std::string& 
   CsGuard g(s);
   if (!s.page || s.root != StoreRoot() || s.labelsCurrent() != 0) return false;
   return s.labelLog.KeyOfName(name, created, id);
+}
+
+bool NoLabelMadeAt(std::uint64_t created) {
+  Store& s = TheStore();
+  CsGuard g(s);
+  if (!s.page || s.root != StoreRoot() || s.labelsCurrent() != 0) return false;
+  return !s.labelLog.AnyMadeAt(created);
 }
 
 namespace {

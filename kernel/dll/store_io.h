@@ -44,6 +44,10 @@ std::uint8_t FileIdentity(const std::string& full, std::string& id);
 // FileIdentity.
 std::uint8_t LabelKeyOf(const char* path, std::string& key, std::string& name,
                         std::string* full = nullptr);
+// As LabelKeyOf, for the calls that only read a label: key is left empty (status 0) when no
+// label in force can be the file's (none belongs to a file of its creation time), so that an
+// unlabelled file is not opened.
+std::uint8_t LabelKeyToLookUp(const char* path, std::string& key);
 // The number of names (hard links) of a file; 0 when it cannot be opened.
 unsigned long FileLinkCount(const std::string& full);
 
