@@ -566,7 +566,9 @@ bool Driver::Start(const std::vector<std::string>& a, std::string* e) {
   return true;
 }
 
-bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::string* e) {
+bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::string* e,
+                        bool aboveMain) {
+  if (aboveMain && !NeedMain(e)) return false;
   size_t used = 0;
   std::optional<WindowSpec> specifier = ParseWindowSpec(a, 1, &used, e, setMain);
   if (!specifier) return false;
@@ -584,7 +586,9 @@ bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::st
   std::string foundCaption;
   WaitFor(
       [&] {
+        // Top-level windows come in z-order, the topmost first.
         for (const Win& w : TopLevel(false)) {
+          if (aboveMain && w.hwnd == main_) return false;
           if (anyOfCurrent ? w.pid == cur->pid : specifier->Matches(w.cls, w.caption)) {
             found = w.hwnd;
             foundCaption = w.caption;
@@ -601,8 +605,8 @@ bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::st
       exited = "; " + cur->name + " has ended with exit code " + std::to_string(code);
     *e = "expected a window with " +
          (anyOfCurrent ? std::string("any caption of ") + cur->name : specifier->Describe()) +
-         " within " + std::to_string(timeout).substr(0, 4) +
-         " s; windows now: " + DescribeTopLevel() + exited;
+         (aboveMain ? " above the main window " + mainName_ : std::string()) + " within " +
+         std::to_string(timeout).substr(0, 4) + " s; windows now: " + DescribeTopLevel() + exited;
     return false;
   }
   if (setMain) {
@@ -1444,6 +1448,8 @@ const std::vector<Driver::Command>& Driver::Commands() {
        [](Driver& d, A a, std::string* e) { return d.WaitWindow(a, true, e); }},
       {"expect-window", 1, 4,
        [](Driver& d, A a, std::string* e) { return d.WaitWindow(a, false, e); }},
+      {"expect-above-main", 1, 4,
+       [](Driver& d, A a, std::string* e) { return d.WaitWindow(a, false, e, true); }},
       {"expect-no-window", 0, kAny,
        [](Driver& d, A a, std::string* e) { return d.ExpectNoWindow(a, e); }},
       {"expect-exit", 0, 1, [](Driver& d, A a, std::string* e) { return d.ExpectExit(a, e); }},
