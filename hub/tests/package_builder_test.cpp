@@ -278,6 +278,17 @@ TEST(BuildPackage, DirectiveErrorsLeaveAnOldPackageAndWriteNothing) {
   EXPECT_TRUE(r.ports.FileExists("C:\\D\\OUT.PKG")) << "the old package is kept";
 }
 
+TEST(BuildPackage, ACancelledTimePromptRefusesTheBuild) {
+  BuildRun r;
+  AddInputs(r.ports);
+  r.Build(Basic() + "Activate Now+1d Prompt\r\n");  // the time prompt is cancelled
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.ports.prompts, (std::vector<std::string>{"time:6230"}));
+  EXPECT_EQ(r.ports.messages, (std::vector<std::string>{"6115:5"}));
+  EXPECT_EQ(r.Shown(), std::string(kVerify) + " | 4213");
+  EXPECT_FALSE(r.Called("append"));
+}
+
 // The old package is replaced only by the whole new one: it gets a second name first, the new
 // package takes its name, and the old file is then deleted through the kernel (its label goes
 // with it). A second name a killed build left is deleted through the kernel first.
@@ -301,17 +312,6 @@ TEST(BuildPackage, AnOldPackageIsReplacedWholeAndDeletedThroughTheKernel) {
   EXPECT_TRUE(r.ports.FileExists("C:\\D\\OUT.PKG"));
   EXPECT_FALSE(r.ports.FileExists("C:\\D\\OUT.PKG.~old"));
   EXPECT_FALSE(r.ports.FileExists("C:\\D\\OUT.PKG.~wr"));
-}
-
-TEST(BuildPackage, ACancelledTimePromptRefusesTheBuild) {
-  BuildRun r;
-  AddInputs(r.ports);
-  r.Build(Basic() + "Activate Now+1d Prompt\r\n");  // the time prompt is cancelled
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.ports.prompts, (std::vector<std::string>{"time:6230"}));
-  EXPECT_EQ(r.ports.messages, (std::vector<std::string>{"6115:5"}));
-  EXPECT_EQ(r.Shown(), std::string(kVerify) + " | 4213");
-  EXPECT_FALSE(r.Called("append"));
 }
 
 TEST(BuildPackage, AnOldPackageThatCannotBeReplacedStaysAndTheNewOneGoes) {

@@ -79,6 +79,15 @@ std::vector<Bytes> Blocks(const Bytes& file) {
   return out;
 }
 
+// The start-up checks over the kernel, their messages unseen.
+StartupResult SilentStartup() {
+  struct Silent : KernelStartupPorts {
+    void Message(std::uint16_t, std::uint8_t) override {}
+    void KernelStatus(std::uint8_t) override {}
+  } startup;
+  return RunStartupChecks(startup);
+}
+
 class PackageWin : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,11 +99,7 @@ class PackageWin : public ::testing::Test {
     rules_ = work_ / "site.rcr";
     WriteRuleFile(rules_);
     package_ = work_ / "OUT.PKG";
-    struct Silent : KernelStartupPorts {
-      void Message(std::uint16_t, std::uint8_t) override {}
-      void KernelStatus(std::uint8_t) override {}
-    } startup;
-    StartupResult r = RunStartupChecks(startup);
+    StartupResult r = SilentStartup();
     ASSERT_TRUE(r.run);
     EXPECT_TRUE(r.buildAllowed);
     facts_ = r.facts;
@@ -356,11 +361,7 @@ std::string Env(const char* name) {
 // at file event HUB_TEST_KILL_AT. Run only by the kill test.
 TEST(PackageKillChild, DISABLED_Build) {
   KsvOpen();
-  struct Silent : KernelStartupPorts {
-    void Message(std::uint16_t, std::uint8_t) override {}
-    void KernelStatus(std::uint8_t) override {}
-  } startup;
-  StartupResult s = RunStartupChecks(startup);
+  StartupResult s = SilentStartup();
   ASSERT_TRUE(s.run);
   std::string text;
   for (char c : Env("HUB_TEST_DIRECTIVES"))

@@ -66,6 +66,20 @@ std::size_t Home(std::uint64_t hash, std::size_t mask) {
   return static_cast<std::size_t>(hash) & mask;
 }
 
+// The part of a key that names its label: an identity key is its file's volume and index (the
+// creation time beside them tells whether the file is still the one labelled; see
+// SameFileMadeAt), any other key is all of it.
+std::size_t KeyPart(std::size_t keyLen) { return keyLen == kFileIdentitySize ? 12 : keyLen; }
+std::uint64_t KeyHash(const char* key, std::size_t keyLen) {
+  return LabelBucketHash(key, KeyPart(keyLen));
+}
+
+// The creation time in an identity key (FileIdentityKey: its last 8 bytes).
+std::uint64_t CreatedOf(const char* key) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(key);
+  return Get32(p + 12) | static_cast<std::uint64_t>(Get32(p + 16)) << 32;
+}
+
 bool AllZero(const std::uint8_t* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (p[i]) return false;
@@ -83,6 +97,14 @@ std::string FileIdentityKey(std::uint32_t volume, std::uint64_t index, std::uint
   w.U32(static_cast<std::uint32_t>(created >> 32));
   Bytes b = w.take();
   return std::string(b.begin(), b.end());
+}
+
+bool SameFileMadeAt(const std::string& labelled, const std::string& now) {
+  std::uint32_t v1 = 0, v2 = 0;
+  std::uint64_t i1 = 0, i2 = 0, c1 = 0, c2 = 0;
+  if (!ReadFileIdentityKey(labelled, v1, i1, c1) || !ReadFileIdentityKey(now, v2, i2, c2))
+    return labelled == now;
+  return v1 == v2 && i1 == i2 && c2 <= c1;
 }
 
 bool ReadFileIdentityKey(const std::string& key, std::uint32_t& volume, std::uint64_t& index,
@@ -136,6 +158,8 @@ void LabelLog::Reset(std::uint64_t id, std::uint16_t version) {
   version_ = version;
   body_.clear();
   table_.assign(64, Slot{});
+  names_.clear();
+  made_.clear();
   used_ = 0;
   live_ = 0;
   damaged_ = false;
@@ -185,7 +209,7 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
       break;
     }
     bool bad = op == kOpSet && !ValidLabel(b + flagsAt + 2, n - flagsAt - 2);
-    records.push_back({LabelBucketHash(KeyText(r), keyLen), static_cast<std::uint32_t>(pos + 1),
+    records.push_back({KeyHash(KeyText(r), keyLen), static_cast<std::uint32_t>(pos + 1),
                        static_cast<std::uint32_t>(kRecordHead + n),
                        static_cast<std::uint16_t>(keyLen), op, static_cast<std::uint8_t>(bad)});
     pos += kRecordHead + n;
@@ -215,6 +239,11 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
     const char* key = KeyText(body_.data() + r.at - 1);
     if (r.op == kOpSet) {
       Put(r.hash, key, r.keyLen, r.at, r.size, r.bad != 0);
+      if (version_ != kLabelLogPathVersion) {
+        const std::uint8_t* b = body_.data() + r.at - 1 + kRecordHead;
+        names_[std::string(reinterpret_cast<const char*>(b + 5 + r.keyLen),
+                           Get16(b + 3 + r.keyLen))] = r.at;
+      }
     } else {
       std::size_t slot = FindSlot(r.hash, key, r.keyLen);
       if (slot != table_.size()) Erase(slot);
@@ -251,7 +280,7 @@ std::size_t LabelLog::Probe(std::uint64_t hash, const char* key, std::size_t key
     if (!s.at) return i;
     if (s.hash != hash) continue;
     const std::uint8_t* r = body_.data() + s.at - 1;
-    if (KeyLength(r) == keyLen && std::memcmp(KeyText(r), key, keyLen) == 0) return i;
+    if (KeyLength(r) == keyLen && std::memcmp(KeyText(r), key, KeyPart(keyLen)) == 0) return i;
   }
 }
 
@@ -266,10 +295,16 @@ void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std:
   Grow(used_ + 1);
   Slot& s = table_[Probe(hash, key, keyLen)];
   if (s.at) {
+    if (keyLen == kFileIdentitySize) {  // the same file index, perhaps of a later file
+      auto m = made_.find(CreatedOf(KeyText(body_.data() + s.at - 1)));
+      if (m != made_.end() && --m->second == 0) made_.erase(m);
+      ++made_[CreatedOf(key)];
+    }
     live_ -= RecordSize(s.at);
   } else {
     s.hash = hash;
     ++used_;
+    if (keyLen == kFileIdentitySize) ++made_[CreatedOf(key)];
   }
   s.at = at;
   s.bad = bad ? 1u : 0u;
@@ -278,6 +313,11 @@ void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std:
 
 // Removes a slot; the slots after it in its run move back, so no look-up stops early.
 void LabelLog::Erase(std::size_t slot) {
+  const std::uint8_t* r = body_.data() + table_[slot].at - 1;
+  if (KeyLength(r) == kFileIdentitySize) {
+    auto m = made_.find(CreatedOf(KeyText(r)));
+    if (m != made_.end() && --m->second == 0) made_.erase(m);
+  }
   live_ -= RecordSize(table_[slot].at);
   --used_;
   std::size_t mask = table_.size() - 1;
@@ -297,7 +337,7 @@ void LabelLog::Erase(std::size_t slot) {
 LabelLog::Found LabelLog::Find(const std::string& key, LabelEntry& out) const {
   if (damaged_) return Found::Damaged;
   if (used_ == 0) return Found::None;
-  std::size_t slot = FindSlot(LabelBucketHash(key.data(), key.size()), key.data(), key.size());
+  std::size_t slot = FindSlot(KeyHash(key.data(), key.size()), key.data(), key.size());
   if (slot == table_.size()) return Found::None;
   const Slot& s = table_[slot];
   if (s.bad) return Found::Damaged;
@@ -320,6 +360,28 @@ void LabelLog::EntryAt(std::uint64_t at, LabelEntry& out) const {
   out.label.assign(b + flagsAt + 2, b + n);
 }
 
+bool LabelLog::KeyOfName(const std::string& name, std::uint64_t created, std::string& key) const {
+  if (damaged_ || names_.empty()) return false;
+  auto n = names_.find(name);
+  if (n == names_.end()) return false;
+  const std::uint8_t* r = body_.data() + n->second - 1;
+  std::size_t keyLen = KeyLength(r);
+  std::uint32_t volume = 0;
+  std::uint64_t index = 0, made = 0;
+  std::string k(KeyText(r), keyLen);
+  if (!ReadFileIdentityKey(k, volume, index, made) || made != created) return false;
+  // Only while that record is its key's label in force (not replaced under another name, nor
+  // dropped).
+  std::size_t slot = FindSlot(KeyHash(k.data(), k.size()), k.data(), k.size());
+  if (slot == table_.size() || table_[slot].at != n->second) return false;
+  key = std::move(k);
+  return true;
+}
+
+bool LabelLog::AnyMadeAt(std::uint64_t created) const {
+  return damaged_ || made_.count(created) != 0;
+}
+
 std::vector<LabelEntry> LabelLog::Entries() const {
   std::vector<std::uint64_t> ats;
   if (!damaged_)
@@ -339,8 +401,7 @@ Bytes LabelLog::Rewritten(std::uint64_t id, const Bytes& last, const Keep& keep)
     std::size_t keyLen = KeyLength(last.data());
     if (kRecordHead + 3 + keyLen <= last.size()) {
       const char* key = KeyText(last.data());
-      std::size_t slot =
-          used_ ? FindSlot(LabelBucketHash(key, keyLen), key, keyLen) : table_.size();
+      std::size_t slot = used_ ? FindSlot(KeyHash(key, keyLen), key, keyLen) : table_.size();
       if (slot != table_.size()) skip = table_[slot].at;
       setLast = last[kRecordHead] == kOpSet;
     }

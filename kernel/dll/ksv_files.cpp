@@ -6,6 +6,7 @@
 
 #include "file_policy.h"
 #include "ksv.h"
+#include "label_log.h"
 #include "store_io.h"
 
 using namespace kstore;
@@ -40,10 +41,11 @@ std::uint8_t FileKey(const char* path, std::string& key, std::string& name) {
 }
 
 // The label key of a file for the calls that answer for any name: none (empty) for a
-// directory, which carries no label; 11 when there is no such file.
+// directory, which carries no label, and for a file no label can belong to; 11 when there is no
+// such file.
 std::uint8_t QueryKey(const char* path, std::string& key) {
   std::string name;
-  std::uint8_t st = LabelKeyOf(path, key, name);
+  std::uint8_t st = LabelKeyToLookUp(path, key);
   if (st == KSV_E_BAD_PATH && FullKey(path, name) == 0) {
     key.clear();
     return 0;
@@ -167,7 +169,7 @@ KSVRESULT ClearDir(const char* pattern, bool priv) {
 std::uint8_t kstore::DropLabelOf(Transaction& tx, const std::string& key) {
   if (std::uint8_t st = tx.loadLabels(key)) return st;
   for (auto it = tx.labels.begin(); it != tx.labels.end(); ++it) {
-    if (it->key == key) {
+    if (SameFileMadeAt(it->key, key)) {
       tx.labels.erase(it);
       tx.labelsDirty = true;
       break;
@@ -210,9 +212,10 @@ KSVRESULT KSVAPI KsvClearDirPrivRules(const char* pattern) { return ClearDir(pat
 
 KSVRESULT KSVAPI KsvGetAppliedRules(void* label, const char* path) {
   if (!label) return KSV_E_PARAM;
-  std::string key, name;
-  if (std::uint8_t st = FileKey(path, key, name)) return st;
+  std::string key;
+  if (std::uint8_t st = LabelKeyToLookUp(path, key)) return st;
   return Run(false, [&](Transaction& tx) -> std::uint8_t {
+    if (key.empty()) return KSV_E_NO_LABEL;
     if (std::uint8_t st = tx.loadLabels(key)) return st;
     const LabelEntry* e = tx.label(key);
     if (!e) return KSV_E_NO_LABEL;

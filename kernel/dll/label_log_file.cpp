@@ -130,7 +130,7 @@ bool LabelHasItsFile(const std::string& key, const std::string& name) {
   std::uint64_t index = 0, created = 0, nowIndex = 0, nowCreated = 0;
   if (!ReadFileIdentityKey(key, volume, index, created)) return false;  // never found
   std::string now;
-  if (FileIdentity(name, now) || now == key) return true;
+  if (FileIdentity(name, now) || SameFileMadeAt(key, now)) return true;
   ReadFileIdentityKey(now, nowVolume, nowIndex, nowCreated);
   return nowVolume != volume || nowIndex != index;
 }

@@ -57,6 +57,20 @@ bool Attach(Store& s, const std::string& root) {
   return true;
 }
 
+bool KnownToTheLog(const std::string& name, std::uint64_t created, std::string& id) {
+  Store& s = TheStore();
+  CsGuard g(s);
+  if (!s.page || s.root != StoreRoot() || s.labelsCurrent() != 0) return false;
+  return s.labelLog.KeyOfName(name, created, id);
+}
+
+bool NoLabelMadeAt(std::uint64_t created) {
+  Store& s = TheStore();
+  CsGuard g(s);
+  if (!s.page || s.root != StoreRoot() || s.labelsCurrent() != 0) return false;
+  return !s.labelLog.AnyMadeAt(created);
+}
+
 std::uint8_t Damaged(const std::string& path) {
   AcquireSRWLockExclusive(&g_damagedLock);
   g_damaged = path;

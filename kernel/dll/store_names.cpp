@@ -7,6 +7,7 @@
 
 #include "kernel_files.h"
 #include "label_log.h"
+#include "store_cache.h"
 #include "store_io.h"
 
 namespace kstore {
@@ -130,7 +131,8 @@ std::uint64_t FileTimeValue(const FILETIME& t) {
 
 }  // namespace
 
-unsigned long FileAttributes(const std::string& full, std::uint64_t* created) {
+unsigned long FileAttributes(const std::string& full, std::uint64_t* created,
+                             std::uint64_t* written) {
   // The native call, without the Win32 layer's conversions (the name is already full).
   using Query = LONG(WINAPI*)(void*, void*);
   static Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
@@ -142,6 +144,7 @@ unsigned long FileAttributes(const std::string& full, std::uint64_t* created) {
     if (!GetFileAttributesExA(full.c_str(), GetFileExInfoStandard, &a))
       return INVALID_FILE_ATTRIBUTES;
     if (created) *created = FileTimeValue(a.ftCreationTime);
+    if (written) *written = FileTimeValue(a.ftLastWriteTime);
     return a.dwFileAttributes;
   }
   struct {
@@ -162,6 +165,7 @@ unsigned long FileAttributes(const std::string& full, std::uint64_t* created) {
   } info{};
   if (query(&oa, &info) < 0) return INVALID_FILE_ATTRIBUTES;
   if (created) *created = static_cast<std::uint64_t>(info.created.QuadPart);
+  if (written) *written = static_cast<std::uint64_t>(info.written.QuadPart);
   return info.attributes;
 }
 
@@ -246,11 +250,21 @@ bool ReadIdentity(const std::string& full, std::string& id, std::uint64_t& creat
 
 }  // namespace
 
-std::uint8_t FileIdentity(const std::string& full, std::string& id) {
-  std::uint64_t created = 0;
-  DWORD a = FileAttributes(full, &created);
+namespace {
+
+// FileIdentity; with lookUp, id is left empty (status 0) when no label in force belongs to a
+// file of this one's creation time: such a file has no label, and it need not be opened.
+std::uint8_t Identity(const std::string& full, bool lookUp, std::string& id) {
+  std::uint64_t created = 0, written = 0;
+  DWORD a = FileAttributes(full, &created, &written);
   if (a == INVALID_FILE_ATTRIBUTES) return 11;
   if (a & FILE_ATTRIBUTE_DIRECTORY) return 59;
+  // A creation time equal to the last write may be the last write's (set back before the
+  // file's birth): the labels' creation times do not tell then.
+  if (lookUp && created != written && store_internal::NoLabelMadeAt(created)) {
+    id.clear();
+    return 0;
+  }
   // The name is the key of what is known: a name that reaches a file of another creation time
   // than before reaches another file (or the same name was given to another one).
   Identities& ids = TheIdentities();
@@ -261,7 +275,8 @@ std::uint8_t FileIdentity(const std::string& full, std::string& id) {
   if (known) id = k->second.id;
   ReleaseSRWLockShared(&ids.lock);
   if (known) return 0;
-  if (!ReadIdentity(full, id, created)) return 11;
+  if (!store_internal::KnownToTheLog(name, created, id) && !ReadIdentity(full, id, created))
+    return 11;
   AcquireSRWLockExclusive(&ids.lock);
   if (ids.names.size() >= (1u << 18)) ids.names.clear();  // bounded: asked again when needed
   ids.names[name] = Identities::Known{id, created};
@@ -269,12 +284,24 @@ std::uint8_t FileIdentity(const std::string& full, std::string& id) {
   return 0;
 }
 
+}  // namespace
+
+std::uint8_t FileIdentity(const std::string& full, std::string& id) {
+  return Identity(full, false, id);
+}
+
 std::uint8_t LabelKeyOf(const char* path, std::string& key, std::string& name, std::string* full) {
   std::string f;
   if (std::uint8_t st = CanonicalName(path, f, name)) return st;
-  if (std::uint8_t st = FileIdentity(f, key)) return st;
+  if (std::uint8_t st = Identity(f, false, key)) return st;
   if (full) *full = std::move(f);
   return 0;
+}
+
+std::uint8_t LabelKeyToLookUp(const char* path, std::string& key) {
+  std::string f, name;
+  if (std::uint8_t st = CanonicalName(path, f, name)) return st;
+  return Identity(f, true, key);
 }
 
 unsigned long FileLinkCount(const std::string& full) {

@@ -233,6 +233,9 @@ std::uint8_t Transaction::loadLabels(const std::string& key) {
     return static_cast<std::uint8_t>(current);
   }
   if (found == LabelLog::Found::Damaged) return 16;
+  // A label of the same file index whose file was made before this one belongs to a file that
+  // is gone: this file has none (its own label will replace that one).
+  if (found == LabelLog::Found::Label && !SameFileMadeAt(e.key, key)) found = LabelLog::Found::None;
   m.labelWas = found == LabelLog::Found::Label;
   if (m.labelWas) {
     if (m.write)
@@ -246,9 +249,9 @@ std::uint8_t Transaction::loadLabels(const std::string& key) {
 
 LabelEntry* Transaction::label(const std::string& key) {
   Impl& m = *impl_;
-  if (!m.write) return m.readLabel && m.readLabel->key == key ? m.readLabel : nullptr;
+  if (!m.write) return m.readLabel && SameFileMadeAt(m.readLabel->key, key) ? m.readLabel : nullptr;
   for (LabelEntry& e : m.ownLabels)
-    if (e.key == key) return &e;
+    if (SameFileMadeAt(e.key, key)) return &e;
   return nullptr;
 }
 

@@ -734,6 +734,20 @@ Bytes FileBytes(const std::string& path) {
   return b;
 }
 
+// Writes a label log by hand: a header of the format version, then a set record per entry.
+void WriteLabelLog(const std::string& path, std::uint16_t version,
+                   const std::vector<kstore::LabelEntry>& entries) {
+  Bytes file = kstore::LabelLogHeader(5, version);
+  for (const kstore::LabelEntry& e : entries) {
+    Bytes r = kstore::LabelSetRecord(e, version);
+    file.insert(file.end(), r.begin(), r.end());
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+}
+
 bool Holds(const Bytes& b, const std::string& text) {
   return std::search(b.begin(), b.end(), text.begin(), text.end()) != b.end();
 }
@@ -794,6 +808,15 @@ TEST_F(Files, ALabelStaysWithItsFileWhenRenamedAndNeverPassesToTheFileThatTakesI
   ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileA.c_str())), 0);
   ASSERT_TRUE(MoveFileA(fileA.c_str(), renamed.c_str()));
   EXPECT_EQ(Word(renamed) & 0x0001, 0x0001);
+  // Its last-write time set back years (Wine then gives that as its creation time too).
+  HANDLE h =
+      CreateFileA(renamed.c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME old{0x05F14E00, 0x01B8CDBA};  // 1994
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+  CloseHandle(h);
+  EXPECT_EQ(Word(renamed) & 0x0001, 0x0001) << "the last-write time set back";
+  EXPECT_EQ(KsvctlOutput("dump label " + renamed).substr(0, 6), "label ");
   MakeFile(fileA);
   EXPECT_EQ(Word(fileA), 0) << "a new file under the old name";
   Bytes b = Buffer();
@@ -827,16 +850,9 @@ TEST_F(Files, ALabelWhoseIndexWentToALaterFileIsLeftOutOfTheLogWrittenAnew) {
   moved.key = kstore::FileIdentityKey(bi.dwVolumeSerialNumber, index + 0x1000000, created);
   moved.name = Upper(data + "\\ELSEWHERE.TXT");
   moved.label = label;
-  Bytes file = kstore::LabelLogHeader(5);
-  for (const kstore::LabelEntry& e : {stale, moved}) {
-    Bytes r = kstore::LabelSetRecord(e);
-    file.insert(file.end(), r.begin(), r.end());
-  }
   std::string log = root + "\\labels.ksv";
-  FILE* f = std::fopen(log.c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
+  WriteLabelLog(log, kstore::kLabelLogVersion, {stale, moved});
+  const Bytes file = FileBytes(log);
 
   EXPECT_EQ(Word(fileB), 0) << "the same index, another file";
   // Label writes on A.TXT until the log is written anew.
@@ -857,22 +873,16 @@ TEST_F(Files, ALabelWhoseIndexWentToALaterFileIsLeftOutOfTheLogWrittenAnew) {
 // dropped, and the log is of the current format from then on.
 TEST_F(Files, ALogKeptByPathIsTakenInByFileIdentity) {
   Bytes la = LabelOf({{kAlice, 0, 0x0003}}, {{kAlice, 0}}), lb = LabelOf({{kUuidAll, 0x0001, 0}});
-  kstore::LabelLog old;
-  old.Reset(7, kstore::kLabelLogPathVersion);
-  Bytes file = kstore::LabelLogHeader(7, kstore::kLabelLogPathVersion);
+  std::vector<kstore::LabelEntry> byPath;
   for (const auto& [path, l] :
        {std::pair{fileA, la}, std::pair{fileB, lb}, std::pair{data + "\\GONE.TXT", la}}) {
     kstore::LabelEntry e;
     e.key = Upper(path);
     e.label = l;
-    Bytes r = kstore::LabelSetRecord(e, kstore::kLabelLogPathVersion);
-    file.insert(file.end(), r.begin(), r.end());
+    byPath.push_back(e);
   }
   std::string log = root + "\\labels.ksv";
-  FILE* f = std::fopen(log.c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
+  WriteLabelLog(log, kstore::kLabelLogPathVersion, byPath);
   std::string hard = data + "\\HARD.TXT";
   ASSERT_TRUE(CreateHardLinkA(hard.c_str(), fileA.c_str(), nullptr));
 

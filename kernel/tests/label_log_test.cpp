@@ -254,6 +254,28 @@ TEST(LabelLog, IdentityKeysCarryTheFileNameAndStaleLabelsAreLeftOutWhenWrittenAn
   ASSERT_EQ(log.Find(id, e), LabelLog::Found::Label);
   EXPECT_EQ(e.name, a.name);
   EXPECT_EQ(e.label, a.label);
+  // A name the log holds gives its key only for a file of the same creation time, and only
+  // while that record is the label in force; a creation time no label has needs no look-up.
+  std::string key;
+  EXPECT_TRUE(log.KeyOfName(a.name, 0x01DD97D900A052D3ull, key));
+  EXPECT_EQ(key, id);
+  EXPECT_FALSE(log.KeyOfName(a.name, 0x01DD97D900A052D4ull, key));
+  EXPECT_FALSE(log.KeyOfName("C:\\DATA\\OTHER.TXT", 0x01DD97D900A052D3ull, key));
+  EXPECT_TRUE(log.AnyMadeAt(0x01DD97D900A052D3ull));
+  EXPECT_TRUE(log.AnyMadeAt(3));
+  EXPECT_FALSE(log.AnyMadeAt(4));
+  LabelLog dropped = log;
+  ASSERT_EQ(dropped.Append(LabelDropRecord(id)), LabelLog::Scan::Whole);
+  EXPECT_FALSE(dropped.KeyOfName(a.name, 0x01DD97D900A052D3ull, key));
+  EXPECT_FALSE(dropped.AnyMadeAt(0x01DD97D900A052D3ull));
+  LabelEntry renamed = a;
+  renamed.name = "C:\\DATA\\RENAMED.TXT";
+  LabelLog moved = log;
+  ASSERT_EQ(moved.Append(LabelSetRecord(renamed)), LabelLog::Scan::Whole);
+  EXPECT_FALSE(moved.KeyOfName(a.name, 0x01DD97D900A052D3ull, key));
+  EXPECT_TRUE(moved.KeyOfName(renamed.name, 0x01DD97D900A052D3ull, key));
+  EXPECT_TRUE(moved.AnyMadeAt(0x01DD97D900A052D3ull));
+
   std::vector<LabelEntry> all = log.Entries();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[1].name, b.name);
