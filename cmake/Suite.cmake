@@ -90,6 +90,21 @@ endfunction()
 # A program of the suite (Windows build only). The resource script sees the program's win/
 # folder (resource.h), the frame's shared string tables and the generated icons. DATA files are
 # copied beside the executable (help texts).
+# suite_id_names(PROGRAM HEADER...): the resource headers whose "#define IDC_X 1234" names a UI
+# script may use for PROGRAM (press IDC_SAVE), as bin/PROGRAM.ids beside the program, which
+# the UI driver reads. Made again whenever a header changes.
+function(suite_id_names name)
+  set(text "")
+  foreach(h ${ARGN})
+    if(EXISTS ${h})
+      file(READ ${h} part)
+      string(APPEND text "${part}\n")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${h})
+    endif()
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/bin/${name}.ids CONTENT "${text}" @ONLY)
+endfunction()
+
 function(suite_program name kind)
   cmake_parse_arguments(P "" "RC" "SOURCES;ICONS;DATA;LIBS;RC_DEPENDS" ${ARGN})
   set(icons)
@@ -114,6 +129,8 @@ function(suite_program name kind)
     set_tests_properties(win.${name}.imports_by_ordinal PROPERTIES LABELS win)
   endif()
   suite_ui_tests(${name})
+  file(GLOB id_headers ${CMAKE_CURRENT_SOURCE_DIR}/win/*_ids.h)
+  suite_id_names(${name} ${CMAKE_CURRENT_SOURCE_DIR}/win/resource.h ${id_headers})
   foreach(d ${P_DATA})
     get_filename_component(dn ${d} NAME)
     add_custom_command(TARGET ${name} POST_BUILD

@@ -497,4 +497,40 @@ std::optional<long> ParseNumber(const std::string& text) {
   return v;
 }
 
+std::map<std::string, long> ParseIdDefines(const std::string& header) {
+  std::map<std::string, long> names;
+  size_t pos = 0;
+  while (pos < header.size()) {
+    size_t end = header.find('\n', pos);
+    if (end == std::string::npos) end = header.size();
+    std::string line = header.substr(pos, end - pos);
+    pos = end + 1;
+    if (size_t c = line.find("//"); c != std::string::npos) line.erase(c);
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+      size_t j = i;
+      while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+      if (j > i) words.push_back(line.substr(i, j - i));
+      i = j;
+    }
+    if (words.size() != 3 || words[0] != "#define") continue;
+    if (std::optional<long> v = ParseNumber(words[2])) names.emplace(words[1], *v);
+  }
+  return names;
+}
+
+bool IsIdName(const std::string& word) {
+  if (word.size() < 4 || word.compare(0, 2, "ID") != 0) return false;
+  size_t i = 2;
+  while (i < word.size() && i < 5 && std::isupper(static_cast<unsigned char>(word[i]))) ++i;
+  if (i >= word.size() || word[i] != '_' || i + 1 == word.size()) return false;
+  for (++i; i < word.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(word[i]);
+    if (!std::isupper(c) && !std::isdigit(c) && c != '_') return false;
+  }
+  return true;
+}
+
 }  // namespace uidrive

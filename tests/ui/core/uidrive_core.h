@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,5 +106,16 @@ const char* ButtonNameById(int id);                          // 1 -> "OK"; null 
 
 // Parses a number: decimal or 0x hex; the whole text must be a number.
 std::optional<long> ParseNumber(const std::string& text);
+
+// ---- Resource id names ----------------------------------------------------------------------
+// A script may name a control or a command by its name in the program's resource header
+// (press IDC_SAVE_EXISTING, command IDM_OPEN). The header is read as "#define NAME VALUE" lines
+// whose VALUE is a plain number (decimal or 0x hex, an optional trailing comment); every other
+// line (includes, expressions, pragmas) is left out. A name defined twice keeps its first value.
+std::map<std::string, long> ParseIdDefines(const std::string& header);
+
+// Whether a script word has the shape of such a name: "ID", up to three capitals, "_", then
+// capitals, digits and underscores (IDC_X, IDM_SAVE_AS, IDD_ABOUT, IDS_TITLE).
+bool IsIdName(const std::string& word);
 
 }  // namespace uidrive

@@ -222,4 +222,18 @@ TEST(Numbers, DecimalHexAndButtons) {
   EXPECT_EQ(ButtonNameById(42), nullptr);
 }
 
+TEST(IdNames, HeaderDefinesAndTheShapeOfANameInAScript) {
+  std::map<std::string, long> names = ParseIdDefines(
+      "// ids\n#pragma once\n#include \"other.h\"\n#define IDC_SAVE 1793\n"
+      "  #define   IDM_OPEN   0x0FBE   // Open...\r\n#define IDS_MODULE (0x2000 | 1004)\n"
+      "#define WM_LOCK_NOW (WM_USER + 1)\n#define IDC_SAVE 1\n#define IDC_EMPTY\n"
+      "#define IDD_LAST 42");
+  std::map<std::string, long> want = {{"IDC_SAVE", 1793}, {"IDM_OPEN", 0xFBE}, {"IDD_LAST", 42}};
+  EXPECT_EQ(names, want);
+  for (const char* yes : {"IDC_X", "IDM_SAVE_AS", "IDD_ABOUT2", "IDOK_X", "ID_X"})
+    EXPECT_TRUE(IsIdName(yes)) << yes;
+  for (const char* no : {"IDOK", "IDC_", "IDC_save", "IDCXYZ_A", "1793", "OK", "\"IDC_X\"", ""})
+    EXPECT_FALSE(IsIdName(no)) << no;
+}
+
 }  // namespace

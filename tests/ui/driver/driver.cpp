@@ -29,10 +29,6 @@ std::wstring Wide(const std::string& s) {
   return w;
 }
 
-namespace {
-
-constexpr UINT kTextTimeoutMs = 2000;
-
 std::string ClassOf(HWND h) {
   wchar_t buf[256] = L"";
   GetClassNameW(h, buf, 256);
@@ -54,16 +50,29 @@ std::string TextOf(HWND h) {
   return Utf8(buf);
 }
 
-std::string Caption(HWND h) {
-  wchar_t buf[1024] = L"";
-  GetWindowTextW(h, buf, 1024);
-  return Utf8(buf);
-}
-
 void Out(const std::string& s) {
   std::fwrite(s.data(), 1, s.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string CheckState(HWND h) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(h, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &r);
+  return r == BST_CHECKED ? "checked" : r == BST_INDETERMINATE ? "indeterminate" : "unchecked";
+}
+
+namespace {
+
+std::string Caption(HWND h) {
+  wchar_t buf[1024] = L"";
+  GetWindowTextW(h, buf, 1024);
+  return Utf8(buf);
 }
 
 std::string Hex(const void* p) {
@@ -155,17 +164,6 @@ std::vector<ControlInfo> ControlsOf(HWND container) {
   return out;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string CheckState(HWND h) {
-  DWORD_PTR r = 0;
-  SendMessageTimeoutW(h, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &r);
-  return r == BST_CHECKED ? "checked" : r == BST_INDETERMINATE ? "indeterminate" : "unchecked";
-}
-
 void SendKeyEvent(WORD vk, bool up, WORD scan = 0, DWORD flags = 0) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;
@@ -176,17 +174,6 @@ void SendKeyEvent(WORD vk, bool up, WORD scan = 0, DWORD flags = 0) {
 }
 
 }  // namespace
-
-template <class F>
-bool Driver::WaitFor(F cond, double seconds) const {
-  DWORD start = GetTickCount();
-  DWORD limit = static_cast<DWORD>(seconds * 1000);
-  while (true) {
-    if (cond()) return true;
-    if (GetTickCount() - start >= limit) return cond();
-    Sleep(20);
-  }
-}
 
 Driver::Driver() {
   wchar_t every[16] = L"";
@@ -320,6 +307,49 @@ HWND Driver::FindControl(HWND container, const std::string& ref, std::string* e)
   *e = "expected a control " + Quote(ref) + " in " + ContainerName() +
        "; controls there: " + DescribeControls(container);
   return nullptr;
+}
+
+// Reads a whole text file; empty when it is not there.
+static std::string ReadTextFile(const std::wstring& path) {
+  std::string text;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return text;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  CloseHandle(h);
+  return text;
+}
+
+// A control or command named by its resource id name (IDC_SAVE_EXISTING) becomes its number,
+// from the current program's resource header; the program's own names come before the
+// frame's. An unknown name fails, so a misspelt name never passes as a control's text.
+bool Driver::ResolveIdName(std::string* word, std::string* e) {
+  Started* cur = Current();
+  if (!cur) {
+    *e = "the id name " + Quote(*word) + " needs a started program, whose resource header names it";
+    return false;
+  }
+  auto it = idNames_.find(cur->image);
+  if (it == idNames_.end()) {
+    std::wstring base = cur->image;
+    size_t dot = base.find_last_of(L".\\/");
+    if (dot != std::wstring::npos && base[dot] == L'.') base.erase(dot);
+    size_t slash = cur->image.find_last_of(L"\\/");
+    std::wstring dir = slash == std::wstring::npos ? L"." : cur->image.substr(0, slash);
+    std::map<std::string, long> names = ParseIdDefines(ReadTextFile(base + L".ids"));
+    names.merge(ParseIdDefines(ReadTextFile(dir + L"\\frame.ids")));
+    it = idNames_.emplace(cur->image, std::move(names)).first;
+  }
+  auto id = it->second.find(*word);
+  if (id == it->second.end()) {
+    *e = "the id name " + Quote(*word) + " is not in the resource header of " + cur->name + " (" +
+         std::to_string(it->second.size()) + " names known)";
+    return false;
+  }
+  *word = std::to_string(id->second);
+  return true;
 }
 
 // Hooks the thread of a window once; from then on the hook also sees what the program tells
@@ -1460,29 +1490,10 @@ const std::vector<Driver::Command>& Driver::Commands() {
        [](Driver& d, A a, std::string* e) { return d.CheckLayoutCommand(a, e); }},
       {"expect-no-control", 1, 1,
        [](Driver& d, A a, std::string* e) { return d.CmdExpectNoControl(a, e); }},
+      {"expect-file", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdExpectFile(a, e); }},
+      {"expect-no-file", 1, 1,
+       [](Driver& d, A a, std::string* e) { return d.CmdExpectFile(a, e); }},
   };
-  return table;
-}
-
-// The commands on one control of the current dialog (or the main window), which comes first,
-// with the numbers of arguments they take.
-const std::vector<std::pair<const char*, size_t>>& Driver::ControlCommands() {
-  static const std::vector<std::pair<const char*, size_t>> table = {{"text", 1},
-                                                                    {"expect-text", 2},
-                                                                    {"expect-text-nocase", 2},
-                                                                    {"expect-text-prefix", 2},
-                                                                    {"set-text", 2},
-                                                                    {"click", 1},
-                                                                    {"press", 1},
-                                                                    {"answer", 1},
-                                                                    {"check", 1},
-                                                                    {"uncheck", 1},
-                                                                    {"expect-checked", 1},
-                                                                    {"expect-unchecked", 1},
-                                                                    {"expect-enabled", 1},
-                                                                    {"expect-disabled", 1},
-                                                                    {"focus", 1},
-                                                                    {"expect-focus", 1}};
   return table;
 }
 
@@ -1500,10 +1511,22 @@ bool Driver::Exec(const std::vector<std::string>& a, std::string* e) {
     }
     return true;
   };
+  // The first argument of the commands on a control, a list or a command id may be a resource
+  // id name instead of the number.
+  static const std::set<std::string> kNamedFirst = {
+      "command",  "items",           "expect-items",     "select",
+      "activate", "expect-selected", "expect-no-control"};
+  bool control = false;
+  for (const ControlCommandRow& row : ControlCommands()) control = control || c == row.name;
+  if (a.size() > 1 && IsIdName(a[1]) && (control || kNamedFirst.count(c))) {
+    std::vector<std::string> named = a;
+    if (!ResolveIdName(&named[1], e)) return false;
+    return Exec(named, e);
+  }
   for (const Command& cmd : Commands())
     if (c == cmd.name) return args(cmd.minArgs, cmd.maxArgs) && cmd.run(*this, a, e);
-  for (const auto& [name, count] : ControlCommands())
-    if (c == name) return args(count, count) && ControlCommand(a, e);
+  for (const ControlCommandRow& row : ControlCommands())
+    if (c == row.name) return args(row.args, row.args) && ControlCommand(row, a, e);
   *e = "unknown command " + Quote(c) + " (see tests/ui/README.md)";
   return false;
 }
@@ -1747,142 +1770,16 @@ bool Driver::CmdExpectNoControl(const std::vector<std::string>& a, std::string* 
   return ok;
 }
 
-bool Driver::ControlCommand(const std::vector<std::string>& a, std::string* e) {
-  const std::string& c = a[0];
-  HWND cont = Container(e);
-  if (!cont) return false;
-  HWND ctrl = FindControl(cont, a[1], e);
-  if (!ctrl) return false;
-  const std::string name = Quote(a[1]);
-
-  if (c == "text") {
-    Out(TextOf(ctrl));
-    return true;
-  }
-  if (c == "expect-text") {
-    std::string have;
-    bool ok = WaitFor([&] { return (have = TextOf(ctrl)) == a[2]; }, timeout);
-    if (!ok)
-      *e = "expected " + name + " in " + ContainerName() + " to read " + Quote(a[2]) +
-           "; it reads " + Quote(have);
-    return ok;
-  }
-  if (c == "expect-text-prefix") {
-    // A text whose end varies (free bytes, a generated name): its beginning.
-    std::string have;
-    bool ok =
-        WaitFor([&] { return (have = TextOf(ctrl)).compare(0, a[2].size(), a[2]) == 0; }, timeout);
-    if (!ok)
-      *e = "expected " + name + " in " + ContainerName() + " to begin with " + Quote(a[2]) +
-           "; it reads " + Quote(have);
-    return ok;
-  }
-  if (c == "expect-text-nocase") {
-    // Windows paths: the same text in any case.
-    auto upper = [](std::string t) {
-      for (char& ch : t) ch = char(toupper(static_cast<unsigned char>(ch)));
-      return t;
-    };
-    std::string have;
-    bool ok = WaitFor([&] { return upper(have = TextOf(ctrl)) == upper(a[2]); }, timeout);
-    if (!ok)
-      *e = "expected " + name + " in " + ContainerName() + " to read " + Quote(a[2]) +
-           " (in any case); it reads " + Quote(have);
-    return ok;
-  }
-  if (c == "set-text") {
-    std::wstring w = Wide(a[2]);
-    DWORD_PTR r;
-    SendMessageTimeoutW(ctrl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w.c_str()), SMTO_ABORTIFHUNG,
-                        kTextTimeoutMs, &r);
-    // A person's typing marks an edit box changed; WM_SETTEXT alone clears that mark.
-    if (Lower(ClassOf(ctrl)) == "edit")
-      SendMessageTimeoutW(ctrl, EM_SETMODIFY, TRUE, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &r);
-    return true;
-  }
-  if (c == "click" || c == "press" || c == "answer") {
-    if (!IsWindowEnabled(ctrl)) {
-      *e = "expected " + name + " in " + ContainerName() +
-           " to be enabled so it can be pressed; it is disabled";
-      return false;
-    }
-    // Posted, not sent: a press that opens a modal dialog must not block the driver.
-    PostMessageW(ctrl, BM_CLICK, 0, 0);
-    if (c != "answer") return true;
-    // Any button of a message box closes it: wait until this one has, so that a box of the same
-    // caption and text that comes next is not taken for this one while it is still closing.
-    bool closed = WaitFor([&] { return !IsWindow(cont) || !IsWindowVisible(cont); }, timeout);
-    if (!closed)
-      *e = "expected " + ContainerName() + " to close after " + name +
-           " was pressed; it is still open";
-    return closed;
-  }
-  if (c == "check" || c == "uncheck") {
-    if (!IsWindowEnabled(ctrl)) {
-      *e = "expected " + name + " to be enabled so it can be " +
-           (c == "check" ? "checked" : "unchecked") + "; it is disabled";
-      return false;
-    }
-    std::string want = c == "check" ? "checked" : "unchecked";
-    if (CheckState(ctrl) != want) PostMessageW(ctrl, BM_CLICK, 0, 0);
-    std::string have;
-    bool ok = WaitFor([&] { return (have = CheckState(ctrl)) == want; }, timeout);
-    if (!ok) *e = "expected " + name + " to become " + want + " after a click; it is " + have;
-    return ok;
-  }
-  if (c == "expect-checked" || c == "expect-unchecked") {
-    std::string want = c == "expect-checked" ? "checked" : "unchecked";
-    std::string have;
-    bool ok = WaitFor([&] { return (have = CheckState(ctrl)) == want; }, timeout);
-    if (!ok)
-      *e = "expected " + name + " in " + ContainerName() + " to be " + want + "; it is " + have;
-    return ok;
-  }
-  if (c == "expect-enabled" || c == "expect-disabled") {
-    bool want = c == "expect-enabled";
-    bool ok = WaitFor([&] { return (IsWindowEnabled(ctrl) != FALSE) == want; }, timeout);
-    if (!ok)
-      *e = "expected " + name + " in " + ContainerName() + " to be " +
-           (want ? "enabled" : "disabled") + "; it is " + (want ? "disabled" : "enabled");
-    return ok;
-  }
-  if (c == "focus") {
-    if (dialog_) {
-      PostMessageW(cont, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ctrl), TRUE);
-    } else {
-      DWORD tid = GetWindowThreadProcessId(ctrl, nullptr);
-      AttachThreadInput(GetCurrentThreadId(), tid, TRUE);
-      SetFocus(ctrl);
-      AttachThreadInput(GetCurrentThreadId(), tid, FALSE);
-    }
-    std::string have;
-    DWORD tid = GetWindowThreadProcessId(ctrl, nullptr);
-    bool ok = WaitFor(
-        [&] {
-          GUITHREADINFO gti{};
-          gti.cbSize = sizeof gti;
-          return GetGUIThreadInfo(tid, &gti) && gti.hwndFocus == ctrl;
-        },
-        timeout);
-    if (!ok) *e = "expected " + name + " to take the focus; it did not";
-    return ok;
-  }
-  // expect-focus
-  DWORD tid = GetWindowThreadProcessId(ctrl, nullptr);
-  HWND focus = nullptr;
-  bool ok = WaitFor(
-      [&] {
-        GUITHREADINFO gti{};
-        gti.cbSize = sizeof gti;
-        focus = GetGUIThreadInfo(tid, &gti) ? gti.hwndFocus : nullptr;
-        return focus == ctrl;
-      },
-      timeout);
+bool Driver::CmdExpectFile(const std::vector<std::string>& a, std::string* e) {
+  // A file a program writes (or removes) after its dialog has closed: waits for it.
+  bool want = a[0] == "expect-file";
+  std::wstring path = Wide(a[1]);
+  bool ok =
+      WaitFor([&] { return (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) == want; },
+              timeout);
   if (!ok)
-    *e = "expected the focus on " + name + " in " + ContainerName() + "; it is on " +
-         (focus ? std::to_string(GetDlgCtrlID(focus)) + " " + ClassOf(focus) + " " +
-                      Quote(TextOf(focus))
-                : std::string("nothing"));
+    *e = "expected " + std::string(want ? "a file " : "no file ") + Quote(a[1]) + "; there is " +
+         (want ? "none" : "one");
   return ok;
 }
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,8 +77,28 @@ class Driver {
     bool (*run)(Driver& d, const std::vector<std::string>& a, std::string* e);
   };
   static const std::vector<Command>& Commands();
-  static const std::vector<std::pair<const char*, size_t>>& ControlCommands();
-  bool ControlCommand(const std::vector<std::string>& a, std::string* e);
+  // The commands on one control (control_commands.cpp): the control is found first, then
+  // the row's handler runs on it.
+  struct ControlCommandRow {
+    const char* name;
+    size_t args;
+    bool (Driver::*run)(HWND container, HWND ctrl, const std::vector<std::string>& a,
+                        std::string* e);
+  };
+  static const std::vector<ControlCommandRow>& ControlCommands();
+  bool ControlCommand(const ControlCommandRow& row, const std::vector<std::string>& a,
+                      std::string* e);
+  bool CtlText(HWND container, HWND ctrl, const std::vector<std::string>& a, std::string* e);
+  bool CtlExpectText(HWND container, HWND ctrl, const std::vector<std::string>& a, std::string* e);
+  bool CtlSetText(HWND container, HWND ctrl, const std::vector<std::string>& a, std::string* e);
+  bool CtlPress(HWND container, HWND ctrl, const std::vector<std::string>& a, std::string* e);
+  bool CtlCheck(HWND container, HWND ctrl, const std::vector<std::string>& a, std::string* e);
+  bool CtlExpectChecked(HWND container, HWND ctrl, const std::vector<std::string>& a,
+                        std::string* e);
+  bool CtlExpectEnabled(HWND container, HWND ctrl, const std::vector<std::string>& a,
+                        std::string* e);
+  bool CtlFocus(HWND container, HWND ctrl, const std::vector<std::string>& a, std::string* e);
+  bool CtlExpectFocus(HWND container, HWND ctrl, const std::vector<std::string>& a, std::string* e);
   bool CmdCd(const std::vector<std::string>& a, std::string* e);
   bool CmdHold(const std::vector<std::string>& a, std::string* e);
   bool CmdEnv(const std::vector<std::string>& a, std::string* e);
@@ -98,6 +119,7 @@ class Driver {
   bool CmdMouseDrag(const std::vector<std::string>& a, std::string* e);
   bool CmdUseMain(const std::vector<std::string>& a, std::string* e);
   bool CmdExpectNoControl(const std::vector<std::string>& a, std::string* e);
+  bool CmdExpectFile(const std::vector<std::string>& a, std::string* e);
 
   // Helpers.
   std::vector<Win> TopLevel(bool all) const;
@@ -110,6 +132,7 @@ class Driver {
   void ForgetDialogs();  // current dialog, else main window
   std::string ContainerName() const;
   HWND FindControl(HWND container, const std::string& ref, std::string* e);
+  bool ResolveIdName(std::string* word, std::string* e);
   std::string DescribeControls(HWND container) const;
   bool EnsureHook(HWND hwnd, std::string* e);
   bool HookQuery(HWND hwnd, uint32_t op, uint64_t arg, std::string* answer, std::string* e);
@@ -137,11 +160,34 @@ class Driver {
   HANDLE mapping_ = nullptr;
   unsigned char* shared_ = nullptr;
   UINT queryMsg_ = 0;
+  // Resource id names by program image: its "<program>.ids" (a copy of its resource header)
+  // and the frame's "frame.ids" beside it, read at the first name a script uses.
+  std::map<std::wstring, std::map<std::string, long>> idNames_;
   bool layoutEveryDialog_ = false;  // check-layout every: each dialog when it first comes
   std::set<HWND> checkedDialogs_;
 };
 
 std::string Utf8(const std::wstring& w);
 std::wstring Wide(const std::string& s);
+
+// Window texts and states of any process (messages with a timeout, so a hung program fails
+// the command instead of the driver).
+constexpr UINT kTextTimeoutMs = 2000;
+std::string ClassOf(HWND h);
+std::string TextOf(HWND h);
+std::string CheckState(HWND h);  // "checked", "unchecked" or "indeterminate"
+std::string Lower(std::string s);
+void Out(const std::string& s);  // a line on standard output, flushed
+
+template <class F>
+bool Driver::WaitFor(F cond, double seconds) const {
+  DWORD start = GetTickCount();
+  DWORD limit = static_cast<DWORD>(seconds * 1000);
+  while (true) {
+    if (cond()) return true;
+    if (GetTickCount() - start >= limit) return cond();
+    Sleep(20);
+  }
+}
 
 }  // namespace uidrive
