@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 
 #include "listing.h"
 #include "path_utils.h"
@@ -19,6 +20,8 @@ std::string FormatText(std::uint16_t id, const std::string& a, const std::string
   std::snprintf(buffer, sizeof buffer, Text(id), a.c_str(), b.c_str());
   return buffer;
 }
+
+bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
 bool IsPattern(const std::string& item) { return item.find_first_of("*?") != std::string::npos; }
 
@@ -41,11 +44,14 @@ class Run {
     }
     many_ = items.size() > 1;
     bool ended = false;
+    std::string current = ports_.CurrentDirectory();
     for (std::string item : items) {
       if (item == "[..]") item = "..";
       bool pattern = IsPattern(item);
       if (pattern) many_ = true;
-      std::string full = ports_.FullPath(item);
+      // "." and ".." (the parent entry that Select All takes along) name no file to change.
+      if (NamesDotEntry(item)) continue;
+      std::string full = ItemPath(current, item);
       std::string prefix = DirectoryPart(full);
       std::vector<FoundEntry> matches = ports_.Find(full);
       if (matches.empty()) {
@@ -63,11 +69,11 @@ class Run {
           if (std::find(handled.begin(), handled.end(), m.name) != handled.end()) continue;
           handled.push_back(m.name);
         }
-        if (m.name.empty() || m.name[0] == '.') continue;
+        if (IsDotEntry(m.name)) continue;
         FileResult result = FileResult::kSuccess;
         if (m.directory) {
           if (pattern) continue;
-          result = Tree(prefix + m.name);
+          result = Tree(prefix + m.name, 0);
         } else {
           result = One(prefix + m.name, m.readOnly);
         }
@@ -104,15 +110,38 @@ class Run {
   }
 
   // Every entry of a directory, through its subdirectories; the first result other than
-  // success ends the directory with that result.
-  FileResult Tree(const std::string& directory) {
+  // success ends the directory with that result. Each directory is walked once, by its
+  // identity: one leading back into a directory being walked is reported and skipped, one
+  // reached again by another name is skipped. A directory link met on the way is not entered
+  // (it would reach beyond the tree that was named), and the depth is bounded.
+  FileResult Tree(const std::string& directory, int depth, bool link = false) {
+    std::optional<DirectoryId> id = ports_.IdentityOf(directory);
+    bool loop = id && std::find(open_.begin(), open_.end(), *id) != open_.end();
+    if (loop || link) {
+      ports_.Show(FormatText(loop ? kTxtLinkLoop : kTxtLinkSkipped, directory), Icon::kStop);
+      return FileResult::kSuccess;
+    }
+    if (depth > kMaxTreeDepth) {
+      ports_.Show(FormatText(kTxtTooDeep, directory), Icon::kStop);
+      return FileResult::kSuccess;
+    }
+    if (id) {
+      if (!walked_.insert(*id).second) return FileResult::kSuccess;
+      open_.push_back(*id);
+    }
+    FileResult result = FileResult::kSuccess;
     std::string prefix = directory + "\\";
     for (const FoundEntry& e : ports_.Find(prefix + "*.*")) {
-      if (e.name.empty() || e.name[0] == '.' || e.name[0] == '[') continue;
-      FileResult r = e.directory ? Tree(prefix + e.name) : One(prefix + e.name, e.readOnly);
-      if (r != FileResult::kSuccess) return r;
+      if (IsDotEntry(e.name)) continue;
+      FileResult r =
+          e.directory ? Tree(prefix + e.name, depth + 1, e.link) : One(prefix + e.name, e.readOnly);
+      if (r != FileResult::kSuccess) {
+        result = r;
+        break;
+      }
     }
-    return FileResult::kSuccess;
+    if (id) open_.pop_back();
+    return result;
   }
 
  private:
@@ -132,6 +161,8 @@ class Run {
   FileOpsPorts& ports_;
   bool many_ = false;
   bool cancelled_ = false;
+  std::vector<DirectoryId> open_;  // the directories being walked, outermost first
+  std::set<DirectoryId> walked_;
   int modified_ = 0;
 };
 
@@ -192,6 +223,23 @@ FileResult UnprotectOne(const std::string& path, FileOpsPorts& ports) {
 }
 
 }  // namespace
+
+std::string ItemPath(const std::string& currentDirectory, const std::string& item) {
+  bool written =
+      item.find(':') != std::string::npos || (!item.empty() && (item[0] == '\\' || item[0] == '/'));
+  if (written) return item;
+  std::string path = currentDirectory;
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
+  return path + item;
+}
+
+bool NamesDotEntry(const std::string& item) {
+  std::size_t cut = item.find_last_of("\\/:");
+  std::string name = cut == std::string::npos ? item : item.substr(cut + 1);
+  if (IsDotEntry(name)) return true;
+  // "c:" alone is that drive's current directory.
+  return name.empty() && cut != std::string::npos && item[cut] == ':';
+}
 
 bool MatchesLongName(const std::string& pattern, const std::string& name) {
   auto upper = [](std::string t) {

@@ -4,6 +4,7 @@
 // file system, the kernel and the screen are reached through FileOpsPorts.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,33 @@ std::vector<std::string> SplitItems(const std::string& text, bool lowerCase = tr
 // whose short name happens to end in "D.TXT"). "*.*" matches a name without a dot, as in DOS.
 bool MatchesLongName(const std::string& pattern, const std::string& name);
 
+// The path of an item as typed: a name or a relative path is the current directory, "\" and the
+// item; an item with a drive or from the root is taken as written.
+std::string ItemPath(const std::string& currentDirectory, const std::string& item);
+
+// Whether an item names a directory by "." or ".." (or a bare drive, its current directory):
+// such an item changes nothing, as the walk never enters "." or "..".
+bool NamesDotEntry(const std::string& item);
+
+// Deepest level below a named directory that the walk enters.
+constexpr int kMaxTreeDepth = 64;
+
+// A directory as the file system knows it, whatever name reached it: volume serial and file
+// index.
+struct DirectoryId {
+  std::uint32_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const DirectoryId& o) const { return volume == o.volume && index == o.index; }
+  bool operator<(const DirectoryId& o) const {
+    return volume != o.volume ? volume < o.volume : index < o.index;
+  }
+};
+
 struct FoundEntry {
   std::string name;  // the name as found (no directory part)
   bool directory = false;
   bool readOnly = false;
+  bool link = false;  // a directory link (reparse point): entered only when named
 };
 
 // How a message is shown.
@@ -33,8 +57,10 @@ enum class Icon { kStop, kStopOkCancel, kExclamation, kInformation };
 class FileOpsPorts {
  public:
   virtual ~FileOpsPorts() = default;
-  // The full path of an item typed by the user (relative to the current directory).
-  virtual std::string FullPath(const std::string& item) = 0;
+  // The current directory (drive and path; a backslash at the end only in a root).
+  virtual std::string CurrentDirectory() = 0;
+  // The identity of a directory (links followed); nullopt when it cannot be read.
+  virtual std::optional<DirectoryId> IdentityOf(const std::string& directory) = 0;
   // Every entry matching the pattern (a full path, possibly with "*" and "?"), directories
   // included, in directory order; "." and ".." as the file system lists them.
   virtual std::vector<FoundEntry> Find(const std::string& pattern) = 0;

@@ -238,14 +238,34 @@ std::string CountLine(std::uint32_t entries, std::uint64_t freeBytes) {
 }
 
 std::string FirstField(const std::string& entry) {
-  if (entry.size() >= 2 && entry.front() == '[') {
-    std::size_t close = entry.find(']');
-    std::string inner = entry.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    return inner.substr(0, 14);
-  }
+  // Only a whole entry in brackets is a directory of the Name view: "[x].doc" is a file.
+  if (entry.size() >= 2 && entry.front() == '[' && entry.back() == ']' &&
+      entry.find('\t') == std::string::npos)
+    return entry.substr(1, entry.size() - 2).substr(0, 14);
   std::size_t end = entry.find_first_of(" \t,");
   std::string field = entry.substr(0, end);
   return field.substr(0, 14);
+}
+
+bool TypeAheadMatches(const std::string& entry, char typed) {
+  auto same = [typed](char c) {
+    return std::tolower(static_cast<unsigned char>(c)) ==
+           std::tolower(static_cast<unsigned char>(typed));
+  };
+  if (entry.empty()) return false;
+  if (same(entry[0])) return true;
+  return entry[0] == '[' && entry.size() > 1 && same(entry[1]);
+}
+
+int TypeAheadIndex(int caret, int count, char typed,
+                   const std::function<std::string(int)>& entryAt) {
+  if (count <= 0) return -1;
+  int start = caret < 0 || caret >= count ? 0 : caret + 1;
+  for (int step = 0; step < count; ++step) {
+    int i = (start + step) % count;
+    if (TypeAheadMatches(entryAt(i), typed)) return i;
+  }
+  return -1;
 }
 
 std::string JoinSelected(const std::vector<std::string>& entries) {

@@ -114,6 +114,13 @@ std::string CountLine(std::uint32_t entries, std::uint64_t freeBytes);
 // The first field of a listing entry (the text before the first blank, tab or comma, at most
 // 14 characters), a bracketed directory entry without its brackets.
 std::string FirstField(const std::string& entry);
+// Whether a typed character picks the entry: its name begins with it, in any case (a
+// bracketed directory of the Name view by the name inside the brackets).
+bool TypeAheadMatches(const std::string& entry, char typed);
+// The entry a typed character moves to: the first after the caret that it picks, wrapping
+// around; -1 when none. entryAt(i) gives entry i of count.
+int TypeAheadIndex(int caret, int count, char typed,
+                   const std::function<std::string(int)>& entryAt);
 // The names of the selected entries for a dialog's edit: first fields joined by single blanks.
 std::string JoinSelected(const std::vector<std::string>& entries);
 

@@ -96,6 +96,9 @@ constexpr Entry kTexts[] = {
     {2070, "%s: %s"},
     {2071, "No printer is set up; nothing was printed."},
     {2072, "File %s is too large to print."},
+    {2073, "Cannot change %s.\nThe directory links back into itself; it is skipped."},
+    {2074, "Cannot change %s.\nDirectories are nested too deeply; it is skipped."},
+    {2075, "Cannot change %s.\nThe directory is a link to another directory; it is skipped."},
 };
 
 }  // namespace

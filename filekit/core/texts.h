@@ -87,6 +87,9 @@ enum TextId : std::uint16_t {
   kTxtFinding = 2070,
   kTxtNoPrinter = 2071,
   kTxtTooLarge = 2072,
+  kTxtLinkLoop = 2073,
+  kTxtTooDeep = 2074,
+  kTxtLinkSkipped = 2075,
 };
 
 }  // namespace filekit

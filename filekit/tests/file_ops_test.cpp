@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -37,27 +38,54 @@ class FakePorts : public FileOpsPorts {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
   }
-  std::string FullPath(const std::string& item) override {
-    if (item.size() > 1 && item[1] == ':') return Up(item);
-    return "C:\\D\\" + Up(item);
+  std::string CurrentDirectory() override { return "C:\\D"; }
+  // Directory links (listed as links) and mounts (listed as plain directories): a path
+  // through one of these names lists its target.
+  std::map<std::string, std::string> links, mounts;
+  bool identities = true;  // false: IdentityOf cannot read any directory
+  std::string Resolve(std::string path) const {
+    for (int round = 0; round < 1000; ++round) {
+      bool changed = false;
+      for (const auto* m : {&links, &mounts}) {
+        for (const auto& l : *m) {
+          if (path == l.first || path.rfind(l.first + "\\", 0) == 0) {
+            path = l.second + path.substr(l.first.size());
+            changed = true;
+          }
+        }
+      }
+      if (!changed) break;
+    }
+    return path;
   }
+  std::optional<DirectoryId> IdentityOf(const std::string& directory) override {
+    if (!identities) return std::nullopt;
+    std::string real = Resolve(Up(directory));
+    auto it = ids.find(real);
+    if (it == ids.end()) it = ids.emplace(real, ids.size() + 1).first;
+    return DirectoryId{7, it->second};
+  }
+  std::map<std::string, std::uint64_t> ids;
   std::vector<FoundEntry> Find(const std::string& pattern) override {
     std::string p = Up(pattern);
     std::size_t cut = p.rfind('\\');
-    std::string dir = p.substr(0, cut), name = p.substr(cut + 1);
+    std::string dir = Resolve(p.substr(0, cut)), name = p.substr(cut + 1);
     std::vector<FoundEntry> out;
-    auto consider = [&](const std::string& path, bool directory, bool readOnly) {
+    auto consider = [&](const std::string& path, bool directory, bool readOnly, bool link) {
       std::size_t c = path.rfind('\\');
       if (path.substr(0, c) != dir) return;
       std::string n = path.substr(c + 1);
       if (suite::MatchPattern(name.c_str(), n.c_str()) ||
           (name == "*.*" && n.find('.') == std::string::npos))
-        out.push_back({n, directory, readOnly});
+        out.push_back({n, directory, readOnly, link});
     };
-    for (const auto& d : dirs) consider(d, true, false);
-    for (const auto& f : files) consider(f.first, false, f.second.readOnly);
+    for (const auto& d : dirs) consider(d, true, false, false);
+    for (const auto& m : mounts) consider(m.first, true, false, false);
+    for (const auto& l : links) consider(l.first, true, false, true);
+    for (const auto& f : files) consider(f.first, false, f.second.readOnly, false);
     return out;
   }
+  FakeFile& At(const std::string& path) { return files.at(Resolve(Up(path))); }
   bool ControlHeld() override { return controlAfter >= 0 && controlCalls++ >= controlAfter; }
   bool AskContinue(bool fromControlKey) override {
     shown.push_back(fromControlKey ? "ask-control" : "ask");
@@ -71,24 +99,24 @@ class FakePorts : public FileOpsPorts {
     shown.push_back("kernel " + std::to_string(number) + " " + path);
   }
   std::uint8_t GetFileLabel(const std::string& path, std::uint16_t& label) override {
-    auto it = files.find(path);
+    auto it = files.find(Resolve(Up(path)));
     if (it == files.end() || it->second.labelFails) return 16;
     label = it->second.label;
     return 0;
   }
   std::uint8_t FileQuery(const std::string& path, std::uint32_t& rights) override {
-    rights = files.at(path).rights;
+    rights = At(path).rights;
     return 0;
   }
   std::uint8_t SetFileMode(const std::string& path, std::uint16_t mode) override {
-    FakeFile& f = files.at(path);
+    FakeFile& f = At(path);
     if (f.modeStatus) return f.modeStatus;
     calls.push_back((mode ? "import " : "export ") + path);
     f.label = std::uint16_t(mode ? (f.label | 0x10) : (f.label & ~0x10));
     return 0;
   }
   std::uint8_t Unprotect(const std::string& path) override {
-    FakeFile& f = files.at(path);
+    FakeFile& f = At(path);
     if (f.unprotectStatus) return f.unprotectStatus;
     calls.push_back("unprotect " + path);
     f.label = 0;
@@ -204,7 +232,7 @@ TEST(ProcessFileList, NotFoundEndsAOneItemRunAndAsksInAManyRun) {
   FakePorts p;
   ProcessFileList(Operation::kImport, "gone.txt", p);
   EXPECT_EQ(p.shown, (std::vector<std::string>{
-                         "Cannot set import mode on C:\\D\\GONE.TXT: Cannot find file; check to "
+                         "Cannot set import mode on C:\\D\\gone.txt: Cannot find file; check to "
                          "ensure the path and filename are correct."}));
   FakePorts q;
   q.files["C:\\D\\B.TXT"] = {kExported};
@@ -220,11 +248,133 @@ TEST(ProcessFileList, NotFoundEndsAOneItemRunAndAsksInAManyRun) {
   EXPECT_EQ(n.shown.size(), 2u);  // the finding and the question; no count
 }
 
-TEST(ProcessFileList, ParentEntryStandsForDotDot) {
+TEST(ItemPath, TheCurrentDirectoryABackslashAndTheName) {
+  EXPECT_EQ(ItemPath("C:\\TOP\\WORK", "a.doc"), "C:\\TOP\\WORK\\a.doc");
+  EXPECT_EQ(ItemPath("C:\\", "a.doc"), "C:\\a.doc");
+  EXPECT_EQ(ItemPath("C:\\TOP", "sub\\a.doc"), "C:\\TOP\\sub\\a.doc");
+  EXPECT_EQ(ItemPath("C:\\TOP", "d:\\x\\a.doc"), "d:\\x\\a.doc");
+  EXPECT_EQ(ItemPath("C:\\TOP", "\\x\\a.doc"), "\\x\\a.doc");
+}
+
+TEST(NamesDotEntry, DotDotDotAndABareDrive) {
+  const struct {
+    const char* item;
+    bool dot;
+  } cases[] = {
+      {".", true},          {"..", true},   {"sub\\..", true}, {"..\\.", true},
+      {"c:", true},         {"c:..", true}, {"a.doc", false},  {".dot.doc", false},
+      {"..\\x.doc", false}, {"...", false}, {"[..]", false},   {"c:\\", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamesDotEntry(c.item), c.dot) << c.item;
+}
+
+// "." and ".." never reach the parent or the current tree: Select All takes "[..]" along, and
+// a typed "." or ".." changes nothing.
+TEST(ProcessFileList, DotAndDotDotChangeNothing) {
+  for (const char* list : {"[..]", "..", ".", "sub\\..", "c:"}) {
+    FakePorts p;
+    p.dirs.insert("C:\\D\\SUB");
+    p.files["C:\\D\\A.TXT"] = {kProtected};
+    p.files["C:\\D\\SUB\\B.TXT"] = {kProtected};
+    p.files["C:\\OTHER.TXT"] = {kProtected};
+    OperationResult r = ProcessFileList(Operation::kUnprotect, list, p);
+    EXPECT_EQ(r.modified, 0) << list;
+    EXPECT_TRUE(p.calls.empty()) << list;
+    EXPECT_TRUE(p.shown.empty()) << list;
+  }
   FakePorts p;
-  ProcessFileList(Operation::kExport, "[..]", p);
-  ASSERT_EQ(p.shown.size(), 1u);
-  EXPECT_NE(p.shown[0].find("C:\\D\\.."), std::string::npos);
+  p.files["C:\\D\\A.TXT"] = {kProtected};
+  OperationResult r = ProcessFileList(Operation::kUnprotect, "[..] a.txt", p);
+  EXPECT_EQ(p.calls, (std::vector<std::string>{"unprotect C:\\D\\A.TXT"}));
+  EXPECT_EQ(p.shown, (std::vector<std::string>{"1 file(s) were modified."}));
+  EXPECT_EQ(r.modified, 1);
+}
+
+// Only the entries "." and ".." are skipped: names beginning with "." or "[" are files.
+TEST(ProcessFileList, NamesBeginningWithADotOrABracketAreFiles) {
+  FakePorts p;
+  p.dirs.insert("C:\\D\\BRK");
+  p.dirs.insert("C:\\D\\BRK\\.HID");
+  p.files["C:\\D\\BRK\\[X].DOC"] = {kProtected};
+  p.files["C:\\D\\BRK\\.HID\\Y.DOC"] = {kProtected};
+  p.files["C:\\D\\.DOT.DOC"] = {kProtected};
+  EXPECT_EQ(ProcessFileList(Operation::kExport, "brk", p).modified, 2);
+  EXPECT_EQ(ProcessFileList(Operation::kExport, ".dot.doc", p).modified, 1);
+  EXPECT_EQ(p.calls,
+            (std::vector<std::string>{"export C:\\D\\BRK\\.HID\\Y.DOC",
+                                      "export C:\\D\\BRK\\[X].DOC", "export C:\\D\\.DOT.DOC"}));
+  EXPECT_TRUE(p.shown.empty());
+}
+
+TEST(ProcessFileList, ALinkLoopIsReportedAndEachDirectoryWalkedOnce) {
+  for (bool listedAsLinks : {true, false}) {
+    FakePorts p;
+    auto& into = listedAsLinks ? p.links : p.mounts;
+    p.dirs.insert("C:\\D\\TREE");
+    into["C:\\D\\TREE\\L1"] = "C:\\D\\TREE";
+    into["C:\\D\\TREE\\L2"] = "C:\\D\\TREE";
+    p.files["C:\\D\\TREE\\A.TXT"] = {kProtected};
+    OperationResult r = ProcessFileList(Operation::kExport, "tree", p);
+    EXPECT_EQ(r.modified, 1);
+    EXPECT_EQ(p.calls, (std::vector<std::string>{"export C:\\D\\TREE\\A.TXT"}));
+    const std::string loop = ".\nThe directory links back into itself; it is skipped.";
+    EXPECT_EQ(p.shown, (std::vector<std::string>{"Cannot change C:\\D\\TREE\\L1" + loop,
+                                                 "Cannot change C:\\D\\TREE\\L2" + loop}));
+  }
+}
+
+// A link inside the tree never takes the run elsewhere; a link the user names is what he named.
+TEST(ProcessFileList, ALinkMetInTheTreeIsNotEntered) {
+  FakePorts p;
+  p.dirs.insert("C:\\D\\TREE");
+  p.dirs.insert("C:\\OTHER");
+  p.links["C:\\D\\TREE\\OUT"] = "C:\\OTHER";
+  p.links["C:\\D\\OUT"] = "C:\\OTHER";
+  p.files["C:\\D\\TREE\\A.TXT"] = {kProtected};
+  p.files["C:\\OTHER\\K.TXT"] = {kProtected};
+  EXPECT_EQ(ProcessFileList(Operation::kExport, "tree", p).modified, 1);
+  EXPECT_EQ(p.calls, (std::vector<std::string>{"export C:\\D\\TREE\\A.TXT"}));
+  EXPECT_EQ(p.shown, (std::vector<std::string>{
+                         "Cannot change C:\\D\\TREE\\OUT.\nThe directory is a link to another "
+                         "directory; it is skipped."}));
+  p.shown.clear();
+  EXPECT_EQ(ProcessFileList(Operation::kExport, "out", p).modified, 1);
+  EXPECT_EQ(p.calls.back(), "export C:\\D\\OUT\\K.TXT");
+  EXPECT_TRUE(p.shown.empty());
+}
+
+TEST(ProcessFileList, ADirectoryReachedByTwoNamesIsWalkedOnceWithoutAWord) {
+  FakePorts p;
+  p.dirs.insert("C:\\D\\TREE");
+  p.dirs.insert("C:\\D\\TREE\\A");
+  p.dirs.insert("C:\\D\\TREE\\B");
+  p.mounts["C:\\D\\TREE\\A\\TOB"] = "C:\\D\\TREE\\B";
+  p.files["C:\\D\\TREE\\B\\X.TXT"] = {kProtected};
+  OperationResult r = ProcessFileList(Operation::kExport, "tree tree\\b", p);
+  EXPECT_EQ(r.modified, 1);
+  EXPECT_EQ(p.calls, (std::vector<std::string>{"export C:\\D\\TREE\\A\\TOB\\X.TXT"}));
+  EXPECT_EQ(p.shown, (std::vector<std::string>{"1 file(s) were modified."}));
+}
+
+TEST(ProcessFileList, TheDepthIsBounded) {
+  for (bool identities : {true, false}) {
+    FakePorts p;
+    p.identities = identities;
+    std::string dir = "C:\\D\\T";
+    p.dirs.insert(dir);
+    std::string cutAt;
+    for (int level = 1; level <= kMaxTreeDepth + 3; ++level) {
+      dir += "\\S";
+      p.dirs.insert(dir);
+      if (level == kMaxTreeDepth + 1) cutAt = dir;
+      p.files[dir + "\\F.TXT"] = {kProtected};
+    }
+    OperationResult r = ProcessFileList(Operation::kExport, "t", p);
+    EXPECT_EQ(r.modified, kMaxTreeDepth);
+    EXPECT_EQ(p.shown,
+              (std::vector<std::string>{"Cannot change " + cutAt +
+                                        ".\nDirectories are nested too deeply; it is skipped."}));
+  }
 }
 
 struct ImportCase {

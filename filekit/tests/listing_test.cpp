@@ -221,10 +221,31 @@ TEST(FirstField, NamesForTheDialogs) {
   EXPECT_EQ(FirstField("report.doc\t\t\t1,234"), "report.doc");
   EXPECT_EQ(FirstField("[work]"), "work");
   EXPECT_EQ(FirstField("[..]"), "..");
+  // Names beginning with "[" are files unless the whole Name view entry is bracketed.
+  EXPECT_EQ(FirstField("[x].doc"), "[x].doc");
+  EXPECT_EQ(FirstField("[x].doc\t\t\t1,234"), "[x].doc");
+  EXPECT_EQ(FirstField(".dot.doc"), ".dot.doc");
   EXPECT_EQ(FirstField("a,b"), "a");
   EXPECT_EQ(FirstField("abcdefghijklmnopqrst"), "abcdefghijklmn");
   EXPECT_EQ(JoinSelected({"a.txt\tx", "[sub]", "b.doc\t\tBOB"}), "a.txt sub b.doc");
   EXPECT_EQ(JoinSelected({}), "");
+}
+
+TEST(TypeAhead, TheNextEntryWhoseNameBeginsWithTheLetter) {
+  const std::vector<std::string> entries = {
+      "[..]", "[bin]", "[tmp]", "apple.doc", "tally.doc", "Tea.txt\t\t1,234", "zed.doc"};
+  auto at = [&](int i) { return entries[std::size_t(i)]; };
+  const int n = int(entries.size());
+  EXPECT_EQ(TypeAheadIndex(1, n, 't', at), 2);   // [tmp]: the name inside the brackets
+  EXPECT_EQ(TypeAheadIndex(2, n, 't', at), 4);   // then tally.doc
+  EXPECT_EQ(TypeAheadIndex(4, n, 'T', at), 5);   // any case
+  EXPECT_EQ(TypeAheadIndex(5, n, 't', at), 2);   // wraps around
+  EXPECT_EQ(TypeAheadIndex(-1, n, 'a', at), 3);  // no caret: from the top
+  EXPECT_EQ(TypeAheadIndex(3, n, 'a', at), 3);   // the only match stays
+  EXPECT_EQ(TypeAheadIndex(0, n, 'q', at), -1);
+  EXPECT_EQ(TypeAheadIndex(0, 0, 't', at), -1);
+  EXPECT_FALSE(TypeAheadMatches("", 't'));
+  EXPECT_FALSE(TypeAheadMatches("[", 't'));
 }
 
 TEST(OwnerEntry, FirstEntryWithKindBitsClear) {

@@ -2,13 +2,12 @@
 // file operations, and the Override switch.
 #include <cstdio>
 #include <cstring>
-#include <set>
 
-#include "byte_io.h"
 #include "file_ops.h"
 #include "filekit_shell.h"
 #include "ksv.h"
 #include "resource.h"
+#include "system_ops_ports.h"
 #include "texts.h"
 
 namespace filekit {
@@ -17,40 +16,11 @@ INT_PTR IncludeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace {
 
-// The file system, the kernel and the screen as the operations see them.
-class WinPorts : public FileOpsPorts {
+// The screen as the operations see them, over the file system and the kernel.
+class WinPorts : public SystemOpsPorts {
  public:
   explicit WinPorts(HWND dialog) : dialog_(dialog) {}
 
-  std::string FullPath(const std::string& item) override {
-    char full[MAX_PATH * 2];
-    char* name = nullptr;
-    DWORD n = GetFullPathNameA(item.c_str(), sizeof full, full, &name);
-    if (n == 0 || n >= sizeof full) return item;
-    return full;
-  }
-  std::vector<FoundEntry> Find(const std::string& pattern) override {
-    std::vector<FoundEntry> out;
-    std::set<std::string> seen;
-    std::size_t cut = pattern.find_last_of("\\/:");
-    std::string namePattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
-    bool wildcard = namePattern.find_first_of("*?") != std::string::npos;
-    WIN32_FIND_DATAA d;
-    HANDLE h = FindFirstFileA(pattern.c_str(), &d);
-    if (h == INVALID_HANDLE_VALUE) return out;
-    do {
-      // A pattern matches by the long name only; each entry is taken once.
-      if (wildcard && !MatchesLongName(namePattern, d.cFileName)) continue;
-      if (!seen.insert(d.cFileName).second) continue;
-      FoundEntry e;
-      e.name = d.cFileName;
-      e.directory = (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      e.readOnly = (d.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-      out.push_back(e);
-    } while (FindNextFileA(h, &d));
-    FindClose(h);
-    return out;
-  }
   bool ControlHeld() override { return GetAsyncKeyState(VK_CONTROL) < 0; }
   bool AskContinue(bool fromControlKey) override {
     if (fromControlKey) {
@@ -75,26 +45,6 @@ class WinPorts : public FileOpsPorts {
   }
   void KernelMessage(std::uint16_t number, const std::string& path) override {
     filekit::KernelMessage(dialog_, number, path.c_str());
-  }
-  std::uint8_t GetFileLabel(const std::string& path, std::uint16_t& label) override {
-    return KSV_STATUS(::GetFileLabel(path.c_str(), &label));
-  }
-  std::uint8_t FileQuery(const std::string& path, std::uint32_t& rights) override {
-    std::uint8_t block[8] = {};
-    std::uint8_t st = KSV_STATUS(KsvFileQuery(path.c_str(), block));
-    rights = ksvlayout::Get32(block);
-    return st;
-  }
-  std::uint8_t SetFileMode(const std::string& path, std::uint16_t mode) override {
-    return KSV_STATUS(KsvSetFileMode(path.c_str(), mode));
-  }
-  std::uint8_t Unprotect(const std::string& path) override {
-    return KSV_STATUS(KsvUnprotect(path.c_str()));
-  }
-  std::string StatusText(std::uint8_t status) override {
-    char text[256] = "";
-    KsvStatusText(0, status, text, 255);
-    return text;
   }
 
  private:

@@ -147,7 +147,16 @@ void FocusDrive(int index) {
   SetFocus(a.driveButtons[std::size_t(index)]);
 }
 
+// Makes a drive current in its own current directory. As Windows keeps it, each drive's
+// directory lives in the environment variable "=X:": the one being left is noted there first,
+// and "X:" alone then goes back to the directory noted for that drive (its root when none).
 bool MakeDriveCurrent(char letter) {
+  char here[MAX_PATH] = "";
+  DWORD n = GetCurrentDirectoryA(sizeof here, here);
+  if (n > 2 && n < sizeof here && here[1] == ':') {
+    char variable[4] = {'=', char(std::toupper(static_cast<unsigned char>(here[0]))), ':', 0};
+    SetEnvironmentVariableA(variable, here);
+  }
   char drive[3] = {letter, ':', 0};
   return SetCurrentDirectoryA(drive) != 0;
 }
@@ -304,8 +313,32 @@ void OpenSelectedEntry() {
   SetCursor(old);
 }
 
+// A typed character moves the selection to the one next entry whose name begins with it (the
+// list box itself would select the whole range from the anchor to it).
+void TypeAhead(HWND list, char typed) {
+  int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+  int caret = int(SendMessageA(list, LB_GETCARETINDEX, 0, 0));
+  int index = TypeAheadIndex(caret, count, typed, [list](int i) {
+    LRESULT n = SendMessageA(list, LB_GETTEXTLEN, i, 0);
+    if (n == LB_ERR || n <= 0) return std::string();
+    std::string text(std::size_t(n) + 1, '\0');
+    SendMessageA(list, LB_GETTEXT, i, LPARAM(&text[0]));
+    text.resize(std::size_t(n));
+    return text;
+  });
+  if (index < 0) return;
+  SendMessageA(list, LB_SETSEL, FALSE, -1);
+  SendMessageA(list, LB_SETSEL, TRUE, index);
+  SendMessageA(list, LB_SETANCHORINDEX, index, 0);
+  SendMessageA(list, LB_SETCARETINDEX, index, FALSE);
+}
+
 LRESULT CALLBACK ViewKeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   App& a = A();
+  if (message == WM_CHAR && wParam > ' ' && wParam < 0x7F) {
+    TypeAhead(window, char(wParam));
+    return 0;
+  }
   if (message == WM_KEYDOWN) {
     if (wParam == VK_F1) {
       OpenHelp(a.main, HC_MAIN);
@@ -718,9 +751,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   LayOut(main);
   ShowView(a.view);
   UpdateStatusLines();
-  SetFocus(CurrentView());
+  // Shown first, then focused: a focus given to a hidden window leaves its caption inactive.
   ShowWindow(main, show);
   UpdateWindow(main);
+  SetFocus(CurrentView());
   a.bitmaps[0] = LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_REMOVABLE));
   a.bitmaps[1] = LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_FIXED));
   a.bitmaps[2] = LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_REMOTE));

@@ -261,11 +261,6 @@ void EndListingServices() {
   KsvEndService(KSV_END_SLOTS);
 }
 
-// The Include dialog's state while it is open.
-struct IncludeDialog {
-  bool nameEdited = false;
-};
-
 }  // namespace
 
 void ReadCurrentDirectory() {
@@ -309,7 +304,9 @@ void ShowView(UINT command) {
   ApplyInitialSelection(list);
   if (!remembered.empty()) SelectIndices(list, remembered);
   ShowWindow(list, SW_SHOW);
-  SetFocus(list);
+  // Before the main window is shown, the focus waits for its activation (WM_SETFOCUS): a
+  // hidden window given the focus is activated unseen and its caption stays inactive.
+  if (IsWindowVisible(a.main)) SetFocus(list);
   SetCursor(old);
   EndListingServices();
 }
@@ -376,7 +373,6 @@ INT_PTR IncludeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   App& a = A();
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
       SubclassDialogHelp(dialog);
       SendDlgItemMessageA(dialog, IDC_INCLUDE_NAME, EM_LIMITTEXT, 14, 0);
       SetDlgItemTextA(dialog, IDC_INCLUDE_NAME, a.include.pattern);
@@ -388,11 +384,7 @@ INT_PTR IncludeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_COMMAND: {
-      auto* state = reinterpret_cast<IncludeDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
       switch (LOWORD(wParam)) {
-        case IDC_INCLUDE_NAME:
-          if (HIWORD(wParam) == EN_CHANGE && state) state->nameEdited = true;
-          return TRUE;
         case IDC_INCLUDE_OK: {
           a.include.protectedOnly = IsDlgButtonChecked(dialog, IDC_PROTECTED_ONLY) == BST_CHECKED;
           HWND hidden = GetDlgItem(dialog, IDC_HIDDEN_SYSTEM);
@@ -400,7 +392,10 @@ INT_PTR IncludeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
               hidden && IsDlgButtonChecked(dialog, IDC_HIDDEN_SYSTEM) == BST_CHECKED;
           char name[32] = "";
           GetDlgItemTextA(dialog, IDC_INCLUDE_NAME, name, sizeof name);
-          bool refresh = state && state->nameEdited && name[0];
+          // Edited by the user: the edit's own flag, which filling the field does not set (its
+          // EN_CHANGE does not tell the two apart).
+          bool edited = SendDlgItemMessageA(dialog, IDC_INCLUDE_NAME, EM_GETMODIFY, 0, 0) != 0;
+          bool refresh = edited && name[0];
           if (refresh) std::snprintf(a.include.pattern, sizeof a.include.pattern, "%.11s", name);
           KsvEndService(KSV_END_CONFIG);
           KsvEndService(KSV_END_FILE_INFO);
@@ -429,9 +424,7 @@ INT_PTR IncludeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void RunIncludeDialog(HWND owner) {
-  IncludeDialog state;
-  DialogBoxParamA(frame::G().instance, MAKEINTRESOURCEA(IDD_INCLUDE), owner, MainDialogProc,
-                  reinterpret_cast<LPARAM>(&state));
+  DialogBoxParamA(frame::G().instance, MAKEINTRESOURCEA(IDD_INCLUDE), owner, MainDialogProc, 0);
 }
 
 }  // namespace filekit

@@ -72,6 +72,19 @@ int StoreFail(std::uint8_t status) {
               status);
 }
 
+// Why a PID cannot go into a token's PID field (9 characters and its NUL), or "" when it can:
+// empty, too long, or holding a control character.
+std::string TokenPidFault(const std::string& pid) {
+  const std::size_t most = ksvlayout::kTokenPidSize - 1;
+  if (pid.empty()) return "is empty";
+  if (pid.size() > most)
+    return Shown(pid) + " has " + std::to_string(pid.size()) +
+           " characters; a token holds at most " + std::to_string(most);
+  for (unsigned char c : pid)
+    if (c < 0x20 || c == 0x7F) return Shown(pid) + " holds a control character";
+  return std::string();
+}
+
 bool ParseInt(const char* s, long& v) {
   char* end = nullptr;
   v = std::strtol(s, &end, 0);
@@ -443,7 +456,9 @@ int main(int argc, char** argv) {
       done = "token port " + std::to_string(n);
       return std::string();
     });
-  if (cmd == "token" && arg == "insert" && a.size() == 4)
+  if (cmd == "token" && arg == "insert" && a.size() == 4) {
+    if (std::string why = TokenPidFault(a[3]); !why.empty())
+      return Fail("token insert: the PID " + why, KSV_E_PARAM);
     return Change([&](Transaction& tx, std::string& done) {
       tx.state.tokenInserted = true;
       tx.state.token.fill(0);
@@ -452,6 +467,7 @@ int main(int argc, char** argv) {
       done = "token inserted";  // its contents are not shown
       return std::string();
     });
+  }
   if (cmd == "token" && arg == "remove")
     return Change([](Transaction& tx, std::string& done) {
       tx.state.tokenInserted = false;

@@ -41,6 +41,7 @@ enum class Msg {
   FileNotFound,       // "%s"
   FileNotValid,       // "%s"
   FileMissingRecord,  // "%s" file, "%s" record name
+  FileBadIdentifier,  // "%s" file, "%s" field and slot
   ArchiveOpenError,
   ArchiveCloseError,
   // start-up gate and kernel errors
@@ -95,6 +96,7 @@ enum class Msg {
   VarFileOpen,
   VarFileTooLarge,
   VarFileRead,
+  VarFileNotText,
   VarKsvError,
   NotConfigured,
   OverwriteFile,
