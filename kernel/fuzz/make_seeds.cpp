@@ -101,10 +101,17 @@ int main(int argc, char** argv) {
   rules.dirPriv["C:\\KSV"] = EmptyRuleSet();
   Write(store / "rules_body", 3, Body(EncodeRules(rules)));
 
+  // A bucket of an old store keys its labels by path; the label log by the file's identity.
   std::vector<LabelEntry> bucket = {
-      {"C:\\WORK\\REPORT.TXT", kLabelFlagLocal, LabelOf({{201, 0x7F, 0x07}, {200, 0, 0x01}})},
-      {"C:\\DATA\\LEDGER.DOC", 0, LabelOf({{0x4000000B, 0x05, 0}})}};
+      {"C:\\WORK\\REPORT.TXT", "", kLabelFlagLocal,
+       LabelOf({{201, 0x7F, 0x07}, {200, 0, 0x01}})},
+      {"C:\\DATA\\LEDGER.DOC", "", 0, LabelOf({{0x4000000B, 0x05, 0}})}};
   Write(store / "labels_body", 4, Body(EncodeLabels(bucket)));
+  std::vector<LabelEntry> logged = bucket;
+  for (std::size_t i = 0; i < logged.size(); ++i) {
+    logged[i].name = logged[i].key;
+    logged[i].key = FileIdentityKey(0x1234ABCD, 0x10000 + i, 133000000000000000ull);
+  }
 
   VarSet vars;
   vars["HOME"] = {"HOME", kVarUserRead | kVarManagerRead | kVarManagerWrite, 0, 16,
@@ -116,8 +123,8 @@ int main(int argc, char** argv) {
   Write(store / "audit_end", 6, Bytes(end.begin(), end.end()));
 
   Write(store / "label_log_records", 7,
-        LabelLogInput({LabelSetRecord(bucket[0]), LabelSetRecord(bucket[1]),
-                       LabelDropRecord(bucket[1].key), LabelSetRecord(bucket[1])}));
+        LabelLogInput({LabelSetRecord(logged[0]), LabelSetRecord(logged[1]),
+                       LabelDropRecord(logged[1].key), LabelSetRecord(logged[1])}));
 
   // The demo audits user-defined events too.
   ksvlayout::Put16(s.records[25].data() + 24, 0x4001);
