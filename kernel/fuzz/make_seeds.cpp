@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
 
   // A bucket of an old store keys its labels by path; the label log by the file's identity.
   std::vector<LabelEntry> bucket = {
-      {"C:\\WORK\\REPORT.TXT", "", kLabelFlagLocal,
-       LabelOf({{201, 0x7F, 0x07}, {200, 0, 0x01}})},
+      {"C:\\WORK\\REPORT.TXT", "", kLabelFlagLocal, LabelOf({{201, 0x7F, 0x07}, {200, 0, 0x01}})},
       {"C:\\DATA\\LEDGER.DOC", "", 0, LabelOf({{0x4000000B, 0x05, 0}})}};
   Write(store / "labels_body", 4, Body(EncodeLabels(bucket)));
   std::vector<LabelEntry> logged = bucket;
