@@ -27,17 +27,6 @@ KernelTime Now() {
   return t;
 }
 
-// Runs f(transaction) under the store lock; saves what f marked dirty.
-template <typename F>
-KSVRESULT Run(bool write, F f) {
-  Transaction tx(write);
-  std::uint8_t st = tx.load();
-  if (st) return st;
-  st = f(tx);
-  if (st) return st;
-  return tx.commit();
-}
-
 // Salted SHA-256 of a password (the kernel never keeps a password in the clear).
 bool HashPassword(const std::string& pw, const std::uint8_t* salt, std::uint8_t* out32) {
   BCRYPT_ALG_HANDLE alg = nullptr;
