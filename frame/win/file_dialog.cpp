@@ -8,6 +8,7 @@
 #include "file_dialog_ids.h"
 #include "frame.h"
 #include "path_utils.h"
+#include "text_tools.h"
 
 namespace frame {
 namespace {
@@ -42,7 +43,7 @@ std::string ItemName(const std::string& text) { return text.substr(0, text.find(
 std::string DlgText(HWND dialog, int id) {
   char buffer[300] = "";
   GetDlgItemTextA(dialog, id, buffer, sizeof buffer);
-  return suite::TrimBlanks(buffer);
+  return ksvlayout::text::Trim(buffer);
 }
 
 std::string PathText(HWND dialog) {

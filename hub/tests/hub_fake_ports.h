@@ -11,6 +11,7 @@
 #include "hub_messages.h"
 #include "kernel_time.h"
 #include "package_builder.h"
+#include "text_tools.h"
 
 namespace hub::test {
 
@@ -68,15 +69,20 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
     ksvlayout::FormatTime(t, out);
     return out;
   }
-  bool FileExists(const std::string& path) override { return files.count(Up(path)) != 0; }
-  bool NotAFile(const std::string& path) override { return devices.count(Up(path)) != 0; }
+  bool FileExists(const std::string& path) override {
+    return files.count(ksvlayout::text::Upper(path)) != 0;
+  }
+  bool NotAFile(const std::string& path) override {
+    return devices.count(ksvlayout::text::Upper(path)) != 0;
+  }
   bool SameFile(const std::string& a, const std::string& b) override {
-    return aliases.count(Up(a) + "=" + Up(b)) || aliases.count(Up(b) + "=" + Up(a));
+    return aliases.count(ksvlayout::text::Upper(a) + "=" + ksvlayout::text::Upper(b)) ||
+           aliases.count(ksvlayout::text::Upper(b) + "=" + ksvlayout::text::Upper(a));
   }
   bool RemoveFile(const std::string& path) override {
     calls.push_back("delete " + path);
-    if (undeletable.count(Up(path))) return false;
-    return files.erase(Up(path)) != 0;
+    if (undeletable.count(ksvlayout::text::Upper(path))) return false;
+    return files.erase(ksvlayout::text::Upper(path)) != 0;
   }
   std::string SecureDirectory() override { return secure; }
   bool ConfirmPackage(const ConfirmView& view) override {
@@ -108,12 +114,12 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
                     std::to_string(work));
     ++appends;
     if (failAppend == appends) return 0;
-    files.insert(Up(target));  // the target exists from the first append on
+    files.insert(ksvlayout::text::Upper(target));  // the target exists from the first append on
     return 1;
   }
   int CheckFile(const std::string& path, std::uint32_t tag) override {
     calls.push_back("check " + path + " " + TagText(tag));
-    auto it = tags.find(Up(path));
+    auto it = tags.find(ksvlayout::text::Upper(path));
     return it != tags.end() && it->second == tag ? 0 : -1;
   }
   std::uint8_t GetLabel(const std::string& path, std::uint16_t& label) override {
@@ -131,25 +137,21 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
   std::uint8_t DeleteThroughKernel(const std::string& path) override {
     calls.push_back("kerneldelete " + path);
     if (kernelKeeps) return 10;
-    files.erase(Up(path));
+    files.erase(ksvlayout::text::Upper(path));
     return 0;
   }
   void EndService(std::uint16_t code) override {
     calls.push_back("endservice " + std::to_string(code));
   }
 
-  static std::string Up(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  }
   static std::string TagText(std::uint32_t tag) {
     std::string t;
     for (int i = 0; i < 4; ++i) t += char((tag >> (8 * i)) & 0xFF);
     return t;
   }
   void AddFile(const std::string& path, std::uint32_t tag) {
-    files.insert(Up(path));
-    tags[Up(path)] = tag;
+    files.insert(ksvlayout::text::Upper(path));
+    tags[ksvlayout::text::Upper(path)] = tag;
   }
 
   std::vector<std::string> shown;

@@ -25,10 +25,7 @@ bool IsFileDirective(UINT keyword) {
   return keyword == kStrConfigfile || keyword == kStrRulefile || keyword == kStrPackagefile;
 }
 
-std::string Keyword(UINT keyword) {
-  const char* k = MessageText(std::uint16_t(keyword));
-  return k ? k : "";
-}
+std::string Keyword(UINT keyword) { return MessageText(std::uint16_t(keyword)); }
 
 std::string ItemText(HWND dialog, int id) {
   char text[513] = {};

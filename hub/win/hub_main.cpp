@@ -9,10 +9,10 @@
 #include "hub_messages.h"
 #include "hub_state.h"
 #include "ksv.h"
-#include "path_utils.h"
 #include "pkg.h"
 #include "resource.h"
 #include "system_ports.h"
+#include "text_tools.h"
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK EDITORDLGPROC(HWND, UINT, WPARAM, LPARAM);
@@ -328,7 +328,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     UpdateWindow(g.mainWindow);
     SetFocus(g.editWindow);
     // The command line names a directive file (blanks and quotes around it dropped).
-    std::string name = suite::TrimBlanks(commandLine ? commandLine : "", " \t\"");
+    std::string name = ksvlayout::text::Trim(commandLine ? commandLine : "", " \t\"");
     if (!name.empty()) hub::OpenFile(g.mainWindow, name.c_str());
   }
   g.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAIN));

@@ -17,6 +17,7 @@
 #include "ksv.h"
 #include "rule_set.h"
 #include "temp_store.h"
+#include "text_tools.h"
 
 using namespace ksvlayout;
 
@@ -91,10 +92,7 @@ Bytes Buffer(std::size_t size = 8192) {
 // The bytes in use of a rule set or label read back (its word 0 is the length).
 Bytes InUse(const Bytes& b) { return Bytes(b.begin(), b.begin() + Get16(b.data())); }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Upper;
 
 constexpr std::uint32_t kAlice = 200, kBob = 201, kSysadm = 100, kStaff = 0x4000000A;
 

@@ -16,6 +16,7 @@
 #include "pkg.h"
 #include "print.h"
 #include "resource.h"
+#include "text_tools.h"
 #include "view_row.h"
 #include "view_texts.h"
 
@@ -32,10 +33,7 @@ constexpr int kUnlockCount = 5;
 
 const char* T(std::uint16_t id) { return ViewText(id); }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Lower;
 
 // Whole text lines of the client area (heading included), at least 1.
 int WholeLines(HWND window) {

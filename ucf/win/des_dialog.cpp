@@ -40,7 +40,7 @@ void SetFieldFormat(HWND d, DesDialog& s) {
 
 void SwitchFormat(HWND d, DesDialog& s, KeyFormat to) {
   if (s.format == to) return;
-  std::string text = TrimTrailingBlanks(ItemText(d, IDC_DES_KEY));
+  std::string text = TrimTrailingSpaces(ItemText(d, IDC_DES_KEY));
   std::string converted = to == KeyFormat::Hex ? AsciiToHexText(text) : HexToAsciiText(text);
   s.format = to;
   SetFieldFormat(d, s);

@@ -102,7 +102,7 @@ void InitGroup(HWND dialog, GroupEditor& g) {
   SendDlgItemMessageA(dialog, IDC_GROUP_NAME, EM_LIMITTEXT, 8, 0);
   SendDlgItemMessageA(dialog, IDC_GROUP_ID, EM_LIMITTEXT, 9, 0);
   FilterNumeric(dialog, IDC_GROUP_ID);
-  SetItemText(dialog, IDC_GROUP_NAME, TrimTrailingBlanks(g.unedited->Pid()));
+  SetItemText(dialog, IDC_GROUP_NAME, TrimTrailingSpaces(g.unedited->Pid()));
   SetItemText(dialog, IDC_GROUP_ID, FormatUuid(g.unedited->Uuid()));
   HWND users = GetDlgItem(dialog, IDC_GROUP_USERS), members = GetDlgItem(dialog, IDC_GROUP_MEMBERS);
   SetStops(users, 48, 152);
@@ -147,9 +147,9 @@ void GroupOk(HWND dialog, GroupEditor& g) {
 }
 
 void GroupCancel(HWND dialog, GroupEditor& g) {
-  std::string name = TrimTrailingBlanks(ItemText(dialog, IDC_GROUP_NAME));
-  std::string id = TrimTrailingBlanks(ItemText(dialog, IDC_GROUP_ID));
-  bool changed = g.touched || name != TrimTrailingBlanks(g.unedited->Pid()) ||
+  std::string name = TrimTrailingSpaces(ItemText(dialog, IDC_GROUP_NAME));
+  std::string id = TrimTrailingSpaces(ItemText(dialog, IDC_GROUP_ID));
+  bool changed = g.touched || name != TrimTrailingSpaces(g.unedited->Pid()) ||
                  id != FormatUuid(g.unedited->Uuid());
   if (changed && !LoseChanges(dialog, MB_YESNO)) return;
   EndDialog(dialog, 0);
@@ -231,8 +231,8 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERGROUPSDLGPROC(HWND dialog, UINT message, WPA
       SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
       auto* m = reinterpret_cast<Membership*>(lParam);
       App& a = A();
-      std::string who = "User: " + TrimTrailingBlanks(m->working->Pid()) + " - " +
-                        TrimTrailingBlanks(m->working->Sid());
+      std::string who = "User: " + TrimTrailingSpaces(m->working->Pid()) + " - " +
+                        TrimTrailingSpaces(m->working->Sid());
       SetItemText(dialog, IDC_MEMBER_USER, who);
       HWND groups = GetDlgItem(dialog, IDC_MEMBER_GROUPS),
            members = GetDlgItem(dialog, IDC_MEMBER_LIST);

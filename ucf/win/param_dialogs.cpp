@@ -256,7 +256,7 @@ FRAME_PROC INT_PTR CALLBACK EDITCONFIGIDDLGPROC(HWND d, UINT message, WPARAM wPa
             FocusField(d, IDC_CONFIG_ID);
             return TRUE;
           }
-          A().image.SetConfigId(TrimTrailingBlanks(id));
+          A().image.SetConfigId(TrimTrailingSpaces(id));
           EndDialog(d, 1);
           return TRUE;
         }

@@ -2,7 +2,6 @@
 // client area is the user list, every menu command, and the activation.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include "bytes.h"
@@ -15,6 +14,7 @@
 #include "print.h"
 #include "report_print.h"
 #include "resource.h"
+#include "text_tools.h"
 #include "tokens.h"
 #include "user_list.h"
 
@@ -77,11 +77,6 @@ void SetTitle(const std::string& text) {
 }
 
 void FileTitle() { SetTitle(A().fileName + " (ID - " + A().image.ConfigId() + ")"); }
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool HasExtension(const std::string& path) {
   size_t slash = path.find_last_of("\\/:");
@@ -215,7 +210,7 @@ void CommandSaveAs(HWND window) {
     DeleteFileA(file.c_str());
     return;
   }
-  a.fileName = Upper(file);
+  a.fileName = ksvlayout::text::Upper(file);
   a.reportName = WithExtension(a.fileName, ".PRN");
   WriteBesideReport();
   a.image.changed = false;

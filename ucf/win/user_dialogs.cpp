@@ -127,7 +127,7 @@ struct VerifyState {
 bool CheckPassword(HWND dialog, Editor& ed) {
   HWND field = GetDlgItem(dialog, IDC_PASSWORD);
   if (!SendMessageA(field, EM_GETMODIFY, 0, 0)) return true;
-  std::string text = TrimTrailingBlanks(ItemText(dialog, IDC_PASSWORD));
+  std::string text = TrimTrailingSpaces(ItemText(dialog, IDC_PASSWORD));
   if (text.empty()) return true;
   RuleResult r = CheckDefaultPassword(text, A().image.PasswordLength());
   if (!r.ok()) {
