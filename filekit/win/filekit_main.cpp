@@ -5,6 +5,7 @@
 
 #include "filekit_shell.h"
 #include "ksv.h"
+#include "main_class.h"
 #include "pkg.h"
 #include "resource.h"
 #include "texts.h"
@@ -539,18 +540,9 @@ void Command(HWND window, UINT id) {
   frame::HandleTraceCommand(window, id, kTxtTraceViewer, 4);
 }
 
-ATOM RegisterClasses(HINSTANCE instance) {
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = MAINWNDPROC;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, "FILEKIT");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = HBRUSH(GetStockObject(WHITE_BRUSH));
-  wc.lpszMenuName = MAKEINTRESOURCEA(IDR_MAIN_MENU);
-  wc.lpszClassName = frame::G().className;
-  ATOM main = RegisterClassA(&wc);
-  if (!main) return 0;
+bool RegisterClasses(HINSTANCE instance) {
+  if (!frame::RegisterMainClass({MAINWNDPROC, "FILEKIT", MAKEINTRESOURCEA(IDR_MAIN_MENU)}))
+    return false;
   WNDCLASSA drives{};
   drives.lpfnWndProc = DrivesProc;
   drives.hInstance = instance;
@@ -564,8 +556,7 @@ ATOM RegisterClasses(HINSTANCE instance) {
   WNDCLASSA text = drives;
   text.lpfnWndProc = TextLineProc;
   text.lpszClassName = kTextClass;
-  if (!RegisterClassA(&drives) || !RegisterClassA(&drive) || !RegisterClassA(&text)) return 0;
-  return main;
+  return RegisterClassA(&drives) && RegisterClassA(&drive) && RegisterClassA(&text);
 }
 
 }  // namespace
@@ -725,9 +716,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     return 0;
   }
   if (!RegisterClasses(instance)) return 0;
-  HWND main = CreateWindowExA(0, g.className, g.caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                              nullptr, instance, nullptr);
+  HWND main = frame::CreateMainWindow(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
   if (!main) return 0;
   App& a = A();
   if (!KernelChecks(main)) {

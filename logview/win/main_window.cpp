@@ -13,6 +13,7 @@
 #include "data_file.h"
 #include "frame.h"
 #include "ksv.h"
+#include "main_class.h"
 #include "pkg.h"
 #include "print.h"
 #include "resource.h"
@@ -852,16 +853,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     if (running) BringWindowToTop(running);
     return 0;
   }
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-  wc.lpfnWndProc = MAINWNDPROC;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, g.className);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszMenuName = MAKEINTRESOURCEA(IDR_MENU);
-  wc.lpszClassName = g.className;
-  if (!RegisterClassA(&wc)) return 0;
+  if (!frame::RegisterMainClass(
+          {MAINWNDPROC, nullptr, MAKEINTRESOURCEA(IDR_MENU), CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS}))
+    return 0;
   WNDCLASSA sc{};
   sc.style = CS_HREDRAW | CS_VREDRAW;
   sc.lpfnWndProc = STATUSWNDPROC;
@@ -885,10 +879,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
   }
   std::uint16_t w = std::uint16_t(GetSystemMetrics(SM_CXSCREEN));
   std::uint16_t h = std::uint16_t(GetSystemMetrics(SM_CYSCREEN));
-  g.mainWindow = CreateWindowExA(
-      0, g.className, g.caption, WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, w >> 3, h >> 3,
-      std::uint16_t(3 * w) >> 2, (h >> 1) + 2, nullptr, nullptr, instance, nullptr);
-  if (!g.mainWindow) return 0;
+  if (!frame::CreateMainWindow(WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, w >> 3, h >> 3,
+                               std::uint16_t(3 * w) >> 2, (h >> 1) + 2))
+    return 0;
   frame::InstallHelpHook();
   frame::AttachKernel(g.mainWindow, 3, kTxtTraceName);
   if (!StartUp(g.mainWindow, commandLine)) {

@@ -6,6 +6,7 @@
 #include <vector>
 #include "bytes.h"
 
+#include "dialog_items.h"
 #include "frame.h"
 #include "groups.h"
 #include "resource.h"
@@ -81,9 +82,7 @@ struct GroupEditor {
   bool touched = false;
 };
 
-GroupEditor* GroupOf(HWND d) {
-  return reinterpret_cast<GroupEditor*>(GetWindowLongPtrA(d, GWLP_USERDATA));
-}
+GroupEditor* GroupOf(HWND d) { return frame::DialogState<GroupEditor>(d); }
 
 struct StoreBoxes : StoreNotices {
   HWND owner;
@@ -132,7 +131,7 @@ void GroupOk(HWND dialog, GroupEditor& g) {
       *g.working);
   if (!r.ok()) {
     Say(dialog, r.msg);
-    FocusField(dialog, ControlOfField(static_cast<int>(r.field)));
+    FocusItem(dialog, ControlOfField(static_cast<int>(r.field)));
     return;
   }
   StoreBoxes notices(dialog);
@@ -160,9 +159,7 @@ struct Membership {
   bool touched = false;
 };
 
-Membership* MembershipOf(HWND d) {
-  return reinterpret_cast<Membership*>(GetWindowLongPtrA(d, GWLP_USERDATA));
-}
+Membership* MembershipOf(HWND d) { return frame::DialogState<Membership>(d); }
 
 }  // namespace
 
@@ -189,7 +186,7 @@ FRAME_PROC INT_PTR CALLBACK EDITGROUPDLGPROC(HWND dialog, UINT message, WPARAM w
                                              LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       InitGroup(dialog, *reinterpret_cast<GroupEditor*>(lParam));
       return TRUE;
     case frame::kHelpRequest:
@@ -228,7 +225,7 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERGROUPSDLGPROC(HWND dialog, UINT message, WPA
                                                   LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       auto* m = reinterpret_cast<Membership*>(lParam);
       App& a = A();
       std::string who = "User: " + TrimTrailingSpaces(m->working->Pid()) + " - " +

@@ -10,6 +10,7 @@
 #include "file_dialog.h"
 #include "frame.h"
 #include "ksv.h"
+#include "main_class.h"
 #include "pkg.h"
 #include "print.h"
 #include "report_print.h"
@@ -585,20 +586,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     if (tries >= 100) return 0;
     Sleep(50);
   }
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = MAINWNDPROC;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, "UCF");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszMenuName = "UCF";
-  wc.lpszClassName = g.className;
-  if (!RegisterClassA(&wc)) return 0;
+  if (!frame::RegisterMainClass({MAINWNDPROC, "UCF", "UCF", CS_HREDRAW | CS_VREDRAW,
+                                 reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)}))
+    return 0;
   int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  HWND window = CreateWindowExA(0, g.className, g.caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                sw / 16, sh / 16, sw * 3 / 4 + 50, sh * 3 / 4 + 20, nullptr,
-                                nullptr, instance, nullptr);
+  HWND window = frame::CreateMainWindow(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, sw / 16, sh / 16,
+                                        sw * 3 / 4 + 50, sh * 3 / 4 + 20);
   if (!window) {
     if (!g_gateFailed)
       MessageBoxA(nullptr, MessageText(Msg::MainWindowError), g.caption,
