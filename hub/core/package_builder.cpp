@@ -170,7 +170,11 @@ bool LabelPackage(const std::string& package, BuildPorts& p) {
   } else {
     status = p.SetLabel(package, std::uint16_t(label & ~kLabelLocalUse));
     if (status == 0) status = p.GetLabel(package, label);
-    if (status != 0)
+    if (status == KSV_E_NO_LABEL) {
+      // No rule in effect gives the package a label: it has no current protection label.
+      failure = kMsgNotLabelled;
+      status = 0;
+    } else if (status != 0)
       failure = kMsgSetLabelFailed;
     else if (label & kLabelLocalUse)
       failure = kMsgExportFailed;
