@@ -209,7 +209,7 @@ bool ObjectNameOk(HWND dialog, ObjectNameState& s) {
     text = MachineIdArgument(text);
     if (text.empty()) {
       Show(dialog, kMsgInvalidCharacters, suite::kSevWarning);
-      Focus(dialog, IDC_NAME);
+      FocusItem(dialog, IDC_NAME);
       return false;
     }
   }

@@ -10,6 +10,7 @@
 #include "hub_state.h"
 #include "ksv.h"
 #include "main_class.h"
+#include "path_utils.h"
 #include "pkg.h"
 #include "resource.h"
 #include "system_ports.h"

@@ -92,21 +92,6 @@ std::uint8_t CommitConfigGroup() {
   return tx.commit();
 }
 
-// Salted SHA-256 of a password (the kernel never keeps a password in the clear).
-bool HashPassword(const std::string& pw, const std::uint8_t* salt, std::uint8_t* out32) {
-  BCRYPT_ALG_HANDLE alg = nullptr;
-  if (BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return false;
-  BCRYPT_HASH_HANDLE h = nullptr;
-  bool ok = BCryptCreateHash(alg, &h, nullptr, 0, nullptr, 0, 0) == 0;
-  ok = ok && BCryptHashData(h, const_cast<PUCHAR>(salt), 16, 0) == 0;
-  ok = ok && BCryptHashData(h, reinterpret_cast<PUCHAR>(const_cast<char*>(pw.data())),
-                            static_cast<ULONG>(pw.size()), 0) == 0;
-  ok = ok && BCryptFinishHash(h, out32, 32, 0) == 0;
-  if (h) BCryptDestroyHash(h);
-  BCryptCloseAlgorithmProvider(alg, 0);
-  return ok;
-}
-
 bool IsReadCode(std::uint16_t code, std::uint16_t sub) {
   switch (code) {
     case 26:
