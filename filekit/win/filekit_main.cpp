@@ -8,6 +8,7 @@
 #include "main_class.h"
 #include "pkg.h"
 #include "resource.h"
+#include "text_tools.h"
 #include "texts.h"
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -155,7 +156,7 @@ bool MakeDriveCurrent(char letter) {
   char here[MAX_PATH] = "";
   DWORD n = GetCurrentDirectoryA(sizeof here, here);
   if (n > 2 && n < sizeof here && here[1] == ':') {
-    char variable[4] = {'=', char(std::toupper(static_cast<unsigned char>(here[0]))), ':', 0};
+    char variable[4] = {'=', ksvlayout::text::UpperChar(here[0]), ':', 0};
     SetEnvironmentVariableA(variable, here);
   }
   char drive[3] = {letter, ':', 0};
@@ -174,8 +175,7 @@ void SelectDrive(int index) {
   RepaintDrive(index);
   if (MakeDriveCurrent(a.driveLetters[std::size_t(index)])) {
     ReadCurrentDirectory();
-    if (std::toupper(static_cast<unsigned char>(a.directory[0])) !=
-        std::toupper(static_cast<unsigned char>(before)))
+    if (ksvlayout::text::UpperChar(a.directory[0]) != ksvlayout::text::UpperChar(before))
       RefreshAfterChange();
   } else {
     if (previous >= 0) MakeDriveCurrent(a.driveLetters[std::size_t(previous)]);
@@ -265,7 +265,7 @@ void CreateDriveBar(HWND main) {
       char item[32] = "";
       SendMessageA(list, LB_GETTEXT, i, LPARAM(item));
       if (std::strncmp(item, "[-", 2) != 0 || !item[2]) continue;
-      char letter = char(std::toupper(static_cast<unsigned char>(item[2])));
+      char letter = ksvlayout::text::UpperChar(item[2]);
       int index = int(a.driveLetters.size());
       char text[3] = {letter, ':', 0};
       HWND b =
@@ -734,8 +734,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   GetProfileStringA("FILEKIT", "View", "3219", stored, sizeof stored);
   a.view = StoredView(stored, a.administrator);
   for (std::size_t i = 0; i < a.driveLetters.size(); ++i)
-    if (a.driveLetters[i] == char(std::toupper(static_cast<unsigned char>(a.directory[0]))))
-      a.currentDrive = int(i);
+    if (a.driveLetters[i] == ksvlayout::text::UpperChar(a.directory[0])) a.currentDrive = int(i);
   a.focusDrive = a.currentDrive;
   LayOut(main);
   ShowView(a.view);

@@ -66,6 +66,7 @@ namespace {
 using ksvlayout::text::EqualNoCase;
 using ksvlayout::text::IsBlank;
 using ksvlayout::text::LowerChar;
+using ksvlayout::text::Trim;
 using ksvlayout::text::TrimBack;
 using ksvlayout::text::TrimFront;
 
@@ -283,7 +284,7 @@ struct Checker {
     }
     std::string value = arg;
     if (IsPrompt(arg)) {
-      value = TrimBack(TrimFront(ports.Prompt(PromptKind::kText, keyword), " \t"), " \t");
+      value = Trim(ports.Prompt(PromptKind::kText, keyword));
     }
     // A name longer than its 127-character field cannot be held: refused rather than cut, so
     // that a different file is never taken.

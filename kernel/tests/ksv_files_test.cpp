@@ -379,10 +379,6 @@ TEST_F(Files, EverySpellingOfAFileReachesItsLabel) {
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(sizeof cwd, cwd);
   ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
-  auto lower = [](std::string t) {
-    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-  };
   auto slashes = [](std::string t) {
     for (char& c : t)
       if (c == '\\') c = '/';
@@ -400,7 +396,7 @@ TEST_F(Files, EverySpellingOfAFileReachesItsLabel) {
       {"short name, \\\\?\\", std::string("\\\\?\\") + shortName},
       {"forward slashes", slashes(file)},
       {"\\\\?\\ and forward slashes", slashes("\\\\?\\" + file)},
-      {"lower case", lower(file)},
+      {"lower case", ksvlayout::text::Lower(file)},
       {"upper case", kstore::UpperKey(file)},
       {". and ..", dir + "\\.\\..\\Long Directory Name\\.\\Quarterly Report.Document"},
       {"doubled separators", data + "\\\\Long Directory Name\\\\Quarterly Report.Document"},

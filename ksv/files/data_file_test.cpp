@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data_file.h"
+#include "text_tools.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -66,11 +67,7 @@ class Dir {
   std::string path_;
 };
 
-[[maybe_unused]] std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+using ksvlayout::text::Lower;
 
 TEST(DataFile, EverySpellingOfOneFileIsTheSameFile) {
   Dir d;

@@ -20,6 +20,7 @@
 #include "log_builder.h"
 #include "native_kernel.h"
 #include "temp_store.h"
+#include "text_tools.h"
 
 using namespace logview;
 using namespace logview_test;
@@ -353,10 +354,6 @@ TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
   WriteAll(logName, log);
   WriteAll(cascadeName, log);
   KsvClose();
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
   auto slashes = [](std::string s) {
     for (char& c : s)
       if (c == '\\') c = '/';
@@ -365,7 +362,7 @@ TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
   char shortName[MAX_PATH] = {};
   GetShortPathNameA(logName.c_str(), shortName, sizeof shortName);
   const std::string spellings[] = {root + "\\.\\AUDIT.LOG",
-                                   lower(logName),
+                                   ksvlayout::text::Lower(logName),
                                    slashes(logName),
                                    root + "\\\\AUDIT.LOG",
                                    "\\\\?\\" + logName,

@@ -334,10 +334,7 @@ bool StartUp(HWND window, const char* commandLine) {
       KSV_STATUS(KsvQuery(KSVQ_GET_CONFIG_INFO, 0, configInfo)) == KSV_OK && configInfo[17] != 0;
 
   // The file named on the command line, when it opens.
-  std::string arg = commandLine ? commandLine : "";
-  while (!arg.empty() && (arg.back() == ' ' || arg.back() == '\t')) arg.pop_back();
-  std::size_t start = arg.find_first_not_of(" \t");
-  arg = start == std::string::npos ? std::string() : arg.substr(start);
+  std::string arg = ksvlayout::text::Trim(commandLine ? commandLine : "");
   if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"')
     arg = arg.substr(1, arg.size() - 2);
   if (!arg.empty()) {

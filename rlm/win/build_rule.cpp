@@ -273,11 +273,8 @@ FRAME_PROC INT_PTR CALLBACK BUILDRULEDLGPROC(HWND dialog, UINT message, WPARAM w
         case IDCANCEL:
           Close(dialog, false);
           return TRUE;
-        case IDC_HELP_BUTTON:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, id, IDC_HELP_BUTTON);
     }
     case WM_DESTROY:
       if (S().buildDialog == dialog) S().buildDialog = nullptr;

@@ -157,11 +157,8 @@ FRAME_PROC INT_PTR CALLBACK RESPONSEDLGPROC(HWND dialog, UINT message, WPARAM wP
         case IDCANCEL:
           DestroyWindow(dialog);
           return TRUE;
-        case IDC_HELP_BUTTON:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam), IDC_HELP_BUTTON);
     }
     case WM_DESTROY:
       frame::ModelessDestroyed(dialog);

@@ -194,11 +194,8 @@ FRAME_PROC INT_PTR CALLBACK TRYDLGPROC(HWND dialog, UINT message, WPARAM wParam,
         case IDC_TRY_DIRECTORY:
           ChooseDirectory(dialog);
           return TRUE;
-        case IDC_HELP_BUTTON:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam), IDC_HELP_BUTTON);
   }
   return FALSE;
 }
@@ -239,11 +236,8 @@ FRAME_PROC INT_PTR CALLBACK TRYLABELDLGPROC(HWND dialog, UINT message, WPARAM wP
         case IDCANCEL:
           EndDialog(dialog, 1);
           return TRUE;
-        case IDC_HELP_BUTTON:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam), IDC_HELP_BUTTON);
   }
   return FALSE;
 }

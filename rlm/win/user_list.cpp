@@ -217,11 +217,8 @@ FRAME_PROC INT_PTR CALLBACK VALIDUSERSDLGPROC(HWND dialog, UINT message, WPARAM 
         case IDC_RESTORE_LIST:
           FillFromRoster(dialog, *StateOf(dialog));
           return TRUE;
-        case IDC_HELP_BUTTON:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam), IDC_HELP_BUTTON);
   }
   return FALSE;
 }

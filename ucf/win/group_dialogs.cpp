@@ -211,11 +211,8 @@ FRAME_PROC INT_PTR CALLBACK EDITGROUPDLGPROC(HWND dialog, UINT message, WPARAM w
         case IDCANCEL:
           GroupCancel(dialog, *g);
           return TRUE;
-        case frame::kHelpButton:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam));
     }
   }
   return FALSE;
@@ -277,11 +274,8 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERGROUPSDLGPROC(HWND dialog, UINT message, WPA
           if (m->touched && !LoseChanges(dialog, MB_YESNO)) return TRUE;
           EndDialog(dialog, 0);
           return TRUE;
-        case frame::kHelpButton:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam));
     }
   }
   return FALSE;

@@ -171,11 +171,8 @@ FRAME_PROC INT_PTR CALLBACK EDITAUTHENDLGPROC(HWND d, UINT message, WPARAM wPara
           EndDialog(d, 0);
           return TRUE;
         }
-        case frame::kHelpButton:
-          frame::HelpButtonPressed(d);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(d, LOWORD(wParam));
   }
   return FALSE;
 }

@@ -514,11 +514,8 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERDLGPROC(HWND dialog, UINT message, WPARAM wP
         case IDC_SECURE_VARS:
           EditSecureVariables(dialog, ed->unedited);
           return TRUE;
-        case frame::kHelpButton:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam));
     }
   }
   return FALSE;
