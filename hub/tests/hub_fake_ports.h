@@ -154,20 +154,20 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
   }
   bool CommitPackage() override {
     calls.push_back("commit " + target_);
-    std::string temp = Up(target_ + ".~wr");
-    bool ok = files.count(temp) && !undeletable.count(Up(target_));
+    std::string temp = ksvlayout::text::Upper(target_ + ".~wr");
+    bool ok = files.count(temp) && !undeletable.count(ksvlayout::text::Upper(target_));
     files.erase(temp);
-    if (ok) files.insert(Up(target_));
+    if (ok) files.insert(ksvlayout::text::Upper(target_));
     return ok;
   }
   void DiscardPackage() override {
     calls.push_back("discard");
-    files.erase(Up(target_ + ".~wr"));
+    files.erase(ksvlayout::text::Upper(target_ + ".~wr"));
   }
   bool LinkFile(const std::string& existing, const std::string& link) override {
     calls.push_back("link " + existing + " " + link);
-    if (!files.count(Up(existing))) return false;
-    files.insert(Up(link));
+    if (!files.count(ksvlayout::text::Upper(existing))) return false;
+    files.insert(ksvlayout::text::Upper(link));
     return true;
   }
 
