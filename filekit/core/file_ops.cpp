@@ -1,12 +1,12 @@
 #include "file_ops.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <set>
 
 #include "listing.h"
 #include "path_utils.h"
+#include "text_tools.h"
 #include "texts.h"
 
 namespace filekit {
@@ -242,11 +242,7 @@ bool NamesDotEntry(const std::string& item) {
 }
 
 bool MatchesLongName(const std::string& pattern, const std::string& name) {
-  auto upper = [](std::string t) {
-    for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return t;
-  };
-  std::string p = upper(pattern), n = upper(name);
+  std::string p = ksvlayout::text::Upper(pattern), n = ksvlayout::text::Upper(name);
   if (suite::MatchPattern(p.c_str(), n.c_str())) return true;
   return n.find('.') == std::string::npos && suite::MatchPattern(p.c_str(), (n + ".").c_str());
 }

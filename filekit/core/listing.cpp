@@ -1,7 +1,6 @@
 #include "listing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -28,15 +27,7 @@ std::string BlanksToTabs(std::string text) {
   return text;
 }
 
-int CompareNoCase(const std::string& a, const std::string& b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    int x = std::tolower(static_cast<unsigned char>(a[i]));
-    int y = std::tolower(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+using ksvlayout::text::CompareNoCase;
 
 }  // namespace
 
@@ -136,12 +127,6 @@ std::string TimeText(std::uint16_t dosTime) {
   return BlanksToTabs(buffer);
 }
 
-std::string Lower(const std::string& text) {
-  std::string out = text;
-  for (char& ch : out) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
-
 std::string AttributeSuffix(const EntryInfo& e) {
   std::string out;
   if (e.hidden) out += Text(kTxtHidden);
@@ -213,7 +198,7 @@ std::string AbbreviatePath(const std::string& path, std::size_t limit) {
 }
 
 std::string VolumeLine(char drive, const std::optional<std::string>& label) {
-  char d = char(std::toupper(static_cast<unsigned char>(drive)));
+  char d = ksvlayout::text::UpperChar(drive);
   char buffer[128];
   if (label) {
     std::string text;
@@ -249,8 +234,7 @@ std::string FirstField(const std::string& entry) {
 
 bool TypeAheadMatches(const std::string& entry, char typed) {
   auto same = [typed](char c) {
-    return std::tolower(static_cast<unsigned char>(c)) ==
-           std::tolower(static_cast<unsigned char>(typed));
+    return ksvlayout::text::LowerChar(c) == ksvlayout::text::LowerChar(typed);
   };
   if (entry.empty()) return false;
   if (same(entry[0])) return true;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "text_tools.h"
+
 namespace filekit {
 
 constexpr std::uint16_t kLabelUnreadable = 0xFFFF;
@@ -81,7 +83,7 @@ struct EntryInfo {
   bool hasTime = true;  // false for the parent entry that the listing adds itself
 };
 
-std::string Lower(const std::string& text);
+using ksvlayout::text::Lower;
 
 // Lines of the Access Rights view. The parent directory ".." is cut right after "<DIR>".
 std::string RightsDirectoryLine(const EntryInfo& e);

@@ -11,6 +11,7 @@
 #include "filekit_shell.h"
 #include "ksv.h"
 #include "resource.h"
+#include "text_tools.h"
 #include "texts.h"
 
 namespace filekit {
@@ -331,8 +332,7 @@ void RefreshAfterChange() {
 
 void UpdateStatusLines() {
   App& a = A();
-  char drive =
-      char(std::toupper(static_cast<unsigned char>(a.directory[0] ? a.directory[0] : 'C')));
+  char drive = ksvlayout::text::UpperChar(a.directory[0] ? a.directory[0] : 'C');
   char root[8];
   std::snprintf(root, sizeof root, "%c:\\", drive);
   char label[64] = "";

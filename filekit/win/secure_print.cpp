@@ -11,6 +11,7 @@
 
 #include "byte_io.h"
 #include "data_file.h"
+#include "dialog_items.h"
 #include "edit_file.h"
 #include "file_ops.h"
 #include "filekit_shell.h"
@@ -327,11 +328,9 @@ struct PrintDialog {
 };
 
 INT_PTR CALLBACK SecurePrintProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<PrintDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+  auto* state = frame::DialogState<PrintDialog>(dialog, message, lParam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
-      state = reinterpret_cast<PrintDialog*>(lParam);
       SubclassDialogHelp(dialog);
       state->printer = OpenPrinter();
       char text[300];

@@ -10,13 +10,6 @@ bool MatchPattern(const char* pattern, const char* name) {
   return ksvlayout::WildcardMatch(pattern, name, false);
 }
 
-std::string TrimBlanks(const std::string& text, const char* blanks) {
-  std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  std::size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
-
 std::string NameOfPath(const std::string& path) {
   std::size_t cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? path : path.substr(cut + 1);

@@ -20,10 +20,6 @@ std::string WithDefaultExtension(const std::string& path, const char* extension)
 // The drive and directory of a path, with its trailing separator ("" when it has none).
 std::string DirectoryOfPath(const std::string& path);
 
-// The text without the leading and trailing characters of `blanks` (blanks and tabs unless
-// told; a command line's file name also drops the quotes around it).
-std::string TrimBlanks(const std::string& text, const char* blanks = " \t");
-
 // True when the text holds "*" or "?".
 bool HasWildcard(const std::string& text);
 

@@ -1,12 +1,12 @@
 #include "package_builder.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "byte_io.h"
 #include "hub_messages.h"
 #include "ksv_codes.h"
+#include "text_tools.h"
 
 namespace hub {
 
@@ -19,10 +19,7 @@ void FillField(std::uint8_t* field, std::size_t width, const std::string& text) 
   std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Upper;
 
 bool HasDot(const std::string& path) { return NamePart(path).find('.') != std::string::npos; }
 

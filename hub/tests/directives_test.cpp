@@ -53,6 +53,12 @@ struct StampCase {
   int errors;
 };
 
+TEST(MessageText, KnownIdsAndTheRefusedCharactersHaveTextsAMissIsEmpty) {
+  EXPECT_STREQ(MessageText(kStrComment), "Comment");
+  EXPECT_STREQ(MessageText(kStrNameCharacters), "\\\" /[]:|<>+=;,&");
+  EXPECT_STREQ(MessageText(1), "");
+}
+
 TEST(Directives, DateAndTimeExpressionsFromTable) {
   const DateTimeStamp now = Now();
   const StampCase cases[] = {

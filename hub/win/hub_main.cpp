@@ -9,10 +9,12 @@
 #include "hub_messages.h"
 #include "hub_state.h"
 #include "ksv.h"
+#include "main_class.h"
 #include "path_utils.h"
 #include "pkg.h"
 #include "resource.h"
 #include "system_ports.h"
+#include "text_tools.h"
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK EDITORDLGPROC(HWND, UINT, WPARAM, LPARAM);
@@ -314,19 +316,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     frame::ShowAlreadyRunning(IDS_ALREADY_RUNNING);
     return 0;
   }
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = MAINWNDPROC;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, g.className);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = g.className;
-  if (!RegisterClassA(&wc)) return 0;
-  g.mainWindow = CreateWindowExA(0, g.className, g.caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 nullptr, nullptr, instance, nullptr);
-  if (!g.mainWindow) return 0;
+  if (!frame::RegisterMainClass({MAINWNDPROC})) return 0;
+  if (!frame::CreateMainWindow(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN)) return 0;
   frame::InstallHelpHook();
   frame::AttachKernel(g.mainWindow, 5, IDS_TRACE_NAME);
   if (hub::InitHub(g.mainWindow)) {
@@ -334,7 +325,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     UpdateWindow(g.mainWindow);
     SetFocus(g.editWindow);
     // The command line names a directive file (blanks and quotes around it dropped).
-    std::string name = suite::TrimBlanks(commandLine ? commandLine : "", " \t\"");
+    std::string name = ksvlayout::text::Trim(commandLine ? commandLine : "", " \t\"");
     if (!name.empty()) hub::OpenFile(g.mainWindow, name.c_str());
   }
   g.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAIN));

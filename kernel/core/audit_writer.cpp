@@ -10,6 +10,7 @@
 #include "catalogue.h"
 #include "config_records.h"
 #include "ksv_codes.h"
+#include "text_tools.h"
 
 namespace kstore {
 
@@ -37,16 +38,8 @@ const Bytes* Record(const KernelState& s, std::uint16_t code, std::size_t size) 
   return it == s.records.end() || it->second.size() < size ? nullptr : &it->second;
 }
 
-std::string Trimmed(std::string t) {
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
-
-std::string Upper(std::string t) {
-  for (char& c : t)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return t;
-}
+using ksvlayout::text::TrimTrailingSpaces;
+using ksvlayout::text::Upper;
 
 KernelTimeBytes Bytes5(const KernelTime& t) {
   KernelTimeBytes b{};
@@ -70,9 +63,9 @@ AuditTarget AuditTargetOf(const KernelState& s) {
   if (!s.configured) return out;
   const Bytes* ac = Record(s, KSVQ_GET_AUDIT_INFO, kAuditControlSize);
   if (!ac || !((*ac)[0] & 0x01)) return out;
-  std::string primary = Trimmed(GetText(ac->data() + 2, kAuditControlSize - 2));
+  std::string primary = TrimTrailingSpaces(GetText(ac->data() + 2, kAuditControlSize - 2));
   const Bytes* cas = Record(s, KSVQ_GET_AUDIT_CASCADE, kAuditCascadeSize);
-  std::string cascade = cas ? Trimmed(GetText(cas->data(), kAuditCascadeSize)) : "";
+  std::string cascade = cas ? TrimTrailingSpaces(GetText(cas->data(), kAuditCascadeSize)) : "";
   out.flush = (*ac)[1] & 0x01;
   if (primary.empty()) std::swap(primary, cascade);
   if (primary.empty()) primary = "C:\\AUDIT.LOG";

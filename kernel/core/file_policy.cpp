@@ -1,5 +1,6 @@
 // Rule sets and file labels of the store, and the policy of the file calls (file_policy.h).
 #include "file_policy.h"
+#include "text_tools.h"
 #include "wildcard.h"
 
 #include <algorithm>
@@ -446,13 +447,7 @@ std::string DumpLabel(const LabelEntry& e) {
   return o;
 }
 
-std::string UpperKey(const std::string& path) {
-  std::string u = path;
-  // ASCII only, as the C locale does (and without a library call per character).
-  for (char& ch : u)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return u;
-}
+std::string UpperKey(const std::string& path) { return ksvlayout::text::Upper(path); }
 
 std::string PlainDosName(const std::string& path) {
   std::string p = path;

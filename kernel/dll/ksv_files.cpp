@@ -14,16 +14,6 @@ using namespace ksvlayout;
 
 namespace {
 
-template <typename F>
-KSVRESULT Run(bool write, F f) {
-  Transaction tx(write);
-  std::uint8_t st = tx.load();
-  if (st) return st;
-  st = f(tx);
-  if (st) return st;
-  return tx.commit();
-}
-
 // The key of a caller's path: its one name, whatever the spelling (CanonicalName), upper-cased;
 // 3 for a null or empty path, 59 when it is too long for the kernel (259 characters). full
 // (when given) receives the path as spelled on disk, for asking the file system.

@@ -30,17 +30,6 @@ KernelTime Now() {
   return t;
 }
 
-// Runs f(transaction) under the store lock; saves what f marked dirty.
-template <typename F>
-KSVRESULT Run(bool write, F f) {
-  Transaction tx(write);
-  std::uint8_t st = tx.load();
-  if (st) return st;
-  st = f(tx);
-  if (st) return st;
-  return tx.commit();
-}
-
 // The configuration group as one transaction. KsvSetMark with KSV_MARK_CONFIG_BEGIN opens it in
 // this process: from then on the writes of configuration records, slots and access passwords
 // are checked against the store as it would be with the earlier writes of the group, and kept

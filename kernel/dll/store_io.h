@@ -126,6 +126,18 @@ class Transaction {
   bool labelsDirty = false;
 };
 
+// Runs f(transaction) under the store lock and commits what f marked dirty; the first status
+// that is not 0 (of the load, of f or of the commit) is the answer.
+template <typename F>
+std::uint8_t Run(bool write, F f) {
+  Transaction tx(write);
+  std::uint8_t st = tx.load();
+  if (st) return st;
+  st = f(tx);
+  if (st) return st;
+  return tx.commit();
+}
+
 // Removes the label of key, if any, in a write transaction (a file unprotected or deleted
 // through the kernel). Defined with the file calls of ksv.dll.
 std::uint8_t DropLabelOf(Transaction& tx, const std::string& key);

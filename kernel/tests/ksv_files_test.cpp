@@ -18,6 +18,7 @@
 #include "label_log.h"
 #include "rule_set.h"
 #include "temp_store.h"
+#include "text_tools.h"
 
 using namespace ksvlayout;
 
@@ -92,10 +93,7 @@ Bytes Buffer(std::size_t size = 8192) {
 // The bytes in use of a rule set or label read back (its word 0 is the length).
 Bytes InUse(const Bytes& b) { return Bytes(b.begin(), b.begin() + Get16(b.data())); }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Upper;
 
 constexpr std::uint32_t kAlice = 200, kBob = 201, kSysadm = 100, kStaff = 0x4000000A;
 
@@ -382,10 +380,6 @@ TEST_F(Files, EverySpellingOfAFileReachesItsLabel) {
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(sizeof cwd, cwd);
   ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
-  auto lower = [](std::string t) {
-    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-  };
   auto slashes = [](std::string t) {
     for (char& c : t)
       if (c == '\\') c = '/';
@@ -403,7 +397,7 @@ TEST_F(Files, EverySpellingOfAFileReachesItsLabel) {
       {"short name, \\\\?\\", std::string("\\\\?\\") + shortName},
       {"forward slashes", slashes(file)},
       {"\\\\?\\ and forward slashes", slashes("\\\\?\\" + file)},
-      {"lower case", lower(file)},
+      {"lower case", ksvlayout::text::Lower(file)},
       {"upper case", kstore::UpperKey(file)},
       {". and ..", dir + "\\.\\..\\Long Directory Name\\.\\Quarterly Report.Document"},
       {"doubled separators", data + "\\\\Long Directory Name\\\\Quarterly Report.Document"},

@@ -18,6 +18,7 @@
 #include "convert.h"
 #include "drive_table.h"
 #include "string_pool.h"
+#include "text_tools.h"
 
 namespace logview {
 namespace convert_internal {
@@ -35,8 +36,8 @@ constexpr char kStars[] = "**:**:**";
 
 // printf into a string of any length.
 std::string Format(const char* fmt, ...);
-char Upper(char c);
-bool EqualNoCase(const std::string& a, const std::string& b);
+using ksvlayout::text::EqualNoCase;
+using ksvlayout::text::UpperChar;
 
 // The rows waiting to be written: one buffer for the whole run, never shrunk or zero-filled.
 class RowBuffer {

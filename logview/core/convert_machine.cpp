@@ -31,15 +31,6 @@ std::string Format(const char* fmt, ...) {
   return out;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
-
 namespace {
 
 bool IsSpace(char c) {
@@ -58,7 +49,7 @@ bool ScanCommandSwitch(const char* line, std::string& word) {
   while (p[n] && p[n] != '.' && p[n] != ' ') ++n;
   if (n == 0) return false;
   word.clear();
-  for (std::size_t i = 0; i < n && i < 8; ++i) word.push_back(Upper(p[i]));
+  for (std::size_t i = 0; i < n && i < 8; ++i) word.push_back(UpperChar(p[i]));
   return true;
 }
 
@@ -333,7 +324,7 @@ void Conversion::BuildCommandRow(const AuditRecord& rec) {
   if (dot) {
     char* start = dot;
     while (start > line1 && !std::strchr(":\\/", start[-1]) && dot - start <= 8) --start;
-    for (char* p = start; p < dot; ++p) *p = Upper(*p);
+    for (char* p = start; p < dot; ++p) *p = UpperChar(*p);
     std::size_t len = static_cast<std::size_t>(dot - start);
     std::memcpy(command, start, len < 8 ? len : 8);
   }
@@ -453,7 +444,7 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
     // its fields.
     case 13: {
       AccountingRecord row = rec_;
-      std::string dir = drives_.MakeCurrent(Upper(rec.Line(1)[0]));
+      std::string dir = drives_.MakeCurrent(UpperChar(rec.Line(1)[0]));
       row.Set(kActivityText, dir.c_str(), dir.size());
       SetIn(row, rec.Time());
       WriteRow(row);

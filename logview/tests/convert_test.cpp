@@ -19,6 +19,7 @@
 #include "data_file.h"
 #include "log_builder.h"
 #include "native_kernel.h"
+#include "text_tools.h"
 
 using namespace logview;
 using namespace logview_test;
@@ -572,8 +573,7 @@ TEST(ConvertAuditLog, OutputThatIsTheLogUnderAnotherNameIsRefused) {
                                         dir + sep + sep + "AUDIT.LOG",
                                         dir + sep + "SUB" + sep + ".." + sep + "AUDIT.LOG"};
 #ifdef _WIN32
-  std::string lower = log, slashes = log;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lower = ksvlayout::text::Lower(log), slashes = log;
   for (char& c : slashes)
     if (c == '\\') c = '/';
   spellings.push_back(lower);

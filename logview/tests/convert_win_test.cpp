@@ -20,6 +20,7 @@
 #include "log_builder.h"
 #include "native_kernel.h"
 #include "temp_store.h"
+#include "text_tools.h"
 
 using namespace logview;
 using namespace logview_test;
@@ -358,10 +359,6 @@ TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
   WriteAll(logName, log);
   WriteAll(cascadeName, log);
   KsvClose();
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
   auto slashes = [](std::string s) {
     for (char& c : s)
       if (c == '\\') c = '/';
@@ -370,7 +367,7 @@ TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
   char shortName[MAX_PATH] = {};
   GetShortPathNameA(logName.c_str(), shortName, sizeof shortName);
   const std::string spellings[] = {root + "\\.\\AUDIT.LOG",
-                                   lower(logName),
+                                   ksvlayout::text::Lower(logName),
                                    slashes(logName),
                                    root + "\\\\AUDIT.LOG",
                                    "\\\\?\\" + logName,
@@ -381,7 +378,7 @@ TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
                                    "\\\\.\\" + logName,
                                    "//./" + slashes(logName),
                                    "\\\\.\\" + cascadeName,
-                                   "//./" + slashes(lower(cascadeName))};
+                                   "//./" + slashes(ksvlayout::text::Lower(cascadeName))};
   for (const std::string& name : spellings) {
     std::string err;
     EXPECT_EQ(RunProgram(exe + "\"/C" + name + "\"", &err), 1u) << name;
@@ -391,9 +388,12 @@ TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
   }
   // A cascade log not made yet is the kernel's all the same, and so is the store directory.
   ASSERT_TRUE(DeleteFileA(cascadeName.c_str()));
-  const std::string kernelNames[] = {
-      cascadeName,          lower(cascadeName), "\\\\.\\" + cascadeName,
-      root + "\\store.ksv", root + "\\NEW.CDF", "//./" + slashes(root) + "/X/../slots.ksv"};
+  const std::string kernelNames[] = {cascadeName,
+                                     ksvlayout::text::Lower(cascadeName),
+                                     "\\\\.\\" + cascadeName,
+                                     root + "\\store.ksv",
+                                     root + "\\NEW.CDF",
+                                     "//./" + slashes(root) + "/X/../slots.ksv"};
   for (const std::string& name : kernelNames) {
     std::string err;
     EXPECT_EQ(RunProgram(exe + "\"/C" + name + "\"", &err), 1u) << name;

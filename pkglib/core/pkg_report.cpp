@@ -288,12 +288,15 @@ void ReportStepRecord(Text& t, const RecordView& r) {
           "shown)",
           n, n >= 8 ? Quoted(d + 3, 5).c_str() : "\"\"", n >= 8 ? n - 8 : 0);
       return;
-    case 0xB508:
+    case 0xB508: {
+      ByteReader in(d, n);  // a short record shows 0 for what it lacks
+      const unsigned blockSize = in.U16(), flags = in.U16();
       t.Line(
           "  DES key manager request (type 0xB508, %zu bytes): block size %u, flags 0x%04X, keys "
           "not shown",
-          n, n >= 2 ? Get16(d) : 0, n >= 4 ? Get16(d + 2) : 0);
+          n, blockSize, flags);
       return;
+    }
     case 0xB501:
       t.Line("  DES key manager completion (type 0xB501, %zu bytes)", n);
       return;

@@ -12,6 +12,7 @@
 
 #include "rlm_messages.h"
 #include "rules_engine.h"
+#include "text_tools.h"
 
 namespace rlm {
 namespace engine {
@@ -19,13 +20,9 @@ namespace engine {
 using ksvlayout::Label;
 using ksvlayout::LayoutResult;
 using ksvlayout::RuleSet;
+using ksvlayout::text::Upper;
 using suite::MakeStatus;
 using suite::StatusCode;
-
-inline std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 inline bool IsPrintable(char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F; }
 

@@ -8,7 +8,7 @@ std::string RenderReport(const Report& r) {
   if (r.code == 0) return r.text;
   std::uint16_t id = suite::StatusMessage(r.code);
   const char* text = MessageText(id);
-  if (!text) return "No string found to match for error code of " + std::to_string(id) + ".";
+  if (!*text) return "No string found to match for error code of " + std::to_string(id) + ".";
   std::string s = text;
   if (r.kind == ArgKind::kText) {
     std::size_t at = s.find("%s");

@@ -44,25 +44,22 @@
 #include <cstring>
 
 #include "rlm_messages.h"
+#include "text_tools.h"
 
 namespace rlm {
 namespace {
 
+using ksvlayout::text::IsBlank;
+using ksvlayout::text::Upper;
 using suite::MakeStatus;
 using suite::StatusCode;
 
 StatusCode Error(std::uint16_t id) { return MakeStatus(id, suite::kSevInfo); }
 
 bool IsLineChar(unsigned char c) { return c == '\t' || (c >= 0x20 && c < 0x7F); }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool In(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
 bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || In(c, kTextNameCharacters);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // Bits of the tokens in string-id order (4030..4038).

@@ -8,13 +8,11 @@
 
 #include "engine_ports.h"
 #include "rule_text.h"
+#include "text_tools.h"
 
 namespace rlm::testing {
 
-inline std::string UpperPath(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Upper;
 
 class FakeKernel : public KernelPort {
  public:
@@ -65,7 +63,7 @@ class FakeKernel : public KernelPort {
     return directory.erase({c, d}) ? kKsvOk : kKsvNoDacLabel;
   }
   KernelStatus GetAppliedRules(const std::string& path, Bytes& b) override {
-    std::string p = UpperPath(path);
+    std::string p = Upper(path);
     if (auto f = failGet.find(p); f != failGet.end()) return f->second;
     auto it = labels.find(p);
     if (it == labels.end()) return kKsvNoLabel;
@@ -73,14 +71,14 @@ class FakeKernel : public KernelPort {
     return kKsvOk;
   }
   KernelStatus SetAppliedRules(const std::string& path, const Bytes& b) override {
-    std::string p = UpperPath(path);
+    std::string p = Upper(path);
     calls.push_back("SetApplied " + p);
     if (auto f = failSet.find(p); f != failSet.end()) return f->second;
     labels[p] = b;
     return kKsvOk;
   }
   KernelStatus FileQuery(const std::string& path, bool& owns) override {
-    owns = owned.count(UpperPath(path)) != 0;
+    owns = owned.count(Upper(path)) != 0;
     return kKsvOk;
   }
   void EndService(std::uint16_t code) override { endServices.push_back(code); }
@@ -101,7 +99,7 @@ class FakeFiles : public FilePort {
   std::string secure = "C:\\SECURE";
 
   std::string Qualify(const std::string& p) const {
-    std::string u = UpperPath(p);
+    std::string u = Upper(p);
     return u.find(':') == std::string::npos ? current + "\\" + u : u;
   }
   static std::pair<std::string, std::string> Split(const std::string& p) {
@@ -109,9 +107,7 @@ class FakeFiles : public FilePort {
     return s == std::string::npos ? std::make_pair(std::string(), p)
                                   : std::make_pair(p.substr(0, s), p.substr(s + 1));
   }
-  void AddFile(const std::string& path, const std::string& text = "") {
-    files[UpperPath(path)] = text;
-  }
+  void AddFile(const std::string& path, const std::string& text = "") { files[Upper(path)] = text; }
 
   bool IsDirectory(const std::string& p) override { return dirs.count(Qualify(p)) != 0; }
   std::vector<std::string> ListFiles(const std::string& specifier) override {
@@ -135,7 +131,7 @@ class FakeFiles : public FilePort {
   }
   std::optional<std::string> FindFile(const std::string& name) override {
     for (const std::string& dir : {current, secure}) {
-      std::string p = UpperPath(dir + "\\" + name);
+      std::string p = Upper(dir + "\\" + name);
       if (files.count(p)) return p;
     }
     return std::nullopt;

@@ -235,3 +235,14 @@ TEST(WriteLabelText, NothingToShowForTheClassIsReported) {
 }
 
 }  // namespace
+
+TEST(RenderReport, AMessageMissingFromTheTableIsNamedByItsNumber) {
+  EXPECT_STREQ(MessageText(9999), "");
+  Report r;
+  r.code = suite::MakeStatus(9999, suite::kSevInfo);
+  EXPECT_EQ(RenderReport(r), "No string found to match for error code of 9999.");
+  r.code = suite::MakeStatus(kMsgNoPermissions, suite::kSevInfo);
+  r.kind = ArgKind::kText;
+  r.text = "C:\\A.TXT";
+  EXPECT_EQ(RenderReport(r), "C:\\A.TXT has no File Permissions.");
+}

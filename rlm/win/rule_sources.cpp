@@ -4,6 +4,7 @@
 #include <string>
 
 #include "choosers.h"
+#include "dialog_items.h"
 #include "edit_file.h"
 #include "engine_shell.h"
 #include "file_dialog.h"
@@ -54,9 +55,7 @@ struct DialogState {
   UINT command = 0;
 };
 
-DialogState* StateOf(HWND dialog) {
-  return reinterpret_cast<DialogState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+DialogState* StateOf(HWND dialog) { return frame::DialogState<DialogState>(dialog); }
 
 // The class and type buttons are for "&File Rules" only; "&Privileged" only for an
 // administrator.
@@ -94,7 +93,7 @@ INT_PTR SourceDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       auto* s = reinterpret_cast<DialogState*>(lParam);
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       s->work = *s->choice;
       CheckRadioButton(dialog, s->ids->source[0], s->ids->source[2],
                        s->ids->source[s->work.source]);

@@ -233,7 +233,7 @@ bool WriteConfigurationToKernel(KernelPort& kernel, ExchangeNotices& notices,
       if (image.clearAccessPasswords) s.SetAccess(lay::kAccessClear);
       uint16_t kind = s.AccessKind();
       bool send = kind == lay::kAccessClear ||
-                  (kind == lay::kAccessSet && !TrimTrailingBlanks(s.DefaultPassword()).empty());
+                  (kind == lay::kAccessSet && !TrimTrailingSpaces(s.DefaultPassword()).empty());
       if (send) {
         uint16_t r = kernel.SetUserAccess(slot, s.access());
         if (Failed(r)) {

@@ -73,30 +73,6 @@ bool LoseChanges(HWND owner, UINT buttons) {
   return r == IDOK || r == IDYES;
 }
 
-std::string ItemText(HWND dialog, int id) {
-  HWND item = GetDlgItem(dialog, id);
-  return item ? frame::WindowText(item) : std::string();
-}
-
-void SetItemText(HWND dialog, int id, const std::string& text) {
-  SetDlgItemTextA(dialog, id, text.c_str());
-}
-
-void FocusField(HWND dialog, int id) {
-  HWND item = GetDlgItem(dialog, id);
-  if (!item) return;
-  SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item), TRUE);
-  SendMessageA(item, EM_SETSEL, 0, -1);
-}
-
-void CenterOnScreen(HWND window) {
-  RECT r;
-  GetWindowRect(window, &r);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-  SetWindowPos(window, nullptr, x < 0 ? 0 : x, y < 0 ? 0 : y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-}
-
 int ControlOfField(int field) {
   switch (static_cast<Field>(field)) {
     case Field::Pid:

@@ -2,7 +2,6 @@
 // client area is the user list, every menu command, and the activation.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include "bytes.h"
@@ -11,10 +10,12 @@
 #include "file_dialog.h"
 #include "frame.h"
 #include "ksv.h"
+#include "main_class.h"
 #include "pkg.h"
 #include "print.h"
 #include "report_print.h"
 #include "resource.h"
+#include "text_tools.h"
 #include "tokens.h"
 #include "user_list.h"
 
@@ -77,11 +78,6 @@ void SetTitle(const std::string& text) {
 }
 
 void FileTitle() { SetTitle(A().fileName + " (ID - " + A().image.ConfigId() + ")"); }
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool HasExtension(const std::string& path) {
   size_t slash = path.find_last_of("\\/:");
@@ -213,7 +209,7 @@ void CommandSaveAs(HWND window) {
     ok = WriteConfigurationFile(a.image, file, notices, Options());
   }
   if (!ok) return;  // the old file, if any, is as it was
-  a.fileName = Upper(file);
+  a.fileName = ksvlayout::text::Upper(file);
   a.reportName = WithExtension(a.fileName, ".PRN");
   WriteBesideReport();
   a.image.changed = false;
@@ -590,22 +586,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     if (tries >= 100) return 0;
     Sleep(50);
   }
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = MAINWNDPROC;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, "UCF");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszMenuName = "UCF";
-  wc.lpszClassName = g.className;
-  if (!RegisterClassA(&wc)) return 0;
+  if (!frame::RegisterMainClass({MAINWNDPROC, "UCF", "UCF", CS_HREDRAW | CS_VREDRAW,
+                                 reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)}))
+    return 0;
   int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   // A fixed-size window: a caption with its system menu and minimize box, no sizing border and no
   // maximize box.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-  HWND window = CreateWindowExA(0, g.className, g.caption, style, sw / 16, sh / 16, sw * 3 / 4 + 50,
-                                sh * 3 / 4 + 20, nullptr, nullptr, instance, nullptr);
+  HWND window = frame::CreateMainWindow(style, sw / 16, sh / 16, sw * 3 / 4 + 50, sh * 3 / 4 + 20);
   if (!window) {
     if (!g_gateFailed)
       MessageBoxA(nullptr, MessageText(Msg::MainWindowError), g.caption,
