@@ -49,6 +49,7 @@ class Audit : public ::testing::Test {
   void TearDown() override {
     KsvClose();
     RemoveTree(root);
+    RemoveTree(root + "-out");
   }
   // "type[!]:line,line" for each record of the log, blank-separated.
   std::string Records(const std::string& path = "") {
@@ -257,7 +258,9 @@ TEST_F(Audit, AnActivityScriptBecomesALogThatAuditactConverts) {
   std::string auditact = ExeDir() + "\\auditact.exe";
   if (GetFileAttributesA(auditact.c_str()) == INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "auditact.exe not built";
-  std::string cdf = root + "\\OUT.CDF";
+  std::string out = root + "-out";  // beside the store: nothing is written into it
+  CreateDirectoryA(out.c_str(), nullptr);
+  std::string cdf = out + "\\OUT.CDF";
   ASSERT_EQ(RunWait("\"" + auditact + "\" /C" + cdf), 0u);
   std::string rows = ReadFileBytes(cdf);
   const char* want[] = {

@@ -157,4 +157,48 @@ TEST(DataFile, OnlyDiskFilesAreDataFiles) {
   }
 }
 
+#ifdef _WIN32
+// "\\.\X:\..." and "//./X:/..." open the disk file, so every check takes them for it; only the
+// device namespace's own names (ports, pipes, volumes) are devices.
+struct SpellingCase {
+  std::string name;
+  FileKind kind;
+  bool sameAsA;
+};
+
+TEST(DataFile, DeviceNamespaceSpellingsOfADiskFileAreTheDiskFile) {
+  Dir d;
+  const std::string a = d / "A.LOG";
+  std::string fwd = a;
+  for (char& c : fwd)
+    if (c == '\\') c = '/';
+  const std::vector<SpellingCase> cases = {
+      {"\\\\.\\" + a, FileKind::kDisk, true},
+      {"//./" + fwd, FileKind::kDisk, true},
+      {"\\\\./" + fwd, FileKind::kDisk, true},
+      {"//.\\" + a, FileKind::kDisk, true},
+      {"\\\\.\\" + Lower(a), FileKind::kDisk, true},
+      {"\\\\.\\" + d.path() + "\\SUB\\..\\A.LOG", FileKind::kDisk, true},
+      {"\\\\?\\" + a, FileKind::kDisk, true},
+      {"\\\\.\\" + (d / "B.LOG"), FileKind::kDisk, false},
+      {"\\\\.\\" + (d / "SUB"), FileKind::kDirectory, false},
+      {"\\\\.\\" + (d / "MISSING.LOG"), FileKind::kMissing, false},
+      {"\\\\.\\" + a.substr(0, 2), FileKind::kDevice, false},  // the volume itself
+      {"\\\\.\\PIPE\\nothing", FileKind::kDevice, false},
+      {"\\\\.\\COM1", FileKind::kDevice, false},
+      {"//./NUL", FileKind::kDevice, false},
+  };
+  for (const SpellingCase& c : cases) {
+    EXPECT_EQ(ksvfile::KindOf(c.name.c_str()), c.kind) << c.name;
+    EXPECT_EQ(ksvfile::SameFile(c.name.c_str(), a.c_str()), c.sameAsA) << c.name;
+    EXPECT_EQ(ksvfile::SameFile(a.c_str(), c.name.c_str()), c.sameAsA) << c.name;
+    std::FILE* f = ksvfile::OpenDataFile(c.name.c_str());
+    EXPECT_EQ(f != nullptr, c.kind == FileKind::kDisk) << c.name;
+    if (f) std::fclose(f);
+  }
+  EXPECT_EQ(ksvfile::DiskName(("//./" + fwd).c_str()), fwd);
+  EXPECT_EQ(ksvfile::DiskName("\\\\.\\COM1"), "\\\\.\\COM1");
+}
+#endif
+
 }  // namespace
