@@ -23,20 +23,25 @@ WriteResult StdioReplace::Begin(const std::string& target, const ksvfile::Kernel
   }
   std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
   failed_ = false;
+  ksvfile::WriteStep();
   return WriteResult::kOk;
 }
 
 bool StdioReplace::Write(const void* data, std::size_t size) {
   if (!file_ || (size && std::fwrite(data, 1, size, file_) != size)) failed_ = true;
+  ksvfile::WriteStep();
   return !failed_;
 }
 
 bool StdioReplace::Commit() {
   if (!file_) return false;
   bool ok = !failed_ && ksvfile::SyncStream(file_);
+  ksvfile::WriteStep();
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
+  ksvfile::WriteStep();
   ok = ok && ksvfile::RenameOver(temp_, target_);
+  ksvfile::WriteStep();
   if (!ok) ksvfile::RemoveFile(temp_);
   temp_.clear();
   return ok;

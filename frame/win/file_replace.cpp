@@ -48,6 +48,7 @@ WriteResult FileReplace::Prepare(const char* target) {
   // What a killed write left: never part of anything, so it goes before a new one begins.
   if (ksvfile::KindOf(temp_.c_str()) == ksvfile::FileKind::kDisk) DeleteFileA(temp_.c_str());
   failed_ = false;
+  ksvfile::WriteStep();
   return WriteResult::kOk;
 }
 
@@ -60,10 +61,13 @@ WriteResult FileReplace::Begin(const char* target) {
     temp_.clear();
     return WriteResult::kCannotCreate;
   }
+  ksvfile::WriteStep();
   return WriteResult::kOk;
 }
 
 WriteResult FileReplace::BeginNamed(const char* target) { return Prepare(target); }
+
+void FileReplace::Step() { ksvfile::WriteStep(); }
 
 bool FileReplace::Write(const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -73,6 +77,7 @@ bool FileReplace::Write(const void* data, std::size_t size) {
       failed_ = true;
     p += put;
     size -= put;
+    ksvfile::WriteStep();
   }
   return !failed_;
 }
@@ -83,9 +88,12 @@ bool FileReplace::Commit() {
     file_ = CreateFileA(temp_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
   bool ok = !failed_ && file_ != INVALID_HANDLE_VALUE && FlushFileBuffers(file_);
+  ksvfile::WriteStep();
   if (file_ != INVALID_HANDLE_VALUE) ok = CloseHandle(file_) && ok;
   file_ = INVALID_HANDLE_VALUE;
+  ksvfile::WriteStep();
   ok = ok && ksvfile::RenameOver(temp_, target_);
+  ksvfile::WriteStep();
   if (!ok) DeleteFileA(temp_.c_str());
   temp_.clear();
   return ok;

@@ -46,6 +46,8 @@ class FileReplace {
   WriteResult BeginNamed(const char* target);
   bool Write(const void* data, std::size_t size);
   HANDLE handle() const { return file_; }
+  // A caller that fills the temporary by name marks each step of it (ksvfile::WriteStep).
+  void Step();
   // Flushes the temporary, closes it and renames it over the target; false when any step
   // failed (or the named temporary was never made), and then the target is untouched and the
   // temporary removed.

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #endif
 
 namespace ksvfile {
@@ -16,6 +17,17 @@ namespace ksvfile {
 std::string TemporaryName(const std::string& target) { return target + ".~wr"; }
 
 #ifdef _WIN32
+
+void WriteStep() {
+  char dir[MAX_PATH];
+  DWORD n = GetEnvironmentVariableA("SUITE_WRITE_HOLD", dir, sizeof dir);
+  if (n == 0 || n >= sizeof dir) return;
+  const std::string step = std::string(dir, n) + "\\step";
+  HANDLE h = CreateFileA(step.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  CloseHandle(h);
+  while (GetFileAttributesA(step.c_str()) != INVALID_FILE_ATTRIBUTES) Sleep(1);
+}
 
 bool SyncStream(std::FILE* f) {
   if (!f || std::fflush(f) != 0 || std::ferror(f)) return false;
@@ -33,6 +45,16 @@ bool RemoveFile(const std::string& name) {
 }
 
 #else  // POSIX
+
+void WriteStep() {
+  const char* dir = std::getenv("SUITE_WRITE_HOLD");
+  if (!dir || !*dir) return;
+  const std::string step = std::string(dir) + "/step";
+  int fd = open(step.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  close(fd);
+  while (access(step.c_str(), F_OK) == 0) usleep(1000);
+}
 
 bool SyncStream(std::FILE* f) {
   if (!f || std::fflush(f) != 0 || std::ferror(f)) return false;

@@ -23,4 +23,11 @@ bool RenameOver(const std::string& temp, const std::string& target);
 // Removes a file; true when it is gone (or was never there).
 bool RemoveFile(const std::string& name);
 
+// Test hook of the kill tests (tests/kill): with SUITE_WRITE_HOLD naming a directory, each step
+// of a replacing write (the temporary made, a part written, flushed, closed, renamed) ends by
+// creating "step" in that directory and waiting until it is gone. The test counts the file
+// events of the step meanwhile and kills the program there or lets it go on, so a kill falls
+// at a known point of the write. Without the variable it does nothing.
+void WriteStep();
+
 }  // namespace ksvfile

@@ -201,6 +201,7 @@ suite::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
     DeleteFileA(work_.c_str());
     return failed;
   }
+  out_.Step();
   return suite::kStatusSuccess;
 }
 

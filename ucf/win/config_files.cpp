@@ -118,6 +118,7 @@ bool WriteConfigurationFile(const ConfigImage& image, const std::string& path, F
     // Mode 1 begins the file with the "CFG " block; the work file is deleted once appended.
     if (PkgAppendBlock(k == 0 ? 1 : 0, out.temporary().c_str(), work, 1) == 0)
       return fail(kAppendName);
+    out.Step();
   }
   if (!out.Commit()) return fail(kAppendName);
   WipeBlocks(built.blocks);
