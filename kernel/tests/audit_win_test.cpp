@@ -258,14 +258,8 @@ TEST_F(Audit, AnActivityScriptBecomesALogThatAuditactConverts) {
   std::string auditact = ExeDir() + "\\auditact.exe";
   if (GetFileAttributesA(auditact.c_str()) == INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "auditact.exe not built";
-<<<<<<< ours
-  std::string out = root + "-out";  // beside the store: nothing is written into it
-  CreateDirectoryA(out.c_str(), nullptr);
-  std::string cdf = out + "\\OUT.CDF";
-=======
   suite_test::TempDir outDir("kao");  // no program writes into the store directory
   std::string cdf = outDir / "OUT.CDF";
->>>>>>> theirs
   ASSERT_EQ(RunWait("\"" + auditact + "\" /C" + cdf), 0u);
   std::string rows = ReadFileBytes(cdf);
   const char* want[] = {

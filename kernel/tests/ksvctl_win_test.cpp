@@ -66,12 +66,8 @@ TEST_F(Ksvctl, DemoStoreBeginsWithItsLogon) {
   std::string auditact = ExeDir() + "\\auditact.exe";
   if (GetFileAttributesA(auditact.c_str()) == INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "auditact.exe not built";
-<<<<<<< ours
-  std::string cdf = suite_test::ScratchDir(*store, "out") + "\\OUT.CDF";  // not in the store
-=======
   suite_test::TempDir outDir("kao");  // no program writes into the store directory
   std::string cdf = outDir / "OUT.CDF";
->>>>>>> theirs
   ASSERT_EQ(RunWait("\"" + auditact + "\" /C" + cdf), 0u);
   std::string rows = ReadFileBytes(cdf);
   EXPECT_NE(rows.find("\"SYSADM\",\"System Administr\""), std::string::npos) << rows;
@@ -322,12 +318,8 @@ TEST_F(Ksvctl, HostileFailedLogonShowsInTheReport) {
   std::string auditact = ExeDir() + "\\auditact.exe";
   if (GetFileAttributesA(auditact.c_str()) == INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "auditact.exe not built";
-<<<<<<< ours
-  std::string cdf = suite_test::ScratchDir(*store, "out") + "\\OUT.CDF";  // not in the store
-=======
   suite_test::TempDir outDir("kao");  // no program writes into the store directory
   std::string cdf = outDir / "OUT.CDF";
->>>>>>> theirs
   ASSERT_EQ(RunWait("\"" + auditact + "\" /C" + cdf), 0u);
   std::string rows = ReadFileBytes(cdf);
   EXPECT_NE(rows.find("\"4\",\"FLOGON\",\"FLOGONEVIL\\x0A:\""), std::string::npos) << rows;
