@@ -462,3 +462,14 @@ KSVRESULT KSVAPI KsvLockNow(void) {
 }
 
 }  // extern "C"
+
+namespace kstore {
+
+void OpenConfigGroup() { BeginConfigGroup(); }
+std::uint8_t StageInConfigGroup(std::function<std::uint8_t(Transaction&)> f) {
+  return g_group.open ? GroupWrite(std::move(f)) : std::uint8_t{KSV_E_PARAM};
+}
+std::uint8_t CommitOpenConfigGroup() { return g_group.open ? CommitConfigGroup() : 0; }
+void DropOpenConfigGroup() { DropConfigGroup(); }
+
+}  // namespace kstore

@@ -667,12 +667,14 @@ std::uint8_t ReadPart(const std::string& path, bool missingIsEmpty, Snap<T>& out
 
 std::string JournalPath() { return StorePath("journal.ksv"); }
 
-enum : std::uint16_t { kJournalState = 1, kJournalSlots = 2 };
+enum : std::uint16_t { kJournalState = 1, kJournalSlots = 2, kJournalRules = 3 };
 
-bool WriteJournal(const Bytes& state, const Bytes& slots) {
-  return WriteFileAtomic(
-      JournalPath(),
-      EncodeContainer(StoreKind::Journal, {{kJournalState, state}, {kJournalSlots, slots}}));
+// slots or rules empty: that file is not part of the commit.
+bool WriteJournal(const Bytes& state, const Bytes& slots, const Bytes& rules) {
+  std::vector<Item> items{{kJournalState, state}};
+  if (!slots.empty()) items.push_back({kJournalSlots, slots});
+  if (!rules.empty()) items.push_back({kJournalRules, rules});
+  return WriteFileAtomic(JournalPath(), EncodeContainer(StoreKind::Journal, items));
 }
 
 void RemoveJournal() {
@@ -700,19 +702,23 @@ std::uint8_t FinishJournal() {
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : Damaged(JournalPath());
   }
   std::vector<Item> items;
-  const Bytes *state = nullptr, *slots = nullptr;
+  const Bytes *state = nullptr, *slots = nullptr, *rules = nullptr;
   if (DecodeContainer(b, StoreKind::Journal, items) == DecodeError::None)
     for (const Item& it : items) {
       if (it.id == kJournalState) state = &it.data;
       if (it.id == kJournalSlots) slots = &it.data;
+      if (it.id == kJournalRules) rules = &it.data;
     }
   KernelState st;
   SlotTable sl;
-  if (!state || !slots || DecodeState(*state, st) != DecodeError::None ||
-      DecodeSlots(*slots, sl) != DecodeError::None || sl.size() != st.slotCount)
+  RuleStore rs;
+  if (!state || (!slots && !rules) || DecodeState(*state, st) != DecodeError::None ||
+      (slots && (DecodeSlots(*slots, sl) != DecodeError::None || sl.size() != st.slotCount)) ||
+      (rules && DecodeRules(*rules, rs) != DecodeError::None))
     return Damaged(JournalPath());
   CopyLayout layout;
-  if (!CommitOverFile(StorePath("slots.ksv"), StoreKind::Slots, *slots, layout) ||
+  if ((rules && !CommitOverFile(StorePath("rules.ksv"), StoreKind::Rules, *rules, layout)) ||
+      (slots && !CommitOverFile(StorePath("slots.ksv"), StoreKind::Slots, *slots, layout)) ||
       !CommitOverFile(StorePath("store.ksv"), StoreKind::State, *state, layout))
     return 19;
   RemoveJournal();
@@ -1263,6 +1269,23 @@ std::uint8_t Transaction::commit() {
       else
         slot.reset();
     };
+    // A commit of more than one of the state, the slot table and the rule sets writes the
+    // journal first, so that a kill between the files is finished by the next one.
+    const bool stateWritten = stateDirty || slotsDirty;
+    if (stateWritten) ++state.changes;
+    Bytes stateBytes = stateWritten ? EncodeState(state) : Bytes();
+    Bytes slotsBytes = slotsDirty ? EncodeSlots(slots) : Bytes();
+    const bool journal = slotsDirty || (rulesDirty && stateDirty);
+    if (journal) {
+      bool ok = WriteJournal(stateBytes, slotsBytes, rulesDirty ? EncodeRules(*m.rules) : Bytes());
+      if (!ok) {
+        CsGuard g(s);
+        s.state.reset();
+        s.slots.reset();
+        s.rules.reset();
+        return 19;
+      }
+    }
     if (rulesDirty) {
       auto n = std::make_shared<RulesSnap>();
       n->value = *m.rules;
@@ -1283,20 +1306,6 @@ std::uint8_t Transaction::commit() {
         s.dropLabels();
       if (!ok) return 19;
     }
-    if (slotsDirty) ++state.changes;
-    Bytes stateBytes = stateDirty || slotsDirty ? EncodeState(state) : Bytes();
-    Bytes slotsBytes = slotsDirty ? EncodeSlots(slots) : Bytes();
-    // Both files change: the journal first, so that a kill between them is finished later.
-    bool journal = slotsDirty;
-    if (journal) {
-      bool ok = WriteJournal(stateBytes, slotsBytes);
-      if (!ok) {
-        CsGuard g(s);
-        s.state.reset();
-        s.slots.reset();
-        return 19;
-      }
-    }
     if (slotsDirty) {
       auto n = std::make_shared<SlotsSnap>();
       n->value = slots;
@@ -1307,11 +1316,7 @@ std::uint8_t Transaction::commit() {
       if (!ok) return 19;
       m.slotsLayout = n->layout;
     }
-    if (stateDirty || slotsDirty) {
-      if (!slotsDirty) {
-        ++state.changes;
-        stateBytes = EncodeState(state);
-      }
+    if (stateWritten) {
       auto n = std::make_shared<StateSnap>();
       n->value = state;
       n->layout = m.stateLayout;

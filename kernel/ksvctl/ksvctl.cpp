@@ -14,6 +14,7 @@
 #include "data_file.h"
 #include "kernel_model.h"
 #include "ksv.h"
+#include "package_commands.h"
 #include "password_hash.h"
 #include "secure_vars.h"
 #include "store_io.h"
@@ -42,7 +43,12 @@ const char kUsage[] =
     "  dump audit               audit settings: logs and switches\n"
     "  lock | unlock | unlock failed [PID]   audit a lock, an unlock or a refused unlock\n"
     "  audit-switch enabled|flush|files|user-events on|off\n"
-    "  activity FILE            audit the workstation events of an activity script\n";
+    "  activity FILE            audit the workstation events of an activity script\n"
+    "  import PACKAGE           import a package on this machine, all or nothing\n"
+    "  trust add FILE | trust list | trust remove ID | trust unsigned on|off\n"
+    "                           the keys whose signed packages are imported (security officer)\n"
+    "  key create               a signing key pair in the secure directory (security officer)\n"
+    "  machine-id TEXT          the installation ID packages name this machine by\n";
 
 int Fail(const std::string& what, unsigned status) {
   std::fprintf(stderr, "ksvctl: %s (kernel status %u)\n", what.c_str(), status);
@@ -450,6 +456,9 @@ int main(int argc, char** argv) {
   long n = 0;
   if (cmd == "create") return Create(a);
   if (cmd == "dump") return Dump(a);
+  bool handled = false;
+  int code = ksvctl::PackageCommand(a, handled);
+  if (handled) return code;
   if (cmd == "logon" && (a.size() == 3 || a.size() == 4)) {
     const std::string project = a.size() == 4 ? a[3] : "";
     if (a.size() == 4 && !ValidProject(project))
