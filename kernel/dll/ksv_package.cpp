@@ -37,8 +37,9 @@ std::string SessionPid(const KernelState& s, const SlotTable& t) {
   return s.loggedOn && s.sessionSlot < t.size() ? t[s.sessionSlot].pid() : std::string("nobody");
 }
 
-// The record of an import: the time, the package's configuration ID, the package, who, its
-// comment, its signer and the outcome.
+// The record of an import: the time, the package's configuration ID, the outcome (first, so
+// that the accounting file's activity text shows it), who, the package, its comment, its
+// signer.
 AuditEntry ImportRecord(const std::string& path, const std::string& who, const package::Decision& d,
                         const std::string& outcome, bool refused) {
   AuditEntry e;
@@ -48,11 +49,11 @@ AuditEntry ImportRecord(const std::string& path, const std::string& who, const p
   e.typeAndFlags = static_cast<std::uint8_t>(40 | (refused ? 0x80 : 0));
   e.lines = {KernelTimeHexText(b),
              d.headerRead && !d.header.configuration.empty() ? d.header.configuration : "-",
-             "PACKAGE " + path,
+             outcome,
              "BY " + who,
+             "PACKAGE " + path,
              "COMMENT " + (d.headerRead ? d.header.comment : std::string()),
-             d.signedBy ? "SIGNED BY KEY " + d.keyId : std::string("UNSIGNED"),
-             outcome};
+             d.signedBy ? "SIGNED BY KEY " + d.keyId : std::string("UNSIGNED")};
   return e;
 }
 

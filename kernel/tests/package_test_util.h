@@ -3,6 +3,7 @@
 #pragma once
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -113,8 +114,11 @@ inline Bytes RuleBlock(std::uint32_t owner, const Bytes& set) {
 }
 
 // A configuration block of the records an import needs (slots as given, in use where pid is
-// not empty).
-inline Bytes ConfigBlock(const std::vector<std::string>& pids) {
+// not empty, of the user class given: 2 when none).
+// records replaces the zero data of the records of those codes.
+inline Bytes ConfigBlock(const std::vector<std::string>& pids,
+                         const std::vector<std::uint8_t>& classes = {},
+                         const std::map<std::uint16_t, Bytes>& records = {}) {
   Bytes h = BlockHeader3333("Global User Setup built configuration package.");
   pkg::BlockBuilder b;
   b.Begin(pkg::MakeTag("CFG "), h.data(), h.size());
@@ -126,16 +130,19 @@ inline Bytes ConfigBlock(const std::vector<std::string>& pids) {
     Bytes u(36, 0);
     if (!pids[i].empty()) {
       std::memcpy(u.data(), pids[i].data(), std::min<std::size_t>(pids[i].size(), 8));
-      u[26] = 2;
+      u[26] = i < classes.size() ? classes[i] : 2;
       u[27] = 0x04 | 0x08;
       ksvlayout::Put32(u.data() + 32, static_cast<std::uint32_t>(500 + i));
     }
     add(0xAA03, static_cast<std::uint16_t>(i), 30, u);
   }
-  const std::pair<std::uint16_t, std::size_t> records[] = {{33, 136}, {36, 85}, {37, 16}, {53, 62},
-                                                           {32, 44},  {63, 66}, {35, 16}, {38, 8},
-                                                           {55, 32},  {12, 28}, {59, 4}};
-  for (const auto& r : records) add(r.first, 0, 0, Bytes(r.second, 0));
+  const std::pair<std::uint16_t, std::size_t> sizes[] = {{33, 136}, {36, 85}, {37, 16}, {53, 62},
+                                                         {32, 44},  {63, 66}, {35, 16}, {38, 8},
+                                                         {55, 32},  {12, 28}, {59, 4}};
+  for (const auto& r : sizes) {
+    auto given = records.find(r.first);
+    add(r.first, 0, 0, given != records.end() ? given->second : Bytes(r.second, 0));
+  }
   Bytes port(2, 0);
   ksvlayout::Put16(port.data(), static_cast<std::uint16_t>(-3));
   add(48, 0, 1, port);
