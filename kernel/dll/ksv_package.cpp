@@ -172,6 +172,8 @@ extern "C" KSVRESULT KSVAPI KsvImportPackage(const char* path, char* text, uint1
   package::Facts facts;
   std::uint16_t firstSlot = 0, slotCount = 0;
   std::uint8_t loggable = 0;
+  KernelState before;
+  std::string who;  // the session's user, before the package's slots come in
   {
     Transaction tx(false);
     if (std::uint8_t st = tx.load())
@@ -189,6 +191,8 @@ extern "C" KSVRESULT KSVAPI KsvImportPackage(const char* path, char* text, uint1
     firstSlot = s.configured && s.loggedOn && s.sessionSlot != 0 ? 1 : 0;
     slotCount = s.slotCount;
     loggable = s.loggable;
+    before = s;
+    who = SessionPid(s, tx.slots);
   }
   package::Decision d = package::CheckPackage(bytes.data(), bytes.size(), facts, cng::Crypto());
   std::vector<package::ConfigWrite> writes;
@@ -206,31 +210,10 @@ extern "C" KSVRESULT KSVAPI KsvImportPackage(const char* path, char* text, uint1
     return Give(KSV_E_FAILED, "package " + shownPath + " refused: " + d.reason, text, textSize);
   }
 
-  // One group: the record of the import first (it is audited in the log of the configuration
-  // in force), then the configuration's writes, then the rule sets.
+  // One group: the configuration's writes, the rule sets, then the record of the import.
   OpenConfigGroup();
-  const std::uint32_t created = d.header.created;
-  const KernelTime built = d.header.built;
-  const std::uint32_t lastCreated = facts.lastCreated;
-  const KernelTime lastBuilt = facts.lastBuilt;
-  const std::string accepted = "ACCEPTED: " + std::to_string(writes.size()) + " kernel writes, " +
-                               std::to_string(rules.size()) + " rule sets";
-  KSVRESULT st = StageInConfigGroup([=](Transaction& tx) -> std::uint8_t {
-    // Another import may have come in since the check.
-    if (tx.state.lastPackageCreated != lastCreated ||
-        tx.state.lastPackageBuilt.day != lastBuilt.day ||
-        tx.state.lastPackageBuilt.minutes != lastBuilt.minutes ||
-        tx.state.lastPackageBuilt.seconds != lastBuilt.seconds)
-      return KSV_E_FAILED;
-    tx.audit(tx.state,
-             {ImportRecord(shownPath, SessionPid(tx.state, tx.slots), d, accepted, false)});
-    tx.state.lastPackageCreated = created;
-    tx.state.lastPackageBuilt = built;
-    tx.stateDirty = true;
-    return 0;
-  });
+  KSVRESULT st = 0;
   std::string failed;
-  if (st) failed = "another package was imported meanwhile";
   for (std::size_t i = 0; !st && i < writes.size(); ++i) {
     st = ApplyWrite(writes[i]);
     if (st) failed = std::string("the kernel refused ") + WriteName(writes[i]);
@@ -252,6 +235,36 @@ extern "C" KSVRESULT KSVAPI KsvImportPackage(const char* path, char* text, uint1
       return 0;
     });
     if (st) failed = "the kernel refused the rule set of owner " + std::to_string(r.owner);
+  }
+  if (!st) {
+    const std::uint32_t created = d.header.created;
+    const KernelTime built = d.header.built;
+    const std::uint32_t lastCreated = facts.lastCreated;
+    const KernelTime lastBuilt = facts.lastBuilt;
+    const bool bringsConfiguration = d.configBlock >= 0;
+    const std::string accepted = "ACCEPTED: " + std::to_string(writes.size()) + " kernel writes, " +
+                                 std::to_string(rules.size()) + " rule sets";
+    st = StageInConfigGroup([=](Transaction& tx) -> std::uint8_t {
+      // Another import may have come in since the check.
+      if (tx.state.lastPackageCreated != lastCreated ||
+          tx.state.lastPackageBuilt.day != lastBuilt.day ||
+          tx.state.lastPackageBuilt.minutes != lastBuilt.minutes ||
+          tx.state.lastPackageBuilt.seconds != lastBuilt.seconds)
+        return KSV_E_FAILED;
+      // Audited in the log of the configuration in force; on a machine without one, in the log
+      // of the configuration the package brings.
+      KernelState logState = before;
+      if (!before.configured && bringsConfiguration) {
+        logState = tx.state;
+        logState.configured = true;
+      }
+      tx.audit(logState, {ImportRecord(shownPath, who, d, accepted, false)});
+      tx.state.lastPackageCreated = created;
+      tx.state.lastPackageBuilt = built;
+      tx.stateDirty = true;
+      return 0;
+    });
+    if (st) failed = "another package was imported meanwhile";
   }
   if (!st) {
     st = CommitOpenConfigGroup();
