@@ -221,9 +221,13 @@ extern "C" KSVRESULT KSVAPI KsvImportPackage(const char* path, char* text, uint1
   }
   for (std::size_t i = 0; !st && i < rules.size(); ++i) {
     package::RuleWrite r = rules[i];
-    st = StageInConfigGroup([r](Transaction& tx) -> std::uint8_t {
-      if (std::uint8_t s = MayWriteActiveRules(CallerOf(tx.state, tx.slots), true, r.owner))
-        return s;
+    // As the configuration's writes: the administrator class, or any caller while no
+    // configuration is active (the machine's first configuration).
+    const bool first = !before.configured;
+    st = StageInConfigGroup([r, first](Transaction& tx) -> std::uint8_t {
+      if (!first)
+        if (std::uint8_t s = MayWriteActiveRules(CallerOf(tx.state, tx.slots), true, r.owner))
+          return s;
       Bytes set;
       if (std::uint8_t s = TakeRuleSet(r.set.data(), tx.state.maxRuleSet, set)) return s;
       if (std::uint8_t s = tx.loadRules()) return s;
@@ -273,9 +277,8 @@ extern "C" KSVRESULT KSVAPI KsvImportPackage(const char* path, char* text, uint1
     DropOpenConfigGroup();
   }
   if (st) {
-    std::string reason = failed + " (kernel status " + std::to_string(st) + ")";
-    AuditRefusal(shownPath, d, reason);
-    return Give(st, "package " + shownPath + " refused: " + reason, text, textSize);
+    AuditRefusal(shownPath, d, failed + " (kernel status " + std::to_string(st) + ")");
+    return Give(st, "package " + shownPath + " refused: " + failed, text, textSize);
   }
   return Give(0,
               "package " + shownPath + " imported: " + std::to_string(writes.size()) +
