@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "audit_record.h"
+#include "catalogue.h"
 #include "cng.h"
 #include "config_group.h"
 #include "data_file.h"
 #include "file_policy.h"
+#include "kernel_clock.h"
 #include "kernel_model.h"
 #include "ksv.h"
 #include "package_import.h"
@@ -24,14 +26,6 @@ using namespace kstore;
 using namespace ksvlayout;
 
 namespace {
-
-KernelTime ClockNow() {
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  KernelTime t;
-  MakeKernelTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, t);
-  return t;
-}
 
 std::string SessionPid(const KernelState& s, const SlotTable& t) {
   return s.loggedOn && s.sessionSlot < t.size() ? t[s.sessionSlot].pid() : std::string("nobody");
@@ -43,7 +37,7 @@ std::string SessionPid(const KernelState& s, const SlotTable& t) {
 AuditEntry ImportRecord(const std::string& path, const std::string& who, const package::Decision& d,
                         const std::string& outcome, bool refused) {
   AuditEntry e;
-  e.time = ClockNow();
+  e.time = KernelNow();
   KernelTimeBytes b{};
   EncodeKernelTime(e.time, b.data());
   e.typeAndFlags = static_cast<std::uint8_t>(40 | (refused ? 0x80 : 0));
@@ -75,20 +69,6 @@ KSVRESULT Give(KSVRESULT st, const std::string& message, char* text, uint16_t si
   return st;
 }
 
-std::string Shown(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", c);
-      out += b;
-    }
-  }
-  return out;
-}
-
 // The package's bytes: a disk file of at most the 64 MiB a package may have.
 KSVRESULT ReadPackage(const char* path, std::vector<std::uint8_t>& bytes, std::string& why) {
   if (!path || !*path) {
@@ -102,9 +82,7 @@ KSVRESULT ReadPackage(const char* path, std::vector<std::uint8_t>& bytes, std::s
   ksvfile::FileKind kind = ksvfile::FileKind::kMissing;
   std::FILE* f = ksvfile::OpenDataFile(path, &kind);
   if (!f) {
-    why = kind == ksvfile::FileKind::kMissing     ? "no such file"
-          : kind == ksvfile::FileKind::kDirectory ? "a directory, not a file"
-                                                  : "a device, not a disk file";
+    why = ksvfile::NotADataFileText(kind);
     return kind == ksvfile::FileKind::kMissing ? KSV_E_NO_FILE : KSV_E_BAD_PATH;
   }
   long long size = std::fseek(f, 0, SEEK_END) == 0 ? _ftelli64(f) : -1;
@@ -159,7 +137,7 @@ KSVRESULT ApplyWrite(package::ConfigWrite& w) {
 }  // namespace
 
 extern "C" KSVRESULT KSVAPI KsvImportPackage(const char* path, char* text, uint16_t textSize) {
-  std::string shownPath = path ? Shown(path) : std::string();
+  std::string shownPath = path ? EscapedText(path, 260) : std::string();
   std::vector<std::uint8_t> bytes;
   std::string why;
   package::Decision none;
@@ -181,7 +159,7 @@ extern "C" KSVRESULT KSVAPI KsvImportPackage(const char* path, char* text, uint1
     const KernelState& s = tx.state;
     facts.installation = s.plexa.installId;
     facts.productType = static_cast<std::uint8_t>(s.plexa.productType & 0xFF);
-    facts.now = ClockNow();
+    facts.now = KernelNow();
     facts.acceptUnsigned = s.acceptUnsigned;
     facts.trusted = s.trustedKeys;
     facts.lastCreated = s.lastPackageCreated;

@@ -8,6 +8,7 @@
 
 #include "catalogue.h"
 #include "file_policy.h"
+#include "kernel_clock.h"
 #include "kernel_model.h"
 #include "kernel_time.h"
 #include "ksv.h"
@@ -22,13 +23,7 @@ namespace {
 std::uint8_t g_mark[8];
 int g_openCount = 0;
 
-KernelTime Now() {
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  KernelTime t;
-  MakeKernelTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, t);
-  return t;
-}
+KernelTime Now() { return KernelNow(); }
 
 // Runs f(transaction) under the store lock; saves what f marked dirty.
 template <typename F>

@@ -12,6 +12,7 @@
 #include "activity_script.h"
 #include "catalogue.h"
 #include "data_file.h"
+#include "kernel_clock.h"
 #include "kernel_model.h"
 #include "ksv.h"
 #include "package_commands.h"
@@ -106,13 +107,7 @@ bool ParseInt(const char* s, long& v) {
   return s[0] && *end == 0;
 }
 
-ksvlayout::KernelTime Now() {
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  ksvlayout::KernelTime t;
-  ksvlayout::MakeKernelTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, t);
-  return t;
-}
+ksvlayout::KernelTime Now() { return KernelNow(); }
 
 // Queues the records of an event: the transaction appends them once the change is committed
 // (never for a change that was not), so the log tells only what was done.
@@ -386,9 +381,7 @@ bool ReadScript(const std::string& file, std::string& text) {
   ksvfile::FileKind kind = ksvfile::FileKind::kMissing;
   std::FILE* f = ksvfile::OpenDataFile(file.c_str(), &kind);
   if (!f) {
-    const char* why = kind == ksvfile::FileKind::kMissing     ? "no such file"
-                      : kind == ksvfile::FileKind::kDirectory ? "a directory, not a file"
-                                                              : "a device, not a disk file";
+    const char* why = ksvfile::NotADataFileText(kind);
     Fail("cannot read " + ShownFile(file) + ": " + why, 11);
     return false;
   }

@@ -71,9 +71,7 @@ bool ReadKeyFile(const std::string& file, std::size_t size, std::vector<std::uin
   ksvfile::FileKind kind = ksvfile::FileKind::kMissing;
   std::FILE* f = ksvfile::OpenDataFile(file.c_str(), &kind);
   if (!f) {
-    const char* why = kind == ksvfile::FileKind::kMissing     ? "no such file"
-                      : kind == ksvfile::FileKind::kDirectory ? "a directory, not a file"
-                                                              : "a device, not a disk file";
+    const char* why = ksvfile::NotADataFileText(kind);
     Fail("cannot read " + ShownFile(file) + ": " + why, 11);
     return false;
   }
