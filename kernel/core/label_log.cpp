@@ -66,6 +66,14 @@ std::size_t Home(std::uint64_t hash, std::size_t mask) {
   return static_cast<std::size_t>(hash) & mask;
 }
 
+// The part of a key that names its label: an identity key is its file's volume and index (the
+// creation time beside them tells whether the file is still the one labelled; see
+// SameFileMadeAt), any other key is all of it.
+std::size_t KeyPart(std::size_t keyLen) { return keyLen == kFileIdentitySize ? 12 : keyLen; }
+std::uint64_t KeyHash(const char* key, std::size_t keyLen) {
+  return LabelBucketHash(key, KeyPart(keyLen));
+}
+
 // The creation time in an identity key (FileIdentityKey: its last 8 bytes).
 std::uint64_t CreatedOf(const char* key) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(key);
@@ -89,6 +97,14 @@ std::string FileIdentityKey(std::uint32_t volume, std::uint64_t index, std::uint
   w.U32(static_cast<std::uint32_t>(created >> 32));
   Bytes b = w.take();
   return std::string(b.begin(), b.end());
+}
+
+bool SameFileMadeAt(const std::string& labelled, const std::string& now) {
+  std::uint32_t v1 = 0, v2 = 0;
+  std::uint64_t i1 = 0, i2 = 0, c1 = 0, c2 = 0;
+  if (!ReadFileIdentityKey(labelled, v1, i1, c1) || !ReadFileIdentityKey(now, v2, i2, c2))
+    return labelled == now;
+  return v1 == v2 && i1 == i2 && c2 <= c1;
 }
 
 bool ReadFileIdentityKey(const std::string& key, std::uint32_t& volume, std::uint64_t& index,
@@ -193,7 +209,7 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
       break;
     }
     bool bad = op == kOpSet && !ValidLabel(b + flagsAt + 2, n - flagsAt - 2);
-    records.push_back({LabelBucketHash(KeyText(r), keyLen), static_cast<std::uint32_t>(pos + 1),
+    records.push_back({KeyHash(KeyText(r), keyLen), static_cast<std::uint32_t>(pos + 1),
                        static_cast<std::uint32_t>(kRecordHead + n),
                        static_cast<std::uint16_t>(keyLen), op, static_cast<std::uint8_t>(bad)});
     pos += kRecordHead + n;
@@ -264,7 +280,7 @@ std::size_t LabelLog::Probe(std::uint64_t hash, const char* key, std::size_t key
     if (!s.at) return i;
     if (s.hash != hash) continue;
     const std::uint8_t* r = body_.data() + s.at - 1;
-    if (KeyLength(r) == keyLen && std::memcmp(KeyText(r), key, keyLen) == 0) return i;
+    if (KeyLength(r) == keyLen && std::memcmp(KeyText(r), key, KeyPart(keyLen)) == 0) return i;
   }
 }
 
@@ -279,6 +295,11 @@ void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std:
   Grow(used_ + 1);
   Slot& s = table_[Probe(hash, key, keyLen)];
   if (s.at) {
+    if (keyLen == kFileIdentitySize) {  // the same file index, perhaps of a later file
+      auto m = made_.find(CreatedOf(KeyText(body_.data() + s.at - 1)));
+      if (m != made_.end() && --m->second == 0) made_.erase(m);
+      ++made_[CreatedOf(key)];
+    }
     live_ -= RecordSize(s.at);
   } else {
     s.hash = hash;
@@ -316,7 +337,7 @@ void LabelLog::Erase(std::size_t slot) {
 LabelLog::Found LabelLog::Find(const std::string& key, LabelEntry& out) const {
   if (damaged_) return Found::Damaged;
   if (used_ == 0) return Found::None;
-  std::size_t slot = FindSlot(LabelBucketHash(key.data(), key.size()), key.data(), key.size());
+  std::size_t slot = FindSlot(KeyHash(key.data(), key.size()), key.data(), key.size());
   if (slot == table_.size()) return Found::None;
   const Slot& s = table_[slot];
   if (s.bad) return Found::Damaged;
@@ -351,7 +372,7 @@ bool LabelLog::KeyOfName(const std::string& name, std::uint64_t created, std::st
   if (!ReadFileIdentityKey(k, volume, index, made) || made != created) return false;
   // Only while that record is its key's label in force (not replaced under another name, nor
   // dropped).
-  std::size_t slot = FindSlot(LabelBucketHash(k.data(), k.size()), k.data(), k.size());
+  std::size_t slot = FindSlot(KeyHash(k.data(), k.size()), k.data(), k.size());
   if (slot == table_.size() || table_[slot].at != n->second) return false;
   key = std::move(k);
   return true;
@@ -380,8 +401,7 @@ Bytes LabelLog::Rewritten(std::uint64_t id, const Bytes& last, const Keep& keep)
     std::size_t keyLen = KeyLength(last.data());
     if (kRecordHead + 3 + keyLen <= last.size()) {
       const char* key = KeyText(last.data());
-      std::size_t slot =
-          used_ ? FindSlot(LabelBucketHash(key, keyLen), key, keyLen) : table_.size();
+      std::size_t slot = used_ ? FindSlot(KeyHash(key, keyLen), key, keyLen) : table_.size();
       if (slot != table_.size()) skip = table_[slot].at;
       setLast = last[kRecordHead] == kOpSet;
     }

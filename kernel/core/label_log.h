@@ -48,6 +48,13 @@ constexpr std::uint64_t kLabelLogMax = 1ull << 30;
 // same index (file systems reuse an index as soon as its file is gone); it survives renames.
 constexpr std::size_t kFileIdentitySize = 20;
 std::string FileIdentityKey(std::uint32_t volume, std::uint64_t index, std::uint64_t created);
+// Whether the file of identity now is the file labelled under identity labelled: the same
+// volume and index, and a creation time not later. Wine gives the earlier of a file's birth and
+// its last write as its creation time, so a last-write time set back moves it back; a later file
+// that got the index was made after the labelled one. (A later file whose last-write time is set
+// before the labelled file's birth, as an archive extracted onto the freed index would, cannot be
+// told from it.) Other keys: equal.
+bool SameFileMadeAt(const std::string& labelled, const std::string& now);
 // The parts of an identity key; false when key is not one.
 bool ReadFileIdentityKey(const std::string& key, std::uint32_t& volume, std::uint64_t& index,
                          std::uint64_t& created);
@@ -77,7 +84,8 @@ class LabelLog {
   Scan Append(const Bytes& b) { return Append(b.data(), b.size()); }
 
   // The label of key in force: its entry in out (Label), None, or Damaged (the log, or this
-  // key's label). A label of a version 3 log has its key as its name.
+  // key's label). A label of a version 3 log has its key as its name. Identity keys are found
+  // by their volume and index: out.key holds the creation time recorded (SameFileMadeAt).
   Found Find(const std::string& key, LabelEntry& out) const;
   // Every valid label in force, in the order of their records.
   std::vector<LabelEntry> Entries() const;

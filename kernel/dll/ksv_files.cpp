@@ -6,6 +6,7 @@
 
 #include "file_policy.h"
 #include "ksv.h"
+#include "label_log.h"
 #include "store_io.h"
 
 using namespace kstore;
@@ -168,7 +169,7 @@ KSVRESULT ClearDir(const char* pattern, bool priv) {
 std::uint8_t kstore::DropLabelOf(Transaction& tx, const std::string& key) {
   if (std::uint8_t st = tx.loadLabels(key)) return st;
   for (auto it = tx.labels.begin(); it != tx.labels.end(); ++it) {
-    if (it->key == key) {
+    if (SameFileMadeAt(it->key, key)) {
       tx.labels.erase(it);
       tx.labelsDirty = true;
       break;

@@ -140,7 +140,8 @@ std::uint64_t FileTimeValue(const FILETIME& t) {
 
 }  // namespace
 
-unsigned long FileAttributes(const std::string& full, std::uint64_t* created) {
+unsigned long FileAttributes(const std::string& full, std::uint64_t* created,
+                             std::uint64_t* written) {
   // The native call, without the Win32 layer's conversions (the name is already full).
   using Query = LONG(WINAPI*)(void*, void*);
   static Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
@@ -152,6 +153,7 @@ unsigned long FileAttributes(const std::string& full, std::uint64_t* created) {
     if (!GetFileAttributesExA(full.c_str(), GetFileExInfoStandard, &a))
       return INVALID_FILE_ATTRIBUTES;
     if (created) *created = FileTimeValue(a.ftCreationTime);
+    if (written) *written = FileTimeValue(a.ftLastWriteTime);
     return a.dwFileAttributes;
   }
   struct {
@@ -172,6 +174,7 @@ unsigned long FileAttributes(const std::string& full, std::uint64_t* created) {
   } info{};
   if (query(&oa, &info) < 0) return INVALID_FILE_ATTRIBUTES;
   if (created) *created = static_cast<std::uint64_t>(info.created.QuadPart);
+  if (written) *written = static_cast<std::uint64_t>(info.written.QuadPart);
   return info.attributes;
 }
 
@@ -267,11 +270,13 @@ namespace {
 // FileIdentity; with lookUp, id is left empty (status 0) when no label in force belongs to a
 // file of this one's creation time: such a file has no label, and it need not be opened.
 std::uint8_t Identity(const std::string& full, bool lookUp, std::string& id) {
-  std::uint64_t created = 0;
-  DWORD a = FileAttributes(full, &created);
+  std::uint64_t created = 0, written = 0;
+  DWORD a = FileAttributes(full, &created, &written);
   if (a == INVALID_FILE_ATTRIBUTES) return 11;
   if (a & FILE_ATTRIBUTE_DIRECTORY) return 59;
-  if (lookUp && NoLabelMadeAt(created)) {
+  // A creation time equal to the last write may be the last write's (set back before the
+  // file's birth): the labels' creation times do not tell then.
+  if (lookUp && created != written && NoLabelMadeAt(created)) {
     id.clear();
     return 0;
   }
@@ -843,7 +848,7 @@ bool LabelHasItsFile(const std::string& key, const std::string& name) {
   std::uint64_t index = 0, created = 0, nowIndex = 0, nowCreated = 0;
   if (!ReadFileIdentityKey(key, volume, index, created)) return false;  // never found
   std::string now;
-  if (FileIdentity(name, now) || now == key) return true;
+  if (FileIdentity(name, now) || SameFileMadeAt(key, now)) return true;
   ReadFileIdentityKey(now, nowVolume, nowIndex, nowCreated);
   return nowVolume != volume || nowIndex != index;
 }
@@ -1212,6 +1217,9 @@ std::uint8_t Transaction::loadLabels(const std::string& key) {
     return static_cast<std::uint8_t>(current);
   }
   if (found == LabelLog::Found::Damaged) return 16;
+  // A label of the same file index whose file was made before this one belongs to a file that
+  // is gone: this file has none (its own label will replace that one).
+  if (found == LabelLog::Found::Label && !SameFileMadeAt(e.key, key)) found = LabelLog::Found::None;
   m.labelWas = found == LabelLog::Found::Label;
   if (m.labelWas) {
     if (m.write)
@@ -1225,9 +1233,9 @@ std::uint8_t Transaction::loadLabels(const std::string& key) {
 
 LabelEntry* Transaction::label(const std::string& key) {
   Impl& m = *impl_;
-  if (!m.write) return m.readLabel && m.readLabel->key == key ? m.readLabel : nullptr;
+  if (!m.write) return m.readLabel && SameFileMadeAt(m.readLabel->key, key) ? m.readLabel : nullptr;
   for (LabelEntry& e : m.ownLabels)
-    if (e.key == key) return &e;
+    if (SameFileMadeAt(e.key, key)) return &e;
   return nullptr;
 }
 

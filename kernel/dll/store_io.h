@@ -29,9 +29,10 @@ std::string StorePath(const char* file);
 // null or empty name, 59 for a name too long for the kernel (259 characters).
 std::uint8_t CanonicalName(const char* path, std::string& full, std::string& key);
 // The attributes of a file named by its full name (as CanonicalName gives it), as
-// GetFileAttributes gives them: INVALID_FILE_ATTRIBUTES when there is no such file. created
-// (when given) receives its creation time (100 ns units).
-unsigned long FileAttributes(const std::string& full, std::uint64_t* created = nullptr);
+// GetFileAttributes gives them: INVALID_FILE_ATTRIBUTES when there is no such file. created and
+// written (when given) receive its creation and last-write times (100 ns units).
+unsigned long FileAttributes(const std::string& full, std::uint64_t* created = nullptr,
+                             std::uint64_t* written = nullptr);
 
 // The identity of the file full names (FileIdentityKey: volume serial, file index, creation
 // time), whatever name reaches it: a hard link, a symbolic link, a path through a directory

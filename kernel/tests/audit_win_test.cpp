@@ -49,7 +49,6 @@ class Audit : public ::testing::Test {
   void TearDown() override {
     KsvClose();
     RemoveTree(root);
-    RemoveTree(root + "-out");
   }
   // "type[!]:line,line" for each record of the log, blank-separated.
   std::string Records(const std::string& path = "") {

@@ -808,6 +808,15 @@ TEST_F(Files, ALabelStaysWithItsFileWhenRenamedAndNeverPassesToTheFileThatTakesI
   ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileA.c_str())), 0);
   ASSERT_TRUE(MoveFileA(fileA.c_str(), renamed.c_str()));
   EXPECT_EQ(Word(renamed) & 0x0001, 0x0001);
+  // Its last-write time set back years (Wine then gives that as its creation time too).
+  HANDLE h =
+      CreateFileA(renamed.c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME old{0x05F14E00, 0x01B8CDBA};  // 1994
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+  CloseHandle(h);
+  EXPECT_EQ(Word(renamed) & 0x0001, 0x0001) << "the last-write time set back";
+  EXPECT_EQ(KsvctlOutput("dump label " + renamed).substr(0, 6), "label ");
   MakeFile(fileA);
   EXPECT_EQ(Word(fileA), 0) << "a new file under the old name";
   Bytes b = Buffer();
