@@ -117,6 +117,20 @@ std::uint16_t AppendCheckedFile(const BuildPorts& p, const std::string& package,
   return 0;
 }
 
+// With a signing key at the station, the signature of the blocks written goes last. False
+// when the station holds a key and the package could not be signed.
+bool SignBlocks(BuildPorts& p, const std::string& package, const std::string& work) {
+  std::vector<std::uint8_t> keyId, signature;
+  int s = p.SignPackage(package, keyId, signature);
+  if (s == 0) return true;
+  if (s < 0 || keyId.size() != kKeyIdSize || signature.size() != kSignatureSize) return false;
+  p.CreateBlock(work, nullptr, 0, kTagSign);
+  bool written = p.WriteRecord(keyId.data(), keyId.size()) >= 1 &&
+                 p.WriteRecord(signature.data(), signature.size()) >= 1;
+  bool closed = p.CloseBlock() >= 1;
+  return written && closed && p.AppendBlock(0, package, work, 1) >= 1;
+}
+
 }  // namespace
 
 WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts& f,
@@ -160,6 +174,7 @@ WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts
   if (!failure && !r.ruleFile.empty())
     failure = AppendCheckedFile(p, r.packageFile, r.ruleFile, kTagRule, kMsgRuleInvalid,
                                 kMsgAppendRuleFailed);
+  if (!failure && !SignBlocks(p, r.packageFile, work)) failure = kMsgBuildFailure;
   if (failure) result.status = suite::MakeStatus(failure, suite::kSevError, suite::kModuleHub);
   return result;
 }

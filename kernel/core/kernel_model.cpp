@@ -26,6 +26,9 @@ enum : std::uint16_t {
   kItemProject = 11,
   kItemConfigWritten = 12,
   kItemPasswordIterations = 13,
+  kItemTrustedKeys = 14,
+  kItemAcceptUnsigned = 15,
+  kItemLastPackage = 16,
   kItemRecordBase = 0x100,  // + read code: a configuration record, raw
 };
 
@@ -199,6 +202,25 @@ Bytes EncodeState(const KernelState& s) {
     w.U32(s.passwordIterations);
     add(kItemPasswordIterations, std::move(w));
   }
+  if (!s.trustedKeys.empty()) {
+    Writer w;
+    w.U16(static_cast<std::uint16_t>(s.trustedKeys.size()));
+    for (const auto& k : s.trustedKeys) w.Raw(k.data(), k.size());
+    add(kItemTrustedKeys, std::move(w));
+  }
+  if (s.acceptUnsigned) {
+    Writer w;
+    w.U8(1);
+    add(kItemAcceptUnsigned, std::move(w));
+  }
+  if (s.lastPackageCreated || s.lastPackageBuilt.day || s.lastPackageBuilt.minutes) {
+    Writer w;
+    w.U32(s.lastPackageCreated);
+    std::uint8_t t[kKernelTimeSize];
+    EncodeKernelTime(s.lastPackageBuilt, t);
+    w.Raw(t, sizeof t);
+    add(kItemLastPackage, std::move(w));
+  }
   for (const auto& r : s.records)
     items.push_back({static_cast<std::uint16_t>(kItemRecordBase + r.first), r.second});
   return EncodeContainer(StoreKind::State, items);
@@ -270,6 +292,23 @@ DecodeError DecodeState(const Bytes& file, KernelState& out, CopyLayout* layout)
         s.passwordIterations = r.U32();
         if (s.passwordIterations == 0) return DecodeError::Damaged;
         break;
+      case kItemTrustedKeys: {
+        std::uint16_t n = r.U16();
+        if (it.data.size() != 2u + 64u * n) return DecodeError::Damaged;
+        s.trustedKeys.resize(n);
+        for (auto& k : s.trustedKeys) r.Raw(k.data(), k.size());
+        break;
+      }
+      case kItemAcceptUnsigned:
+        s.acceptUnsigned = r.U8() != 0;
+        break;
+      case kItemLastPackage: {
+        s.lastPackageCreated = r.U32();
+        std::uint8_t t[kKernelTimeSize];
+        r.Raw(t, sizeof t);
+        s.lastPackageBuilt = DecodeKernelTime(t);
+        break;
+      }
       default:
         if (it.id > kItemRecordBase && it.id < kItemRecordBase + 0x100) {
           std::uint16_t code = static_cast<std::uint16_t>(it.id - kItemRecordBase);

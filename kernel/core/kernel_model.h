@@ -79,6 +79,13 @@ struct KernelState {
   // activates it, over an active configuration too.
   bool configWritten = false;
   std::uint32_t passwordIterations = kDefaultPasswordIterations;  // for new password hashes
+  // Packages: the public keys whose signatures an import trusts (ECDSA P-256, X then Y), whether
+  // an unsigned package is accepted, and the last package imported (its header's creation time
+  // and build stamp), so that no package is imported twice and no older one after it.
+  std::vector<std::array<std::uint8_t, 64>> trustedKeys;
+  bool acceptUnsigned = false;
+  std::uint32_t lastPackageCreated = 0;
+  ksvlayout::KernelTime lastPackageBuilt;
 };
 
 using SlotTable = std::vector<Slot>;

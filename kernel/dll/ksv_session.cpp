@@ -8,6 +8,7 @@
 
 #include "catalogue.h"
 #include "file_policy.h"
+#include "kernel_clock.h"
 #include "kernel_model.h"
 #include "kernel_time.h"
 #include "ksv.h"
@@ -22,13 +23,7 @@ namespace {
 std::uint8_t g_mark[8];
 int g_openCount = 0;
 
-KernelTime Now() {
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  KernelTime t;
-  MakeKernelTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, t);
-  return t;
-}
+KernelTime Now() { return KernelNow(); }
 
 // The configuration group as one transaction. KsvSetMark with KSV_MARK_CONFIG_BEGIN opens it in
 // this process: from then on the writes of configuration records, slots and access passwords
@@ -451,3 +446,14 @@ KSVRESULT KSVAPI KsvLockNow(void) {
 }
 
 }  // extern "C"
+
+namespace kstore {
+
+void OpenConfigGroup() { BeginConfigGroup(); }
+std::uint8_t StageInConfigGroup(std::function<std::uint8_t(Transaction&)> f) {
+  return g_group.open ? GroupWrite(std::move(f)) : std::uint8_t{KSV_E_PARAM};
+}
+std::uint8_t CommitOpenConfigGroup() { return g_group.open ? CommitConfigGroup() : 0; }
+void DropOpenConfigGroup() { DropConfigGroup(); }
+
+}  // namespace kstore
