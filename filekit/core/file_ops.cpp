@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <set>
 
+#include "filekit_texts.h"
 #include "listing.h"
 #include "path_utils.h"
-#include "texts.h"
 
 namespace filekit {
 

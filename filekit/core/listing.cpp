@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "byte_io.h"
-#include "texts.h"
+#include "filekit_texts.h"
 
 namespace filekit {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "filekit_texts.h"
 #include "path_utils.h"
-#include "texts.h"
 
 namespace filekit {
 

@@ -5,10 +5,10 @@
 
 #include "file_ops.h"
 #include "filekit_shell.h"
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "resource.h"
 #include "system_ops_ports.h"
-#include "texts.h"
 
 namespace filekit {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "filekit_shell.h"
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "pkg.h"
 #include "resource.h"
-#include "texts.h"
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -7,9 +7,9 @@
 
 #include "byte_io.h"
 #include "filekit_shell.h"
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "resource.h"
-#include "texts.h"
 
 namespace filekit {
 

@@ -12,11 +12,11 @@
 #include "edit_file.h"
 #include "file_ops.h"
 #include "filekit_shell.h"
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "print.h"
 #include "print_layout.h"
 #include "resource.h"
-#include "texts.h"
 
 namespace filekit {
 

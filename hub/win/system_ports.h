@@ -4,9 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include "hub_startup.h"
 #include "package_builder.h"
 #include "pkg.h"
-#include "startup.h"
 
 namespace hub {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine_ports.h"
-#include "report.h"
+#include "rlm_report.h"
 #include "roster.h"
 #include "rule_grammar.h"
 #include "rule_text.h"

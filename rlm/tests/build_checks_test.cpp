@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "build_checks.h"
+#include "chooser_lists.h"
 #include "rule_grammar.h"
-#include "user_lists.h"
 
 namespace rlm {
 namespace {

@@ -3,9 +3,9 @@
 #include "build_checks.h"
 #include "choosers.h"
 #include "dialog_ids.h"
-#include "dialogs.h"
 #include "frame.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 
 namespace rlm {
 namespace {

@@ -8,12 +8,12 @@
 #include "choosers.h"
 #include "config_records.h"
 #include "dialog_ids.h"
-#include "dialogs.h"
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 #include "rule_grammar.h"
 

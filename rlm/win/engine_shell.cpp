@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "config_records.h"
-#include "dialogs.h"
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "pkg.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_messages.h"
 #include "rlm_state.h"
 #include "rule_set.h"

@@ -1,10 +1,10 @@
 // The main window of File Rules: the frame's messages, context help on menus, the menu
 // commands and their enabling.
-#include "dialogs.h"
 #include "frame.h"
 #include "ksv.h"
 #include "pkg.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 #include "rule_sources.h"
 

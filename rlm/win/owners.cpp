@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "chooser_lists.h"
 #include "choosers.h"
 #include "dialog_ids.h"
-#include "dialogs.h"
 #include "engine_shell.h"
 #include "frame.h"
 #include "resource.h"
-#include "user_lists.h"
+#include "rlm_dialogs.h"
 
 namespace rlm {
 namespace {

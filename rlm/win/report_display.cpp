@@ -5,11 +5,11 @@
 
 #include "choosers.h"
 #include "dialog_ids.h"
-#include "dialogs.h"
 #include "edit_file.h"
 #include "frame.h"
 #include "pkg.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 
 namespace rlm {

@@ -10,13 +10,13 @@
 
 #include "choosers.h"
 #include "config_records.h"
-#include "dialogs.h"
 #include "editor_ids.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "ksv.h"
 #include "path_utils.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 #include "rule_grammar.h"
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "chooser_lists.h"
 #include "choosers.h"
 #include "dialog_ids.h"
-#include "dialogs.h"
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
-#include "user_lists.h"
 
 namespace rlm {
 namespace {

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "bytes.h"
 #include "des.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 namespace {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 

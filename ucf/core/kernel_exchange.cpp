@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 

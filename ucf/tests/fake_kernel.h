@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
 #include "config_image.h"
 #include "kernel_exchange.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 

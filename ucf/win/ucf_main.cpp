@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 #include "config_records.h"
 #include "file_dialog.h"
@@ -15,8 +15,8 @@
 #include "print.h"
 #include "report_print.h"
 #include "resource.h"
-#include "tokens.h"
-#include "user_list.h"
+#include "ucf_tokens.h"
+#include "user_editor_model.h"
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK USERDLGPROC(HWND, UINT, WPARAM, LPARAM);

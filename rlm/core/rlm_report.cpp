@@ -1,4 +1,4 @@
-#include "report.h"
+#include "rlm_report.h"
 
 #include "rlm_messages.h"
 

@@ -1,10 +1,10 @@
-#include "config_file.h"
+#include "config_blocks.h"
 
 #include <cstring>
 
-#include "bytes.h"
 #include "pkg_format.h"
 #include "pkg_reader.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <random>
 
-#include "bytes.h"
-#include "config_file.h"
+#include "config_blocks.h"
 #include "fake_key_manager.h"
 #include "image_fixture.h"
 #include "pkg_format.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 namespace {

@@ -2,11 +2,11 @@
 // files, on temporary files.
 #include <cstring>
 
-#include "bytes.h"
 #include "fake_key_manager.h"
 #include "image_fixture.h"
 #include "pkg.h"
 #include "pkg_format.h"
+#include "ucf_bytes.h"
 #include "win_fixture.h"
 
 namespace ucf {

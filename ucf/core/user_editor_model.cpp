@@ -1,10 +1,10 @@
-#include "user_list.h"
+#include "user_editor_model.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 

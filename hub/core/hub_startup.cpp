@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "hub_startup.h"
 
 #include "byte_io.h"
 #include "hub_messages.h"
