@@ -247,8 +247,8 @@ bool MatchesLongName(const std::string& pattern, const std::string& name) {
     return t;
   };
   std::string p = upper(pattern), n = upper(name);
-  if (suite::MatchPattern(p.c_str(), n.c_str())) return true;
-  return n.find('.') == std::string::npos && suite::MatchPattern(p.c_str(), (n + ".").c_str());
+  if (frame::MatchPattern(p.c_str(), n.c_str())) return true;
+  return n.find('.') == std::string::npos && frame::MatchPattern(p.c_str(), (n + ".").c_str());
 }
 
 std::vector<std::string> SplitItems(const std::string& text, bool lowerCase) {

@@ -24,7 +24,7 @@ namespace {
 
 struct Printer {
   HDC dc = nullptr;
-  suite::PrinterDevice device;  // as WIN.INI names it, for the dialog's printer line
+  frame::PrinterDevice device;  // as WIN.INI names it, for the dialog's printer line
 };
 
 // The printer of the WIN.INI "device" entry (the frame finds it), or no device context.
@@ -35,7 +35,7 @@ Printer OpenPrinter() {
   p.dc = found.dc;
   char value[80] = "";
   GetProfileStringA("windows", "device", "", value, sizeof value);
-  suite::ParsePrinterDevice(value, &p.device);
+  frame::ParsePrinterDevice(value, &p.device);
   return p;
 }
 

@@ -4,7 +4,7 @@
 
 #include "path_utils.h"
 
-namespace suite {
+namespace frame {
 
 HelpFile ParseHelpText(const std::string& text) {
   HelpFile file;
@@ -73,4 +73,4 @@ const HelpTopic* FindHelpTopic(const HelpFile& file, std::uint32_t context, bool
   return file.index ? &*file.index : nullptr;
 }
 
-}  // namespace suite
+}  // namespace frame

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace suite {
+namespace frame {
 
 struct HelpTopic {
   std::string title;
@@ -30,4 +30,4 @@ HelpFile ParseHelpText(const std::string& text);
 // The topic for a context, or the index topic for an unknown one (nullptr when neither exists).
 const HelpTopic* FindHelpTopic(const HelpFile& file, std::uint32_t context, bool* isIndex);
 
-}  // namespace suite
+}  // namespace frame

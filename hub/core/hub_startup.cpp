@@ -27,7 +27,7 @@ StartupResult RunStartupChecks(StartupPorts& p) {
     return r;
   }
   if (configInfo[17] == 0) {
-    p.Message(kMsgNotConfigured, suite::kSevWarning);
+    p.Message(kMsgNotConfigured, frame::kSevWarning);
     p.EndService(KSV_END_CONFIG);
     return r;
   }
@@ -42,7 +42,7 @@ StartupResult RunStartupChecks(StartupPorts& p) {
     return r;
   }
   if (ksvlayout::Get16(plexa) != 4) {
-    p.Message(kMsgWrongProduct, suite::kSevWarning);
+    p.Message(kMsgWrongProduct, frame::kSevWarning);
     return r;
   }
   if ((status = p.Query(KSVQ_GET_CONFIG, config)) != KSV_OK) {
@@ -59,11 +59,11 @@ StartupResult RunStartupChecks(StartupPorts& p) {
   }
   r.facts = FactsFromRecords(configInfo, plexa, user);
   if (!p.KernelPresent()) {
-    p.Message(kMsgKernelAbsent, suite::kSevWarning);
+    p.Message(kMsgKernelAbsent, frame::kSevWarning);
     r.buildAllowed = false;
   }
   if (!r.administrator) {
-    p.Message(kMsgNonAdministrator, suite::kSevError);
+    p.Message(kMsgNonAdministrator, frame::kSevError);
     return r;
   }
   r.run = true;

@@ -27,12 +27,12 @@ std::string Upper(std::string s) {
 bool HasDot(const std::string& path) { return NamePart(path).find('.') != std::string::npos; }
 
 bool Error(BuildPorts& p, std::uint16_t message, const std::string& text = std::string()) {
-  p.Message(message, suite::kSevError, text, false);
+  p.Message(message, frame::kSevError, text, false);
   return false;
 }
 
-// Steps 5 and 7: the extension added when the name part has none, then the file looked for
-// under its name and in the SECURE directory.
+// An input file of the package (configuration or rule file): the extension added when the name
+// part has none, then the file looked for under its name and in the SECURE directory.
 bool LocateInput(std::string& name, const char* extension, BuildPorts& p) {
   if (!HasDot(name)) name += extension;
   if (p.FileExists(name)) return true;
@@ -73,7 +73,7 @@ bool RemovePackage(const std::string& package, BuildPorts& p, bool throughKernel
 // is never reported as deleted (the kernel's "Attempted File Deletion Failed" instead).
 void ShowRemoved(bool removed, BuildPorts& p) {
   if (removed)
-    p.Message(kMsgPackageDeleted, suite::kSevError, std::string(), false);
+    p.Message(kMsgPackageDeleted, frame::kSevError, std::string(), false);
   else
     p.KernelStatus(KSV_E_DELETE);
 }
@@ -128,7 +128,7 @@ WriteResult WritePackageBlocks(const PackageRequest& r, const StartupFacts& f, B
   p.CreateBlock(work, header.data(), header.size(), kTagHdr);
   p.CloseBlock();
   if (p.AppendBlock(1, r.packageFile, work, 1) < 1) {
-    result.status = suite::MakeStatus(kMsgBuildFailure, suite::kSevError, suite::kModuleHub);
+    result.status = frame::MakeStatus(kMsgBuildFailure, frame::kSevError, frame::kModuleHub);
     result.nothingCreated = true;
     return result;
   }
@@ -148,7 +148,7 @@ WriteResult WritePackageBlocks(const PackageRequest& r, const StartupFacts& f, B
   }
   bool closed = p.CloseBlock() >= 1;
   if (!written || !closed || p.AppendBlock(0, r.packageFile, work, 1) < 1) {
-    result.status = suite::MakeStatus(kMsgBuildFailure, suite::kSevError, suite::kModuleHub);
+    result.status = frame::MakeStatus(kMsgBuildFailure, frame::kSevError, frame::kModuleHub);
     return result;
   }
 
@@ -159,7 +159,7 @@ WriteResult WritePackageBlocks(const PackageRequest& r, const StartupFacts& f, B
   if (!failure && !r.ruleFile.empty())
     failure = AppendCheckedFile(p, r.packageFile, r.ruleFile, kTagRule, kMsgRuleInvalid,
                                 kMsgAppendRuleFailed);
-  if (failure) result.status = suite::MakeStatus(failure, suite::kSevError, suite::kModuleHub);
+  if (failure) result.status = frame::MakeStatus(failure, frame::kSevError, frame::kModuleHub);
   return result;
 }
 
@@ -183,38 +183,38 @@ bool LabelPackage(const std::string& package, BuildPorts& p) {
   p.EndService(KSV_END_CONFIG);
   if (failure) {
     bool removed = RemovePackage(package, p, true);
-    p.Message(failure, suite::kSevError, std::string(), false);
+    p.Message(failure, frame::kSevError, std::string(), false);
     if (status != 0) p.KernelStatus(status);
     ShowRemoved(removed, p);
     return false;
   }
-  p.Message(kMsgPackageOk, suite::kSevInfo, std::string(), false);
+  p.Message(kMsgPackageOk, frame::kSevInfo, std::string(), false);
   return true;
 }
 
 bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& facts, BuildPorts& p,
                   PackageRequest& r) {
-  // Step 1: a fresh request and the build's start.
+  // A fresh request and the build's start, once the user confirms the date and time.
   r = PackageRequest();
   r.productType = facts.productType;
   LocalTime t = p.Clock();
   r.now.day = p.DayNumber(t.year, t.month, t.day);
   r.now.minutes = std::uint16_t(t.hour * 60 + t.minute);
   r.now.seconds = std::uint8_t(t.second);
-  if (!p.Message(kMsgVerifyDate, suite::kSevWarning, VerifyDateText(t), true)) {
-    p.Message(kMsgSetDate, suite::kSevWarning, std::string(), false);
+  if (!p.Message(kMsgVerifyDate, frame::kSevWarning, VerifyDateText(t), true)) {
+    p.Message(kMsgSetDate, frame::kSevWarning, std::string(), false);
     return false;
   }
-  // Step 2.
+  // The directives fill the request.
   CheckDirectives(lines, r, p);
-  // Step 3.
+  // Activation comes before expiration.
   if (r.activation.IsSet() && r.expiration.IsSet() && !StampBefore(r.activation, r.expiration))
     return Error(p, kMsgActivationNotBefore);
-  // Step 4.
+  // A package carries a configuration file, a rule file or both.
   if (r.configFile.empty() && r.ruleFile.empty()) return Error(p, kMsgNoConfigOrRule);
-  // Step 5.
+  // The configuration file.
   if (!r.configFile.empty() && !LocateInput(r.configFile, ".cfg", p)) return false;
-  // Step 6.
+  // The package file: ".pkg" added to a name without one, another extension confirmed.
   if (r.packageFile.empty()) return Error(p, kMsgNoPackageFile);
   std::string name = NamePart(r.packageFile);
   std::size_t dot = name.find('.');
@@ -222,12 +222,12 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
     r.packageFile += ".pkg";
   } else {
     std::string extension = Upper(name.substr(name.rfind('.')));
-    if (extension != ".PKG" && !p.Message(kMsgExtension, suite::kSevWarning, extension, true))
+    if (extension != ".PKG" && !p.Message(kMsgExtension, frame::kSevWarning, extension, true))
       return false;
   }
-  // Step 7.
+  // The rule file.
   if (!r.ruleFile.empty() && !LocateInput(r.ruleFile, ".rcr", p)) return false;
-  // Step 8.
+  // The names in upper case; no two of the three may name one file.
   r.packageFile = Upper(r.packageFile);
   r.configFile = Upper(r.configFile);
   r.ruleFile = Upper(r.ruleFile);
@@ -240,7 +240,7 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
   if (same(r.configFile, r.ruleFile)) return Error(p, kMsgConfigSameRule);
   // The package is written only to a file on disk, never to a device or over a directory.
   if (p.NotAFile(r.packageFile)) return Error(p, kMsgCannotOpenFile, r.packageFile);
-  // Step 9: the dialog shows the request; without machine IDs it gets the one empty entry.
+  // The confirmation dialog shows the request; without machine IDs it gets the one empty entry.
   ConfirmView view;
   view.package = r.packageFile;
   view.config = r.configFile;
@@ -251,20 +251,21 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
   for (const MachineEntry& m : r.machines) view.machines.push_back(m.id);
   if (r.machines.empty()) r.machines.push_back(MachineEntry{std::string(), r.productType});
   if (!p.ConfirmPackage(view)) return false;
-  // Step 10.
+  // An existing package file goes only with the user's consent, and must be gone.
   if (p.FileExists(r.packageFile)) {
-    if (!p.Message(kMsgOverwrite, suite::kSevWarning, r.packageFile, true)) return false;
+    if (!p.Message(kMsgOverwrite, frame::kSevWarning, r.packageFile, true)) return false;
     p.RemoveFile(r.packageFile);
     if (p.FileExists(r.packageFile)) return Error(p, kMsgDeleteOldFailed);
   }
-  // Steps 11 to 14.
+  // The blocks are written when no directive failed; the package is then labelled, or
+  // removed when anything failed.
   if (r.errorCount == 0) {
     p.Busy(true);
     WriteResult w = WritePackageBlocks(r, facts, p);
     p.Busy(false);
-    if (!suite::StatusOk(w.status)) {
+    if (!frame::StatusOk(w.status)) {
       ++r.errorCount;
-      p.Message(suite::StatusMessage(w.status), suite::kSevError, std::string(), false);
+      p.Message(frame::StatusMessage(w.status), frame::kSevError, std::string(), false);
       if (w.nothingCreated && !p.FileExists(r.packageFile)) return false;
     }
   }

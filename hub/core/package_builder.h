@@ -113,7 +113,7 @@ std::string VerifyDateText(const LocalTime& t);
 std::string NamePart(const std::string& path);
 
 struct WriteResult {
-  suite::StatusCode status = suite::kStatusSuccess;
+  frame::StatusCode status = frame::kStatusSuccess;
   bool nothingCreated = false;  // the first write failed
 };
 WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts& facts,

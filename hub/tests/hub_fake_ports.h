@@ -12,7 +12,7 @@
 #include "kernel_time.h"
 #include "package_builder.h"
 
-namespace hub::test {
+namespace hub::testing {
 
 class FakeDirectivePorts : public virtual DirectivePorts {
  public:
@@ -173,4 +173,4 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
   bool kernelKeeps = false;  // the kernel refuses to delete
 };
 
-}  // namespace hub::test
+}  // namespace hub::testing

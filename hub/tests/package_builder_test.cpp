@@ -10,7 +10,7 @@
 namespace hub {
 namespace {
 
-using test::FakeBuildPorts;
+using testing::FakeBuildPorts;
 
 const std::uint32_t kCfg = kTagCfg, kRule = kTagRule;
 

@@ -164,7 +164,7 @@ bool DateTimeOk(HWND dialog, DateTimeState& s) {
     PartResult r = ComposeDatePart(c, ItemText(dialog, IDC_DAYS), ItemText(dialog, IDC_MONTH),
                                    ItemText(dialog, IDC_DAY), ItemText(dialog, IDC_YEAR), Today());
     if (r.message) {
-      Show(dialog, r.message, suite::kSevWarning);
+      Show(dialog, r.message, frame::kSevWarning);
       Focus(dialog, FieldControl(r.field));
       return false;
     }
@@ -177,7 +177,7 @@ bool DateTimeOk(HWND dialog, DateTimeState& s) {
     PartResult r = ComposeTimePart(c, ItemText(dialog, IDC_HOURS), ItemText(dialog, IDC_HOUR),
                                    ItemText(dialog, IDC_MINUTE), ItemText(dialog, IDC_SECOND));
     if (r.message) {
-      Show(dialog, r.message, suite::kSevWarning);
+      Show(dialog, r.message, frame::kSevWarning);
       Focus(dialog, FieldControl(r.field));
       return false;
     }
@@ -195,7 +195,7 @@ bool ObjectNameOk(HWND dialog, ObjectNameState& s) {
   }
   bool prompt = Checked(dialog, IDC_PROMPT);
   if (prompt && !text.empty()) {
-    Show(dialog, kMsgPromptAndData, suite::kSevWarning);
+    Show(dialog, kMsgPromptAndData, frame::kSevWarning);
     return false;
   }
   if (prompt) {
@@ -203,13 +203,13 @@ bool ObjectNameOk(HWND dialog, ObjectNameState& s) {
     return true;
   }
   if (text.empty()) {
-    Show(dialog, kMsgParameterMissing, suite::kSevWarning);
+    Show(dialog, kMsgParameterMissing, frame::kSevWarning);
     Focus(dialog, IDC_NAME);
     return false;
   }
   if (IsFileDirective(s.keyword)) {
     if (std::uint16_t m = CheckDirectiveFileName(text)) {
-      Show(dialog, m, suite::kSevWarning);
+      Show(dialog, m, frame::kSevWarning);
       Focus(dialog, IDC_NAME);
       return false;
     }

@@ -26,7 +26,7 @@ State& S() {
 
 int Show(HWND owner, std::uint16_t message, std::uint8_t severity, UINT style, const char* text) {
   return frame::ReportStatus(
-      frame::G().instance, owner, suite::MakeStatus(message, severity, suite::kModuleHub),
+      frame::G().instance, owner, frame::MakeStatus(message, severity, frame::kModuleHub),
       kStrCaptionEditor, text ? frame::kArgText : frame::kArgNone, style, text);
 }
 
@@ -45,7 +45,7 @@ bool End(HWND window) {
 bool EditorEmpty() { return !Edit() || GetWindowTextLengthA(Edit()) == 0; }
 
 bool AskDiscard(HWND window) {
-  return Show(window, kMsgConfirmDiscard, suite::kSevWarning, MB_OKCANCEL) == IDOK;
+  return Show(window, kMsgConfirmDiscard, frame::kSevWarning, MB_OKCANCEL) == IDOK;
 }
 
 // The edit box: F1 opens the help topic of the main window.
@@ -77,15 +77,15 @@ void OpenFile(HWND window, const char* initial) {
     if (initial && *initial) o.filter = initial;
     if (frame::ChooseFile(window, path, o) == 0) return;
   }
-  suite::StatusCode c = frame::InsertTextFile(window, Edit(), path, suite::kModuleHub);
-  if (suite::StatusOk(c)) SetCurrentFile(path);
+  frame::StatusCode c = frame::InsertTextFile(window, Edit(), path, frame::kModuleHub);
+  if (frame::StatusOk(c)) SetCurrentFile(path);
   SetFocus(Edit());
 }
 
 void SaveTo(HWND window, const char* path, bool retitle) {
-  suite::StatusCode c = frame::WriteEditText(window, Edit(), path, suite::kModuleHub);
+  frame::StatusCode c = frame::WriteEditText(window, Edit(), path, frame::kModuleHub);
   if (frame::WriteCancelled(c)) return;
-  if (!suite::StatusOk(c)) {
+  if (!frame::StatusOk(c)) {
     S().currentFile[0] = '\0';
     return;
   }
@@ -142,7 +142,7 @@ void HelpRequest(HWND window) {
     return;
   }
   if (context == frame::kTraceSettings || context == frame::kTraceView) {
-    Show(window, kMsgHelpNotAvailable, suite::kSevWarning);
+    Show(window, kMsgHelpNotAvailable, frame::kSevWarning);
     return;
   }
   if (Edit()) SetFocus(Edit());
@@ -241,7 +241,7 @@ class StartupBoxes : public KernelStartupPorts {
   }
   void KernelStatus(std::uint8_t status) override {
     frame::ReportStatus(frame::G().instance, window_,
-                        suite::StatusFromKernel(status, suite::kModuleHub), kStrCaptionEditor,
+                        frame::StatusFromKernel(status, frame::kModuleHub), kStrCaptionEditor,
                         frame::kArgNone, MB_OK, nullptr);
   }
 
@@ -269,7 +269,7 @@ bool InitHub(HWND window) {
       CreateDialogParamA(g.instance, MAKEINTRESOURCEA(IDD_EDITOR), window, EDITORDLGPROC, 0);
   g.editWindow = s.editorDialog ? GetDlgItem(s.editorDialog, IDC_EDIT) : nullptr;
   if (!g.editWindow) {
-    Show(window, kMsgOutOfMemory, suite::kSevError);
+    Show(window, kMsgOutOfMemory, frame::kSevError);
     return End(window);
   }
   g_editProc = reinterpret_cast<WNDPROC>(
@@ -328,7 +328,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     UpdateWindow(g.mainWindow);
     SetFocus(g.editWindow);
     // The command line names a directive file (blanks and quotes around it dropped).
-    std::string name = suite::TrimBlanks(commandLine ? commandLine : "", " \t\"");
+    std::string name = frame::TrimBlanks(commandLine ? commandLine : "", " \t\"");
     if (!name.empty()) hub::OpenFile(g.mainWindow, name.c_str());
   }
   g.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAIN));

@@ -21,7 +21,7 @@
 #include "native_kernel.h"
 
 using namespace logview;
-using namespace logview_test;
+using namespace logview::testing;
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "temp_store.h"
 
 using namespace logview;
-using namespace logview_test;
+using namespace logview::testing;
 
 namespace {
 

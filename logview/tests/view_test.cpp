@@ -17,8 +17,8 @@
 namespace {
 
 using namespace logview;
-using viewtest::CdfRow;
-using viewtest::Scratch;
+using logview::testing::CdfRow;
+using logview::testing::Scratch;
 
 // ---- columns ----
 

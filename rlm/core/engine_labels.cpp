@@ -160,7 +160,7 @@ void Engine::FlushExisting() {
   for (const std::string& text : batch_.lines) {
     RuleLine l;
     LineKind kind;
-    if (!suite::StatusOk(Parse(text, action_, l, kind, s_.tokens))) continue;
+    if (!frame::StatusOk(Parse(text, action_, l, kind, s_.tokens))) continue;
     std::vector<RosterEntry> users;
     if (!ResolveList(l.users, false, users)) {
       FailText(kMsgExistingAbortedOnList, l.users);

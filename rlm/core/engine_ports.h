@@ -95,7 +95,7 @@ class TracePort {
 class RemoteRulesSink {
  public:
   virtual ~RemoteRulesSink() = default;
-  virtual suite::StatusCode WriteRuleSet(std::uint32_t owner,
+  virtual frame::StatusCode WriteRuleSet(std::uint32_t owner,
                                          const std::vector<std::uint8_t>& bytes) = 0;
 };
 

@@ -18,7 +18,7 @@ bool Engine::MergeInto(const RosterEntry& owner, ksvlayout::RuleSetMerge& set) {
   for (const std::string& text : batch_.lines) {
     RuleLine l;
     LineKind kind;
-    if (!suite::StatusOk(Parse(text, action_, l, kind, s_.tokens))) {
+    if (!frame::StatusOk(Parse(text, action_, l, kind, s_.tokens))) {
       FailText(kMsgObjectInvalid, text);
       return false;
     }
@@ -128,7 +128,7 @@ void Engine::FlushBinary() {
       return;
     }
     StatusCode st = p_.remote->WriteRuleSet(o.uuid, bytes);
-    if (!suite::StatusOk(st)) {
+    if (!frame::StatusOk(st)) {
       Show(st, ArgKind::kNone, "", 0, true);
       continue;
     }

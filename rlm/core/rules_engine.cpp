@@ -18,11 +18,11 @@
 
 namespace rlm {
 
+using frame::MakeStatus;
+using frame::StatusCode;
 using ksvlayout::Label;
 using ksvlayout::LayoutResult;
 using ksvlayout::RuleSet;
-using suite::MakeStatus;
-using suite::StatusCode;
 
 bool IsRetrievalCommand(std::uint16_t command) {
   return command == 2440 || command == 2460 || command == 2500 || command == 2510;
@@ -173,12 +173,12 @@ StatusCode Engine::Run() {
     LineKind k;
     std::string text = raw;
     if (!text.empty() && !IsPrintable(text.back())) text.pop_back();
-    if (suite::StatusOk(Parse(text, action_, l, k, s_.tokens)) &&
+    if (frame::StatusOk(Parse(text, action_, l, k, s_.tokens)) &&
         l.object.find("*.*") != std::string::npos &&
         Ask(kMsgStarDotStarWarning, "") == Answer::kNo) {
       out_.cancelled = true;
       response_.reset();
-      return suite::kStatusSuccess;
+      return frame::kStatusSuccess;
     }
   }
 
@@ -186,7 +186,7 @@ StatusCode Engine::Run() {
   if (!endRun_ && batch_.pending) FlushOrNote();
   response_.reset();
 
-  StatusCode status = suite::kStatusSuccess;
+  StatusCode status = frame::kStatusSuccess;
   if (out_.failed) {
     status = Warn(IsRetrievalCommand(run_.command) ? kMsgRetrievalFailed : kMsgStorageFailed);
     Show(status, ArgKind::kNone, "", 0, false);
@@ -204,12 +204,12 @@ void Engine::Line(const std::string& raw, bool first) {
   StatusCode st = text.size() > kEditLineMax ? MakeStatus(kMsgWrongParameters)
                                              : Parse(text, action_, l, kind, s_.tokens);
   if (Tracing()) p_.trace->Line(1, ParseTraceText(kind, l));
-  if (!suite::StatusOk(st)) {
+  if (!frame::StatusOk(st)) {
     if (batch_.pending && !batch_.aborted) {
       Flush();
       ResetBatch();
     }
-    FailText(suite::StatusMessage(st), text.substr(0, kEditLineMax));
+    FailText(frame::StatusMessage(st), text.substr(0, kEditLineMax));
     return;
   }
   if (kind == kBlankLine) {
@@ -378,7 +378,7 @@ void Engine::ClearAll(const RuleLine& l) {
 
 }  // namespace engine
 
-suite::StatusCode RulesEngine(const EngineSettings& settings, EnginePorts& ports,
+frame::StatusCode RulesEngine(const EngineSettings& settings, EnginePorts& ports,
                               const EngineRun& run, EngineResult* result) {
   EngineResult local;
   EngineResult& out = result ? *result : local;

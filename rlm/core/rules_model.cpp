@@ -47,7 +47,7 @@ bool RulesModel::RemovePattern(std::size_t index) {
 
 AddPatternResult RulesModel::AddTyped(const std::string& typed) {
   AddPatternResult r;
-  r.text = suite::TrimBlanks(typed);
+  r.text = frame::TrimBlanks(typed);
   // A pattern of new-file or directory rules is a plain name: no drive, no directory.
   if (r.text.empty() || CheckObjectName(r.text) != 1) return r;
   r.valid = true;

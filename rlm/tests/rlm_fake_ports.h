@@ -169,9 +169,9 @@ class FakeFiles : public FilePort {
 class FakeRemote : public RemoteRulesSink {
  public:
   std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> blocks;
-  suite::StatusCode WriteRuleSet(std::uint32_t owner, const std::vector<std::uint8_t>& b) override {
+  frame::StatusCode WriteRuleSet(std::uint32_t owner, const std::vector<std::uint8_t>& b) override {
     blocks.push_back({owner, b});
-    return suite::kStatusSuccess;
+    return frame::kStatusSuccess;
   }
 };
 

@@ -88,7 +88,7 @@ void PromptObject(HWND dialog) {
   o.fileMode = true;
   o.checkName = CheckObjectForDialog;
   if (frame::ChooseFile(dialog, path, o))
-    SetDlgItemTextA(dialog, IDC_BUILD_OBJECT, suite::NameOfPath(path).c_str());
+    SetDlgItemTextA(dialog, IDC_BUILD_OBJECT, frame::NameOfPath(path).c_str());
 }
 
 void Prompt(HWND dialog) {
@@ -146,7 +146,7 @@ HWND BuildRuleDialog() { return S().buildDialog; }
 HWND DialogOwner() { return frame::DialogOwner(); }
 
 int CheckChosenName(const char* name) {
-  std::string part = suite::NameOfPath(name ? name : "");
+  std::string part = frame::NameOfPath(name ? name : "");
   return part.empty() ? 1 : CheckObjectName(part);
 }
 
@@ -204,7 +204,7 @@ std::vector<RosterEntry> RosterInOrder() {
 
 int ShowMessage(HWND owner, unsigned message, const char* text, UINT style, unsigned severity) {
   return frame::ReportStatus(frame::G().instance, owner,
-                             suite::MakeStatus(std::uint16_t(message), std::uint8_t(severity)), 0,
+                             frame::MakeStatus(std::uint16_t(message), std::uint8_t(severity)), 0,
                              text ? frame::kArgText : frame::kArgNone, style, text);
 }
 

@@ -141,7 +141,7 @@ void RunRulesCommand(HWND window, UINT command) {
     case CMD_PUT_REMOTE: {
       char path[260];
       if (!ChooseRuleFile(window, path, "*.rcr", false)) return;
-      if (suite::NameOfPath(path).find('.') == std::string::npos) lstrcatA(path, ".RCR");
+      if (frame::NameOfPath(path).find('.') == std::string::npos) lstrcatA(path, ".RCR");
       DeleteFileA(path);
       remoteTarget = path;
       run.action = 9;
@@ -178,7 +178,7 @@ bool ReadRemoteRules(HWND window, const char* path) {
   State& s = S();
   frame::Globals& g = frame::G();
   auto complain = [&](UINT id) {
-    frame::ReportStatus(g.instance, window, suite::MakeStatus(std::uint16_t(id), suite::kSevError),
+    frame::ReportStatus(g.instance, window, frame::MakeStatus(std::uint16_t(id), frame::kSevError),
                         0, frame::kArgText, MB_OK, path);
     return false;
   };
@@ -213,7 +213,7 @@ bool ReadRemoteRules(HWND window, const char* path) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     frame::ReportStatus(g.instance, window,
-                        suite::MakeStatus(kMsgResponseFileError, suite::kSevError), 0,
+                        frame::MakeStatus(kMsgResponseFileError, frame::kSevError), 0,
                         frame::kArgNone, MB_OK, nullptr);
     return false;
   }

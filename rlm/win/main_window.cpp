@@ -35,7 +35,7 @@ void HelpRequest(HWND window) {
   }
   if (context == frame::kTraceSettings || context == frame::kTraceView) {
     frame::ReportStatus(g.instance, window,
-                        suite::MakeStatus(IDS_HELP_NOT_AVAIL, suite::kSevWarning), 0,
+                        frame::MakeStatus(IDS_HELP_NOT_AVAIL, frame::kSevWarning), 0,
                         frame::kArgNone, MB_OK, nullptr);
     return;
   }

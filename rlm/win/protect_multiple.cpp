@@ -94,7 +94,7 @@ void SetRules(HWND dialog, const char* paths, int count, void*) {
   }
   KsvEndService(KSV_END_LABELS);
   SetCursor(old);
-  editors::ShowNumber(dialog, IDS_PM_COMPLETE, written, suite::kSevInfo);
+  editors::ShowNumber(dialog, IDS_PM_COMPLETE, written, frame::kSevInfo);
 }
 
 }  // namespace

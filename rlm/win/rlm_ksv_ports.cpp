@@ -101,7 +101,7 @@ std::vector<std::string> Win32Files::ListFiles(const std::string& specifier) {
   std::vector<std::string> out;
   char full[MAX_PATH];
   if (!GetFullPathNameA(specifier.c_str(), sizeof full, full, nullptr)) return out;
-  std::string dir = suite::DirectoryOfPath(full);
+  std::string dir = frame::DirectoryOfPath(full);
   WIN32_FIND_DATAA f;
   HANDLE h = FindFirstFileA(full, &f);
   if (h == INVALID_HANDLE_VALUE) return out;
@@ -169,9 +169,9 @@ void KsvTracePort::Hex(int level, const std::uint8_t* data, std::size_t size) {
   KsvTraceHex(data, std::uint16_t(size > 0xFFFF ? 0xFFFF : size), std::uint16_t(level));
 }
 
-suite::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
+frame::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
                                                const std::vector<std::uint8_t>& bytes) {
-  const suite::StatusCode failed = suite::MakeStatus(4210, suite::kSevError);
+  const frame::StatusCode failed = frame::MakeStatus(4210, frame::kSevError);
   // The suite's block header: the words 3333, 128, 921, 272, 0, and from offset 14 the
   // description in an 80-byte field (where the package report and the configuration files
   // have it); every other byte 0.
@@ -197,7 +197,7 @@ suite::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
     DeleteFileA(work_.c_str());
     return failed;
   }
-  return suite::kStatusSuccess;
+  return frame::kStatusSuccess;
 }
 
 }  // namespace rlm

@@ -64,7 +64,7 @@ class RemoteFileSink : public RemoteRulesSink {
       : target_(std::move(target)),
         work_(std::move(workFile)),
         description_(std::move(description)) {}
-  suite::StatusCode WriteRuleSet(std::uint32_t owner,
+  frame::StatusCode WriteRuleSet(std::uint32_t owner,
                                  const std::vector<std::uint8_t>& bytes) override;
 
  private:

@@ -42,7 +42,7 @@ void ChooseDirectory(HWND dialog) {
   o.fileMode = false;
   o.checkName = CheckChosenName;
   if (!frame::ChooseFile(dialog, path, o)) return;
-  std::string name = suite::NameOfPath(ControlText(dialog, IDC_TRY_NAME));
+  std::string name = frame::NameOfPath(ControlText(dialog, IDC_TRY_NAME));
   std::string dir = path;
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
   SetDlgItemTextA(dialog, IDC_TRY_NAME, (dir + name).c_str());
@@ -142,7 +142,7 @@ void TryActiveRules(HWND window) {
   if (status == 0 && ksvlayout::ReadLabel(buffer, label) != ksvlayout::LayoutResult::kOk)
     status = KSV_E_LABEL_INTEGRITY;
   if (status != 0) {
-    frame::ReportStatus(frame::G().instance, owner, suite::StatusFromKernel(status), 0,
+    frame::ReportStatus(frame::G().instance, owner, frame::StatusFromKernel(status), 0,
                         frame::kArgNone, MB_OK, nullptr);
     ShowMessage(owner, IDS_TRY_FAILED, t.name.c_str());
     return;
@@ -178,7 +178,7 @@ FRAME_PROC INT_PTR CALLBACK TRYDLGPROC(HWND dialog, UINT message, WPARAM wParam,
             EndDialog(dialog, 0);
             return TRUE;
           }
-          if (suite::HasWildcard(name)) {
+          if (frame::HasWildcard(name)) {
             ShowMessage(dialog, IDS_TRY_WILDCARD);
             SetFocus(GetDlgItem(dialog, IDC_TRY_NAME));
             return TRUE;

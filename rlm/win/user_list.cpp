@@ -116,7 +116,7 @@ void SaveSdl(HWND dialog) {
   o.secureStart = true;
   o.checkName = CheckChosenName;
   if (!frame::ChooseFile(dialog, path, o)) return;
-  if (suite::NameOfPath(path).find('.') == std::string::npos) {
+  if (frame::NameOfPath(path).find('.') == std::string::npos) {
     if (std::strlen(path) + 4 >= sizeof path) return;
     lstrcatA(path, ".sdl");
   }
