@@ -117,26 +117,26 @@ struct Usage {
 };
 
 const Usage kUsages[] = {
-    {"logon", 0, false, false, "PID [SID CONFIG MACHINE]"},
-    {"logoff", 1, false, false, "[PID]"},
-    {"idle", 2, false, false, "[[mm/dd/yyyy] hh:mm:ss]"},
-    {"flogon", 4, false, false, "PID"},
-    {"project", 5, false, false, "ID"},
-    {"run", 6, false, false, "PATH [COMMAND-LINE]"},
-    {"end", 7, true, false, "[failed]"},
-    {"lock", 8, false, false, ""},
-    {"unlock", 9, true, false, "[failed [PID]]"},
-    {"violation", 11, false, false, "TEXT"},
-    {"file-violation", 12, false, false, "PATH TEXT"},
-    {"drive", 13, false, false, "X"},
-    {"cd", 14, true, false, "[failed] DIR"},
-    {"open", 15, true, true, "[failed] [alternate] PATH [HANDLE [MODE]]"},
-    {"close", 16, false, true, "[alternate] HANDLE"},
-    {"delete", 17, true, false, "[failed] PATH"},
-    {"rename", 18, true, false, "[failed] OLD NEW"},
-    {"create", 19, true, true, "[failed] [alternate] PATH [HANDLE [MODE]]"},
-    {"event", 20, false, false, "N COMMAND [TEXT]"},
-    {"reconfig", 40, false, false, "[FIELD...]"},
+    {"logon", kAuditLogon, false, false, "PID [SID CONFIG MACHINE]"},
+    {"logoff", kAuditLogoff, false, false, "[PID]"},
+    {"idle", kAuditIdle, false, false, "[[mm/dd/yyyy] hh:mm:ss]"},
+    {"flogon", kAuditFailedLogon, false, false, "PID"},
+    {"project", kAuditProject, false, false, "ID"},
+    {"run", kAuditRun, false, false, "PATH [COMMAND-LINE]"},
+    {"end", kAuditCommandEnd, true, false, "[failed]"},
+    {"lock", kAuditLocked, false, false, ""},
+    {"unlock", kAuditLockEnd, true, false, "[failed [PID]]"},
+    {"violation", kAuditAccessViolation, false, false, "TEXT"},
+    {"file-violation", kAuditFileViolation, false, false, "PATH TEXT"},
+    {"drive", kAuditChangeDrive, false, false, "X"},
+    {"cd", kAuditChangeDir, true, false, "[failed] DIR"},
+    {"open", kAuditFileOpen, true, true, "[failed] [alternate] PATH [HANDLE [MODE]]"},
+    {"close", kAuditFileClose, false, true, "[alternate] HANDLE"},
+    {"delete", kAuditDeleteFile, true, false, "[failed] PATH"},
+    {"rename", kAuditRenameFile, true, false, "[failed] OLD NEW"},
+    {"create", kAuditCreateFile, true, true, "[failed] [alternate] PATH [HANDLE [MODE]]"},
+    {"event", kAuditUserFirst, false, false, "N COMMAND [TEXT]"},
+    {"reconfig", kAuditReconfig, false, false, "[FIELD...]"},
 };
 
 class LineParser {
@@ -179,7 +179,7 @@ class LineParser {
     auto arg = [&](std::size_t k) { return w[i + k].text; };
     auto restFrom = [&](std::size_t k) { return Rest(line, w[i + k - 1].end); };
     switch (type) {
-      case 0:
+      case kAuditLogon:
         if (n != 1 && n != 4) return usage_;
         L.push_back(arg(0));
         if (n == 1) {
@@ -200,7 +200,7 @@ class LineParser {
           return e;
         lastPid_ = L[0];
         break;
-      case 1:
+      case kAuditLogoff:
         if (n > 1) return usage_;
         if (n == 1)
           L.push_back(arg(0));
@@ -210,7 +210,7 @@ class LineParser {
           return "logoff before any logon needs its PID";
         if (!(e = Width(L[0], 8, "PID")).empty()) return e;
         break;
-      case 2: {
+      case kAuditIdle: {
         KernelTime t = when;
         std::size_t k = i;
         if (n > 0 && !(e = TakeTime(w, k, false, t)).empty()) return e;
@@ -218,84 +218,85 @@ class LineParser {
         L.push_back(KernelTimeHexText(Bytes5(t)));
         break;
       }
-      case 4:
+      case kAuditFailedLogon:
         if (n != 1) return usage_;
         flags |= kAuditFailedFlag;
         L.push_back(arg(0));
         if (!(e = Width(L[0], 8, "PID")).empty()) return e;
         break;
-      case 5:
+      case kAuditProject:
         if (n != 1) return usage_;
         L.push_back(arg(0));
         if (!(e = Width(L[0], 16, "project ID")).empty()) return e;
         break;
-      case 6:
+      case kAuditRun:
         if (n < 1) return usage_;
         L.push_back(arg(0));
         if (n > 1) L.push_back(restFrom(1));
         break;
-      case 7:
-      case 8:
+      case kAuditCommandEnd:
+      case kAuditLocked:
         if (n != 0) return usage_;
         break;
-      case 9:
+      case kAuditLockEnd:
         if (flags & kAuditFailedFlag) {
           if (n > 1) return usage_;
-          type = 10;
+          type = kAuditFailedUnlock;
           L.push_back(n ? arg(0) : lastPid_);
           if (L[0].empty()) L.pop_back();
         } else if (n != 0) {
           return usage_;
         }
         break;
-      case 11:
+      case kAuditAccessViolation:
         if (n < 1) return usage_;
         L.push_back(restFrom(0));
         break;
-      case 12:
+      case kAuditFileViolation:
         if (n < 2) return usage_;
         L.push_back(restFrom(1));
         L.push_back(arg(0));
         break;
-      case 13:
+      case kAuditChangeDrive:
         if (n != 1 || !(arg(0).size() == 1 || (arg(0).size() == 2 && arg(0)[1] == ':')) ||
             !((arg(0)[0] >= 'A' && arg(0)[0] <= 'Z') || (arg(0)[0] >= 'a' && arg(0)[0] <= 'z')))
           return usage_ + " (X a drive letter)";
         L.push_back(std::string(1, static_cast<char>(arg(0)[0] & ~0x20)) + ":");
         break;
-      case 14:
-      case 17:
+      case kAuditChangeDir:
+      case kAuditDeleteFile:
         if (n != 1) return usage_;
         L.push_back(arg(0));
         break;
-      case 15:
-      case 19:
+      case kAuditFileOpen:
+      case kAuditCreateFile:
         if (n < 1 || n > 3 || (n == 1 && !(flags & kAuditFailedFlag))) return usage_;
         L.push_back(arg(0));
         if (n >= 2) L.push_back(arg(1));
         if (n == 3 && !IsHex(arg(2))) return "mode " + Shown(arg(2)) + " is not hexadecimal";
         if (n >= 2) L.push_back(n == 3 ? arg(2) : "0");
         break;
-      case 16:
+      case kAuditFileClose:
         if (n != 1) return usage_;
         L.push_back(arg(0));
         break;
-      case 18:
+      case kAuditRenameFile:
         if (n != 2) return usage_;
         L.push_back(arg(0));
         L.push_back(arg(1));
         break;
-      case 20: {
+      case kAuditUserFirst: {
         unsigned v = 0;
         if (n < 2) return usage_;
-        if (arg(0).size() != 2 || !Digits(arg(0), 0, 2, v) || v < 20 || v > 39)
+        if (arg(0).size() != 2 || !Digits(arg(0), 0, 2, v) || v < kAuditUserFirst ||
+            v > kAuditUserLast)
           return "event number " + Shown(arg(0)) + " is not 20..39";
         type = static_cast<int>(v);
         L.push_back(arg(1));
         if (n > 2) L.push_back(restFrom(2));
         break;
       }
-      case 40:
+      case kAuditReconfig:
         // The time takes the first line; a record holds at most ten.
         if (n > kAuditMaxLines - 1)
           return "reconfig takes at most " + std::to_string(kAuditMaxLines - 1) + " fields (" +

@@ -72,7 +72,7 @@ bool CompleteEnd(HANDLE h, const std::string& path, std::uint64_t size, std::uin
   Bytes all;
   if (!ReadAt(h, 0, size, all)) return false;
   end = size;
-  if (size > 6 && (all[6] & ksvlayout::kAuditTypeMask) == 42)
+  if (size > 6 && (all[6] & ksvlayout::kAuditTypeMask) == ksvlayout::kAuditFirstRecord)
     end = CompleteRecordsEnd(all.data(), all.size(), 0);
   tail = TailOf(Bytes(), all.data(), static_cast<std::size_t>(end));
   return true;

@@ -14,7 +14,7 @@ using namespace convert_internal;
 
 namespace {
 
-const char* const kTypeNames[45] = {
+const char* const kTypeNames[ksvlayout::kAuditTypeCount] = {
     "LOGON",    "LOGOFF",   "IDLE",     "",        "FLOGON",   "",        "",      "FAILCMD",
     "LOCKED",   "OPENFAIL", "FLOCKED",  "ACCVIOL", "FILEVIOL", "CHDRIVE", "CHDIR", "FILEOPEN",
     "SESSION",  "DELFILE",  "RENFILE",  "CREFILE", "",         "",        "",      "",
@@ -96,7 +96,9 @@ bool CheckKernel(AuditKernel& kernel, std::string& primary, std::string& cascade
 
 }  // namespace
 
-const char* AuditTypeName(unsigned type) { return type < 45 ? kTypeNames[type] : ""; }
+const char* AuditTypeName(unsigned type) {
+  return type < ksvlayout::kAuditTypeCount ? kTypeNames[type] : "";
+}
 
 OutputChoice ChooseOutput(int argc, const char* const* argv) {
   OutputChoice choice;
@@ -153,7 +155,7 @@ int ConvertAuditLog(int argc, const char* const* argv, AuditKernel& kernel, Conv
   reader.SetCommaDelimited(choice.mode == OutputMode::kCommaDelimited);
   std::unique_ptr<AuditRecord> rec(new AuditRecord);
 
-  if (reader.ReadAuditRecord(*rec) && rec->type != kFirstRecordType)
+  if (reader.ReadAuditRecord(*rec) && rec->type != ksvlayout::kAuditFirstRecord)
     return message(Format("Invalid Audit log file %s.", logName.c_str()));
   bool found = false;
   while (reader.ReadAuditRecord(*rec)) {

@@ -25,7 +25,6 @@ namespace convert_internal {
 using ksvlayout::AuditRecord;
 using ksvlayout::KernelTimeBytes;
 
-constexpr unsigned kFirstRecordType = 42;
 constexpr std::size_t kStackMax = 32;
 constexpr std::size_t kOpenFilesMax = 256;
 constexpr std::size_t kOutputChunk = 1
