@@ -177,7 +177,7 @@ FileResult ExportOrImport(Operation op, const std::string& path, FileOpsPorts& p
     return FileResult::kFailure;
   }
   if (op == Operation::kExport) {
-    if (!(label & kLabelExportClear)) {
+    if (!(label & KSV_LABEL_LOCAL)) {
       ports.Show(FormatText(kTxtAlreadyExported, path), Icon::kStop);
       return FileResult::kFailure;
     }
@@ -186,7 +186,7 @@ FileResult ExportOrImport(Operation op, const std::string& path, FileOpsPorts& p
     ports.KernelMessage(st == 4 ? kMsgModePrivilege : kMsgExportRefused, path);
     return FileResult::kFailure;
   }
-  if (label & kLabelExportClear) {
+  if (label & KSV_LABEL_LOCAL) {
     std::uint32_t rights = 0;
     if (ports.FileQuery(path, rights) != 0 || !(rights & kRightsEmbedded)) {
       ports.Show(FormatText(kTxtNotExported, path), Icon::kStop);
@@ -209,9 +209,9 @@ FileResult UnprotectOne(const std::string& path, FileOpsPorts& ports) {
     finding = Text(kTxtLabelFailed);
   } else if (!(label & kLabelRights)) {
     finding = Text(kTxtNotProtectedFile);
-  } else if (!(label & kLabelCurrent)) {
+  } else if (!(label & KSV_LABEL_CURRENT)) {
     finding = Text(kTxtEarlierVersionFile);
-  } else if (!(label & kLabelExportClear)) {
+  } else if (!(label & KSV_LABEL_LOCAL)) {
     finding = Text(kTxtExportModeFile);
   } else {
     std::uint8_t st = ports.Unprotect(path);

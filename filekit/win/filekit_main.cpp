@@ -474,7 +474,7 @@ void MenuHelpRequest(HWND window) {
     PostMessageA(window, WM_COMMAND, context, 0);
     return;
   }
-  if (context == frame::kTraceSettings || context == frame::kTraceView) {
+  if (context == KSV_IDM_TRACE_SETTINGS || context == KSV_IDM_TRACE_VIEW) {
     KernelMessage(window, MSG_HELP_NONE, nullptr, MB_OK | MB_ICONEXCLAMATION);
     return;
   }

@@ -20,8 +20,6 @@ constexpr UINT kHelpRequest = WM_USER + 13;  // 1037
 // A modeless dialog reports its end to the main window.
 constexpr UINT kModelessEnded = WM_USER + 14;  // 1038
 constexpr UINT kHelpButton = 129;
-constexpr UINT kTraceSettings = 24012;
-constexpr UINT kTraceView = 24013;
 
 // Frame globals, one instance per process.
 struct Globals {

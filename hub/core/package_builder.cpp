@@ -125,7 +125,7 @@ WriteResult WritePackageBlocks(const PackageRequest& r, const StartupFacts& f, B
   WriteResult result;
   const std::string work = MessageText(kStrWorkFile);
   auto header = BuildHeader(r, f, p.UnixTime());
-  p.CreateBlock(work, header.data(), header.size(), kTagHdr);
+  p.CreateBlock(work, header.data(), header.size(), PKG_TAG_HDR);
   p.CloseBlock();
   if (p.AppendBlock(1, r.packageFile, work, 1) < 1) {
     result.status = frame::MakeStatus(kMsgBuildFailure, frame::kSevError, frame::kModuleHub);
@@ -133,7 +133,7 @@ WriteResult WritePackageBlocks(const PackageRequest& r, const StartupFacts& f, B
     return result;
   }
 
-  p.CreateBlock(work, nullptr, 0, kTagQual);
+  p.CreateBlock(work, nullptr, 0, PKG_TAG_QUAL);
   std::uint8_t stamp[kStampSize];
   bool written = true;
   EncodeStamp(r.expiration, stamp);
@@ -154,10 +154,10 @@ WriteResult WritePackageBlocks(const PackageRequest& r, const StartupFacts& f, B
 
   std::uint16_t failure = 0;
   if (!r.configFile.empty())
-    failure = AppendCheckedFile(p, r.packageFile, r.configFile, kTagCfg, kMsgCfgInvalid,
+    failure = AppendCheckedFile(p, r.packageFile, r.configFile, PKG_TAG_CFG, kMsgCfgInvalid,
                                 kMsgAppendCfgFailed);
   if (!failure && !r.ruleFile.empty())
-    failure = AppendCheckedFile(p, r.packageFile, r.ruleFile, kTagRule, kMsgRuleInvalid,
+    failure = AppendCheckedFile(p, r.packageFile, r.ruleFile, PKG_TAG_RULE, kMsgRuleInvalid,
                                 kMsgAppendRuleFailed);
   if (failure) result.status = frame::MakeStatus(failure, frame::kSevError, frame::kModuleHub);
   return result;
@@ -171,13 +171,13 @@ bool LabelPackage(const std::string& package, BuildPorts& p) {
   if (status != 0) {
     failure = kMsgGetLabelFailed;
   } else {
-    status = p.SetLabel(package, std::uint16_t(label & ~kLabelLocalUse));
+    status = p.SetLabel(package, std::uint16_t(label & ~KSV_LABEL_LOCAL));
     if (status == 0) status = p.GetLabel(package, label);
     if (status != 0)
       failure = kMsgSetLabelFailed;
-    else if (label & kLabelLocalUse)
+    else if (label & KSV_LABEL_LOCAL)
       failure = kMsgExportFailed;
-    else if (!(label & kLabelCurrent))
+    else if (!(label & KSV_LABEL_CURRENT))
       failure = kMsgNotLabelled;
   }
   p.EndService(KSV_END_CONFIG);

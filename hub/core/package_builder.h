@@ -26,24 +26,14 @@
 #include <vector>
 
 #include "directives.h"
+#include "ksv_codes.h"
+#include "pkg_tags.h"
 #include "status_code.h"
 
 namespace hub {
 
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::uint16_t kHeaderFormat = 256;
-constexpr std::uint32_t Tag(char a, char b, char c, char d) {
-  return std::uint32_t(std::uint8_t(a)) | (std::uint32_t(std::uint8_t(b)) << 8) |
-         (std::uint32_t(std::uint8_t(c)) << 16) | (std::uint32_t(std::uint8_t(d)) << 24);
-}
-constexpr std::uint32_t kTagHdr = Tag('H', 'D', 'R', ' ');
-constexpr std::uint32_t kTagQual = Tag('Q', 'U', 'A', 'L');
-constexpr std::uint32_t kTagCfg = Tag('C', 'F', 'G', ' ');
-constexpr std::uint32_t kTagRule = Tag('R', 'U', 'L', 'E');
-
-// Label word bits.
-constexpr std::uint16_t kLabelLocalUse = 0x0010;  // clear: export mode
-constexpr std::uint16_t kLabelCurrent = 0x0080;   // labelled under the current kernel version
 
 // Facts read at start-up that go into the header.
 struct StartupFacts {

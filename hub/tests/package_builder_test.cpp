@@ -12,7 +12,7 @@ namespace {
 
 using testing::FakeBuildPorts;
 
-const std::uint32_t kCfg = kTagCfg, kRule = kTagRule;
+const std::uint32_t kCfg = PKG_TAG_CFG, kRule = PKG_TAG_RULE;
 
 StartupFacts Facts() {
   StartupFacts f;
@@ -201,7 +201,7 @@ TEST(BuildPackage, StopsBeforeWritingFromTable) {
     SCOPED_TRACE(c.name);
     BuildRun r;
     AddInputs(r.ports);
-    r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
+    r.ports.AddFile("C:\\D\\OUT.PKG", PKG_TAG_HDR);
     r.ports.devices.insert("NUL.PKG");
     r.ports.aliases.insert("C:\\D\\..\\D\\RULES.RCR=C:\\D\\RULES.RCR");
     if (c.answerNo) r.ports.no.insert(c.answerNo);
@@ -262,7 +262,7 @@ TEST(BuildPackage, CancelInTheConfirmDialogStops) {
 TEST(BuildPackage, DirectiveErrorsDeleteAnOldPackageAndWriteNothing) {
   BuildRun r;
   AddInputs(r.ports);
-  r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
+  r.ports.AddFile("C:\\D\\OUT.PKG", PKG_TAG_HDR);
   r.Build(Basic() + "Expire Now+5\r\n");
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.ports.confirmShown);
@@ -276,7 +276,7 @@ TEST(BuildPackage, DirectiveErrorsDeleteAnOldPackageAndWriteNothing) {
 TEST(BuildPackage, AnOldPackageThatCannotBeDeletedStops) {
   BuildRun r;
   AddInputs(r.ports);
-  r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
+  r.ports.AddFile("C:\\D\\OUT.PKG", PKG_TAG_HDR);
   r.ports.undeletable.insert("C:\\D\\OUT.PKG");
   r.Build(Basic());
   EXPECT_EQ(r.Shown(), std::string(kVerify) + " | 5013:C:\\D\\OUT.PKG | 5017");

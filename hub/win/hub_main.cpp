@@ -141,7 +141,7 @@ void HelpRequest(HWND window) {
     PostMessageA(window, WM_COMMAND, context, 0);
     return;
   }
-  if (context == frame::kTraceSettings || context == frame::kTraceView) {
+  if (context == KSV_IDM_TRACE_SETTINGS || context == KSV_IDM_TRACE_VIEW) {
     Show(window, kMsgHelpNotAvailable, frame::kSevWarning);
     return;
   }

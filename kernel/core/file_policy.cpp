@@ -280,14 +280,14 @@ std::uint16_t LabelWord(const LabelEntry* e) {
   if (!e) return 0;
   LabelView l;
   if (!ViewLabel(e->label.data(), e->label.size(), l)) return 0xFFFF;
-  std::uint16_t w = kWordLabelled | kWordBit4Right | kWordCurrent;
+  std::uint16_t w = KSV_LABEL_LABELLED | KSV_LABEL_BIT4_RIGHT | KSV_LABEL_CURRENT;
   for (std::size_t i = 0; i < l.count; ++i) {
     LabelRecord r = l.Record(i);
-    if (r.privMask) w |= kWordPrivRights;
-    if (r.userMask) w |= kWordUserRights;
+    if (r.privMask) w |= KSV_LABEL_PRIV_RIGHTS;
+    if (r.userMask) w |= KSV_LABEL_USER_RIGHTS;
   }
-  if (e->flags & kLabelFlagLocal) w |= kWordLocal;
-  if (!l.Owner()) w |= kWordAdmin;
+  if (e->flags & KSV_LABEL_LOCAL) w |= KSV_LABEL_LOCAL;
+  if (!l.Owner()) w |= KSV_LABEL_ADMIN;
   return w;
 }
 
@@ -349,7 +349,7 @@ std::uint32_t RightsValue(const LabelEntry* e, const Caller& c, bool overrideMod
   v |= locks;
   if (locks & kRightsLockMachine) v |= kRightsMachineLockInForce;
   if (locks & kRightsLockConfig) v |= kRightsConfigLockInForce;
-  if (!(e->flags & kLabelFlagLocal)) v |= kRightsExport;
+  if (!(e->flags & KSV_LABEL_LOCAL)) v |= kRightsExport;
   if (Owns(l, c)) v |= kRightsOwner;
   return v;
 }
@@ -439,7 +439,7 @@ std::string DumpLabel(const LabelEntry& e) {
   auto owner = LabelOwner(l);
   std::string o = "label " + e.key + ": word " + Hex16(LabelWord(&e)) + " owner " +
                   (owner ? Hex32(*owner) : std::string("ADMIN")) +
-                  ((e.flags & kLabelFlagLocal) ? " local" : " export") + "\n";
+                  ((e.flags & KSV_LABEL_LOCAL) ? " local" : " export") + "\n";
   for (const LabelRecord& r : l.records)
     o += "  " + Hex32(r.uuid) + " priv " + Hex16(r.privMask) + " user " + Hex16(r.userMask) + "\n";
   return o;

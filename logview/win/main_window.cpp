@@ -555,8 +555,8 @@ void OnHelpRequest(HWND window) {
     case IDM_ABOUT:
       PostMessageA(window, WM_COMMAND, ctx, 0);
       return;
-    case frame::kTraceSettings:
-    case frame::kTraceView:
+    case KSV_IDM_TRACE_SETTINGS:
+    case KSV_IDM_TRACE_VIEW:
       Message(window, MSG_HELP_NOT_AVAILABLE, "");
       return;
   }

@@ -16,10 +16,6 @@ namespace rlm {
 
 // The kernel status byte (the low byte of a kernel call's result); 0 is success.
 using KernelStatus = std::uint8_t;
-constexpr KernelStatus kKsvOk = 0;
-constexpr KernelStatus kKsvNoFile = 11;
-constexpr KernelStatus kKsvNoLabel = 30;
-constexpr KernelStatus kKsvNoDacLabel = 40;
 
 enum class RuleClass : std::uint8_t { kUser, kPrivileged };
 

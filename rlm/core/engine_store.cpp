@@ -83,13 +83,14 @@ void Engine::StoreForOwner(const RosterEntry& owner, const std::string* dir) {
   if (bytes.size() <= ksvlayout::kRuleSetHeaderSize) {
     st = dir ? p_.kernel->ClearDirRules(cls_, DirPattern(*dir))
              : p_.kernel->ClearActiveRules(cls_, owner.uuid);
-    if (dir && (st == kKsvNoFile || st == kKsvNoLabel || st == kKsvNoDacLabel)) st = kKsvOk;
+    if (dir && (st == KSV_E_NO_FILE || st == KSV_E_NO_LABEL || st == KSV_E_NO_DAC_LABEL))
+      st = KSV_OK;
   } else {
     st = dir ? p_.kernel->SetDirRules(cls_, DirPattern(*dir), bytes)
              : p_.kernel->SetActiveRules(cls_, owner.uuid, bytes);
   }
   p_.kernel->EndService(service);
-  if (st != kKsvOk) {
+  if (st != KSV_OK) {
     ShowKernel(st);
     FailText(kMsgKernelAbortedBatch, owner.name);
     return;

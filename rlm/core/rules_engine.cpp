@@ -346,7 +346,7 @@ void Engine::ClearAll(const RuleLine& l) {
       }
       for (const RosterEntry& o : Owners()) {
         KernelStatus st = p_.kernel->ClearActiveRules(cls_, o.uuid);
-        if (st != kKsvOk) ShowKernel(st);
+        if (st != KSV_OK) ShowKernel(st);
       }
       p_.kernel->EndService(KSV_END_RULES);
       break;
@@ -354,7 +354,7 @@ void Engine::ClearAll(const RuleLine& l) {
     case kPrivDirectory:
       for (std::size_t i = 0; i < Owners().size(); ++i) {
         KernelStatus st = p_.kernel->ClearDirRules(cls_, DirPattern(run_.path));
-        if (st != kKsvOk && st != kKsvNoFile && st != kKsvNoLabel && st != kKsvNoDacLabel)
+        if (st != KSV_OK && st != KSV_E_NO_FILE && st != KSV_E_NO_LABEL && st != KSV_E_NO_DAC_LABEL)
           ShowKernel(st);
       }
       p_.kernel->EndService(KSV_END_DIR_RULES);

@@ -185,7 +185,7 @@ bool ReadRemoteRules(HWND window, const char* path) {
   PkgWorkArea area;
   if (!PkgOpen(&area, path)) return complain(IDS_REMOTE_NOT_FOUND);
   std::uint8_t blockHeader[PKG_BLOCK_HEADER_MAX];
-  if (!PkgFindBlock(&area, PKG_TAG('R', 'U', 'L', 'E'), blockHeader)) {
+  if (!PkgFindBlock(&area, PKG_TAG_RULE, blockHeader)) {
     PkgClose(&area);
     return complain(IDS_REMOTE_NO_DATA);
   }
@@ -206,7 +206,7 @@ bool ReadRemoteRules(HWND window, const char* path) {
         ksvlayout::Get16(record + 8) | (std::uint32_t(ksvlayout::Get16(record + 10)) << 16);
     WriteRemoteRuleSetText(text, reportLayout ? TextLayout::kReport : TextLayout::kRuleText, owner,
                            set, ProgramRoster());
-    if (!PkgFindNextBlock(&area, PKG_TAG('R', 'U', 'L', 'E'))) break;
+    if (!PkgFindNextBlock(&area, PKG_TAG_RULE)) break;
   }
   PkgClose(&area);
   HANDLE h = CreateFileA(s.responseFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

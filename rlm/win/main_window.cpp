@@ -33,7 +33,7 @@ void HelpRequest(HWND window) {
     PostMessageA(window, WM_COMMAND, context, 0);
     return;
   }
-  if (context == frame::kTraceSettings || context == frame::kTraceView) {
+  if (context == KSV_IDM_TRACE_SETTINGS || context == KSV_IDM_TRACE_VIEW) {
     frame::ReportStatus(g.instance, window,
                         frame::MakeStatus(IDS_HELP_NOT_AVAIL, frame::kSevWarning), 0,
                         frame::kArgNone, MB_OK, nullptr);

@@ -185,8 +185,7 @@ frame::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
   ksvlayout::Put16(record + 8, std::uint16_t(owner & 0xFFFF));
   ksvlayout::Put16(record + 10, std::uint16_t(owner >> 16));
   PkgWorkArea area;
-  if (PkgCreateBlock(&area, work_.c_str(), header, sizeof header, PKG_TAG('R', 'U', 'L', 'E')) < 0)
-    return failed;
+  if (PkgCreateBlock(&area, work_.c_str(), header, sizeof header, PKG_TAG_RULE) < 0) return failed;
   if (PkgWriteRecord(&area, record, sizeof record, bytes.data(), DWORD(bytes.size())) < 0) {
     PkgClose(&area);
     DeleteFileA(work_.c_str());

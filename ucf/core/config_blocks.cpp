@@ -9,9 +9,6 @@
 namespace ucf {
 
 uint32_t TagValue(const char four[4]) { return pkg::MakeTag(four); }
-const uint32_t kTagCfg = TagValue("CFG ");
-const uint32_t kTagEcfg = TagValue("ECFG");
-const uint32_t kTagRepo = TagValue("REPO");
 
 const char* const kSingleRecordNames[11] = {"Clearance Names",  "Custom Names",  "Time Zone",
                                             "Audit Profile",    "Audit Control", "Audit Cascade",
@@ -92,7 +89,7 @@ BuildResult BuildConfigurationBlocks(const ConfigImage& image) {
   const int n = image.SlotCount();
 
   PackageBlock cfg;
-  cfg.tag = kTagCfg;
+  cfg.tag = PKG_TAG_CFG;
   cfg.header = MakeBlockHeader(kCfgDescription);
   for (int i = 0; i < n; ++i) {
     cfg.records.push_back(Record(kSlotRecordType, static_cast<uint16_t>(i), kUserRecordId,
@@ -123,13 +120,13 @@ BuildResult BuildConfigurationBlocks(const ConfigImage& image) {
 
   if (image.des.HoldsKeys()) {
     PackageBlock begin;
-    begin.tag = kTagEcfg;
+    begin.tag = PKG_TAG_ECFG;
     begin.header = MakeBlockHeader("");
     begin.records.push_back(TextRecord(0xB103, "DES Repo update failed"));
     result.blocks.push_back(std::move(begin));
 
     PackageBlock repo;
-    repo.tag = kTagRepo;
+    repo.tag = PKG_TAG_REPO;
     repo.header = MakeBlockHeader(kRepoDescription);
     std::vector<uint8_t> data(8 + keyarea::kStreamSize, 0);
     data[0] = 0;
@@ -142,7 +139,7 @@ BuildResult BuildConfigurationBlocks(const ConfigImage& image) {
     result.blocks.push_back(std::move(repo));
 
     PackageBlock done;
-    done.tag = kTagEcfg;
+    done.tag = PKG_TAG_ECFG;
     done.header = MakeBlockHeader(kEcfgDoneDescription);
     done.records.push_back(TextRecord(0xB103, "DES key manager error"));
     done.records.push_back(
@@ -198,7 +195,7 @@ bool PackageBytesSource::ReadFirst(uint16_t type, uint16_t id, std::vector<uint8
 LoadResult LoadConfigurationBlock(RecordSource& source, ConfigImage& image) {
   LoadResult result;
   PresetAuthentication(image.authentication.data());
-  if (!source.FindBlock(kTagCfg)) {
+  if (!source.FindBlock(PKG_TAG_CFG)) {
     result.status = LoadResult::NoConfigBlock;
     return result;
   }

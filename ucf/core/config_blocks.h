@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "config_image.h"
+#include "pkg_tags.h"
 
 namespace ucf {
 
@@ -47,7 +48,6 @@ constexpr char kAppendName[] = "Package Append Block";
 // A tag's four characters as the 32-bit value handed to the package library (first character in
 // the low byte).
 uint32_t TagValue(const char four[4]);
-extern const uint32_t kTagCfg, kTagEcfg, kTagRepo;
 
 struct PackageRecord {
   std::array<uint8_t, kRecordHeaderSize> header{};

@@ -306,7 +306,7 @@ void CommandSaveCurrent(HWND window) {
     ok = WriteConfigurationToKernel(a.kernel, notices, a.image, a.info, a.archive);
   }
   if (!ok) return;
-  KsvQuery(kq::kEndOfSession, 1, nullptr);
+  KsvQuery(KSVQ_END_SESSION, 1, nullptr);
   if (!frame::EndWindowsSession()) {
     Say(window, Msg::SessionNotEnded, MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
   }
@@ -326,7 +326,7 @@ void HelpRequest(HWND window) {
     PostMessageA(window, WM_COMMAND, context, 0);
     return;
   }
-  if (context == frame::kTraceSettings || context == frame::kTraceView) {
+  if (context == KSV_IDM_TRACE_SETTINGS || context == KSV_IDM_TRACE_VIEW) {
     SayText(window, "Help is not available for this item...", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
