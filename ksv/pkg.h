@@ -102,11 +102,11 @@ short PKGAPI PkgClose(PkgWorkArea* area);
  * first such block), -1 otherwise. */
 short PKGAPI PkgCheckFile(LPCSTR path, DWORD tag);
 
-/* 21: copies the file `source` to `target`. flags1 nonzero: verify the copy; flags2 nonzero:
- * append to the target; flags3 nonzero: the source must be a valid package file. A source larger
- * than sizeLimit bytes (0 = no limit) is not copied. Result 1, or 0 on failure, when the target is
- * left as it was. */
-short PKGAPI PkgCopyFile(WORD flags1, WORD flags2, WORD flags3, LPCSTR source, DWORD sizeLimit,
+/* 21: copies the file `source` to `target`, of any size, through a buffer of bufferSize bytes
+ * (kept between 4 KiB and 8 MiB; 0 = 64 KiB). flags1 nonzero: verify the copy; flags2 nonzero:
+ * append to the target; flags3 nonzero: the source must be a valid package file. Result 1, or 0
+ * on failure, when the target is left as it was. */
+short PKGAPI PkgCopyFile(WORD flags1, WORD flags2, WORD flags3, LPCSTR source, DWORD bufferSize,
                          LPCSTR target);
 
 /* 22: writes a readable text report of the package (its blocks, the known headers and records;

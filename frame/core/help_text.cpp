@@ -63,6 +63,48 @@ HelpFile ParseHelpText(const std::string& text) {
   return file;
 }
 
+namespace {
+
+bool IsListLine(const std::string& line) {
+  if (line.size() >= 2 && (line[0] == '-' || line[0] == '*') && line[1] == ' ') return true;
+  std::size_t i = 0;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  return i > 0 && i + 1 < line.size() && (line[i] == '.' || line[i] == ')') && line[i + 1] == ' ';
+}
+
+bool IsIndented(const std::string& line) {
+  return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+}
+
+}  // namespace
+
+std::string ReflowHelpBody(const std::string& body) {
+  std::string out;
+  std::string previous;
+  bool first = true;
+  std::size_t pos = 0;
+  while (pos <= body.size()) {
+    std::size_t end = body.find('\n', pos);
+    if (end == std::string::npos) end = body.size();
+    std::string line = body.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    pos = end + 1;
+    bool joins = !first && !line.empty() && !IsIndented(line) && !IsListLine(line) &&
+                 !previous.empty() && !IsIndented(previous);
+    if (joins) {
+      while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+      out += ' ';
+    } else if (!first) {
+      out += "\r\n";
+    }
+    out += line;
+    previous = line;
+    first = false;
+    if (end == body.size()) break;
+  }
+  return out;
+}
+
 const HelpTopic* FindHelpTopic(const HelpFile& file, std::uint32_t context, bool* isIndex) {
   auto it = file.topics.find(context);
   if (it != file.topics.end()) {

@@ -27,6 +27,12 @@ struct HelpFile {
 
 HelpFile ParseHelpText(const std::string& text);
 
+// A topic's text as the help window shows it: the hard-wrapped lines of a paragraph joined by
+// one blank, so that the window's own word wrap breaks each line once. Blank lines, indented
+// lines and list lines ("- ", "* ", "1. ", "1) ") keep their line breaks; a line that follows an
+// indented line starts a line of its own.
+std::string ReflowHelpBody(const std::string& body);
+
 // The topic for a context, or the index topic for an unknown one (nullptr when neither exists).
 const HelpTopic* FindHelpTopic(const HelpFile& file, std::uint32_t context, bool* isIndex);
 

@@ -22,6 +22,10 @@ std::string NameOfPath(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+std::string WithDefaultExtension(const std::string& path, const char* extension) {
+  return NameOfPath(path).find('.') == std::string::npos ? path + extension : path;
+}
+
 std::string DirectoryOfPath(const std::string& path) {
   std::size_t cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);

@@ -14,6 +14,9 @@ bool MatchPattern(const char* pattern, const char* name);
 // The name and extension of a path: what follows the last "\\", "/" or ":".
 std::string NameOfPath(const std::string& path);
 
+// The path with `extension` (".DRT") added when its name part has no ".".
+std::string WithDefaultExtension(const std::string& path, const char* extension);
+
 // The drive and directory of a path, with its trailing separator ("" when it has none).
 std::string DirectoryOfPath(const std::string& path);
 

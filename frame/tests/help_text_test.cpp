@@ -35,3 +35,30 @@ TEST(HelpText, RefusesBadFiles) {
   };
   for (const Case& c : cases) EXPECT_EQ(ParseHelpText(c.text).error, c.error) << c.text;
 }
+
+// Hard-wrapped paragraphs become one line each; blank, indented and list lines keep their
+// breaks, so the help window's word wrap never breaks a line twice.
+TEST(HelpText, ReflowFromTable) {
+  struct Case {
+    const char* body;
+    const char* shown;
+  } cases[] = {
+      {"", ""},
+      {"One line.", "One line."},
+      {"A paragraph wrapped\r\nat the file's width\r\nends here.",
+       "A paragraph wrapped at the file's width ends here."},
+      {"First paragraph\r\nwrapped.\r\n\r\nSecond one\r\nwrapped.",
+       "First paragraph wrapped.\r\n\r\nSecond one wrapped."},
+      {"Trailing blanks   \r\ngo.", "Trailing blanks go."},
+      {"The directives:\r\n  Comment   text\r\n  Rulefile  name\r\nLines after a table\r\nstart "
+       "anew.",
+       "The directives:\r\n  Comment   text\r\n  Rulefile  name\r\nLines after a table start "
+       "anew."},
+      {"Steps:\r\n1. open the file\r\n2) save it\r\n- a dash item\r\nthat wraps\r\n* a star item",
+       "Steps:\r\n1. open the file\r\n2) save it\r\n- a dash item that wraps\r\n* a star item"},
+      {"\tA tab-indented line\r\nand text.", "\tA tab-indented line\r\nand text."},
+      {"1999 was a year\r\n12.5 percent", "1999 was a year 12.5 percent"},
+      {"Unix line ends\nare read too.", "Unix line ends are read too."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReflowHelpBody(c.body), c.shown) << c.body;
+}

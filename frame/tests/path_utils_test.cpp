@@ -40,6 +40,14 @@ TEST(PathParts, NameAndDirectory) {
   EXPECT_EQ(DirectoryOfPath("SITE.RUL"), "");
 }
 
+TEST(PathParts, DefaultExtension) {
+  EXPECT_EQ(WithDefaultExtension("C:\\WORK\\site1", ".DRT"), "C:\\WORK\\site1.DRT");
+  EXPECT_EQ(WithDefaultExtension("C:\\WORK\\site1.drt", ".DRT"), "C:\\WORK\\site1.drt");
+  EXPECT_EQ(WithDefaultExtension("C:\\WORK\\site1.", ".DRT"), "C:\\WORK\\site1.");
+  EXPECT_EQ(WithDefaultExtension("C:\\A.DIR\\site1", ".DRT"), "C:\\A.DIR\\site1.DRT");
+  EXPECT_EQ(WithDefaultExtension("C:site1", ".DRT"), "C:site1.DRT");
+}
+
 namespace {
 struct Read {
   std::string text;

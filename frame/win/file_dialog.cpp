@@ -290,6 +290,9 @@ bool Accept(HWND dialog, bool fromOk) {
     SetDlgItemTextA(dialog, IDC_FD_NAME, o.fileMode ? s->pattern.c_str() : "*.*");
     return false;
   }
+  if (o.fileMode && o.defaultExtension && !listOnly &&
+      frame::NameOfPath(name).find('.') == std::string::npos)
+    name += o.defaultExtension;
   if (o.mustExist && !listOnly && !PathExists(name.c_str(), o.fileMode ? 0 : 1)) {
     Complain(dialog, IDS_FD_NOT_FOUND, name);
     return false;

@@ -40,6 +40,9 @@ struct ChooseFileOptions {
   // An extra check box below the lists (one-file mode); its state on OK goes to *extraChecked.
   const char* extraCheck = nullptr;
   bool* extraChecked = nullptr;
+  // Added to a chosen file name whose name part has no extension, before the name is checked
+  // against mustExist (".CFG": "users" is looked for as "users.CFG"). Null: names as typed.
+  const char* defaultExtension = nullptr;
 };
 
 // path: in the initial name, out the full path chosen (260 bytes). Returns the length of the

@@ -96,7 +96,9 @@ int MessageBoxTitled(HWND owner, UINT textId, UINT style, Caption caption = Capt
 // Loads a string of the program's string table ("" when there is none).
 const char* LoadText(UINT id, char* buffer, int size);
 
-// Context help (the frame's own viewer stands in for Windows Help).
+// Context help (the frame's own viewer stands in for Windows Help). The viewer shows the topic
+// in an edit box of id kHelpTextId, its paragraphs reflowed to the box's width.
+constexpr int kHelpTextId = 100;
 void Help(HWND owner, const char* helpFile, UINT command, ULONG_PTR data);
 // The dialog side of a help request. map gives the context of a control id (return 0 for
 // "use the id itself"); the dialog's own buttons (0, 1, 2, 129) get generalContext.

@@ -60,13 +60,14 @@ void ShowViewer(HWND owner, const std::string& caption, const std::string& body)
     g_viewerText = CreateWindowExA(
         0, "edit", "",
         WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 0, 0,
-        0, g_viewer, nullptr, G().instance, nullptr);
+        0, g_viewer, reinterpret_cast<HMENU>(kHelpTextId), G().instance, nullptr);
     RECT r;
     GetClientRect(g_viewer, &r);
     MoveWindow(g_viewerText, 0, 0, r.right, r.bottom, TRUE);
   }
   SetWindowTextA(g_viewer, caption.c_str());
-  SetWindowTextA(g_viewerText, body.c_str());
+  // The box wraps words itself: paragraphs go in as one line each.
+  SetWindowTextA(g_viewerText, frame::ReflowHelpBody(body).c_str());
   ShowWindow(g_viewer, SW_SHOWNORMAL);
   SetForegroundWindow(g_viewer);
 }

@@ -41,6 +41,15 @@ std::string TwoDigits(unsigned value) {
   return text;
 }
 
+std::string MachineIdArgument(const std::string& id) {
+  bool quote = id.find_first_of(" \t") != std::string::npos ||
+               (!id.empty() && (id[0] == '"' || id[0] == '\''));
+  if (!quote) return id;
+  if (id.find('"') == std::string::npos) return '"' + id + '"';
+  if (id.find('\'') == std::string::npos) return '\'' + id + '\'';
+  return std::string();
+}
+
 std::uint16_t CheckDirectiveFileName(const std::string& path) {
   std::size_t cut = path.find_last_of("\\:");
   std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);

@@ -10,6 +10,11 @@ namespace hub {
 // long, 4064 name part too long or missing, 4065 extension too long.
 std::uint16_t CheckDirectiveFileName(const std::string& path);
 
+// The argument of a MachineID line that the checker reads back as exactly this ID: quoted when
+// it holds a blank or a tab or begins with a quote (in double quotes, or in single quotes when it
+// holds a double quote). "" when no quoting can carry it (blanks and both kinds of quote).
+std::string MachineIdArgument(const std::string& id);
+
 enum class DateChoice { kPrompt, kNowPlusDays, kDate };
 enum class TimeChoice { kPrompt, kNowPlusHours, kTime };
 

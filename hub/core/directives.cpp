@@ -327,7 +327,8 @@ struct Checker {
       if (datePart.empty()) {
         stamp.minutes = 0;
         stamp.day = 0;
-      } else if (!timePart.empty()) {
+      } else {
+        // A cancelled time prompt leaves an empty time part, which is no expression (6115).
         ParseDateTimeExpression(timePart, stamp, line, r.errorCount, ports);
       }
     }

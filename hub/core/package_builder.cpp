@@ -173,7 +173,11 @@ bool LabelPackage(const std::string& package, BuildPorts& p) {
   } else {
     status = p.SetLabel(package, std::uint16_t(label & ~KSV_LABEL_LOCAL));
     if (status == 0) status = p.GetLabel(package, label);
-    if (status != 0)
+    if (status == KSV_E_NO_LABEL) {
+      // No rule in effect gives the package a label: it has no current protection label.
+      failure = kMsgNotLabelled;
+      status = 0;
+    } else if (status != 0)
       failure = kMsgSetLabelFailed;
     else if (label & KSV_LABEL_LOCAL)
       failure = kMsgExportFailed;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "dialog_checks.h"
+#include "directives.h"
+#include "hub_fake_ports.h"
 #include "hub_messages.h"
 
 namespace hub {
@@ -31,6 +33,30 @@ TEST(DialogChecks, FileNamesFromTable) {
       {"A.12345", kMsgExtensionPart},
   };
   for (auto& c : cases) EXPECT_EQ(CheckDirectiveFileName(c.name), c.message) << c.name;
+}
+
+// The MachineID dialog's argument, read back whole by the checker.
+TEST(DialogChecks, MachineIdArgumentsReadBackWhole) {
+  struct {
+    const char* id;
+    const char* argument;
+  } cases[] = {
+      {"WS0001", "WS0001"}, {"LAB 7", "\"LAB 7\""}, {"A\tB", "\"A\tB\""}, {" AB", "\" AB\""},
+      {"AB ", "\"AB \""},   {"'AB", "\"'AB\""},     {"\"AB", "'\"AB'"},   {"A\"B C", "'A\"B C'"},
+      {"A'B", "A'B"},       {"A\"B", "A\"B"},       {"A\"B 'C", ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::string argument = MachineIdArgument(c.id);
+    EXPECT_EQ(argument, c.argument);
+    if (argument.empty()) continue;
+    testing::FakeDirectivePorts ports;
+    PackageRequest request;
+    CheckDirectives(SplitEditLines("MachineID " + argument + "\r\n"), request, ports);
+    ASSERT_EQ(request.machines.size(), 1u);
+    EXPECT_EQ(request.machines[0].id, c.id);
+    EXPECT_EQ(request.errorCount, 0);
+  }
 }
 
 TEST(DialogChecks, DatePartsFromTable) {

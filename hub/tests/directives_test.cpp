@@ -258,8 +258,21 @@ TEST(Directives, Prompts) {
   EXPECT_FALSE(k.request.activation.IsSet());
   EXPECT_EQ(k.request.errorCount, 0);
 
-  k = Check("Expire Now+1d Prompt", {""});
-  EXPECT_EQ(k.request.expiration, At(2026, 12, 26, 10, 30, 15));
+  // A cancelled time prompt after a date part is an empty expression: 6115 refuses the build,
+  // and the date part already applied stays in the stamp.
+  for (const char* line : {"Expire Now+1d Prompt", "Activate Now+1d Prompt"}) {
+    SCOPED_TRACE(line);
+    k = Check(line, {""});
+    EXPECT_EQ(Join(k.prompts), std::string(line[0] == 'E' ? "time:6240" : "time:6230"));
+    EXPECT_EQ(Join(k.messages), "6115:1");
+    EXPECT_EQ(k.request.errorCount, 1);
+    const DateTimeStamp& stored = line[0] == 'E' ? k.request.expiration : k.request.activation;
+    EXPECT_EQ(stored, At(2026, 12, 26, 10, 30, 15));
+  }
+  // A time prompt answered is parsed as typed.
+  k = Check("Expire Now+1d Prompt", {"Now+2h"});
+  EXPECT_EQ(k.request.errorCount, 0);
+  EXPECT_EQ(k.request.expiration, At(2026, 12, 26, 12, 30, 15));
 }
 
 TEST(Directives, LinesAreCutAt511Characters) {

@@ -119,6 +119,7 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
   std::uint8_t GetLabel(const std::string& path, std::uint16_t& label) override {
     calls.push_back("getlabel " + path);
     if (getLabelStatus) return getLabelStatus;
+    if (getLabelAgainStatus && ++labelReads > 1) return getLabelAgainStatus;
     label = this->label;
     return 0;
   }
@@ -168,6 +169,8 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
   bool failRecord = false;
   int failAppend = 0, appends = 0;
   std::uint8_t getLabelStatus = 0, setLabelStatus = 0;
+  std::uint8_t getLabelAgainStatus = 0;  // the status of every read after the first
+  int labelReads = 0;
   std::uint16_t label = 0x00B5;  // labelled, current version, held for local use
   bool exportSticks = false;
   bool kernelKeeps = false;  // the kernel refuses to delete

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hub_fake_ports.h"
+#include "ksv_codes.h"
 #include "package_builder.h"
 
 namespace hub {
@@ -273,6 +274,17 @@ TEST(BuildPackage, DirectiveErrorsDeleteAnOldPackageAndWriteNothing) {
   EXPECT_FALSE(r.ports.FileExists("C:\\D\\OUT.PKG"));
 }
 
+TEST(BuildPackage, ACancelledTimePromptRefusesTheBuild) {
+  BuildRun r;
+  AddInputs(r.ports);
+  r.Build(Basic() + "Activate Now+1d Prompt\r\n");  // the time prompt is cancelled
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.ports.prompts, (std::vector<std::string>{"time:6230"}));
+  EXPECT_EQ(r.ports.messages, (std::vector<std::string>{"6115:5"}));
+  EXPECT_EQ(r.Shown(), std::string(kVerify) + " | 4213");
+  EXPECT_FALSE(r.Called("append"));
+}
+
 TEST(BuildPackage, AnOldPackageThatCannotBeDeletedStops) {
   BuildRun r;
   AddInputs(r.ports);
@@ -304,6 +316,11 @@ TEST(BuildPackage, EveryFailureAfterTheFirstWriteRemovesThePackage) {
        "4214 | status:30 | 4213", true},
       {"label cannot be set", [](FakeBuildPorts& p) { p.setLabelStatus = 4; },
        "4215 | status:4 | 4213", true},
+      // The kernel labels no file that no rule covers: the package has no protection label.
+      {"no rule gives the package a label",
+       [](FakeBuildPorts& p) { p.setLabelStatus = KSV_E_NO_LABEL; }, "4217 | 4213", true},
+      {"the label is gone when read back",
+       [](FakeBuildPorts& p) { p.getLabelAgainStatus = KSV_E_NO_LABEL; }, "4217 | 4213", true},
       {"export bit stays", [](FakeBuildPorts& p) { p.exportSticks = true; }, "4216 | 4213", true},
       {"label without the current protection bit", [](FakeBuildPorts& p) { p.label = 0x0035; },
        "4217 | 4213", true},

@@ -273,12 +273,21 @@ TEST_F(PackageWin, FailuresLeaveNoPackage) {
   EXPECT_FALSE(Exists(package_));
 }
 
-TEST_F(PackageWin, ALabelThatCannotBeSetDeletesThePackageThroughTheKernel) {
-  // No rule labels "*.PKG" files in the demo configuration: the kernel cannot label it.
+TEST_F(PackageWin, APackageNoRuleLabelsIsDeletedThroughTheKernel) {
+  // No rule labels "*.PKG" files in the demo configuration: the package gets no protection
+  // label, which is what 4217 says.
   EXPECT_FALSE(Build(Directives()));
-  EXPECT_EQ(Join(ports_.shown), "4220 4215 status 30 4213");
+  EXPECT_EQ(Join(ports_.shown), "4220 4217 4213");
   EXPECT_FALSE(Exists(package_));
   EXPECT_FALSE(Exists("c:\\hub.$$$"));
+  // With rules for "*.PKG" only, a package named with another extension (the question 5016
+  // answered Yes) is not covered either.
+  RulesForPackages();
+  ports_.shown.clear();
+  std::string other = work_ / "OUT.PAK";
+  EXPECT_FALSE(Build("Configfile " + config_ + "\r\nPackagefile " + other + "\r\n"));
+  EXPECT_EQ(Join(ports_.shown), "4220 5016 4217 4213");
+  EXPECT_FALSE(Exists(other));
 }
 
 }  // namespace

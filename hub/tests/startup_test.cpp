@@ -100,5 +100,32 @@ TEST(Startup, DecisionsFromTable) {
   }
 }
 
+// Every early end after a query of the configuration service ends that service first.
+TEST(Startup, EveryEarlyEndEndsTheConfigurationService) {
+  struct Case {
+    const char* name;
+    void (*setup)(FakeStartup&);
+    const char* calls;
+  } cases[] = {
+      {"configuration info unreadable",
+       [](FakeStartup& f) { f.statuses[KSVQ_GET_CONFIG_INFO] = 2; }, "q26 end41729 "},
+      {"not configured", [](FakeStartup& f) { f.configInfo[17] = 0; }, "q26 end41729 "},
+      {"session unreadable", [](FakeStartup& f) { f.statuses[KSVQ_GET_SESSION] = 5; },
+       "q26 q28 end41729 "},
+      {"product info unreadable", [](FakeStartup& f) { f.statuses[KSVQ_GET_PLEXA_INFO] = 5; },
+       "q26 q28 q19 end41729 "},
+      {"wrong product", [](FakeStartup& f) { f.plexa[0] = 3; }, "q26 q28 q19 end41729 "},
+      {"configuration unreadable", [](FakeStartup& f) { f.statuses[KSVQ_GET_CONFIG] = 5; },
+       "q26 q28 q19 q25 end41729 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeStartup f;
+    c.setup(f);
+    EXPECT_FALSE(RunStartupChecks(f).run);
+    EXPECT_EQ(f.calls, c.calls);
+  }
+}
+
 }  // namespace
 }  // namespace hub

@@ -214,6 +214,15 @@ bool ObjectNameOk(HWND dialog, ObjectNameState& s) {
       return false;
     }
   }
+  if (s.keyword == kStrMachineId) {
+    // Quoted when it holds blanks, so that the checker reads the whole ID back.
+    text = MachineIdArgument(text);
+    if (text.empty()) {
+      Show(dialog, kMsgInvalidCharacters, frame::kSevWarning);
+      Focus(dialog, IDC_NAME);
+      return false;
+    }
+  }
   s.result = text;
   return true;
 }

@@ -100,7 +100,13 @@ void SaveAs(HWND window) {
   o.filter = "*.drt";
   o.secureStart = true;
   if (frame::ChooseFile(window, path, o) == 0) return;
-  SaveTo(window, path, true);
+  // A name without an extension gets ".DRT", so that Open (*.drt) lists it.
+  std::string named = frame::WithDefaultExtension(path, ".DRT");
+  if (named.size() >= sizeof path) {
+    Show(window, kMsgCannotOpen, frame::kSevError);
+    return;
+  }
+  SaveTo(window, named.c_str(), true);
 }
 
 void Save(HWND window) {

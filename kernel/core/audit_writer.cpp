@@ -91,9 +91,12 @@ std::vector<AuditEntry> AuditEventEntries(AuditEvent e, const KernelState& s, co
   };
   switch (e) {
     case AuditEvent::Logon:
-      if (user)
+      if (user) {
         add(kAuditLogon, {user->pid(), GetText(user->user.data() + kUserSidOffset, kUserSidSize),
                           std::to_string(user->uuid()), s.configId, s.plexa.installId});
+        // The session's project, as the workstation reports it after a logon.
+        if (!s.project.empty()) add(kAuditProject, {RecordLine(s.project, kProjectMax)});
+      }
       break;
     case AuditEvent::Logoff:
       if (user) add(kAuditLogoff, {user->pid()});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audit_record.h"
+#include "kernel_test_files.h"
 #include "ksv.h"
 #include "temp_store.h"
 
@@ -24,31 +25,9 @@ namespace {
 using suite_test::ExeDir;
 using suite_test::RunWait;
 
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
-
-// "type[!]:line,line" for each record of a log, blank-separated.
-std::string Records(const std::string& path) {
-  std::string bytes = ReadFileBytes(path);
-  AuditMemorySource src(bytes.data(), bytes.size());
-  AuditReader reader(src);
-  AuditRecord r;
-  std::string seen;
-  while (reader.ReadAuditRecord(r)) {
-    seen += (seen.empty() ? "" : " ") + std::to_string(r.type) + (reader.failed() ? "!" : "");
-    for (unsigned i = 1; i <= r.lineCount; ++i) seen += std::string(i == 1 ? ":" : ",") + r.Line(i);
-  }
-  return seen;
-}
+using kstore::testing::ReadFileBytes;
+using kstore::testing::WriteFileBytes;
+std::string Records(const std::string& path) { return kstore::testing::AuditRecordsText(path); }
 
 const std::string kDemoLog = "42 0:SYSADM,System Administr,100,DEMO-CONFIG,QSP-00001";
 
@@ -115,6 +94,7 @@ TEST_F(Ksvctl, EveryChangeSaysWhatItDid) {
       {"audit-level 1", "audit level 1"},
       {"token-port 3", "token port 3"},
       {"token insert ALICE", "token inserted"},
+      {"token insert NINECHARS", "token inserted"},
       {"token remove", "token removed"},
       {"override on", "override mode on"},
       {"absent", "kernel marked absent"},
@@ -264,6 +244,24 @@ TEST_F(Ksvctl, HostileInputsTable) {
        text("ksvctl: dump label: the full path of C:\\" + std::string(74, 'A') +
             "... is longer than 259 characters (kernel status 59)\r\n"),
        demoOnly},
+      // A token's PID field holds 9 characters and its NUL.
+      {"a token PID of 50 characters", text("token insert " + std::string(50, 'T')), 1,
+       text("ksvctl: token insert: the PID " + std::string(50, 'T') +
+            " has 50 characters; a token holds at most 9 (kernel status 3)\r\n"),
+       demoOnly},
+      {"a token PID of 10 characters", text("token insert ABCDEFGHIJ"), 1,
+       text("ksvctl: token insert: the PID ABCDEFGHIJ has 10 characters; a token holds at most 9 "
+            "(kernel status 3)\r\n"),
+       demoOnly},
+      {"a token PID with a bell and an escape",
+       text("token insert \"A\x07"
+            "B\x1b\""),
+       1,
+       text("ksvctl: token insert: the PID A\\x07B\\x1B holds a control character (kernel status "
+            "3)\r\n"),
+       demoOnly},
+      {"an empty token PID", text("token insert \"\""), 1,
+       text("ksvctl: token insert: the PID is empty (kernel status 3)\r\n"), demoOnly},
       {"create over an existing store", text("create"), 1,
        [](Ksvctl& k) {
          return "ksvctl: a kernel store exists in " + k.root +
@@ -291,6 +289,17 @@ TEST_F(Ksvctl, HostileInputsTable) {
     EXPECT_EQ(Run(args, &out), c.exit);
     EXPECT_EQ(out, c.message(*this));
     EXPECT_EQ(Records(log), c.records(*this));
+  }
+}
+
+// A refused token PID puts no token into the reader.
+TEST_F(Ksvctl, ARefusedTokenPidInsertsNoToken) {
+  std::string out;
+  for (const std::string& pid :
+       {std::string(50, 'T'), std::string("\"A\x07\""), std::string("\"\"")}) {
+    EXPECT_EQ(Run("token insert " + pid, &out), 1u) << pid;
+    EXPECT_EQ(Run("dump query 47", &out), 1u) << pid;
+    EXPECT_EQ(out, "ksvctl: query failed (kernel status 33)\r\n") << pid;
   }
 }
 

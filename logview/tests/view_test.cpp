@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audit_view.h"
+#include "browser_start.h"
 #include "line_index.h"
 #include "qualify.h"
 #include "view_columns.h"
@@ -474,3 +475,19 @@ TEST(ViewReport, TypeExtensions) {
 }
 
 }  // namespace
+
+// Kernel message 260 ends the start-up without an active configuration, and after a failed
+// reading of the audit settings (code 27) while the kernel is present (KsvPresent nonzero).
+TEST(BrowserStart, RefusedFromTable) {
+  struct Case {
+    bool configActive, auditInfoRead, kernelPresent, refused;
+  } cases[] = {
+      {true, true, true, false},  {true, false, true, true},  {true, false, false, false},
+      {true, true, false, false}, {false, true, true, true},  {false, false, false, true},
+      {false, false, true, true}, {false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.configActive << c.auditInfoRead << c.kernelPresent);
+    EXPECT_EQ(BrowserStartRefused(c.configActive, c.auditInfoRead, c.kernelPresent), c.refused);
+  }
+}

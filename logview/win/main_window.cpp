@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser.h"
+#include "browser_start.h"
 #include "data_file.h"
 #include "frame.h"
 #include "ksv.h"
@@ -353,7 +354,7 @@ bool StartUp(HWND window, const char* commandLine) {
 
   std::uint8_t control[44] = {};
   bool auditInfo = KSV_STATUS(KsvQuery(KSVQ_GET_AUDIT_INFO, 0, control)) == KSV_OK;
-  if (!b.configActive || (!auditInfo && KSV_STATUS(KsvPresent()) == KSV_OK)) {
+  if (BrowserStartRefused(b.configActive, auditInfo, KsvPresent() != 0)) {
     Message(window, MSG_NO_AUDIT_INFO, "");
     return false;
   }
@@ -454,6 +455,22 @@ void PlaceStatusLine(HWND window) {
   SetWindowPos(b.status, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Posted to the main window: the status line goes back above it.
+constexpr UINT kKeepStatusLineAbove = WM_APP + 1;
+
+// The status line lies above the main window in the z-order, wherever the main window goes
+// (activated again after a dialog, shown at start), but never above other programs' windows
+// that cover the main window. It is put below the main window and then right above it, so that
+// the screen is restacked even where the window list already had it above.
+void KeepStatusLineAbove(HWND window) {
+  Browser& b = B();
+  if (!b.status || !IsWindowVisible(b.status)) return;
+  SetWindowPos(b.status, window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  HWND above = GetWindow(window, GW_HWNDPREV);
+  SetWindowPos(b.status, above ? above : HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 void ShowStatusLine(HWND window, bool show) {
@@ -462,7 +479,11 @@ void ShowStatusLine(HWND window, bool show) {
     b.status = CreateWindowExA(0, T(kTxtStatusClass), "", WS_POPUP | WS_BORDER, 0, 0, 10, 10,
                                window, nullptr, frame::G().instance, nullptr);
     PlaceStatusLine(window);
-    ShowWindow(b.status, SW_SHOWNOACTIVATE);
+    // Shown with the main window: one shown before it would lie beneath it on the screen.
+    if (IsWindowVisible(window)) {
+      ShowWindow(b.status, SW_SHOWNOACTIVATE);
+      KeepStatusLineAbove(window);
+    }
     b.statusTop = 0xFFFFFFFFu;
     UpdateStatusLine(true);
   } else if (!show && b.status) {
@@ -640,6 +661,21 @@ LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_MOVE:
       PlaceStatusLine(window);
+      return 0;
+    case WM_WINDOWPOSCHANGED: {
+      UINT flags = reinterpret_cast<const WINDOWPOS*>(lParam)->flags;
+      if ((flags & SWP_SHOWWINDOW) && b.status && !IsWindowVisible(b.status))
+        ShowWindow(b.status, SW_SHOWNOACTIVATE);
+      if (!(flags & SWP_NOZORDER) || (flags & SWP_SHOWWINDOW)) KeepStatusLineAbove(window);
+      break;  // the default sends WM_SIZE and WM_MOVE
+    }
+    case WM_ACTIVATE:
+      // Once the activation is over: the main window is raised on the screen while it is
+      // activated (after a dialog, too), which may cover the status line.
+      if (LOWORD(wParam) != WA_INACTIVE) PostMessageA(window, kKeepStatusLineAbove, 0, 0);
+      break;
+    case kKeepStatusLineAbove:
+      KeepStatusLineAbove(window);
       return 0;
     case WM_PAINT:
       Paint(window);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -265,7 +266,7 @@ TEST_F(PkgDll, FailedBlockLeavesNothingToAppend) {
   EXPECT_EQ(PkgFindBlock(&junk, PKG_TAG_CFG, nullptr), 0);
 }
 
-TEST_F(PkgDll, CopyFileHonoursLimitAndFlags) {
+TEST_F(PkgDll, CopyFileHonoursBufferAndFlags) {
   const std::string src = Path("RESP.$$$"), dst = Path("HOLD.$$$");
   const Bytes text = {'a', 'b', 0x1A, 'c', '\r', '\n'};  // 0x1A must not end a binary copy
   Save(src, text);
@@ -277,11 +278,39 @@ TEST_F(PkgDll, CopyFileHonoursLimitAndFlags) {
   Bytes twice = text;
   twice.insert(twice.end(), text.begin(), text.end());
   EXPECT_EQ(Load(dst), twice);
-  EXPECT_EQ(PkgCopyFile(0, 0, 0, src.c_str(), 5, dst.c_str()), 0) << "over the size limit";
   EXPECT_EQ(PkgCopyFile(0, 0, 1, src.c_str(), 0, dst.c_str()), 0) << "not a package";
   EXPECT_EQ(PkgCopyFile(0, 0, 0, Path("NONE").c_str(), 0, dst.c_str()), 0);
+  EXPECT_EQ(PkgCopyFile(0, 0, 0, "NUL", 0, dst.c_str()), 0) << "a device is no source";
   EXPECT_EQ(Load(dst), twice) << "failed copies leave the target alone";
   EXPECT_EQ(PkgCopyFile(0, 0, 0, src.c_str(), 0, Path("NODIR\\X").c_str()), 0);
+  EXPECT_EQ(PkgCopyFile(0, 0, 0, src.c_str(), 5, dst.c_str()), 1) << "a buffer of 5 bytes";
+  EXPECT_EQ(Load(dst), text);
+  EXPECT_EQ(PkgCopyFile(0, 1, 0, dst.c_str(), 0, dst.c_str()), 1) << "a file appended to itself";
+  EXPECT_EQ(Load(dst), twice);
+  EXPECT_EQ(PkgCopyFile(1, 0, 0, dst.c_str(), 0, dst.c_str()), 1) << "a file copied over itself";
+  EXPECT_EQ(Load(dst), twice);
+}
+
+// The fifth argument is the size of the copy's buffer: files far larger than it (an accounting
+// file of tens of MB through the audit manager's 5,000,000) copy whole, replaced and appended,
+// with and without verifying, and no temporary stays behind.
+TEST_F(PkgDll, CopyFileCopiesFilesLargerThanItsBuffer) {
+  const std::string src = Path("BIG.CDF"), dst = Path("COPY.CDF");
+  Bytes big(30u << 20);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<BYTE>((i * 2654435761u) >> 13);
+  Save(src, big);
+  Save(dst, Bytes{'o', 'l', 'd'});
+  for (WORD verify : {1, 0}) {
+    SCOPED_TRACE(verify);
+    ASSERT_EQ(PkgCopyFile(verify, 0, 0, src.c_str(), 5000000, dst.c_str()), 1);
+    EXPECT_TRUE(Load(dst) == big);
+  }
+  ASSERT_EQ(PkgCopyFile(1, 1, 0, src.c_str(), 5000000, dst.c_str()), 1);
+  const Bytes both = Load(dst);
+  ASSERT_EQ(both.size(), 2 * big.size());
+  EXPECT_TRUE(std::equal(big.begin(), big.end(), both.begin()));
+  EXPECT_TRUE(std::equal(big.begin(), big.end(), both.begin() + long(big.size())));
+  EXPECT_FALSE(Exists(dst + ".pk~"));
 }
 
 TEST_F(PkgDll, ReportIsWrittenOnlyForValidPackages) {

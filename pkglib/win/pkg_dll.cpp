@@ -1,8 +1,10 @@
-// pkg.dll: the exported package functions, a thin shell over pkgcore. Files are read and written
-// whole, in binary, with CreateFile/ReadFile/WriteFile; a file is replaced through a temporary
-// file beside it so that a failed write leaves the old one in place.
+// pkg.dll: the exported package functions, a thin shell over pkgcore. Package files are read and
+// written whole (PkgCopyFile streams any file through its buffer), in binary, with
+// CreateFile/ReadFile/WriteFile; a file is replaced through a temporary file beside it so that a
+// failed write leaves the old one in place.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -370,36 +372,93 @@ short PKGAPI PkgCheckFile(LPCSTR path, DWORD tag) {
   return -1;
 }
 
-short PKGAPI PkgCopyFile(WORD flags1, WORD flags2, WORD flags3, LPCSTR source, DWORD sizeLimit,
-                         LPCSTR target) {
-  if (!source || !target) return 0;
-  const uint64_t limit = sizeLimit ? sizeLimit : UINT64_MAX;
-  // The copy is read whole first: the limits keep it bounded, a source equal to the target is
-  // then harmless, and the package check sees exactly the bytes that are written.
-  std::vector<uint8_t> bytes;
-  if (ReadWholeFile(source, limit, bytes) != ReadResult::kOk) return 0;
-  if (flags3) {
-    const pkg::ParsedPackage p = pkg::ParsePackage(bytes.data(), bytes.size());
-    if (p.fault != pkg::Fault::kOk || p.blocks.empty()) return 0;
+namespace {
+
+// --- copies ----------------------------------------------------------------------------------
+// A copy moves the source through one buffer of the size the caller gives (kept between 4 KiB
+// and 8 MiB), so a file of any size is copied in bounded memory.
+
+constexpr size_t kCopyBufferMin = 4096, kCopyBufferMax = 8u << 20, kCopyBufferDefault = 64u << 10;
+
+size_t CopyBufferSize(DWORD asked) {
+  if (asked == 0) return kCopyBufferDefault;
+  if (asked < kCopyBufferMin) return kCopyBufferMin;
+  return asked > kCopyBufferMax ? kCopyBufferMax : asked;
+}
+
+// Where a copy's bytes come from: the open source file (its first `length` bytes, the length
+// it had when the copy began), or bytes already read and checked.
+struct CopySource {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const std::vector<uint8_t>* bytes = nullptr;
+  uint64_t length = 0;
+  bool Read(uint64_t at, BYTE* out, size_t n) const {
+    if (bytes) {
+      std::memcpy(out, bytes->data() + at, n);
+      return true;
+    }
+    return SeekTo(file, at) && ReadExactly(file, out, n);
   }
-  uint64_t oldSize = 0;
+};
+
+// Writes the source at `start` of `to`, flushes, and with `verify` reads it back and compares it
+// piece by piece with the source.
+bool WriteCopy(HANDLE to, uint64_t start, const CopySource& src, size_t bufferSize, bool verify) {
+  std::vector<BYTE> buffer(bufferSize), back(verify ? bufferSize : 0);
+  if (!SeekTo(to, start)) return false;
+  for (uint64_t done = 0; done < src.length;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(bufferSize, src.length - done));
+    if (!src.Read(done, buffer.data(), n) || !WriteExactly(to, buffer.data(), n)) return false;
+    done += n;
+  }
+  if (!FlushFileBuffers(to)) return false;
+  if (!verify) return true;
+  for (uint64_t done = 0; done < src.length;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(bufferSize, src.length - done));
+    if (!src.Read(done, buffer.data(), n) || !SeekTo(to, start + done) ||
+        !ReadExactly(to, back.data(), n) || std::memcmp(buffer.data(), back.data(), n) != 0)
+      return false;
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+short PKGAPI PkgCopyFile(WORD flags1, WORD flags2, WORD flags3, LPCSTR source, DWORD bufferSize,
+                         LPCSTR target) {
+  if (!source || !target || IsNoDiskFile(source)) return 0;
+  // Shared for writing too, so that a file appended to itself is opened a second time as the
+  // target; the copy then takes the length the source had when it began.
+  Handle in(CreateFileA(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!in.ok()) return 0;
+  CopySource src;
+  src.file = in.h;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(in.h, &size)) return 0;
+  src.length = static_cast<uint64_t>(size.QuadPart);
+  // A package is checked whole (packages are bounded), and exactly the bytes checked are copied.
+  std::vector<uint8_t> package;
+  if (flags3) {
+    ReadResult why;
+    if (!SeekTo(in.h, 0) || !ReadHandle(in.h, pkg::kMaxFileLength, package, why)) return 0;
+    const pkg::ParsedPackage p = pkg::ParsePackage(package.data(), package.size());
+    if (p.fault != pkg::Fault::kOk || p.blocks.empty()) return 0;
+    src.bytes = &package;
+    src.length = package.size();
+  }
+  const size_t buffer = CopyBufferSize(bufferSize);
   if (flags2) {
     if (IsNoDiskFile(target)) return 0;
-    Handle f(CreateFileA(target, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle f(CreateFileA(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f.ok()) return 0;
     const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(f.h, &size) != 0;
-    oldSize = ok ? static_cast<uint64_t>(size.QuadPart) : 0;
-    ok = ok && SeekTo(f.h, oldSize) && WriteExactly(f.h, bytes.data(), bytes.size()) &&
-         FlushFileBuffers(f.h);
-    if (ok && flags1) {
-      std::vector<uint8_t> back(bytes.size());
-      ok = SeekTo(f.h, oldSize) && (back.empty() || ReadExactly(f.h, back.data(), back.size())) &&
-           back == bytes;
-    }
-    if (!ok) {
+    LARGE_INTEGER old;
+    if (!GetFileSizeEx(f.h, &old)) return 0;
+    const uint64_t oldSize = static_cast<uint64_t>(old.QuadPart);
+    if (!WriteCopy(f.h, oldSize, src, buffer, flags1 != 0)) {
       if (SeekTo(f.h, oldSize)) SetEndOfFile(f.h);
       CloseHandle(f.h);
       f.h = INVALID_HANDLE_VALUE;
@@ -408,7 +467,27 @@ short PKGAPI PkgCopyFile(WORD flags1, WORD flags2, WORD flags3, LPCSTR source, D
     }
     return 1;
   }
-  return ReplaceFileWith(target, bytes, flags1 != 0) ? 1 : 0;
+  // Replacing: the copy goes to a temporary beside the target, then moves over it.
+  if (IsNoDiskFile(target)) return 0;
+  const std::string temp = TempNameBeside(target);
+  {
+    Handle f(CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.ok()) return 0;
+    if (!WriteCopy(f.h, 0, src, buffer, flags1 != 0)) {
+      CloseHandle(f.h);
+      f.h = INVALID_HANDLE_VALUE;
+      DeleteFileA(temp.c_str());
+      return 0;
+    }
+  }
+  CloseHandle(in.h);  // a source that is the target itself is replaced too
+  in.h = INVALID_HANDLE_VALUE;
+  if (!MoveFileExA(temp.c_str(), target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileA(temp.c_str());
+    return 0;
+  }
+  return 1;
 }
 
 short PKGAPI PkgReport(LPCSTR package, LPCSTR title, LPCSTR output) {

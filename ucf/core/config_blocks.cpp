@@ -64,6 +64,13 @@ PackageRecord TextRecord(uint16_t type, const char* text) {
 
 }  // namespace
 
+void WipeBlockData(std::vector<PackageBlock>& blocks) {
+  for (PackageBlock& b : blocks) {
+    for (PackageRecord& r : b.records) WipeBytes(r.data.data(), r.data.size());
+  }
+  blocks.clear();
+}
+
 std::array<uint8_t, kBlockHeaderSize> MakeBlockHeader(const std::string& description) {
   std::array<uint8_t, kBlockHeaderSize> h{};
   Put16(h.data() + 0, 3333);
@@ -146,6 +153,9 @@ BuildResult BuildConfigurationBlocks(const ConfigImage& image) {
         Record(0xB508, 0, 0, image.des.request.data(), keyreq::kSize, kDesRecordName));
     done.records.push_back(Record(0xB501, 0, 0, nullptr, 0, kDesRecordName));
     result.blocks.push_back(std::move(done));
+  } else {
+    // The key stream of the file the image came from goes on as it was.
+    for (const PackageBlock& b : image.fileDesBlocks) result.blocks.push_back(b);
   }
   result.ok = true;
   return result;
@@ -166,14 +176,52 @@ std::vector<uint8_t> ToPackageBytes(const std::vector<PackageBlock>& blocks) {
   return pkg::MakePackage(built);
 }
 
+std::vector<PackageBlock> DesBlocksOf(const uint8_t* bytes, size_t length) {
+  std::vector<PackageBlock> out;
+  pkg::ParsedPackage parsed = pkg::ParsePackage(bytes, length);
+  if (parsed.fault != pkg::Fault::kOk) return out;
+  for (const pkg::BlockView& view : parsed.blocks) {
+    if (view.tag != PKG_TAG_ECFG && view.tag != PKG_TAG_REPO) continue;
+    if (view.headerLength != kBlockHeaderSize) continue;
+    PackageBlock block;
+    block.tag = view.tag;
+    std::memcpy(block.header.data(), view.header, kBlockHeaderSize);
+    bool whole = true;
+    for (const pkg::RecordView& r : view.records) {
+      if (r.headerLength != kRecordHeaderSize) {
+        whole = false;
+        break;
+      }
+      PackageRecord record;
+      std::memcpy(record.header.data(), r.header, kRecordHeaderSize);
+      record.data.assign(r.data, r.data + r.dataLength);
+      record.name = kDesRecordName;
+      block.records.push_back(std::move(record));
+    }
+    if (whole) {
+      out.push_back(std::move(block));
+    } else {
+      std::vector<PackageBlock> one{std::move(block)};
+      WipeBlockData(one);
+    }
+  }
+  return out;
+}
+
 struct PackageBytesSource::Impl {
   pkg::PackageReader reader;
+  std::vector<PackageBlock> desBlocks;
 };
 
 PackageBytesSource::PackageBytesSource(std::vector<uint8_t> bytes) : impl_(new Impl) {
+  impl_->desBlocks = DesBlocksOf(bytes.data(), bytes.size());
   impl_->reader.Load(std::move(bytes));
 }
-PackageBytesSource::~PackageBytesSource() { delete impl_; }
+PackageBytesSource::~PackageBytesSource() {
+  WipeBlockData(impl_->desBlocks);
+  delete impl_;
+}
+std::vector<PackageBlock> PackageBytesSource::DesBlocks() { return impl_->desBlocks; }
 bool PackageBytesSource::Opened() const { return impl_->reader.fault() == pkg::Fault::kOk; }
 bool PackageBytesSource::FindBlock(uint32_t tag) { return impl_->reader.FindFirst(tag); }
 
@@ -190,6 +238,13 @@ bool PackageBytesSource::ReadFirst(uint16_t type, uint16_t id, std::vector<uint8
   if (!r) return false;
   data.assign(r->data, r->data + r->dataLength);
   return true;
+}
+
+std::string BadIdentifierText(const std::string& path, const LoadedIdentifierFault& fault) {
+  std::string where = fault.slot < 0 ? std::string(FieldName(fault.rule.field))
+                                     : std::string(FieldName(fault.rule.field)) + " of slot " +
+                                           std::to_string(fault.slot);
+  return FormatMessage(Msg::FileBadIdentifier, path, where) + "\n" + MessageText(fault.rule.msg);
 }
 
 LoadResult LoadConfigurationBlock(RecordSource& source, ConfigImage& image) {
@@ -235,7 +290,16 @@ LoadResult LoadConfigurationBlock(RecordSource& source, ConfigImage& image) {
     next.tokenPort = CheckTokenPort(static_cast<int16_t>(Get16(data.data())));
   }
   next.logonMethod = DeriveLogonMethod(next.authentication.data());
+  result.identifier = CheckLoadedIdentifiers(next);
+  if (!result.identifier.ok()) {
+    result.missing.clear();
+    result.status = LoadResult::BadIdentifier;
+    return result;
+  }
   next.des.Clear();
+  WipeBlockData(next.fileDesBlocks);
+  next.fileDesBlocks = source.DesBlocks();
+  WipeBlockData(image.fileDesBlocks);
   image = std::move(next);
   result.status = LoadResult::Loaded;
   return result;

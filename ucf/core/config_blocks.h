@@ -19,8 +19,9 @@
 // failed"), "REPO" (one 0xBA09 record: 0, 6, 4, ":#K1", NUL, the 1024-byte key stream) and "ECFG"
 // (0xB103 "DES key manager error", 0xB508 with the 44-byte key-manager block, 0xB501 without data).
 //
-// Reading takes the "CFG " block only. Every record's length must be the record's size; a record of
-// another length refuses the file as not valid.
+// Reading loads the "CFG " block and keeps the file's "ECFG" and "REPO" blocks, in file order, so
+// that a save writes them again unchanged while no new keys are defined. Every record's length must
+// be the record's size; a record of another length refuses the file as not valid.
 #pragma once
 
 #include <array>
@@ -29,12 +30,12 @@
 #include <vector>
 
 #include "config_image.h"
+#include "identifiers.h"
+#include "package_block.h"
 #include "pkg_tags.h"
 
 namespace ucf {
 
-constexpr size_t kBlockHeaderSize = 128;
-constexpr size_t kRecordHeaderSize = 14;
 constexpr uint16_t kSlotRecordType = 0xAA03;
 constexpr uint16_t kUserRecordId = 30, kAccessRecordId = 31, kGroupRecordId = 56;
 
@@ -49,18 +50,6 @@ constexpr char kAppendName[] = "Package Append Block";
 // the low byte).
 uint32_t TagValue(const char four[4]);
 
-struct PackageRecord {
-  std::array<uint8_t, kRecordHeaderSize> header{};
-  std::vector<uint8_t> data;
-  const char* name = "";  // the record's name in "Write error on %s data."
-};
-
-struct PackageBlock {
-  uint32_t tag = 0;
-  std::array<uint8_t, kBlockHeaderSize> header{};
-  std::vector<PackageRecord> records;
-};
-
 std::array<uint8_t, kBlockHeaderSize> MakeBlockHeader(const std::string& description);
 std::array<uint8_t, kRecordHeaderSize> MakeRecordHeader(uint16_t type, uint16_t slot, uint16_t id);
 
@@ -68,7 +57,8 @@ struct BuildResult {
   bool ok = false;  // false: DES keys are installed but their key stream is incomplete
   std::vector<PackageBlock> blocks;
 };
-// Every block of the configuration file of `image`, in file order.
+// Every block of the configuration file of `image`, in file order. Without DES keys of its own the
+// image's file DES blocks follow the "CFG " block unchanged; new keys replace them.
 BuildResult BuildConfigurationBlocks(const ConfigImage& image);
 
 // The package file bytes of a list of blocks (the package library's framing).
@@ -84,7 +74,14 @@ class RecordSource {
   virtual bool ReadNext(uint16_t type, uint16_t id, std::vector<uint8_t>& data) = 0;
   // The first record of the block that matches type and id (id 0: any).
   virtual bool ReadFirst(uint16_t type, uint16_t id, std::vector<uint8_t>& data) = 0;
+  // The file's "ECFG" and "REPO" blocks in file order (the DES key stream blocks).
+  virtual std::vector<PackageBlock> DesBlocks() = 0;
 };
+
+// The "ECFG" and "REPO" blocks of package bytes, in file order; none when the bytes are not an
+// undamaged package. Only blocks of the shape this writer gives them (a 128-byte header, every
+// record with its 14-byte header) can be written again byte for byte; others are not kept.
+std::vector<PackageBlock> DesBlocksOf(const uint8_t* bytes, size_t length);
 
 // A RecordSource over the bytes of a package file.
 class PackageBytesSource : public RecordSource {
@@ -95,6 +92,7 @@ class PackageBytesSource : public RecordSource {
   bool FindBlock(uint32_t tag) override;
   bool ReadNext(uint16_t type, uint16_t id, std::vector<uint8_t>& data) override;
   bool ReadFirst(uint16_t type, uint16_t id, std::vector<uint8_t>& data) override;
+  std::vector<PackageBlock> DesBlocks() override;
 
  private:
   struct Impl;
@@ -102,14 +100,21 @@ class PackageBytesSource : public RecordSource {
 };
 
 struct LoadResult {
-  enum Status { Loaded, NoConfigBlock, NotValid } status = NotValid;
+  enum Status { Loaded, NoConfigBlock, NotValid, BadIdentifier } status = NotValid;
   std::vector<std::string> missing;  // names of single records the file does not hold
+  LoadedIdentifierFault identifier;  // BadIdentifier: the first identifier the editor refuses
 };
 
+// The message that refuses a file holding an identifier the editor refuses: the file, the field,
+// the slot and the rule's own message.
+std::string BadIdentifierText(const std::string& path, const LoadedIdentifierFault& fault);
+
 // Loads the "CFG " block into the image. Both Authentication words are set to 2 first. On
-// NoConfigBlock and NotValid the image is otherwise unchanged. A loaded image holds the file's
-// slots (slots the file does not carry are empty), every single record the file holds (the others
-// keep their contents), the checked token port and the derived logon method, and no DES keys.
+// NoConfigBlock, NotValid and BadIdentifier (an identifier the editor would refuse, checked with
+// its rules before anything is taken) the image is otherwise unchanged. A loaded image holds the
+// file's slots (slots the file does not carry are empty), every single record the file holds (the
+// others keep their contents), the checked token port and the derived logon method, no DES keys,
+// and the file's DES blocks to carry.
 LoadResult LoadConfigurationBlock(RecordSource& source, ConfigImage& image);
 
 // Record names, as the messages show them.

@@ -14,6 +14,7 @@
 
 #include "config_records.h"
 #include "des_keys.h"
+#include "package_block.h"
 
 namespace ucf {
 
@@ -126,6 +127,9 @@ struct ConfigImage {
   int nonLoggableCount = 0;
 
   DesKeyState des;
+  // The DES key stream blocks of the file the image was loaded from, in file order: every save
+  // writes them again unchanged until new keys are defined (`des` then holds keys).
+  std::vector<PackageBlock> fileDesBlocks;
 
   bool changed = false;
   ImageSource source = ImageSource::None;

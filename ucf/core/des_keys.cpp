@@ -117,7 +117,9 @@ void FormKey1(KeyFormat format, const std::string& text, uint8_t out[8]) {
   if (format == KeyFormat::Hex) {
     HexBytes(text, buffer + 1, 7);
   } else {
-    TextBytes(text, buffer + 1, 7);
+    // The characters fill bytes 0-6; the expansion reads bytes 1-7, so the first character does
+    // not count. Every station keyed from the same text derives the same key.
+    TextBytes(text, buffer, 7);
   }
   ExpandOddParity(buffer, out);
   WipeBytes(buffer, sizeof buffer);

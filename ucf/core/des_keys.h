@@ -40,9 +40,10 @@ std::string HexToAsciiText(const std::string& text);
 // to 1, and bit 0 makes the number of ones odd.
 void ExpandOddParity(const uint8_t in[8], uint8_t out[8]);
 
-// Forms key 1 from checked text: the 7 characters (ASCII) or 7 bytes (hexadecimal) fill bytes 1-7
-// of the key buffer, byte 0 is 0, and the buffer goes through the odd-parity expansion. Both forms
-// therefore use all 56 typed bits.
+// Forms key 1 from checked text and puts it through the odd-parity expansion. The 7 bytes of the
+// hexadecimal form fill bytes 1-7 of the key buffer (byte 0 is 0), so all 56 typed bits count.
+// The 7 characters of the ASCII form fill bytes 0-6 (byte 7 is 0): the expansion reads bytes 1-7,
+// so the first character does not count and two texts that differ only there give one key.
 void FormKey1(KeyFormat format, const std::string& text, uint8_t out[8]);
 // Forms key 2 from checked text: 8 characters or 16 digits fill bytes 0-7, used as typed.
 void FormKey2(KeyFormat format, const std::string& text, uint8_t out[8]);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "ucf_bytes.h"
 
@@ -118,6 +119,81 @@ std::string FormatUuid(uint32_t uuid) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%09lu", static_cast<unsigned long>(uuid & ~lay::kUuidGroupBit));
   return buf;
+}
+
+namespace {
+
+// A text field of `width` bytes holds its NUL within the field.
+bool Terminated(const uint8_t* p, size_t width) { return std::memchr(p, 0, width) != nullptr; }
+
+LoadedIdentifierFault SlotFault(int slot, Msg msg, Field field) {
+  LoadedIdentifierFault f;
+  f.slot = slot;
+  f.rule = Fail(msg, field);
+  return f;
+}
+
+LoadedIdentifierFault CheckLoadedSlot(const ConfigImage& image, int i) {
+  const Slot& s = image.slots[i];
+  const bool group = s.IsGroup();
+  const Field nameField = group ? Field::GroupName : Field::Pid;
+  const Field idField = group ? Field::GroupId : Field::Uuid;
+  if (s.Kind() == SlotKind::Invalid) return SlotFault(i, Msg::InvalidClass, idField);
+  if (!Terminated(s.user() + lay::kUserPidOffset, lay::kUserPidSize))
+    return SlotFault(i, Msg::InvalidCharacter, nameField);
+  RuleResult r = group ? CheckGroupName(image, s.Pid(), i) : CheckUserPid(image, s.Pid(), i);
+  if (!r.ok()) return {i, r};
+  if (!group) {
+    if (!Terminated(s.user() + lay::kUserSidOffset, lay::kUserSidSize))
+      return SlotFault(i, Msg::InvalidCharacter, Field::Sid);
+    r = CheckSid(s.Sid());
+    if (!r.ok()) return {i, r};
+  }
+  if ((s.Uuid() & ~lay::kUuidGroupBit) == 0) return SlotFault(i, Msg::UuidZero, idField);
+  r = CheckUuidUnique(image, s.Uuid(), i, idField);
+  if (!r.ok()) return {i, r};
+  return {};
+}
+
+}  // namespace
+
+LoadedIdentifierFault CheckLoadedIdentifiers(const ConfigImage& image) {
+  for (int i = 0; i < image.SlotCount(); ++i) {
+    // The guest's identifiers are set when the slots are normalized.
+    if (i == image.params.GuestIndex() || !image.slots[i].InUse()) continue;
+    LoadedIdentifierFault f = CheckLoadedSlot(image, i);
+    if (!f.ok()) return f;
+  }
+  const uint8_t* cid = image.logonParams.data() + lay::kLpConfigIdOffset;
+  if (!Terminated(cid, lay::kLpConfigIdSize))
+    return SlotFault(-1, Msg::InvalidConfigId, Field::ConfigId);
+  if (!image.ConfigId().empty()) {
+    RuleResult r = CheckConfigId(image.ConfigId());
+    if (!r.ok()) return {-1, r};
+  }
+  return {};
+}
+
+const char* FieldName(Field field) {
+  switch (field) {
+    case Field::Pid:
+      return "Primary ID";
+    case Field::Sid:
+      return "Secondary ID";
+    case Field::Uuid:
+      return "Unique User ID";
+    case Field::GroupName:
+      return "Group Name";
+    case Field::GroupId:
+      return "Unique Group ID";
+    case Field::ConfigId:
+      return "Configuration ID";
+    case Field::Password:
+      return "Default Password";
+    case Field::None:
+      break;
+  }
+  return "";
 }
 
 }  // namespace ucf

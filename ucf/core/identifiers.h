@@ -56,6 +56,21 @@ RuleResult CheckDefaultPassword(const std::string& text, int passwordLength);
 // The verification: both entries alike after trailing blanks are removed.
 bool PasswordsMatch(const std::string& first, const std::string& second);
 
+// The first identifier of a configuration just loaded from a file that the editor would refuse:
+// the slot (-1 for the configuration ID), the field and the rule's message. Every slot in use but
+// the guest's is checked as the editor checks it at OK: a user's Primary and Secondary ID, a
+// group's name, the Unique ID (class, not zero, not another slot's); each text field must hold its
+// terminating NUL. The configuration ID, when not empty, follows its rule (the save asks for one
+// anyway).
+struct LoadedIdentifierFault {
+  int slot = -1;
+  RuleResult rule;
+  bool ok() const { return rule.ok(); }
+};
+LoadedIdentifierFault CheckLoadedIdentifiers(const ConfigImage& image);
+// The field's name as a message shows it ("Primary ID", "Secondary ID", ...).
+const char* FieldName(Field field);
+
 // A UUID shown in a field or list: the value without the class bit, as decimal with leading zeros
 // to 9 digits.
 std::string FormatUuid(uint32_t uuid);

@@ -69,10 +69,15 @@ const char* MessageText(Msg msg) {
       return "Configuration file %s does not contain valid data.";
     case Msg::FileMissingRecord:
       return "Configuration file %s\ndoes not contain %s data.";
+    case Msg::FileBadIdentifier:
+      return "Configuration file %s\nholds an invalid %s:";
     case Msg::ArchiveOpenError:
       return "Error trying to open archive file.";
     case Msg::ArchiveCloseError:
       return "Error closing archive file.";
+    case Msg::ConfigurationDropsSession:
+      return "The configuration does not keep an administrator in the slot of the user now "
+             "logged on, so the kernel would refuse it halfway. Nothing has been written.";
     case Msg::GetConfigInfoError:
       return "GetConfigInfo() error.";
     case Msg::KernelNotInstalled:
@@ -173,6 +178,9 @@ const char* MessageText(Msg msg) {
       return "Specified variable file is too large.";
     case Msg::VarFileRead:
       return "Error reading specified variable file.";
+    case Msg::VarFileNotText:
+      return "Specified variable file holds bytes that the value\nfield cannot show (such as a NUL "
+             "byte).";
     case Msg::VarKsvError:
       return "KSV error # %u occurred while \n%s";
     case Msg::NotConfigured:

@@ -41,6 +41,7 @@ enum class Msg {
   FileNotFound,       // "%s"
   FileNotValid,       // "%s"
   FileMissingRecord,  // "%s" file, "%s" record name
+  FileBadIdentifier,  // "%s" file, "%s" field and slot
   ArchiveOpenError,
   ArchiveCloseError,
   // start-up gate and kernel errors
@@ -52,6 +53,7 @@ enum class Msg {
   GetPlexaInfoError,
   IncorrectVersion,
   GetUserParametersError,
+  ConfigurationDropsSession,
   KernelErrorHead,  // "%s" reading/writing
   KernelErrorTail,  // "%s" function, "%#lx" result
   // the program's dialogs and commands
@@ -95,6 +97,7 @@ enum class Msg {
   VarFileOpen,
   VarFileTooLarge,
   VarFileRead,
+  VarFileNotText,
   VarKsvError,
   NotConfigured,
   OverwriteFile,

@@ -24,11 +24,15 @@ std::string TokenPid(const TokenBlock& block) {
 }
 
 uint16_t WaitForToken(TokenPort& port, TokenPrompts& prompts, Msg prompt, TokenBlock& block,
-                      bool release) {
+                      bool release, bool* cancelled) {
+  if (cancelled) *cancelled = false;
   uint16_t status = static_cast<uint16_t>(port.Read(block) & 0xFF);
   if (status == kTokenAbsent || status == kTokenNotRead) {
     while (status != 0) {
-      if (!prompts.Insert(prompt)) break;
+      if (!prompts.Insert(prompt)) {
+        if (cancelled) *cancelled = true;
+        break;
+      }
       status = static_cast<uint16_t>(port.Read(block) & 0xFF);
     }
   }
@@ -60,7 +64,8 @@ uint16_t ProgramToken(const Slot& slot, TokenPort& port, TokenPrompts& prompts) 
   TokenBlock block = BuildTokenBlock(slot);
   TokenBlock back{};
   const std::string pid = TokenPid(block);
-  uint16_t status = WaitForToken(port, prompts, Msg::InsertUpdateToken, back, false);
+  bool cancelled = false;
+  uint16_t status = WaitForToken(port, prompts, Msg::InsertUpdateToken, back, false, &cancelled);
   for (int pass = 0; status == 0 && pass < 2; ++pass) {
     status = static_cast<uint16_t>(port.Write(block) & 0xFF);
     if (status) break;
@@ -69,7 +74,8 @@ uint16_t ProgramToken(const Slot& slot, TokenPort& port, TokenPrompts& prompts) 
   }
   WipeBytes(block.data(), block.size());
   if (status) {
-    prompts.UpdateError(status);
+    // The user who cancelled knows there was no token: no error to report.
+    if (!cancelled) prompts.UpdateError(status);
   } else {
     // Asks again for as long as the token can still be read.
     for (int asked = 0; asked < 1000 && (port.Read(back) & 0xFF) == 0; ++asked) prompts.Remove();

@@ -55,16 +55,18 @@ class TokenPrompts {
   virtual void Remove() = 0;
 };
 
-// Reads the token, prompting while none can be read; the last status (0: read).
+// Reads the token, prompting while none can be read; the last status (0: read). `cancelled`, when
+// given, tells whether the wait ended by Cancel at the prompt.
 uint16_t WaitForToken(TokenPort& port, TokenPrompts& prompts, Msg prompt, TokenBlock& block,
-                      bool release);
+                      bool release, bool* cancelled = nullptr);
 
 enum class TokenCheck { NoOpen, Current, NotCurrent };
 // Before the user editor opens, for a user whose PID is `pid`.
 TokenCheck CheckUserToken(const ConfigImage& image, const std::string& pid, TokenPort& port,
                           TokenPrompts& prompts);
 
-// Programs the token of a stored user; the final status (0: programmed).
+// Programs the token of a stored user; the final status (0: programmed). Cancel at the prompt
+// for the token ends the programming with the last status and no error message.
 uint16_t ProgramToken(const Slot& slot, TokenPort& port, TokenPrompts& prompts);
 
 // Whether a token is to be programmed for a stored user of `list`.

@@ -33,12 +33,17 @@ ConfigImage FilledImage(int slots = 80) {
   fill(image.accessMatrix);
   fill(image.sessionControl);
   fill(image.logonParams);
+  image.SetConfigId("FILLED ID");
   StoreLogonMethod(image.authentication.data(), kMethodTokenV4);
   image.logonMethod = kMethodTokenV4;
   image.tokenPort = -5;
   for (int i = 0; i < image.SlotCount(); ++i) {
     Slot& s = image.slots[i];
     fill(s.bytes);
+    // Identifiers the editor takes, around every other byte random.
+    s.SetPid("U" + std::to_string(i));
+    s.SetSid("Sid " + std::to_string(i));
+    s.SetUuid((s.Uuid() & lay::kUuidGroupBit) | static_cast<uint32_t>(i + 1));
     s.SetAccess(static_cast<uint16_t>(1 + i % 2), i % 2 ? "" : "pw" + std::to_string(i));
   }
   return image;
@@ -339,6 +344,174 @@ TEST(ConfigFileRead, RefusedFilesLeaveTheImageAloneButTheAuthenticationWords) {
   }
   EXPECT_EQ(FormatMessage(Msg::FileNotValid, "X.CFG"),
             "Configuration file X.CFG does not contain valid data.");
+}
+
+// The bytes of each block of a package, in file order.
+std::vector<std::vector<uint8_t>> BlockBytes(const std::vector<uint8_t>& file) {
+  std::vector<std::vector<uint8_t>> out;
+  pkg::ParsedPackage parsed = pkg::ParsePackage(file.data(), file.size());
+  for (const pkg::BlockView& b : parsed.blocks) {
+    out.emplace_back(file.begin() + static_cast<long>(b.offset),
+                     file.begin() + static_cast<long>(b.offset + b.length));
+  }
+  return out;
+}
+
+TEST(ConfigFileDesBlocks, OpenThenSaveCarriesTheFilesKeyStreamUnchanged) {
+  std::vector<uint8_t> original = ToPackageBytes(BuildConfigurationBlocks(ImageWithKeys()).blocks);
+  ConfigImage opened = Reload(original, ImageWithKeys(), nullptr);
+  ASSERT_FALSE(opened.des.HoldsKeys());  // the keys are never read back
+  ASSERT_EQ(opened.fileDesBlocks.size(), 3u);
+
+  // Saved again without new keys: the three DES blocks are the file's, byte for byte.
+  BuildResult again = BuildConfigurationBlocks(opened);
+  ASSERT_TRUE(again.ok);
+  std::vector<uint8_t> saved = ToPackageBytes(again.blocks);
+  std::vector<std::vector<uint8_t>> before = BlockBytes(original), after = BlockBytes(saved);
+  ASSERT_EQ(after.size(), 4u);
+  for (size_t k = 1; k < 4; ++k) EXPECT_TRUE(after[k] == before[k]) << "block " << k;
+  // And so on for every further Open and Save.
+  ConfigImage twice = Reload(saved, opened, nullptr);
+  EXPECT_TRUE(ToPackageBytes(BuildConfigurationBlocks(twice).blocks) == saved);
+
+  // New keys replace the file's blocks with their own stream.
+  FormKey1(KeyFormat::Hex, "11111111111111", opened.des.key1.data());
+  FormKey2(KeyFormat::Hex, "2222222222222222", opened.des.key2.data());
+  opened.des.Install();
+  FakeKeyManager kernel;
+  ASSERT_TRUE(GenerateKeyStream(opened.des, keyreq::kFromDialog, kernel));
+  BuildResult rekeyed = BuildConfigurationBlocks(opened);
+  ASSERT_EQ(rekeyed.blocks.size(), 4u);
+  std::vector<std::vector<uint8_t>> fresh = BlockBytes(ToPackageBytes(rekeyed.blocks));
+  EXPECT_FALSE(fresh[2] == before[2]) << "the new stream, not the file's";
+  EXPECT_TRUE(std::memcmp(rekeyed.blocks[2].records.at(0).data.data() + 8, opened.des.stream.data(),
+                          1024) == 0);
+}
+
+TEST(ConfigFileDesBlocks, AFileWithoutKeysCarriesNone) {
+  ConfigImage keyed = Reload(ToPackageBytes(BuildConfigurationBlocks(ImageWithKeys()).blocks),
+                             ImageWithKeys(), nullptr);
+  ASSERT_EQ(keyed.fileDesBlocks.size(), 3u);
+  // Opening a file without DES blocks into the same image drops the earlier file's blocks.
+  std::vector<uint8_t> plain = ToPackageBytes(BuildConfigurationBlocks(FilledImage(66)).blocks);
+  PackageBytesSource source(plain);
+  ASSERT_EQ(LoadConfigurationBlock(source, keyed).status, LoadResult::Loaded);
+  EXPECT_TRUE(keyed.fileDesBlocks.empty());
+  EXPECT_EQ(BuildConfigurationBlocks(keyed).blocks.size(), 1u);
+  // A damaged file gives no blocks to carry.
+  std::vector<uint8_t> damaged = plain;
+  damaged.back() ^= 1;
+  EXPECT_TRUE(DesBlocksOf(damaged.data(), damaged.size()).empty());
+}
+
+// Hostile identifiers in a file whose framing and checksums are right: each refuses the file,
+// naming the slot and the field, and leaves the image as it was.
+TEST(ConfigFileRead, IdentifiersTheEditorRefusesRefuseTheFile) {
+  struct Case {
+    const char* name;
+    void (*spoil)(ConfigImage&);
+    int slot;
+    Field field;
+    Msg msg;
+  };
+  const Case cases[] = {
+      {"PID with BEL and ESC", [](ConfigImage& im) { im.slots[3].SetPid("AB\a\x1b"); }, 3,
+       Field::Pid, Msg::InvalidCharacter},
+      {"PID of 0xFF bytes", [](ConfigImage& im) { im.slots[4].SetPid("\xff\xff\xff"); }, 4,
+       Field::Pid, Msg::InvalidCharacter},
+      {"non-ASCII PID", [](ConfigImage& im) { im.slots[5].SetPid("J\xc3\xbcrg"); }, 5, Field::Pid,
+       Msg::InvalidCharacter},
+      {"PID without its NUL",
+       [](ConfigImage& im) {
+         std::memset(im.slots[6].user() + L::kUserPidOffset, 'A', L::kUserPidSize);
+       },
+       6, Field::Pid, Msg::InvalidCharacter},
+      {"PID starting with a blank", [](ConfigImage& im) { im.slots[7].SetPid(" BOB"); }, 7,
+       Field::Pid, Msg::InvalidCharacter},
+      {"blank PID", [](ConfigImage& im) { im.slots[8].SetPid(""); }, 8, Field::Pid,
+       Msg::FieldBlank},
+      {"reserved PID", [](ConfigImage& im) { im.slots[9].SetPid("admin"); }, 9, Field::Pid,
+       Msg::ReservedPid},
+      {"duplicate PID", [](ConfigImage& im) { im.slots[11].SetPid(im.slots[2].Pid()); }, 2,
+       Field::Pid, Msg::DuplicatePid},
+      {"SID with a tab", [](ConfigImage& im) { im.slots[1].SetSid("Sid\t1"); }, 1, Field::Sid,
+       Msg::InvalidCharacter},
+      {"blank SID of a user", [](ConfigImage& im) { im.slots[1].SetSid(""); }, 1, Field::Sid,
+       Msg::FieldBlank},
+      {"officer's PID", [](ConfigImage& im) { im.slots[0].SetPid("SO\x7f"); }, 0, Field::Pid,
+       Msg::InvalidCharacter},
+      {"group name with a dash",
+       [](ConfigImage& im) {
+         im.slots[12].SetUuid(13 | L::kUuidGroupBit);
+         im.slots[12].SetPid("G-1");
+       },
+       12, Field::GroupName, Msg::InvalidCharacter},
+      {"zero UUID", [](ConfigImage& im) { im.slots[13].SetUuid(0); }, 13, Field::Uuid,
+       Msg::UuidZero},
+      {"zero group ID", [](ConfigImage& im) { im.slots[14].SetUuid(L::kUuidGroupBit); }, 14,
+       Field::GroupId, Msg::UuidZero},
+      {"duplicate UUID", [](ConfigImage& im) { im.slots[15].SetUuid(im.slots[16].Uuid()); }, 15,
+       Field::Uuid, Msg::DuplicateUuid},
+      {"invalid class", [](ConfigImage& im) { im.slots[17].SetUuid(0x80000011u); }, 17, Field::Uuid,
+       Msg::InvalidClass},
+      {"configuration ID of 0xFF bytes",
+       [](ConfigImage& im) { im.SetConfigId("\xff\xff\xff\xff"); }, -1, Field::ConfigId,
+       Msg::InvalidConfigId},
+      {"configuration ID without its NUL",
+       [](ConfigImage& im) {
+         std::memset(im.logonParams.data() + L::kLpConfigIdOffset, 'C', L::kLpConfigIdSize);
+       },
+       -1, Field::ConfigId, Msg::InvalidConfigId},
+  };
+  for (const Case& c : cases) {
+    ConfigImage file = FilledImage(66);
+    for (int i = 0; i < 66; ++i) {
+      file.slots[i].Set(L::kFlagWordInUse, i < 20);
+      file.slots[i].SetUuid(static_cast<uint32_t>(i + 1));  // users
+    }
+    c.spoil(file);
+    std::vector<uint8_t> bytes = ToPackageBytes(BuildConfigurationBlocks(file).blocks);
+    ConfigImage target = FilledImage(66);
+    ConfigImage before = target;
+    LoadResult r;
+    {
+      PackageBytesSource source(bytes);
+      r = LoadConfigurationBlock(source, target);
+    }
+    EXPECT_EQ(r.status, LoadResult::BadIdentifier) << c.name;
+    EXPECT_EQ(r.identifier.slot, c.slot) << c.name;
+    EXPECT_EQ(r.identifier.rule.field, c.field) << c.name;
+    EXPECT_EQ(r.identifier.rule.msg, c.msg) << c.name;
+    bool same = target.logonParams == before.logonParams;
+    for (int i = 0; i < 66; ++i) same = same && target.slots[i].bytes == before.slots[i].bytes;
+    EXPECT_TRUE(same) << c.name << ": the image is unchanged";
+  }
+  // Slots not in use and the guest's slot are not looked at; an empty configuration ID waits
+  // for the save, which asks for one.
+  ConfigImage file = FilledImage(66);
+  for (int i = 0; i < 66; ++i) file.slots[i].Set(L::kFlagWordInUse, i < 20 || i == 64);
+  file.slots[30].SetPid("\a\a");
+  file.slots[64].SetPid("");
+  file.slots[64].SetSid("");
+  file.slots[64].SetUuid(0);
+  file.SetConfigId("");
+  ConfigImage target = FilledImage(66);
+  PackageBytesSource source(ToPackageBytes(BuildConfigurationBlocks(file).blocks));
+  EXPECT_EQ(LoadConfigurationBlock(source, target).status, LoadResult::Loaded);
+
+  LoadedIdentifierFault f;
+  f.slot = 3;
+  f.rule.msg = Msg::InvalidCharacter;
+  f.rule.field = Field::Pid;
+  EXPECT_EQ(BadIdentifierText("C:\\X.CFG", f),
+            "Configuration file C:\\X.CFG\nholds an invalid Primary ID of slot 3:\n"
+            "Field contains an invalid character.");
+  f.slot = -1;
+  f.rule.msg = Msg::InvalidConfigId;
+  f.rule.field = Field::ConfigId;
+  EXPECT_EQ(BadIdentifierText("C:\\X.CFG", f),
+            "Configuration file C:\\X.CFG\nholds an invalid Configuration ID:\n"
+            "Invalid Configuration ID.");
 }
 
 TEST(ConfigFileMessages, WriteErrorNamesTheFileAndTheRecord) {

@@ -134,15 +134,22 @@ TEST(DesKeyForming, HexKey1UsesAllFourteenDigits) {
   EXPECT_TRUE(Same(key, expanded, 8));
 }
 
-TEST(DesKeyForming, AsciiKey1UsesEveryCharacter) {
-  // The ASCII form fills the same bytes as the hexadecimal form, so the first character counts
-  // and the two spellings of one key agree.
-  uint8_t a[8], b[8], fromHex[8];
+TEST(DesKeyForming, AsciiKey1FillsBytesZeroToSixAndItsFirstCharacterDoesNotCount) {
+  // Two ASCII keys 1 that differ only in the first character give the same DES key; any other
+  // character counts.
+  uint8_t a[8], b[8], c[8], expanded[8];
   FormKey1(KeyFormat::Ascii, "Secret7", a);
   FormKey1(KeyFormat::Ascii, "secret7", b);
+  FormKey1(KeyFormat::Ascii, "Secret8", c);
+  EXPECT_TRUE(Same(a, b, 8));
+  EXPECT_FALSE(Same(a, c, 8));
+  const uint8_t raw[8] = {'S', 'e', 'c', 'r', 'e', 't', '7', 0};
+  ExpandOddParity(raw, expanded);
+  EXPECT_TRUE(Same(a, expanded, 8));
+  // The hexadecimal spelling of the same text fills bytes 1-7 and so counts every character.
+  uint8_t fromHex[8];
   FormKey1(KeyFormat::Hex, AsciiToHexText("Secret7"), fromHex);
-  EXPECT_FALSE(Same(a, b, 8));
-  EXPECT_TRUE(Same(a, fromHex, 8));
+  EXPECT_FALSE(Same(a, fromHex, 8));
 }
 
 TEST(DesKeyForming, Key2IsUsedAsTyped) {

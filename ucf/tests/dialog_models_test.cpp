@@ -578,9 +578,16 @@ TEST(Tokens, ProgrammingWritesReadsBackAndAsksForRemoval) {
   EXPECT_EQ(ProgramToken(s, bad, bad), 7);
   EXPECT_EQ(bad.errors, 1);
   EXPECT_EQ(bad.removes, 0);
-  FakeToken none;  // no token and Cancel
+  FakeToken none;  // no token and Cancel: the programming ends without an error message
   EXPECT_EQ(ProgramToken(s, none, none), kTokenNotRead);
-  EXPECT_EQ(none.errors, 1);
+  EXPECT_EQ(none.errors, 0);
+  EXPECT_EQ(none.prompts, 1);
+  EXPECT_EQ(none.ends, 1);
+  FakeToken late;  // a token inserted at the prompt whose write fails is an error
+  late.insertAnswers = 1;
+  late.writeStatus = 9;
+  EXPECT_EQ(ProgramToken(s, late, late), 9);
+  EXPECT_EQ(late.errors, 1);
 }
 
 TEST(Tokens, SaveCheck) {
@@ -781,6 +788,36 @@ TEST(ReportPages, FormFeedsEndPagesAndLongLinesComeInPieces) {
       {"no end", {{"no end"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReportPages(c.text), c.pages) << c.text.substr(0, 20);
+}
+
+TEST(ReportPages, PagesEndAtThePrintersLinesAndLongLinesAreMeasured) {
+  struct Case {
+    std::string text;
+    int linesPerPage;
+    std::vector<ReportPage> pages;
+  };
+  const Case cases[] = {
+      {"1\n2\n3\n4\n5\n", 2, {{"1", "2"}, {"3", "4"}, {"5"}}},
+      {"1\n2\n3\n4\n", 2, {{"1", "2"}, {"3", "4"}}},
+      {"1\n2\n\f\n3\n", 2, {{"1", "2"}, {"3"}}},  // a form feed after a full page: no blank page
+      {"1\n\f\n2\n3\n4\n", 2, {{"1"}, {"2", "3"}, {"4"}}},  // a form feed starts the count again
+      {"1\n\n\n", 2, {{"1", " "}, {" "}}},                  // blank lines count
+      {"1\n2\n3\n", 0, {{"1", "2", "3"}}},                  // no limit
+      {std::string(130, 'x') + "\n", 1, {{std::string(127, 'x')}, {"xxx"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReportPages(c.text, c.linesPerPage), c.pages) << c.text.substr(0, 20);
+  }
+  // 947 lines of up to 94 columns without a form feed: every line on some page, none cut.
+  std::string report;
+  for (int i = 0; i < 947; ++i) report += std::string(static_cast<size_t>(i % 95), 'r') + "\r\n";
+  std::vector<ReportPage> pages = ReportPages(report, 60);
+  ASSERT_EQ(pages.size(), 16u);
+  size_t lines = 0;
+  for (const ReportPage& p : pages) lines += p.size();
+  EXPECT_EQ(lines, 947u);
+  EXPECT_EQ(WidestLine(pages), 94u);
+  EXPECT_EQ(WidestLine({{"ab", std::string(127, 'x')}, {"c"}}), 127u);
 }
 
 }  // namespace

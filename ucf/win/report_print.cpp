@@ -14,7 +14,11 @@ namespace {
 constexpr size_t kReportMax = 16 * 1024 * 1024;
 
 void WritePages(frame::PrintJob& job, void* user) {
-  const auto& pages = *static_cast<const std::vector<ReportPage>*>(user);
+  const std::string& text = *static_cast<const std::string*>(user);
+  // The widest line fits the page (a smaller fixed-pitch font when it must), and pages end at the
+  // printer's lines per page in that font as well as at the report's form feeds.
+  job.FitColumns(static_cast<int>(WidestLine(ReportPages(text))));
+  const std::vector<ReportPage> pages = ReportPages(text, job.metrics().linesPerPage);
   for (const ReportPage& page : pages) {
     for (size_t i = 0; i < page.size(); ++i) {
       if (job.Aborted()) return;
@@ -37,7 +41,6 @@ int PrintReportFile(HWND owner, const std::string& textFile, const std::string& 
   std::string text;
   if (frame::ReadDataFile(textFile.c_str(), &text, kReportMax) != frame::ReadResult::kRead)
     return frame::kPrintFailed;
-  std::vector<ReportPage> pages = ReportPages(text);
   size_t slash = textFile.find_last_of("\\/:");
   const std::string textName = slash == std::string::npos ? textFile : textFile.substr(slash + 1);
   std::string document = std::string(frame::G().className) + " - " + textName;
@@ -46,7 +49,7 @@ int PrintReportFile(HWND owner, const std::string& textFile, const std::string& 
   o.owner = owner;
   o.fileName = shownName.c_str();
   o.writer = WritePages;
-  o.user = &pages;
+  o.user = &text;
   o.documentName = document.c_str();
   o.reportFailure = ReportFailure;
   return frame::RunPrintJob(o);

@@ -1,5 +1,5 @@
-// Printing a configuration report: the report text file through the frame's print job, one
-// page per form feed of the report.
+// Printing a configuration report: the report text file through the frame's print job, its
+// widest line fitted to the page and its pages ended at the printer's lines and at form feeds.
 #pragma once
 
 #include <windows.h>

@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "resource.h"
 #include "ucf_secure_vars.h"
+#include "var_value_file.h"
 
 FRAME_PROC INT_PTR CALLBACK EDITSECUREVARDLGPROC(HWND, UINT, WPARAM, LPARAM);
 
@@ -123,7 +124,7 @@ void Remove(HWND d, VarDialog& v) {
   Note(d, name);
 }
 
-// The value from a file: a disk file of less than 2048 bytes, read whole.
+// The value from a file: every byte of a disk file of less than 2048 bytes, or a message.
 void LoadFile(HWND d) {
   char path[260] = "";
   frame::ChooseFileOptions o;
@@ -132,18 +133,11 @@ void LoadFile(HWND d) {
   o.mustExist = true;
   o.keepDirectory = true;
   if (!frame::ChooseFile(d, path, o)) return;
-  // A disk file only (a device name is refused, never opened), of less than 2048 bytes.
-  std::string value;
-  frame::ReadResult r = frame::ReadDataFile(path, &value, kVarValueMax - 1);
-  if (r != frame::ReadResult::kRead) {
-    Wipe(value);
-    Say(d, r == frame::ReadResult::kCannotOpen ? Msg::VarFileOpen
-           : r == frame::ReadResult::kTooLarge ? Msg::VarFileTooLarge
-                                               : Msg::VarFileRead);
+  Msg refused = LoadVarValueFile(path, GetDlgItem(d, IDC_VAR_VALUE));
+  if (refused != Msg::None) {
+    Say(d, refused);
     return;
   }
-  SetItemText(d, IDC_VAR_VALUE, value);
-  Wipe(value);
   EnableAdd(d);
 }
 

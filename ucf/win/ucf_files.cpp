@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "des_keys.h"
+#include "edit_file.h"
 #include "pkg.h"
 
 namespace ucf {
@@ -16,7 +17,8 @@ constexpr DWORD kRecordCapacity = 2048;
 // Reads a file's records through pkg.dll for the loader of the configuration core.
 class PkgRecordSource : public RecordSource {
  public:
-  explicit PkgRecordSource(PkgWorkArea* area) : area_(area), buffer_(kRecordCapacity) {}
+  PkgRecordSource(PkgWorkArea* area, const std::string& path)
+      : area_(area), path_(path), buffer_(kRecordCapacity) {}
   ~PkgRecordSource() override { WipeBytes(buffer_.data(), buffer_.size()); }
 
   bool FindBlock(uint32_t tag) override {
@@ -28,6 +30,15 @@ class PkgRecordSource : public RecordSource {
   }
   bool ReadFirst(uint16_t type, uint16_t id, std::vector<uint8_t>& data) override {
     return Read(false, type, id, data);
+  }
+  std::vector<PackageBlock> DesBlocks() override {
+    // The library finds blocks by tag only; their order and headers come from the file's bytes.
+    std::string bytes;
+    if (frame::ReadDataFile(path_.c_str(), &bytes) != frame::ReadResult::kRead) return {};
+    std::vector<PackageBlock> blocks =
+        DesBlocksOf(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    WipeBytes(&bytes[0], bytes.size());
+    return blocks;
   }
 
  private:
@@ -47,6 +58,7 @@ class PkgRecordSource : public RecordSource {
   }
 
   PkgWorkArea* area_;
+  std::string path_;
   std::vector<uint8_t> buffer_;
 };
 
@@ -114,10 +126,14 @@ bool ReadConfigurationFile(ConfigImage& image, const std::string& path, FileNoti
   }
   LoadResult result;
   {
-    PkgRecordSource source(&area);
+    PkgRecordSource source(&area, path);
     result = LoadConfigurationBlock(source, image);
   }
   PkgClose(&area);
+  if (result.status == LoadResult::BadIdentifier) {
+    notices.Show(Msg::FileBadIdentifier, BadIdentifierText(path, result.identifier));
+    return false;
+  }
   if (result.status != LoadResult::Loaded) {
     notices.Show(Msg::FileNotValid, FormatMessage(Msg::FileNotValid, path));
     return false;
@@ -215,6 +231,11 @@ void MessageBoxNotices::Stop(Msg msg) {
   MessageBoxA(owner_, MessageText(msg), kCaptionProgram, MB_OK | MB_ICONHAND);
 }
 
+void MessageBoxNotices::StopWith(Msg msg, const std::string& detail) {
+  std::string text = std::string(MessageText(msg)) + "\n\n" + detail;
+  MessageBoxA(owner_, text.c_str(), kCaptionProgram, MB_OK | MB_ICONHAND);
+}
+
 void MessageBoxNotices::NoActiveConfiguration() {
   MessageBoxA(owner_, MessageText(Msg::NoActiveConfiguration), kCaptionProgram,
               MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL);
@@ -227,7 +248,8 @@ void MessageBoxNotices::KernelError(const std::string& text) {
 }
 
 void MessageBoxNotices::Show(Msg msg, const std::string& text) {
-  const bool error = msg == Msg::FileNotFound || msg == Msg::FileNotValid;
+  const bool error =
+      msg == Msg::FileNotFound || msg == Msg::FileNotValid || msg == Msg::FileBadIdentifier;
   MessageBoxA(owner_, text.c_str(), kCaptionProgram,
               MB_OK | (error ? MB_ICONHAND : MB_ICONINFORMATION));
 }

@@ -39,9 +39,11 @@ struct WriteOptions {
 bool WriteConfigurationFile(const ConfigImage& image, const std::string& path, FileNotices& notices,
                             const WriteOptions& options = WriteOptions());
 
-// Loads the "CFG " block of the file into the image. False, with its message, when the file
-// cannot be opened or holds no valid "CFG " block (the image is unchanged then, except that
-// both Authentication words are 2). Each single record the file lacks is reported by name.
+// Loads the "CFG " block of the file into the image and keeps the file's DES blocks for the next
+// save. False, with its message, when the file cannot be opened, holds no valid "CFG " block or
+// holds an identifier the editor refuses (named with its slot); the image is unchanged then,
+// except that both Authentication words are 2. Each single record the file lacks is reported by
+// name.
 bool ReadConfigurationFile(ConfigImage& image, const std::string& path, FileNotices& notices);
 
 // PkgReport of a package file under a title into a text file; true when written.
@@ -87,6 +89,7 @@ class MessageBoxNotices : public ExchangeNotices, public FileNotices {
  public:
   explicit MessageBoxNotices(HWND owner) : owner_(owner) {}
   void Stop(Msg msg) override;
+  void StopWith(Msg msg, const std::string& detail) override;
   void NoActiveConfiguration() override;
   void KernelError(const std::string& text) override;
   void Show(Msg msg, const std::string& text) override;

@@ -167,6 +167,7 @@ void CommandOpen(HWND window) {
   o.title = "Open Configuration File";
   o.filter = "*.CFG";
   o.mustExist = true;
+  o.defaultExtension = ".CFG";  // "users" is looked for as "users.CFG"
   o.fallbackVariable = "SECURITY";
   o.extraCheck = "C&lear ALL User Default Passwords";
   o.extraChecked = &clear;
@@ -306,6 +307,8 @@ void CommandSaveCurrent(HWND window) {
     ok = WriteConfigurationToKernel(a.kernel, notices, a.image, a.info, a.archive);
   }
   if (!ok) return;
+  // The kernel holds the configuration now: nothing is left to lose when the session ends.
+  a.image.changed = false;
   KsvQuery(KSVQ_END_SESSION, 1, nullptr);
   if (!frame::EndWindowsSession()) {
     Say(window, Msg::SessionNotEnded, MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
@@ -601,9 +604,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   wc.lpszClassName = g.className;
   if (!RegisterClassA(&wc)) return 0;
   int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  HWND window = CreateWindowExA(0, g.className, g.caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                sw / 16, sh / 16, sw * 3 / 4 + 50, sh * 3 / 4 + 20, nullptr,
-                                nullptr, instance, nullptr);
+  // A fixed-size window: a caption with its system menu and minimize box, no sizing border and no
+  // maximize box.
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+  HWND window = CreateWindowExA(0, g.className, g.caption, style, sw / 16, sh / 16, sw * 3 / 4 + 50,
+                                sh * 3 / 4 + 20, nullptr, nullptr, instance, nullptr);
   if (!window) {
     if (!g_gateFailed)
       MessageBoxA(nullptr, MessageText(Msg::MainWindowError), g.caption,

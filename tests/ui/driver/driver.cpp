@@ -566,7 +566,9 @@ bool Driver::Start(const std::vector<std::string>& a, std::string* e) {
   return true;
 }
 
-bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::string* e) {
+bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::string* e,
+                        bool aboveMain) {
+  if (aboveMain && !NeedMain(e)) return false;
   size_t used = 0;
   std::optional<WindowSpec> specifier = ParseWindowSpec(a, 1, &used, e, setMain);
   if (!specifier) return false;
@@ -584,7 +586,9 @@ bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::st
   std::string foundCaption;
   WaitFor(
       [&] {
+        // Top-level windows come in z-order, the topmost first.
         for (const Win& w : TopLevel(false)) {
+          if (aboveMain && w.hwnd == main_) return false;
           if (anyOfCurrent ? w.pid == cur->pid : specifier->Matches(w.cls, w.caption)) {
             found = w.hwnd;
             foundCaption = w.caption;
@@ -601,8 +605,8 @@ bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::st
       exited = "; " + cur->name + " has ended with exit code " + std::to_string(code);
     *e = "expected a window with " +
          (anyOfCurrent ? std::string("any caption of ") + cur->name : specifier->Describe()) +
-         " within " + std::to_string(timeout).substr(0, 4) +
-         " s; windows now: " + DescribeTopLevel() + exited;
+         (aboveMain ? " above the main window " + mainName_ : std::string()) + " within " +
+         std::to_string(timeout).substr(0, 4) + " s; windows now: " + DescribeTopLevel() + exited;
     return false;
   }
   if (setMain) {
@@ -1444,6 +1448,8 @@ const std::vector<Driver::Command>& Driver::Commands() {
        [](Driver& d, A a, std::string* e) { return d.WaitWindow(a, true, e); }},
       {"expect-window", 1, 4,
        [](Driver& d, A a, std::string* e) { return d.WaitWindow(a, false, e); }},
+      {"expect-above-main", 1, 4,
+       [](Driver& d, A a, std::string* e) { return d.WaitWindow(a, false, e, true); }},
       {"expect-no-window", 0, kAny,
        [](Driver& d, A a, std::string* e) { return d.ExpectNoWindow(a, e); }},
       {"expect-exit", 0, 1, [](Driver& d, A a, std::string* e) { return d.ExpectExit(a, e); }},
@@ -1455,6 +1461,8 @@ const std::vector<Driver::Command>& Driver::Commands() {
        [](Driver& d, A a, std::string* e) { return d.CmdExpectCaption(a, e); }},
       {"expect-active", 0, 0, [](Driver& d, A, std::string* e) { return d.ExpectActive(e); }},
       {"geometry", 0, 0, [](Driver& d, A a, std::string* e) { return d.CmdGeometry(a, e); }},
+      {"expect-frame", 1, kAny,
+       [](Driver& d, A a, std::string* e) { return d.CmdExpectFrame(a, e); }},
       {"resize", 2, 2, [](Driver& d, A a, std::string* e) { return d.CmdResize(a, e); }},
       {"menu", 1, kAny, [](Driver& d, A a, std::string* e) { return d.Menu(a, e); }},
       {"command", 1, 1, [](Driver& d, A a, std::string* e) { return d.CmdCommand(a, e); }},
@@ -1762,6 +1770,35 @@ bool Driver::CmdGeometry(const std::vector<std::string>&, std::string* e) {
   GetWindowRect(w, &r);
   Out(std::to_string(r.left) + " " + std::to_string(r.top) + " " +
       std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
+  return true;
+}
+
+bool Driver::CmdExpectFrame(const std::vector<std::string>& a, std::string* e) {
+  if (!NeedMain(e)) return false;
+  static const struct {
+    const char* name;
+    LONG bit;
+  } kParts[] = {{"sizing-border", WS_THICKFRAME},
+                {"maximize-box", WS_MAXIMIZEBOX},
+                {"minimize-box", WS_MINIMIZEBOX},
+                {"system-menu", WS_SYSMENU}};
+  const LONG style = GetWindowLongW(main_, GWL_STYLE);
+  for (size_t i = 1; i < a.size(); ++i) {
+    const bool absent = a[i].rfind("no-", 0) == 0;
+    const std::string part = absent ? a[i].substr(3) : a[i];
+    const auto* found = std::find_if(std::begin(kParts), std::end(kParts),
+                                     [&](const auto& p) { return part == p.name; });
+    if (found == std::end(kParts)) {
+      *e = "unknown frame part " + a[i] +
+           " (sizing-border, maximize-box, minimize-box, system-menu, each also with no-)";
+      return false;
+    }
+    const bool has = (style & found->bit) != 0;
+    if (has == absent) {
+      *e = "expected " + a[i] + "; the main window has " + (has ? "a " : "no ") + part;
+      return false;
+    }
+  }
   return true;
 }
 

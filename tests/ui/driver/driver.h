@@ -44,7 +44,10 @@ class Driver {
   // Commands.
   bool Start(const std::vector<std::string>& a, std::string* e);
   bool ExpectOutput(const std::vector<std::string>& a, std::string* e);
-  bool WaitWindow(const std::vector<std::string>& a, bool setMain, std::string* e);
+  // wait-window (setMain), expect-window, or expect-above-main (aboveMain: the window must lie
+  // above the main window in the z-order).
+  bool WaitWindow(const std::vector<std::string>& a, bool setMain, std::string* e,
+                  bool aboveMain = false);
   bool ExpectNoWindow(const std::vector<std::string>& a, std::string* e);
   bool ExpectExit(const std::vector<std::string>& a, std::string* e);
   bool Menu(const std::vector<std::string>& a, std::string* e);
@@ -113,6 +116,7 @@ class Driver {
   bool CmdExpectCaption(const std::vector<std::string>& a, std::string* e);
   bool ExpectActive(std::string* e);
   bool CmdGeometry(const std::vector<std::string>& a, std::string* e);
+  bool CmdExpectFrame(const std::vector<std::string>& a, std::string* e);
   bool CmdResize(const std::vector<std::string>& a, std::string* e);
   bool CmdCommand(const std::vector<std::string>& a, std::string* e);
   bool Unhook();

@@ -15,6 +15,9 @@ namespace {
 ConfigImage SampleImage() {
   ConfigImage im = MakeImage(8, 10, 80);
   Normalize(im);
+  im.slots[0].SetPid("OFFICER");
+  im.slots[0].SetSid("Security Officer");
+  im.slots[0].SetUuid(1);
   PutUser(im, 1, "ALICE", 200).SetAccess(lay::kAccessSet, "PW1");
   Slot& bob = PutUser(im, 2, "BOB", 201);
   AddGroup(bob, 5 | lay::kUuidGroupBit, 8);
@@ -37,18 +40,25 @@ void AddKeys(ConfigImage& im) {
   ASSERT_TRUE(GenerateKeyStream(im.des, keyreq::kFromDialog, manager));
 }
 
-// The tags of a package's blocks in file order, read from the library's framing (a block's
-// tag at offset 8, its length at offset 16).
-std::vector<uint32_t> BlockTags(const std::string& path) {
-  std::vector<uint32_t> tags;
+// The bytes of each block of a package file in file order, read from the library's framing (a
+// block's tag at offset 8, its length at offset 16).
+std::vector<std::vector<uint8_t>> BlocksOfFile(const std::string& path) {
+  std::vector<std::vector<uint8_t>> blocks;
   std::vector<uint8_t> bytes = ReadFileBytes(path);
   size_t at = 0;
   while (at + 20 <= bytes.size() && std::memcmp(bytes.data() + at, "PkgB", 4) == 0) {
-    tags.push_back(Get32(bytes.data() + at + 8));
     size_t length = Get32(bytes.data() + at + 16);
-    if (length == 0) break;
+    if (length < 20 || at + length > bytes.size()) break;
+    blocks.emplace_back(bytes.begin() + static_cast<long>(at),
+                        bytes.begin() + static_cast<long>(at + length));
     at += length;
   }
+  return blocks;
+}
+
+std::vector<uint32_t> BlockTags(const std::string& path) {
+  std::vector<uint32_t> tags;
+  for (const std::vector<uint8_t>& block : BlocksOfFile(path)) tags.push_back(Get32(&block[8]));
   return tags;
 }
 
@@ -85,7 +95,7 @@ TEST_F(FileTest, WrittenFileIsTheCoreBytesAndLeavesNoWorkFile) {
   }
 }
 
-TEST_F(FileTest, ReadBackLoadsTheConfigurationBlockOnly) {
+TEST_F(FileTest, ReadBackLoadsTheConfigurationBlockAndSaveKeepsTheDesBlocks) {
   ConfigImage im = SampleImage();
   AddKeys(im);
   std::string path = dir / "BACK.CFG";
@@ -105,6 +115,16 @@ TEST_F(FileTest, ReadBackLoadsTheConfigurationBlockOnly) {
   EXPECT_EQ(re.logonParams[lay::kLpFixed], lay::kLpFixedValue);
   EXPECT_EQ(re.tokenPort, -4);
   EXPECT_FALSE(re.des.HoldsKeys());
+
+  // Saved again without new keys, the file keeps its three DES blocks byte for byte.
+  AfterFileLoad(re, false, false);
+  EXPECT_FALSE(re.des.HoldsKeys());
+  std::string saved = dir / "SAVED.CFG";
+  ASSERT_TRUE(WriteConfigurationFile(re, saved, notices, Options()));
+  std::vector<std::vector<uint8_t>> before = BlocksOfFile(path), after = BlocksOfFile(saved);
+  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(after.size(), 4u) << "the three DES blocks are carried";
+  for (size_t k = 1; k < 4; ++k) EXPECT_TRUE(after[k] == before[k]) << "block " << k;
 }
 
 TEST_F(FileTest, RefusedFilesAndTheirMessages) {
@@ -161,6 +181,24 @@ TEST_F(FileTest, RefusedFilesAndTheirMessages) {
     EXPECT_EQ(notices.shown[0].second, FormatMessage(c.msg, c.path));
     EXPECT_TRUE(re.slots[5].bytes == before.slots[5].bytes);
   }
+}
+
+TEST_F(FileTest, AnIdentifierTheEditorRefusesRefusesTheFile) {
+  ConfigImage im = SampleImage();
+  im.slots[2].SetPid("BOB\x1b");
+  std::string path = dir / "ESC.CFG";
+  ASSERT_TRUE(WriteConfigurationFile(im, path, notices, Options()));
+  ConfigImage re = MakeImage(8, 10, 80);
+  PutUser(re, 5, "KEEP", 77);
+  ConfigImage before = re;
+  EXPECT_FALSE(ReadConfigurationFile(re, path, notices));
+  ASSERT_EQ(notices.shown.size(), 1u);
+  EXPECT_EQ(notices.shown[0].first, Msg::FileBadIdentifier);
+  EXPECT_EQ(notices.shown[0].second, "Configuration file " + path +
+                                         "\nholds an invalid Primary ID of slot 2:\n"
+                                         "Field contains an invalid character.");
+  EXPECT_TRUE(re.slots[5].bytes == before.slots[5].bytes);
+  EXPECT_TRUE(re.slots[2].bytes == before.slots[2].bytes);
 }
 
 TEST_F(FileTest, MissingSingleRecordsAreNamedAndKept) {

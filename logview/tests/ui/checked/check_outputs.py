@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads back what an Audit Manager UI script saved and printed, as other programs would: the
 CDF, DIF and text files through LibreOffice Calc (headless) and Python's csv module, the printed
-PDFs through pdfinfo and pdftotext. Usage: check_outputs.py end_to_end|print OUT_DIR TOKEN"""
+PDFs through pdfinfo and pdftotext. Usage: check_outputs.py end_to_end|print|printer|big_copy
+OUT_DIR TOKEN; check_outputs.py --prepare CASE OUT_DIR TOKEN makes the inputs a case needs."""
 import csv
 import glob
 import io
@@ -213,9 +214,36 @@ def printer_case(out, token):
           "the double-clicked word's row alone: %r" % report)
 
 
+BIG_ROWS = 200000
+
+
+def prepare_big_copy(out, token):
+    """An accounting file of about 24 MB, far over the 5,000,000 the copy is given."""
+    with open(os.path.join(out, "big.cdf"), "w", newline="", encoding="latin-1") as f:
+        for i in range(BIG_ROWS):
+            f.write('"U%05d","Secondary %06d","","DEMO-CONFIG","QSP-0000","","21","RUN",'
+                    '"C:\\APPS\\TOOL%06d.EXE","01/15/91","01/15/91","08:00:00","08:01:00",'
+                    '"00:01:00"\r\n' % (i % 100000, i, i))
+
+
+def big_copy(out, token):
+    with open(os.path.join(out, "big.cdf"), "rb") as f:
+        source = f.read()
+    with open(os.path.join(out, "copy.CDF"), "rb") as f:
+        copy = f.read()
+    check(len(source) > 20000000, "the source has %d bytes" % len(source))
+    check(copy == source, "the copy has %d bytes, the source %d" % (len(copy), len(source)))
+    check(not glob.glob(os.path.join(out, "*.pk~")), "a temporary of the copy was left")
+
+
 def main():
+    if sys.argv[1] == "--prepare":
+        mode, out, token = sys.argv[2:5]
+        {"big_copy": prepare_big_copy}.get(mode, lambda out, token: None)(out, token)
+        return
     mode, out, token = sys.argv[1:4]
-    {"end_to_end": end_to_end, "print": print_case, "printer": printer_case}[mode](out, token)
+    {"end_to_end": end_to_end, "print": print_case, "printer": printer_case,
+     "big_copy": big_copy}[mode](out, token)
     if mode == "end_to_end":
         for p in pdfs("e2e" + token, 1, wait=0):
             os.remove(p)
