@@ -182,8 +182,8 @@ FileResult ExportOrImport(Operation op, const std::string& path, FileOpsPorts& p
       return FileResult::kFailure;
     }
     std::uint8_t st = ports.SetFileMode(path, 0);
-    if (st == 0) return FileResult::kSuccess;
-    ports.KernelMessage(st == 4 ? kMsgModePrivilege : kMsgExportRefused, path);
+    if (st == KSV_OK) return FileResult::kSuccess;
+    ports.KernelMessage(st == KSV_E_PRIVILEGE ? kMsgModePrivilege : kMsgExportRefused, path);
     return FileResult::kFailure;
   }
   if (label & KSV_LABEL_LOCAL) {
@@ -194,8 +194,8 @@ FileResult ExportOrImport(Operation op, const std::string& path, FileOpsPorts& p
     }
   }
   std::uint8_t st = ports.SetFileMode(path, 1);
-  if (st == 0) return FileResult::kSuccess;
-  if (st == 4)
+  if (st == KSV_OK) return FileResult::kSuccess;
+  if (st == KSV_E_PRIVILEGE)
     ports.KernelMessage(kMsgModePrivilege, path);
   else
     ports.Show(FormatText(kTxtFinding, path, ports.StatusText(st)), Icon::kStop);
@@ -215,7 +215,7 @@ FileResult UnprotectOne(const std::string& path, FileOpsPorts& ports) {
     finding = Text(kTxtExportModeFile);
   } else {
     std::uint8_t st = ports.Unprotect(path);
-    if (st == 0) return FileResult::kSuccess;
+    if (st == KSV_OK) return FileResult::kSuccess;
     finding = ports.StatusText(st);
   }
   ports.Show(FormatText(kTxtFinding, path, finding), Icon::kStop);

@@ -12,7 +12,6 @@ namespace logview {
 
 constexpr std::uint16_t kAppId = 1001;
 constexpr std::uint16_t kModuleWord = 0x2000 | kAppId;  // KsvMessage module word of logview
-constexpr std::uint16_t kMsgText = KSV_MSG_TEXT;        // shows the caller's text
 constexpr std::uint16_t kMsgNoMemory = 131;
 constexpr std::uint16_t kMsgStackFull = 270;
 constexpr std::uint16_t kStyleExclamation = 48;

@@ -56,7 +56,7 @@ std::string TextField(const std::uint8_t* p, std::size_t size) {
 // The kernel checks before a log is read, and the log's names. False after a message.
 bool CheckKernel(AuditKernel& kernel, std::string& primary, std::string& cascade) {
   auto fail = [&](const std::string& text) {
-    kernel.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str());
+    kernel.Message(kModuleWord, KSV_MSG_TEXT, kStyleExclamation, text.c_str());
     return false;
   };
   const std::uint8_t mark[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -125,7 +125,7 @@ int RunConversion(int argc, const char* const* argv, AuditKernel& kernel, Conver
 
 int ConvertAuditLog(int argc, const char* const* argv, AuditKernel& kernel, ConvertFiles& files) {
   auto message = [&](const std::string& text) {
-    kernel.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str());
+    kernel.Message(kModuleWord, KSV_MSG_TEXT, kStyleExclamation, text.c_str());
     return 0;
   };
 

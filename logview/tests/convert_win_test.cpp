@@ -86,7 +86,7 @@ class RecordingKernel : public KsvAuditKernel {
     EXPECT_EQ(module, kModuleWord);
     EXPECT_EQ(style, kStyleExclamation);
     if (text) {
-      EXPECT_EQ(number, kMsgText);
+      EXPECT_EQ(number, KSV_MSG_TEXT);
     }
     messages.push_back(text ? text : "#" + std::to_string(number));
   }
