@@ -93,6 +93,8 @@ class RemoteRulesSink {
   virtual ~RemoteRulesSink() = default;
   virtual frame::StatusCode WriteRuleSet(std::uint32_t owner,
                                          const std::vector<std::uint8_t>& bytes) = 0;
+  // Called once at the end of the run: the file holding the sets written takes its name.
+  virtual frame::StatusCode Finish() { return frame::kStatusSuccess; }
 };
 
 }  // namespace rlm

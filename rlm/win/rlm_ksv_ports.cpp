@@ -184,6 +184,10 @@ frame::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
   ksvlayout::Put16(record, 0xA507);
   ksvlayout::Put16(record + 8, std::uint16_t(owner & 0xFFFF));
   ksvlayout::Put16(record + 10, std::uint16_t(owner >> 16));
+  if (!started_) {
+    if (out_.BeginNamed(target_.c_str()) != frame::WriteResult::kOk) return failed;
+    started_ = true;
+  }
   PkgWorkArea area;
   if (PkgCreateBlock(&area, work_.c_str(), header, sizeof header, PKG_TAG_RULE) < 0) return failed;
   if (PkgWriteRecord(&area, record, sizeof record, bytes.data(), DWORD(bytes.size())) < 0) {
@@ -192,11 +196,23 @@ frame::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
     return failed;
   }
   if (PkgCloseBlock(&area) < 0) return failed;
-  if (!PkgAppendBlock(0, target_.c_str(), work_.c_str(), 1)) {
+  if (!PkgAppendBlock(0, out_.temporary().c_str(), work_.c_str(), 1)) {
     DeleteFileA(work_.c_str());
     return failed;
   }
+  out_.Step();
   return frame::kStatusSuccess;
+}
+
+frame::StatusCode RemoteFileSink::Finish() {
+  if (!started_) return frame::kStatusSuccess;
+  started_ = false;
+  // A temporary without any block (every set failed) replaces nothing.
+  if (GetFileAttributesA(out_.temporary().c_str()) == INVALID_FILE_ATTRIBUTES) {
+    out_.Discard();
+    return frame::kStatusSuccess;
+  }
+  return out_.Commit() ? frame::kStatusSuccess : frame::MakeStatus(4210, frame::kSevError);
 }
 
 }  // namespace rlm
