@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "byte_io.h"
-#include "texts.h"
+#include "filekit_texts.h"
 
 namespace filekit {
 
@@ -47,7 +47,7 @@ std::string FormatRightsText(std::uint16_t label, std::uint32_t rights) {
       text += column;
       text += Text(kTxtGrant);
       bool none = (rights & kRightsNone) || rights == 0 ||
-                  (!(label & kLabelBit4Right) && (rights & kRightsBit4));
+                  (!(label & KSV_LABEL_BIT4_RIGHT) && (rights & kRightsBit4));
       if (none) {
         text += Text(kTxtNone);
       } else if ((rights & kRightsAll) == kRightsAll) {
@@ -64,7 +64,7 @@ std::string FormatRightsText(std::uint16_t label, std::uint32_t rights) {
       }
     }
   }
-  if (label & kLabelAdmin) text += Text(kTxtAdmin);
+  if (label & KSV_LABEL_ADMIN) text += Text(kTxtAdmin);
   return text;
 }
 
@@ -73,12 +73,12 @@ ProtectionState FormatProtectionState(
     const std::function<std::optional<std::string>()>& lookUpOwner) {
   if (label == kLabelUnreadable) return {Text(kTxtUnknown), Text(kTxtUnaccessible)};
   if (!(label & kLabelProtected)) return {"", Text(kTxtNotProtected)};
-  if (label & kLabelAdmin) return {Text(kTxtAdmin), ""};
+  if (label & KSV_LABEL_ADMIN) return {Text(kTxtAdmin), ""};
   std::optional<std::string> found = lookUpOwner ? lookUpOwner() : std::nullopt;
   std::string owner = found ? *found : Text(kTxtUnknown);
   if (rights == kRightsUnknown) return {Text(kTxtUnknown), Text(kTxtUnaccessible)};
-  if (!(label & kLabelCurrent)) return {owner, Text(kTxtEarlierVersion)};
-  if (!(label & kLabelExportClear)) return {owner, Text(kTxtExportMode)};
+  if (!(label & KSV_LABEL_CURRENT)) return {owner, Text(kTxtEarlierVersion)};
+  if (!(label & KSV_LABEL_LOCAL)) return {owner, Text(kTxtExportMode)};
   std::uint32_t locks = rights & (kRightsLockMachine | kRightsLockConfig);
   std::uint32_t inForce = rights >> 30;
   if (locks == kRightsLockMachine && inForce == 2) return {owner, Text(kTxtLockedMachine)};

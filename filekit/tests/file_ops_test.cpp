@@ -72,7 +72,7 @@ class FakePorts : public FileOpsPorts {
       std::size_t c = path.rfind('\\');
       if (path.substr(0, c) != dir) return;
       std::string n = path.substr(c + 1);
-      if (suite::MatchPattern(name.c_str(), n.c_str()) ||
+      if (frame::MatchPattern(name.c_str(), n.c_str()) ||
           (name == "*.*" && n.find('.') == std::string::npos))
         out.push_back({n, directory, readOnly, link});
     };

@@ -8,11 +8,11 @@
 
 #include "file_ops.h"
 #include "filekit_shell.h"
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "listing_view.h"
 #include "resource.h"
 #include "system_ops_ports.h"
-#include "texts.h"
 
 namespace filekit {
 

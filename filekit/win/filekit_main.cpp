@@ -5,6 +5,7 @@
 
 #include "file_ops_dialog.h"
 #include "filekit_shell.h"
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "listing_view.h"
 #include "main_class.h"
@@ -12,7 +13,7 @@
 #include "resource.h"
 #include "secure_print.h"
 #include "text_tools.h"
-#include "texts.h"
+#include "filekit_texts.h"
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -478,7 +479,7 @@ void MenuHelpRequest(HWND window) {
     PostMessageA(window, WM_COMMAND, context, 0);
     return;
   }
-  if (context == frame::kTraceSettings || context == frame::kTraceView) {
+  if (context == KSV_IDM_TRACE_SETTINGS || context == KSV_IDM_TRACE_VIEW) {
     KernelMessage(window, MSG_HELP_NONE, nullptr, MB_OK | MB_ICONEXCLAMATION);
     return;
   }

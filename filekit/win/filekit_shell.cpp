@@ -6,7 +6,7 @@
 
 #include "ksv.h"
 #include "resource.h"
-#include "texts.h"
+#include "filekit_texts.h"
 
 namespace filekit {
 

@@ -9,10 +9,11 @@
 
 #include "byte_io.h"
 #include "filekit_shell.h"
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "resource.h"
 #include "text_tools.h"
-#include "texts.h"
+#include "filekit_texts.h"
 
 namespace filekit {
 

@@ -15,12 +15,12 @@
 #include "edit_file.h"
 #include "file_ops.h"
 #include "filekit_shell.h"
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "listing_view.h"
 #include "print.h"
 #include "print_layout.h"
 #include "resource.h"
-#include "texts.h"
 
 namespace filekit {
 
@@ -28,7 +28,7 @@ namespace {
 
 struct Printer {
   HDC dc = nullptr;
-  suite::PrinterDevice device;  // as WIN.INI names it, for the dialog's printer line
+  frame::PrinterDevice device;  // as WIN.INI names it, for the dialog's printer line
 };
 
 // The printer of the WIN.INI "device" entry (the frame finds it), or no device context.
@@ -39,7 +39,7 @@ Printer OpenPrinter() {
   p.dc = found.dc;
   char value[80] = "";
   GetProfileStringA("windows", "device", "", value, sizeof value);
-  suite::ParsePrinterDevice(value, &p.device);
+  frame::ParsePrinterDevice(value, &p.device);
   return p;
 }
 

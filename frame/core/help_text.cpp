@@ -4,7 +4,7 @@
 
 #include "text_tools.h"
 
-namespace suite {
+namespace frame {
 
 HelpFile ParseHelpText(const std::string& text) {
   HelpFile file;
@@ -116,4 +116,4 @@ const HelpTopic* FindHelpTopic(const HelpFile& file, std::uint32_t context, bool
   return file.index ? &*file.index : nullptr;
 }
 
-}  // namespace suite
+}  // namespace frame

@@ -4,7 +4,7 @@
 
 #include "wildcard.h"
 
-namespace suite {
+namespace frame {
 
 bool MatchPattern(const char* pattern, const char* name) {
   return ksvlayout::WildcardMatch(pattern, name, false);
@@ -60,4 +60,4 @@ TextLine ReadTextLine(const std::uint8_t* data, std::size_t available, char* out
   return line;
 }
 
-}  // namespace suite
+}  // namespace frame

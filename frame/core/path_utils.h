@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace suite {
+namespace frame {
 
 // "?" matches any one character, "*" any run of characters (none included); every other
 // character matches itself exactly (callers upper-case both sides).
@@ -39,4 +39,4 @@ struct TextLine {
 TextLine ReadTextLine(const std::uint8_t* data, std::size_t available, char* out,
                       std::size_t outSize, int tabWidth);
 
-}  // namespace suite
+}  // namespace frame

@@ -5,7 +5,7 @@
 
 #include <string>
 
-using namespace suite;
+using namespace frame;
 
 TEST(MatchPattern, Table) {
   struct Case {

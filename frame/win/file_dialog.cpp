@@ -28,7 +28,7 @@ struct ChooserState {
 ChooserState* StateOf(HWND dialog) { return frame::DialogState<ChooserState>(dialog); }
 
 void Complain(HWND dialog, UINT id, const std::string& argument) {
-  ReportStatus(G().instance, dialog, suite::MakeStatus(std::uint16_t(id), suite::kSevWarning), 0,
+  ReportStatus(G().instance, dialog, frame::MakeStatus(std::uint16_t(id), frame::kSevWarning), 0,
                kArgText, MB_OK, argument.c_str());
 }
 
@@ -95,7 +95,7 @@ void List(HWND dialog, const std::string& specifier) {
   lstrcpynA(buffer, specifier.empty() ? "*.*" : specifier.c_str(), sizeof buffer);
   if (s->options->fileMode) {
     if (!DlgDirListA(dialog, buffer, IDC_FD_FIRST_LIST, IDC_FD_PATH, kFilesAttr)) {
-      std::string name = suite::NameOfPath(specifier);
+      std::string name = frame::NameOfPath(specifier);
       std::string retry = "C:\\" + (name.empty() ? std::string("*.*") : name);
       lstrcpynA(buffer, retry.c_str(), sizeof buffer);
       DlgDirListA(dialog, buffer, IDC_FD_FIRST_LIST, IDC_FD_PATH, kFilesAttr);
@@ -226,7 +226,7 @@ void AddSelected(HWND dialog) {
     Complain(dialog, IDS_FD_INVALID, full);
     return;
   }
-  bool pattern = suite::HasWildcard(full);
+  bool pattern = frame::HasWildcard(full);
   // A directory stands for its files; only a plain file gets the owner column.
   bool directory = !pattern && PathExists(full.c_str(), 1);
   if (!pattern && !directory && !PathExists(full.c_str(), 0)) {
@@ -260,7 +260,7 @@ void SetRules(HWND dialog) {
   ChooserState* s = StateOf(dialog);
   int count = int(SendDlgItemMessageA(dialog, IDC_FD_SELECTED, LB_GETCOUNT, 0, 0));
   if (count == 0) {
-    ReportStatus(G().instance, dialog, suite::MakeStatus(IDS_FD_SELECT_FILES, suite::kSevWarning),
+    ReportStatus(G().instance, dialog, frame::MakeStatus(IDS_FD_SELECT_FILES, frame::kSevWarning),
                  0, kArgNone, MB_OK, nullptr);
     return;
   }
@@ -284,14 +284,14 @@ bool Accept(HWND dialog, bool fromOk) {
     return false;
   }
   bool listOnly =
-      suite::HasWildcard(name) || (!o.fileMode && name.find("..\\") != std::string::npos);
+      frame::HasWildcard(name) || (!o.fileMode && name.find("..\\") != std::string::npos);
   if (listOnly && !(fromOk && o.acceptPatterns)) {
     List(dialog, name);
     SetDlgItemTextA(dialog, IDC_FD_NAME, o.fileMode ? s->pattern.c_str() : "*.*");
     return false;
   }
   if (o.fileMode && o.defaultExtension && !listOnly &&
-      suite::NameOfPath(name).find('.') == std::string::npos)
+      frame::NameOfPath(name).find('.') == std::string::npos)
     name += o.defaultExtension;
   if (o.mustExist && !listOnly && !PathExists(name.c_str(), o.fileMode ? 0 : 1)) {
     Complain(dialog, IDS_FD_NOT_FOUND, name);
@@ -335,7 +335,7 @@ void OnListNotify(HWND dialog, int list, int code) {
   ChooserState* s = StateOf(dialog);
   const ChooseFileOptions& o = *s->options;
   std::string typed = DlgText(dialog, IDC_FD_NAME);
-  std::string typedName = suite::NameOfPath(typed);
+  std::string typedName = frame::NameOfPath(typed);
   bool directoryList = list == IDC_FD_SECOND_LIST || !o.fileMode;
   if (directoryList) {
     std::string dir = ListSelection(dialog, list);
@@ -345,7 +345,7 @@ void OnListNotify(HWND dialog, int list, int code) {
       SetDlgItemTextA(dialog, IDC_FD_NAME, (dir + tail).c_str());
     } else if (code == LBN_DBLCLK) {
       List(dialog,
-           dir + (o.fileMode ? (suite::HasWildcard(typedName) ? typedName : s->pattern) : "*.*"));
+           dir + (o.fileMode ? (frame::HasWildcard(typedName) ? typedName : s->pattern) : "*.*"));
       SetDlgItemTextA(dialog, IDC_FD_NAME,
                       o.fileMode ? (tail.empty() ? s->pattern : tail).c_str() : "");
     }
@@ -383,7 +383,7 @@ int ChooseFile(HWND owner, char* path, const ChooseFileOptions& options) {
 }
 
 void QualifyPath(const char* path, const char* name, char* out, int outSize) {
-  std::string dir = suite::DirectoryOfPath(path ? path : "");
+  std::string dir = frame::DirectoryOfPath(path ? path : "");
   if (dir.empty()) {
     char cwd[MAX_PATH] = "";
     GetCurrentDirectoryA(sizeof cwd, cwd);

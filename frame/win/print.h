@@ -14,7 +14,7 @@ namespace frame {
 // A printer device context and the metrics of its default font.
 struct Printer {
   HDC dc = nullptr;
-  suite::PrinterMetrics metrics;
+  frame::PrinterMetrics metrics;
 };
 
 // The printer of WIN.INI "windows"/"device"; false (and no context) when none is set up or its
@@ -28,7 +28,7 @@ bool PrinterExists();
 class PrintJob {
  public:
   HDC dc() const { return dc_; }
-  const suite::PrinterMetrics& metrics() const { return metrics_; }
+  const frame::PrinterMetrics& metrics() const { return metrics_; }
   // Draws one line of the current page, starting the page when it is the first line drawn.
   // False after an error.
   bool DrawLine(int line, const char* text, int length);
@@ -50,7 +50,7 @@ class PrintJob {
   friend int RunPrintJob(const struct PrintJobOptions& options);
   HDC dc_ = nullptr;
   HFONT font_ = nullptr;  // the font of FitColumns, selected again on every page
-  suite::PrinterMetrics metrics_;
+  frame::PrinterMetrics metrics_;
   bool pageOpen_ = false;
   bool failed_ = false;
   int pages_ = 0;

@@ -30,6 +30,7 @@
 
 #include "directives.h"
 #include "package_records.h"
+#include "pkg_tags.h"
 #include "status_code.h"
 
 namespace hub {
@@ -174,7 +175,7 @@ std::string VerifyDateText(const LocalTime& t);
 std::string NamePart(const std::string& path);
 
 struct WriteResult {
-  suite::StatusCode status = suite::kStatusSuccess;
+  frame::StatusCode status = frame::kStatusSuccess;
   bool nothingCreated = false;  // the first write failed
 };
 // Writes the blocks into file (the package's temporary; request.packageFile when empty).

@@ -7,7 +7,7 @@
 namespace hub {
 namespace {
 
-using test::FakeDirectivePorts;
+using testing::FakeDirectivePorts;
 
 // The build's start in these tests: 25 December 2026, 10:30:15.
 DateTimeStamp Now() {

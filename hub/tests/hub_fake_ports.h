@@ -13,7 +13,7 @@
 #include "package_builder.h"
 #include "text_tools.h"
 
-namespace hub::test {
+namespace hub::testing {
 
 class FakeDirectivePorts : public virtual DirectivePorts {
  public:
@@ -242,4 +242,4 @@ class FakeBuildPorts : public FakeDirectivePorts,
   operator BuildPorts() { return {*this, *this, *this, *this, *this, *this}; }
 };
 
-}  // namespace hub::test
+}  // namespace hub::testing

@@ -13,9 +13,9 @@
 namespace hub {
 namespace {
 
-using test::FakeBuildPorts;
+using testing::FakeBuildPorts;
 
-const std::uint32_t kCfg = kTagCfg, kRule = kTagRule;
+const std::uint32_t kCfg = PKG_TAG_CFG, kRule = PKG_TAG_RULE;
 
 StartupFacts Facts() {
   StartupFacts f;
@@ -249,7 +249,7 @@ TEST(BuildPackage, StopsBeforeWritingFromTable) {
     SCOPED_TRACE(c.name);
     BuildRun r;
     AddInputs(r.ports);
-    r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
+    r.ports.AddFile("C:\\D\\OUT.PKG", PKG_TAG_HDR);
     r.ports.devices.insert("NUL.PKG");
     r.ports.aliases.insert("C:\\D\\..\\D\\RULES.RCR=C:\\D\\RULES.RCR");
     if (c.answerNo) r.ports.no.insert(c.answerNo);
@@ -310,7 +310,7 @@ TEST(BuildPackage, CancelInTheConfirmDialogStops) {
 TEST(BuildPackage, DirectiveErrorsLeaveAnOldPackageAndWriteNothing) {
   BuildRun r;
   AddInputs(r.ports);
-  r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
+  r.ports.AddFile("C:\\D\\OUT.PKG", PKG_TAG_HDR);
   r.Build(Basic() + "Expire Now+5\r\n");
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.ports.confirmShown);
@@ -339,8 +339,8 @@ TEST(BuildPackage, ACancelledTimePromptRefusesTheBuild) {
 TEST(BuildPackage, AnOldPackageIsReplacedWholeAndDeletedThroughTheKernel) {
   BuildRun r;
   AddInputs(r.ports);
-  r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
-  r.ports.AddFile("C:\\D\\OUT.PKG.~old", kTagHdr);
+  r.ports.AddFile("C:\\D\\OUT.PKG", PKG_TAG_HDR);
+  r.ports.AddFile("C:\\D\\OUT.PKG.~old", PKG_TAG_HDR);
   r.Build(Basic());
   EXPECT_TRUE(r.ok) << r.Shown();
   EXPECT_EQ(r.Shown(), std::string(kVerify) + " | 5013:C:\\D\\OUT.PKG | 4212");
@@ -361,7 +361,7 @@ TEST(BuildPackage, AnOldPackageIsReplacedWholeAndDeletedThroughTheKernel) {
 TEST(BuildPackage, AnOldPackageThatCannotBeReplacedStaysAndTheNewOneGoes) {
   BuildRun r;
   AddInputs(r.ports);
-  r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
+  r.ports.AddFile("C:\\D\\OUT.PKG", PKG_TAG_HDR);
   r.ports.undeletable.insert("C:\\D\\OUT.PKG");
   r.Build(Basic());
   EXPECT_FALSE(r.ok);

@@ -154,7 +154,7 @@ bool DateTimeOk(HWND dialog, DateTimeState& s) {
     PartResult r = ComposeDatePart(c, ItemText(dialog, IDC_DAYS), ItemText(dialog, IDC_MONTH),
                                    ItemText(dialog, IDC_DAY), ItemText(dialog, IDC_YEAR), Today());
     if (r.message) {
-      Show(dialog, r.message, suite::kSevWarning);
+      Show(dialog, r.message, frame::kSevWarning);
       FocusItem(dialog, FieldControl(r.field));
       return false;
     }
@@ -167,7 +167,7 @@ bool DateTimeOk(HWND dialog, DateTimeState& s) {
     PartResult r = ComposeTimePart(c, ItemText(dialog, IDC_HOURS), ItemText(dialog, IDC_HOUR),
                                    ItemText(dialog, IDC_MINUTE), ItemText(dialog, IDC_SECOND));
     if (r.message) {
-      Show(dialog, r.message, suite::kSevWarning);
+      Show(dialog, r.message, frame::kSevWarning);
       FocusItem(dialog, FieldControl(r.field));
       return false;
     }
@@ -185,7 +185,7 @@ bool ObjectNameOk(HWND dialog, ObjectNameState& s) {
   }
   bool prompt = Checked(dialog, IDC_PROMPT);
   if (prompt && !text.empty()) {
-    Show(dialog, kMsgPromptAndData, suite::kSevWarning);
+    Show(dialog, kMsgPromptAndData, frame::kSevWarning);
     return false;
   }
   if (prompt) {
@@ -193,13 +193,13 @@ bool ObjectNameOk(HWND dialog, ObjectNameState& s) {
     return true;
   }
   if (text.empty()) {
-    Show(dialog, kMsgParameterMissing, suite::kSevWarning);
+    Show(dialog, kMsgParameterMissing, frame::kSevWarning);
     FocusItem(dialog, IDC_NAME);
     return false;
   }
   if (IsFileDirective(s.keyword)) {
     if (std::uint16_t m = CheckDirectiveFileName(text)) {
-      Show(dialog, m, suite::kSevWarning);
+      Show(dialog, m, frame::kSevWarning);
       FocusItem(dialog, IDC_NAME);
       return false;
     }
@@ -208,7 +208,7 @@ bool ObjectNameOk(HWND dialog, ObjectNameState& s) {
     // Quoted when it holds blanks, so that the checker reads the whole ID back.
     text = MachineIdArgument(text);
     if (text.empty()) {
-      Show(dialog, kMsgInvalidCharacters, suite::kSevWarning);
+      Show(dialog, kMsgInvalidCharacters, frame::kSevWarning);
       FocusItem(dialog, IDC_NAME);
       return false;
     }

@@ -28,7 +28,7 @@ State& S() {
 
 int Show(HWND owner, std::uint16_t message, std::uint8_t severity, UINT style, const char* text) {
   return frame::ReportStatus(
-      frame::G().instance, owner, suite::MakeStatus(message, severity, suite::kModuleHub),
+      frame::G().instance, owner, frame::MakeStatus(message, severity, frame::kModuleHub),
       kStrCaptionEditor, text ? frame::kArgText : frame::kArgNone, style, text);
 }
 
@@ -47,7 +47,7 @@ bool End(HWND window) {
 bool EditorEmpty() { return !Edit() || GetWindowTextLengthA(Edit()) == 0; }
 
 bool AskDiscard(HWND window) {
-  return Show(window, kMsgConfirmDiscard, suite::kSevWarning, MB_OKCANCEL) == IDOK;
+  return Show(window, kMsgConfirmDiscard, frame::kSevWarning, MB_OKCANCEL) == IDOK;
 }
 
 // The edit box: F1 opens the help topic of the main window.
@@ -79,15 +79,15 @@ void OpenFile(HWND window, const char* initial) {
     if (initial && *initial) o.filter = initial;
     if (frame::ChooseFile(window, path, o) == 0) return;
   }
-  suite::StatusCode c = frame::InsertTextFile(window, Edit(), path, suite::kModuleHub);
-  if (suite::StatusOk(c)) SetCurrentFile(path);
+  frame::StatusCode c = frame::InsertTextFile(window, Edit(), path, frame::kModuleHub);
+  if (frame::StatusOk(c)) SetCurrentFile(path);
   SetFocus(Edit());
 }
 
 void SaveTo(HWND window, const char* path, bool retitle) {
-  suite::StatusCode c = frame::WriteEditText(window, Edit(), path, suite::kModuleHub);
+  frame::StatusCode c = frame::WriteEditText(window, Edit(), path, frame::kModuleHub);
   if (frame::WriteCancelled(c)) return;
-  if (!suite::StatusOk(c)) {
+  if (!frame::StatusOk(c)) {
     S().currentFile[0] = '\0';
     return;
   }
@@ -103,9 +103,9 @@ void SaveAs(HWND window) {
   o.secureStart = true;
   if (frame::ChooseFile(window, path, o) == 0) return;
   // A name without an extension gets ".DRT", so that Open (*.drt) lists it.
-  std::string named = suite::WithDefaultExtension(path, ".DRT");
+  std::string named = frame::WithDefaultExtension(path, ".DRT");
   if (named.size() >= sizeof path) {
-    Show(window, kMsgCannotOpen, suite::kSevError);
+    Show(window, kMsgCannotOpen, frame::kSevError);
     return;
   }
   SaveTo(window, named.c_str(), true);
@@ -149,8 +149,8 @@ void HelpRequest(HWND window) {
     PostMessageA(window, WM_COMMAND, context, 0);
     return;
   }
-  if (context == frame::kTraceSettings || context == frame::kTraceView) {
-    Show(window, kMsgHelpNotAvailable, suite::kSevWarning);
+  if (context == KSV_IDM_TRACE_SETTINGS || context == KSV_IDM_TRACE_VIEW) {
+    Show(window, kMsgHelpNotAvailable, frame::kSevWarning);
     return;
   }
   if (Edit()) SetFocus(Edit());
@@ -249,7 +249,7 @@ class StartupBoxes : public KernelStartupPorts {
   }
   void KernelStatus(std::uint8_t status) override {
     frame::ReportStatus(frame::G().instance, window_,
-                        suite::StatusFromKernel(status, suite::kModuleHub), kStrCaptionEditor,
+                        frame::StatusFromKernel(status, frame::kModuleHub), kStrCaptionEditor,
                         frame::kArgNone, MB_OK, nullptr);
   }
 
@@ -277,7 +277,7 @@ bool InitHub(HWND window) {
       CreateDialogParamA(g.instance, MAKEINTRESOURCEA(IDD_EDITOR), window, EDITORDLGPROC, 0);
   g.editWindow = s.editorDialog ? GetDlgItem(s.editorDialog, IDC_EDIT) : nullptr;
   if (!g.editWindow) {
-    Show(window, kMsgOutOfMemory, suite::kSevError);
+    Show(window, kMsgOutOfMemory, frame::kSevError);
     return End(window);
   }
   g_editProc = reinterpret_cast<WNDPROC>(

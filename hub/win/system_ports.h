@@ -6,9 +6,9 @@
 #include <windows.h>
 
 #include "file_replace.h"
+#include "hub_startup.h"
 #include "package_builder.h"
 #include "pkg.h"
-#include "startup.h"
 
 namespace hub {
 

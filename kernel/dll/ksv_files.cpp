@@ -244,7 +244,7 @@ KSVRESULT KSVAPI GetFileLabel(const char* path, uint16_t* labelWord) {
   if (!labelWord) return KSV_E_PARAM;
   if (!path) {
     return Run(false, [&](Transaction& tx) -> std::uint8_t {
-      *labelWord = tx.state.overrideMode ? kWordOverride : 0;
+      *labelWord = tx.state.overrideMode ? KSV_LABEL_OVERRIDE : 0;
       return 0;
     });
   }
@@ -288,7 +288,7 @@ KSVRESULT KSVAPI KsvSetFileLabel(const char* path, uint16_t labelWord) {
       e = &tx.labels.back();
     }
     e->flags =
-        static_cast<std::uint16_t>((e->flags & ~kLabelFlagLocal) | (labelWord & kLabelFlagLocal));
+        static_cast<std::uint16_t>((e->flags & ~KSV_LABEL_LOCAL) | (labelWord & KSV_LABEL_LOCAL));
     e->name = name;
     tx.labelsDirty = true;
     return 0;
@@ -319,9 +319,9 @@ KSVRESULT KSVAPI KsvSetFileMode(const char* path, uint16_t mode) {
     if (!e) return KSV_E_NO_LABEL;
     if (std::uint8_t st = MayChangeProtection(*e, CallerOf(tx.state, tx.slots))) return st;
     if (mode == 0)
-      e->flags &= static_cast<std::uint16_t>(~kLabelFlagLocal);
+      e->flags &= static_cast<std::uint16_t>(~KSV_LABEL_LOCAL);
     else
-      e->flags |= kLabelFlagLocal;
+      e->flags |= KSV_LABEL_LOCAL;
     e->name = name;
     tx.labelsDirty = true;
     return 0;

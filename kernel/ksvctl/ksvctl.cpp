@@ -362,7 +362,7 @@ std::string SetAuditSwitch(KernelState& s, const std::string& name, bool on) {
     return bits(25, ksvlayout::kLogonParamsSize, 25, 0x40);  // option word 0x4000
   if (name == "files") {
     bits(52, ksvlayout::kAuditProfileSize, 0, 0x23);
-    Bytes& r = s.records[52];
+    Bytes& r = s.records[KSVQ_GET_AUDIT_PROFILE];
     r[2] = static_cast<std::uint8_t>(on ? (r[2] | 0x21) & ~0x02 : r[2] & ~0x23);
     return "";
   }

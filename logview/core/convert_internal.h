@@ -26,7 +26,6 @@ namespace convert_internal {
 using ksvlayout::AuditRecord;
 using ksvlayout::KernelTimeBytes;
 
-constexpr unsigned kFirstRecordType = 42;
 constexpr std::size_t kStackMax = 32;
 constexpr std::size_t kOpenFilesMax = 256;
 constexpr std::size_t kOutputChunk = 1
@@ -94,7 +93,7 @@ class Conversion {
 
  private:
   void Message(const std::string& text) {
-    kernel_.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str());
+    kernel_.Message(kModuleWord, KSV_MSG_TEXT, kStyleExclamation, text.c_str());
   }
   // The short date and the time text of t, from the kernel or from the cache of the last ones.
   void FormatTimes(const KernelTimeBytes& t, const char*& date, const char*& time) {

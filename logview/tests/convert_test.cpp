@@ -22,7 +22,7 @@
 #include "text_tools.h"
 
 using namespace logview;
-using namespace logview_test;
+using namespace logview::testing;
 
 namespace {
 
@@ -461,8 +461,8 @@ TEST(ConvertAuditLog, RunConversionAsksTheKernelToCompleteTheLogFirst) {
   const char* argv[] = {"", "/C"};
   ASSERT_EQ(RunConversion(2, argv, run.kernel, run.files), 1);
   ASSERT_GE(run.kernel.queries.size(), 2u);
-  EXPECT_EQ(run.kernel.queries[0], kQueryBeforeConversion);
-  EXPECT_EQ(run.kernel.queries[1], kQueryGetSession);
+  EXPECT_EQ(run.kernel.queries[0], KSVQ_AUDIT_CONVERT);
+  EXPECT_EQ(run.kernel.queries[1], KSVQ_GET_SESSION);
 }
 
 TEST(ConvertAuditLog, LogNamesFromTheKernel) {

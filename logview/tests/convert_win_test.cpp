@@ -23,7 +23,7 @@
 #include "text_tools.h"
 
 using namespace logview;
-using namespace logview_test;
+using namespace logview::testing;
 
 namespace {
 
@@ -78,7 +78,7 @@ class RecordingKernel : public KsvAuditKernel {
   std::uint16_t Query(std::uint16_t code, std::uint16_t sub, std::uint8_t* buffer,
                       std::size_t size) override {
     queries.push_back(code);
-    if (code == kQuerySetConfig && buffer)
+    if (code == KSVQ_SET_CONFIG && buffer)
       optionWords.push_back(static_cast<std::uint16_t>(buffer[24] | (buffer[25] << 8)));
     return KsvAuditKernel::Query(code, sub, buffer, size);
   }
@@ -87,7 +87,7 @@ class RecordingKernel : public KsvAuditKernel {
     EXPECT_EQ(module, kModuleWord);
     EXPECT_EQ(style, kStyleExclamation);
     if (text) {
-      EXPECT_EQ(number, kMsgText);
+      EXPECT_EQ(number, KSV_MSG_TEXT);
     }
     messages.push_back(text ? text : "#" + std::to_string(number));
   }
@@ -110,8 +110,8 @@ class KernelStore : public ::testing::Test {
     ASSERT_TRUE(store->ok());
     ASSERT_EQ(KSV_STATUS(KsvOpen()), 0);
     std::uint8_t control[44] = {}, cascade[66] = {};
-    ASSERT_EQ(KSV_STATUS(KsvQuery(kQueryGetAuditInfo, 0, control)), 0);
-    ASSERT_EQ(KSV_STATUS(KsvQuery(kQueryGetAuditCascade, 0, cascade)), 0);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(KSVQ_GET_AUDIT_INFO, 0, control)), 0);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(KSVQ_GET_AUDIT_CASCADE, 0, cascade)), 0);
     logName = Text(control + 2, 42);
     cascadeName = Text(cascade, 66);
     ASSERT_EQ(logName, root + "\\AUDIT.LOG");
@@ -134,15 +134,15 @@ class KernelStore : public ::testing::Test {
 
   std::uint16_t OptionWord() {
     std::uint8_t params[28] = {};
-    EXPECT_EQ(KSV_STATUS(KsvQuery(kQueryGetConfig, 0, params)), 0);
+    EXPECT_EQ(KSV_STATUS(KsvQuery(KSVQ_GET_CONFIG, 0, params)), 0);
     return static_cast<std::uint16_t>(params[24] | (params[25] << 8));
   }
   void SetOptionWord(std::uint16_t word) {
     std::uint8_t params[28] = {};
-    ASSERT_EQ(KSV_STATUS(KsvQuery(kQueryGetConfig, 0, params)), 0);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(KSVQ_GET_CONFIG, 0, params)), 0);
     params[24] = static_cast<std::uint8_t>(word);
     params[25] = static_cast<std::uint8_t>(word >> 8);
-    ASSERT_EQ(KSV_STATUS(KsvQuery(kQuerySetConfig, 0, params)), 0);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(KSVQ_SET_CONFIG, 0, params)), 0);
     ASSERT_EQ(OptionWord(), word);
   }
 

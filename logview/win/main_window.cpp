@@ -369,8 +369,9 @@ bool StartUp(HWND window, const char* commandLine) {
     block[0] = 512 & 0xFF;
     block[1] = 512 >> 8;
     std::uint8_t st = KSV_STATUS(KsvFileQuery(b.slot[kSlotActiveLog].c_str(), block));
-    b.convertAllowed = (st != KSV_OK && st != 11) || (st == KSV_OK && (block[1] & 0x02) == 0) ||
-                       (st == 11 && b.auditLevel == 3);
+    b.convertAllowed = (st != KSV_OK && st != KSV_E_NO_FILE) ||
+                       (st == KSV_OK && (block[1] & 0x02) == 0) ||
+                       (st == KSV_E_NO_FILE && b.auditLevel == 3);
   }
   char cwd[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof cwd, cwd);
@@ -572,8 +573,8 @@ void OnHelpRequest(HWND window) {
     case IDM_ABOUT:
       PostMessageA(window, WM_COMMAND, ctx, 0);
       return;
-    case frame::kTraceSettings:
-    case frame::kTraceView:
+    case KSV_IDM_TRACE_SETTINGS:
+    case KSV_IDM_TRACE_VIEW:
       Message(window, MSG_HELP_NOT_AVAILABLE, "");
       return;
   }

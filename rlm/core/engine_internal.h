@@ -17,12 +17,14 @@
 namespace rlm {
 namespace engine {
 
+using frame::MakeStatus;
+using frame::StatusCode;
 using ksvlayout::Label;
 using ksvlayout::LayoutResult;
 using ksvlayout::RuleSet;
 using ksvlayout::text::Upper;
-using suite::MakeStatus;
-using suite::StatusCode;
+using frame::MakeStatus;
+using frame::StatusCode;
 
 inline bool IsPrintable(char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F; }
 
@@ -93,7 +95,7 @@ class Engine {
     return Show(Warn(id), t.empty() ? ArgKind::kNone : ArgKind::kText, t, 0, false,
                 Buttons::kYesNo);
   }
-  static StatusCode Warn(std::uint16_t id) { return MakeStatus(id, suite::kSevWarning); }
+  static StatusCode Warn(std::uint16_t id) { return MakeStatus(id, frame::kSevWarning); }
 
   void Respond(const std::string& text) {
     if (!response_ || text.empty()) return;

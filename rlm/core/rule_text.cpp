@@ -161,7 +161,7 @@ void WriteLabelText(std::string& out, const ksvlayout::Label& label, const std::
     if (ruleText && !both) {
       if (report)
         report(
-            Report{suite::MakeStatus(kMsgNoPermissions, suite::kSevWarning), ArgKind::kText, path});
+            Report{frame::MakeStatus(kMsgNoPermissions, frame::kSevWarning), ArgKind::kText, path});
     } else {
       out += path + " has no File Permissions." + kCrLf;
     }

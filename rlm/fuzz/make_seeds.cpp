@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "rule_set.h"
-#include "user_lists.h"
+#include "chooser_lists.h"
 
 namespace fs = std::filesystem;
 

@@ -32,54 +32,54 @@ class FakeKernel : public KernelPort {
     auto it = active.find({c, owner});
     b = it == active.end() ? Bytes{4, 0, 0, 0} : it->second;
     b.resize(b.size() + 16, 0xCD);  // the rest of the caller's buffer
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus SetActiveRules(RuleClass c, std::uint32_t owner, const Bytes& b) override {
     calls.push_back("SetActive " + std::to_string(owner));
     if (auto f = failSet.find("uuid:" + std::to_string(owner)); f != failSet.end())
       return f->second;
     active[{c, owner}] = b;
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus ClearActiveRules(RuleClass c, std::uint32_t owner) override {
     calls.push_back("ClearActive " + std::to_string(owner));
     active.erase({c, owner});
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus GetDirRules(RuleClass c, const std::string& d, Bytes& b) override {
     calls.push_back("GetDir " + d);
     auto it = directory.find({c, d});
-    if (it == directory.end()) return kKsvNoDacLabel;
+    if (it == directory.end()) return KSV_E_NO_DAC_LABEL;
     b = it->second;
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus SetDirRules(RuleClass c, const std::string& d, const Bytes& b) override {
     calls.push_back("SetDir " + d);
     directory[{c, d}] = b;
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus ClearDirRules(RuleClass c, const std::string& d) override {
     calls.push_back("ClearDir " + d);
-    return directory.erase({c, d}) ? kKsvOk : kKsvNoDacLabel;
+    return directory.erase({c, d}) ? KSV_OK : KSV_E_NO_DAC_LABEL;
   }
   KernelStatus GetAppliedRules(const std::string& path, Bytes& b) override {
     std::string p = Upper(path);
     if (auto f = failGet.find(p); f != failGet.end()) return f->second;
     auto it = labels.find(p);
-    if (it == labels.end()) return kKsvNoLabel;
+    if (it == labels.end()) return KSV_E_NO_LABEL;
     b = it->second;
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus SetAppliedRules(const std::string& path, const Bytes& b) override {
     std::string p = Upper(path);
     calls.push_back("SetApplied " + p);
     if (auto f = failSet.find(p); f != failSet.end()) return f->second;
     labels[p] = b;
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus FileQuery(const std::string& path, bool& owns) override {
     owns = owned.count(Upper(path)) != 0;
-    return kKsvOk;
+    return KSV_OK;
   }
   void EndService(std::uint16_t code) override { endServices.push_back(code); }
 
@@ -165,9 +165,9 @@ class FakeFiles : public FilePort {
 class FakeRemote : public RemoteRulesSink {
  public:
   std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> blocks;
-  suite::StatusCode WriteRuleSet(std::uint32_t owner, const std::vector<std::uint8_t>& b) override {
+  frame::StatusCode WriteRuleSet(std::uint32_t owner, const std::vector<std::uint8_t>& b) override {
     blocks.push_back({owner, b});
-    return suite::kStatusSuccess;
+    return frame::kStatusSuccess;
   }
 };
 

@@ -4,9 +4,10 @@
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialog_items.h"
-#include "dialogs.h"
+#include "rlm_dialogs.h"
 #include "frame.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 
 namespace rlm {
 namespace {

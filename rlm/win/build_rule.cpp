@@ -9,12 +9,13 @@
 #include "config_records.h"
 #include "dialog_ids.h"
 #include "dialog_items.h"
-#include "dialogs.h"
+#include "rlm_dialogs.h"
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 #include "rule_grammar.h"
 
@@ -81,7 +82,7 @@ void PromptObject(HWND dialog) {
   o.fileMode = true;
   o.checkName = CheckObjectForDialog;
   if (frame::ChooseFile(dialog, path, o))
-    SetDlgItemTextA(dialog, IDC_BUILD_OBJECT, suite::NameOfPath(path).c_str());
+    SetDlgItemTextA(dialog, IDC_BUILD_OBJECT, frame::NameOfPath(path).c_str());
 }
 
 void Prompt(HWND dialog) {
@@ -139,7 +140,7 @@ HWND BuildRuleDialog() { return S().buildDialog; }
 HWND DialogOwner() { return frame::DialogOwner(); }
 
 int CheckChosenName(const char* name) {
-  std::string part = suite::NameOfPath(name ? name : "");
+  std::string part = frame::NameOfPath(name ? name : "");
   return part.empty() ? 1 : CheckObjectName(part);
 }
 
@@ -192,7 +193,7 @@ std::vector<RosterEntry> RosterInOrder() {
 
 int ShowMessage(HWND owner, unsigned message, const char* text, UINT style, unsigned severity) {
   return frame::ReportStatus(frame::G().instance, owner,
-                             suite::MakeStatus(std::uint16_t(message), std::uint8_t(severity)), 0,
+                             frame::MakeStatus(std::uint16_t(message), std::uint8_t(severity)), 0,
                              text ? frame::kArgText : frame::kArgNone, style, text);
 }
 

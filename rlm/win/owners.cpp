@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "chooser_lists.h"
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialog_items.h"
-#include "dialogs.h"
+#include "rlm_dialogs.h"
 #include "engine_shell.h"
 #include "frame.h"
 #include "resource.h"
-#include "user_lists.h"
+#include "rlm_dialogs.h"
 
 namespace rlm {
 namespace {

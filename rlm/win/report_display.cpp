@@ -6,11 +6,12 @@
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialog_items.h"
-#include "dialogs.h"
+#include "rlm_dialogs.h"
 #include "edit_file.h"
 #include "frame.h"
 #include "pkg.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 
 namespace rlm {

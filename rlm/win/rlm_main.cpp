@@ -39,8 +39,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   frame::InstallHelpHook();
   frame::AttachKernel(g.mainWindow, 5, IDS_TRACE_NAME);
 
-  suite::StatusCode status = rlm::InitRulesManager(g.mainWindow);
-  if (suite::StatusOk(status)) {
+  frame::StatusCode status = rlm::InitRulesManager(g.mainWindow);
+  if (frame::StatusOk(status)) {
     ShowWindow(g.mainWindow, show);
     UpdateWindow(g.mainWindow);
   }

@@ -152,7 +152,7 @@ UINT RunSourceDialog(HWND window, const char* templateName, const DialogIds* ids
 bool KernelAbsent(HWND window) {
   if (KsvPresent()) return false;
   frame::ReportStatus(frame::G().instance, window,
-                      suite::MakeStatus(IDS_KERNEL_ABSENT, suite::kSevWarning), 0, frame::kArgNone,
+                      frame::MakeStatus(IDS_KERNEL_ABSENT, frame::kSevWarning), 0, frame::kArgNone,
                       MB_OK, nullptr);
   return true;
 }
@@ -173,14 +173,14 @@ int ChooseRuleFile(HWND window, char* path, const char* filter, bool mustExist) 
 
 void ReadRuleFile(HWND window, const char* path) {
   frame::Globals& g = frame::G();
-  if (!suite::StatusOk(frame::InsertTextFile(window, g.editWindow, path))) return;
+  if (!frame::StatusOk(frame::InsertTextFile(window, g.editWindow, path))) return;
   lstrcpynA(S().currentFile, path, sizeof S().currentFile);
   frame::SetProgramTitle(0, path);
 }
 
 bool WriteRuleFile(HWND window, const char* path) {
-  suite::StatusCode c = frame::WriteEditText(window, frame::G().editWindow, path);
-  if (!suite::StatusOk(c)) return false;
+  frame::StatusCode c = frame::WriteEditText(window, frame::G().editWindow, path);
+  if (!frame::StatusOk(c)) return false;
   lstrcpynA(S().currentFile, path, sizeof S().currentFile);
   frame::SetProgramTitle(0, path);
   return true;
@@ -190,7 +190,7 @@ void SaveRulesAs(HWND window) {
   if (KernelAbsent(window)) return;
   char path[260];
   if (!ChooseRuleFile(window, path, "*.rul", false)) return;
-  std::string name = suite::NameOfPath(path);
+  std::string name = frame::NameOfPath(path);
   if (name.find('.') == std::string::npos) lstrcatA(path, ".rul");
   WriteRuleFile(window, path);
 }

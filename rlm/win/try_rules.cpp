@@ -8,7 +8,7 @@
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialog_items.h"
-#include "dialogs.h"
+#include "rlm_dialogs.h"
 #include "edit_file.h"
 #include "engine_shell.h"
 #include "file_dialog.h"
@@ -16,6 +16,7 @@
 #include "ksv.h"
 #include "path_utils.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 #include "rule_set.h"
 #include "rule_text.h"
@@ -43,7 +44,7 @@ void ChooseDirectory(HWND dialog) {
   o.fileMode = false;
   o.checkName = CheckChosenName;
   if (!frame::ChooseFile(dialog, path, o)) return;
-  std::string name = suite::NameOfPath(ItemText(dialog, IDC_TRY_NAME));
+  std::string name = frame::NameOfPath(ItemText(dialog, IDC_TRY_NAME));
   std::string dir = path;
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
   SetDlgItemTextA(dialog, IDC_TRY_NAME, (dir + name).c_str());
@@ -143,7 +144,7 @@ void TryActiveRules(HWND window) {
   if (status == 0 && ksvlayout::ReadLabel(buffer, label) != ksvlayout::LayoutResult::kOk)
     status = KSV_E_LABEL_INTEGRITY;
   if (status != 0) {
-    frame::ReportStatus(frame::G().instance, owner, suite::StatusFromKernel(status), 0,
+    frame::ReportStatus(frame::G().instance, owner, frame::StatusFromKernel(status), 0,
                         frame::kArgNone, MB_OK, nullptr);
     ShowMessage(owner, IDS_TRY_FAILED, t.name.c_str());
     return;
@@ -179,7 +180,7 @@ FRAME_PROC INT_PTR CALLBACK TRYDLGPROC(HWND dialog, UINT message, WPARAM wParam,
             EndDialog(dialog, 0);
             return TRUE;
           }
-          if (suite::HasWildcard(name)) {
+          if (frame::HasWildcard(name)) {
             ShowMessage(dialog, IDS_TRY_WILDCARD);
             SetFocus(GetDlgItem(dialog, IDC_TRY_NAME));
             return TRUE;

@@ -5,18 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "chooser_lists.h"
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialog_items.h"
-#include "dialogs.h"
+#include "rlm_dialogs.h"
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "file_replace.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
-#include "user_lists.h"
 
 namespace rlm {
 namespace {
@@ -116,7 +117,7 @@ void SaveSdl(HWND dialog) {
   o.secureStart = true;
   o.checkName = CheckChosenName;
   if (!frame::ChooseFile(dialog, path, o)) return;
-  if (suite::NameOfPath(path).find('.') == std::string::npos) {
+  if (frame::NameOfPath(path).find('.') == std::string::npos) {
     if (std::strlen(path) + 4 >= sizeof path) return;
     lstrcatA(path, ".sdl");
   }

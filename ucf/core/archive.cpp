@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <set>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 

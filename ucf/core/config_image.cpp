@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "bytes.h"
 #include "des.h"
+#include "ucf_bytes.h"
 #include "text_tools.h"
 
 namespace ucf {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 #include "text_tools.h"
 
 namespace ucf {

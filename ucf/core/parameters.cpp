@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 

@@ -4,12 +4,12 @@
 
 #include <cctype>
 #include <vector>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 #include "edit_file.h"
 #include "frame.h"
 #include "resource.h"
-#include "user_list.h"
+#include "user_editor_model.h"
 
 FRAME_PROC LRESULT CALLBACK FILTERNONNUMKEYSPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC LRESULT CALLBACK FILTERNONHEXKEYSPROC(HWND, UINT, WPARAM, LPARAM);

@@ -4,7 +4,7 @@
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
 
 #include <cstring>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 #include "des_keys.h"
 #include "dialog_items.h"

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <vector>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 #include "dialog_items.h"
 #include "frame.h"
 #include "groups.h"
 #include "resource.h"
-#include "user_list.h"
+#include "user_editor_model.h"
 
 FRAME_PROC INT_PTR CALLBACK EDITGROUPDLGPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK EDITUSERGROUPSDLGPROC(HWND, UINT, WPARAM, LPARAM);

@@ -2,13 +2,14 @@
 // the core (parameters.h) and stores it only when every check passes.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 #include "dialog_items.h"
 #include "frame.h"
 #include "identifiers.h"
 #include "ksv.h"
 #include "parameters.h"
 #include "resource.h"
+#include "ucf_bytes.h"
 
 FRAME_PROC INT_PTR CALLBACK EDITAUTHENDLGPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK AUDITDLGPROC(HWND, UINT, WPARAM, LPARAM);

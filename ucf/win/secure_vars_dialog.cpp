@@ -3,7 +3,7 @@
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
 
 #include <vector>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 #include "dialog_items.h"
 #include "edit_file.h"

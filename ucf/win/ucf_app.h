@@ -7,10 +7,10 @@
 #include <string>
 
 #include "archive.h"
-#include "config_files.h"
 #include "config_image.h"
 #include "dialog_items.h"
 #include "kernel_exchange.h"
+#include "ucf_files.h"
 #include "ucf_ksv_ports.h"
 #include "ucf_messages.h"
 

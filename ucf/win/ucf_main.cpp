@@ -4,7 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 #include "config_records.h"
 #include "file_dialog.h"
@@ -16,8 +16,8 @@
 #include "report_print.h"
 #include "resource.h"
 #include "text_tools.h"
-#include "tokens.h"
-#include "user_list.h"
+#include "ucf_tokens.h"
+#include "user_editor_model.h"
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK USERDLGPROC(HWND, UINT, WPARAM, LPARAM);
@@ -302,7 +302,7 @@ void CommandSaveCurrent(HWND window) {
   if (!ok) return;
   // The kernel holds the configuration now: nothing is left to lose when the session ends.
   a.image.changed = false;
-  KsvQuery(kq::kEndOfSession, 1, nullptr);
+  KsvQuery(KSVQ_END_SESSION, 1, nullptr);
   if (!frame::EndWindowsSession()) {
     Say(window, Msg::SessionNotEnded, MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
   }
@@ -322,7 +322,7 @@ void HelpRequest(HWND window) {
     PostMessageA(window, WM_COMMAND, context, 0);
     return;
   }
-  if (context == frame::kTraceSettings || context == frame::kTraceView) {
+  if (context == KSV_IDM_TRACE_SETTINGS || context == KSV_IDM_TRACE_VIEW) {
     SayText(window, "Help is not available for this item...", MB_OK | MB_ICONEXCLAMATION);
     return;
   }

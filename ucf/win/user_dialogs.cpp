@@ -1,17 +1,17 @@
 // The user list (the main window's client area), the user editor, the password verification and
-// the search for a user. The decisions are the core's (user_list.h); these procedures move text
-// between the controls and the core.
+// the search for a user. The decisions are the core's (user_editor_model.h); these procedures move
+// text between the controls and the core.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
 
 #include <cstdio>
 #include <vector>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 #include "dialog_items.h"
 #include "frame.h"
 #include "resource.h"
-#include "tokens.h"
-#include "user_list.h"
+#include "ucf_tokens.h"
+#include "user_editor_model.h"
 
 FRAME_PROC INT_PTR CALLBACK USERDLGPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK EDITUSERDLGPROC(HWND, UINT, WPARAM, LPARAM);

@@ -1,6 +1,6 @@
 // The texts of File Tools, written once: the pure cores format with them and the program's
 // string table is generated from this table.
-#include "texts.h"
+#include "filekit_texts.h"
 
 #include "text_tools.h"
 

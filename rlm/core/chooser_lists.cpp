@@ -1,5 +1,5 @@
 // Roster lists of the choosers, the text they give back, and user-list files.
-#include "user_lists.h"
+#include "chooser_lists.h"
 
 #include "rlm_messages.h"
 #include "rule_text.h"

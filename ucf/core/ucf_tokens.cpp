@@ -1,7 +1,7 @@
-#include "tokens.h"
+#include "ucf_tokens.h"
 
-#include "bytes.h"
 #include "des_keys.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 

@@ -1,9 +1,9 @@
-#include "user_list.h"
+#include "user_editor_model.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 #include "text_tools.h"
 
 namespace ucf {
