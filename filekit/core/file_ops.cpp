@@ -8,7 +8,6 @@
 #include "listing.h"
 #include "path_utils.h"
 #include "text_tools.h"
-#include "filekit_texts.h"
 
 namespace filekit {
 

@@ -13,7 +13,6 @@
 #include "resource.h"
 #include "secure_print.h"
 #include "text_tools.h"
-#include "filekit_texts.h"
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

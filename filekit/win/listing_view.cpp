@@ -13,7 +13,6 @@
 #include "ksv.h"
 #include "resource.h"
 #include "text_tools.h"
-#include "filekit_texts.h"
 
 namespace filekit {
 

@@ -23,8 +23,6 @@ using ksvlayout::Label;
 using ksvlayout::LayoutResult;
 using ksvlayout::RuleSet;
 using ksvlayout::text::Upper;
-using frame::MakeStatus;
-using frame::StatusCode;
 
 inline bool IsPrintable(char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F; }
 

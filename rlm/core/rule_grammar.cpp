@@ -49,10 +49,10 @@
 namespace rlm {
 namespace {
 
-using ksvlayout::text::IsBlank;
-using ksvlayout::text::Upper;
 using frame::MakeStatus;
 using frame::StatusCode;
+using ksvlayout::text::IsBlank;
+using ksvlayout::text::Upper;
 
 StatusCode Error(std::uint16_t id) { return MakeStatus(id, frame::kSevInfo); }
 

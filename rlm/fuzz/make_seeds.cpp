@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "rule_set.h"
 #include "chooser_lists.h"
+#include "rule_set.h"
 
 namespace fs = std::filesystem;
 

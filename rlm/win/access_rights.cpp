@@ -4,7 +4,6 @@
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialog_items.h"
-#include "rlm_dialogs.h"
 #include "frame.h"
 #include "resource.h"
 #include "rlm_dialogs.h"

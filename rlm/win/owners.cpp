@@ -8,7 +8,6 @@
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialog_items.h"
-#include "rlm_dialogs.h"
 #include "engine_shell.h"
 #include "frame.h"
 #include "resource.h"

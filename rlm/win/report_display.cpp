@@ -6,7 +6,6 @@
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialog_items.h"
-#include "rlm_dialogs.h"
 #include "edit_file.h"
 #include "frame.h"
 #include "pkg.h"

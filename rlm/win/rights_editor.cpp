@@ -11,7 +11,6 @@
 #include "choosers.h"
 #include "config_records.h"
 #include "dialog_items.h"
-#include "rlm_dialogs.h"
 #include "editor_ids.h"
 #include "file_dialog.h"
 #include "frame.h"

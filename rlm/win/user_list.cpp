@@ -9,7 +9,6 @@
 #include "choosers.h"
 #include "dialog_ids.h"
 #include "dialog_items.h"
-#include "rlm_dialogs.h"
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "file_replace.h"

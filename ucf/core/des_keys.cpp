@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "des.h"
-#include "ucf_bytes.h"
 #include "text_tools.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ucf_bytes.h"
 #include "text_tools.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 

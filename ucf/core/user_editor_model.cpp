@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ucf_bytes.h"
 #include "text_tools.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 

@@ -2,7 +2,6 @@
 // the core (parameters.h) and stores it only when every check passes.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
 
-#include "ucf_bytes.h"
 #include "dialog_items.h"
 #include "frame.h"
 #include "identifiers.h"
