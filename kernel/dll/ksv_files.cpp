@@ -13,8 +13,39 @@ using namespace ksvlayout;
 
 namespace {
 
+// Programs ask about one file twice in a row (its label word, then its rights: a pair per file
+// of a listing); under Wine each question of the file system is several system calls. A look-up
+// that found its file keeps the name for the next call of this thread alone: if that is the
+// other look-up of the same name, it is answered without asking again (the file existed when
+// the first call asked). A failed look-up, a check of a file for a change and every write
+// through the kernel forget it: a file that was not there is never answered for, and a name is
+// never trusted past the next look-up.
+struct LookedUp {
+  std::string full;
+  bool held = false;
+};
+thread_local LookedUp* t_lookedUp = nullptr;  // per thread, kept for the thread's life
+
+// Whether the file full exists, for a look-up (GetFileLabel, KsvFileQuery).
+bool LookUpExists(const std::string& full) {
+  if (!t_lookedUp) t_lookedUp = new LookedUp;
+  LookedUp& l = *t_lookedUp;
+  if (l.held && l.full == full) {
+    l.held = false;  // one answer only
+    return true;
+  }
+  l.held = FileAttributes(full) != INVALID_FILE_ATTRIBUTES;
+  if (l.held) l.full = full;
+  return l.held;
+}
+
+void ForgetLookUp() {
+  if (t_lookedUp) t_lookedUp->held = false;
+}
+
 template <typename F>
 KSVRESULT Run(bool write, F f) {
+  if (write) ForgetLookUp();
   Transaction tx(write);
   std::uint8_t st = tx.load();
   if (st) return st;
@@ -35,6 +66,7 @@ std::uint8_t FullKey(const char* path, std::string& key, std::string* full = nul
 
 // A file's key; 11 when no such file, 59 for a directory (directories carry no label).
 std::uint8_t FileKey(const char* path, std::string& key) {
+  ForgetLookUp();
   std::string full;
   if (std::uint8_t st = FullKey(path, key, &full)) return st;
   DWORD a = FileAttributes(full);
@@ -246,9 +278,11 @@ KSVRESULT KSVAPI GetFileLabel(const char* path, uint16_t* labelWord) {
     });
   }
   std::string key, full;
-  if (std::uint8_t st = FullKey(path, key, &full)) return st;
-  DWORD a = FileAttributes(full);
-  if (a == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
+  if (std::uint8_t st = FullKey(path, key, &full)) {
+    ForgetLookUp();
+    return st;
+  }
+  if (!LookUpExists(full)) return KSV_E_NO_FILE;
   return Run(false, [&](Transaction& tx) -> std::uint8_t {
     if (std::uint8_t st = tx.loadLabels(key)) return st;
     *labelWord = LabelWord(tx.label(key));
@@ -291,8 +325,11 @@ KSVRESULT KSVAPI KsvSetFileLabel(const char* path, uint16_t labelWord) {
 KSVRESULT KSVAPI KsvFileQuery(const char* path, void* block) {
   if (!block) return KSV_E_PARAM;
   std::string key, full;
-  if (std::uint8_t st = FullKey(path, key, &full)) return st;
-  if (FileAttributes(full) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
+  if (std::uint8_t st = FullKey(path, key, &full)) {
+    ForgetLookUp();
+    return st;
+  }
+  if (!LookUpExists(full)) return KSV_E_NO_FILE;
   return Run(false, [&](Transaction& tx) -> std::uint8_t {
     if (std::uint8_t st = tx.loadLabels(key)) return st;
     Put32(static_cast<std::uint8_t*>(block),
