@@ -21,6 +21,7 @@ enum : std::uint8_t {
   kLogon = 0,
   kLogoff = 1,
   kFailedLogon = 4,
+  kProject = 5,
   kLocked = 8,
   kUnlocked = 9,
   kFailedUnlock = 10,
@@ -105,9 +106,12 @@ std::vector<AuditEntry> AuditEventEntries(AuditEvent e, const KernelState& s, co
   };
   switch (e) {
     case AuditEvent::Logon:
-      if (user)
+      if (user) {
         add(kLogon, {user->pid(), GetText(user->user.data() + kUserSidOffset, kUserSidSize),
                      std::to_string(user->uuid()), s.configId, s.plexa.installId});
+        // The session's project, as the workstation reports it after a logon.
+        if (!s.project.empty()) add(kProject, {RecordLine(s.project, kProjectMax)});
+      }
       break;
     case AuditEvent::Logoff:
       if (user) add(kLogoff, {user->pid()});

@@ -6,6 +6,7 @@
 //   0  LOGON    PID, SID, UUID (decimal), configuration ID, machine ID (installation ID)
 //   1  LOGOFF   PID
 //   4  FLOGON   the PID tried (failed flag set)
+//   5  (project) the session's project ID, after the LOGON of a session that has one
 //   8  LOCKED   none
 //   9  OPENFAIL none: the end of a lock period (the workstation unlocked)
 //   10 FLOCKED  the PID tried (failed flag set): a refused unlock

@@ -23,6 +23,9 @@ enum : std::uint16_t {
   kItemOverride = 8,
   kItemToken = 9,
   kItemChanges = 10,
+  kItemProject = 11,
+  kItemConfigWritten = 12,
+  kItemPasswordIterations = 13,
   kItemRecordBase = 0x100,  // + read code: a configuration record, raw
 };
 
@@ -181,6 +184,21 @@ Bytes EncodeState(const KernelState& s) {
     w.U32(s.changes);
     add(kItemChanges, std::move(w));
   }
+  {
+    Writer w;
+    w.Text(s.project);
+    add(kItemProject, std::move(w));
+  }
+  {
+    Writer w;
+    w.U8(s.configWritten);
+    add(kItemConfigWritten, std::move(w));
+  }
+  {
+    Writer w;
+    w.U32(s.passwordIterations);
+    add(kItemPasswordIterations, std::move(w));
+  }
   for (const auto& r : s.records)
     items.push_back({static_cast<std::uint16_t>(kItemRecordBase + r.first), r.second});
   return EncodeContainer(StoreKind::State, items);
@@ -241,6 +259,17 @@ DecodeError DecodeState(const Bytes& file, KernelState& out, CopyLayout* layout)
       case kItemChanges:
         s.changes = r.U32();
         break;
+      case kItemProject:
+        s.project = r.Text();
+        if (s.project.size() > kProjectMax) return DecodeError::Damaged;
+        break;
+      case kItemConfigWritten:
+        s.configWritten = r.U8();
+        break;
+      case kItemPasswordIterations:
+        s.passwordIterations = r.U32();
+        if (s.passwordIterations == 0) return DecodeError::Damaged;
+        break;
       default:
         if (it.id > kItemRecordBase && it.id < kItemRecordBase + 0x100) {
           std::uint16_t code = static_cast<std::uint16_t>(it.id - kItemRecordBase);
@@ -258,16 +287,28 @@ DecodeError DecodeState(const Bytes& file, KernelState& out, CopyLayout* layout)
   return DecodeError::None;
 }
 
+// The slot table's format, in an item of its own: absent in the first format (one byte "has a
+// password", then salt and salted SHA-256), 2 since passwords are kept as PBKDF2 hashes with
+// their iteration count. A later format is refused (the file is taken as damaged).
+constexpr std::uint16_t kSlotsFormatItem = 0xFFFF;
+constexpr std::uint16_t kSlotsFormat = 2;
+
 Bytes EncodeSlots(const SlotTable& t) {
   std::vector<Item> items;
+  {
+    Writer w;
+    w.U16(kSlotsFormat);
+    items.push_back({kSlotsFormatItem, w.take()});
+  }
   for (std::size_t i = 0; i < t.size(); ++i) {
     const Slot& sl = t[i];
     Writer w;
     w.Raw(sl.user.data(), sl.user.size());
     w.Raw(sl.groups.data(), sl.groups.size());
-    w.U8(sl.hasPassword);
+    w.U8(static_cast<std::uint8_t>(sl.scheme));
     w.Raw(sl.salt.data(), sl.salt.size());
     w.Raw(sl.hash.data(), sl.hash.size());
+    w.U32(sl.iterations);
     items.push_back({static_cast<std::uint16_t>(i), w.take()});
   }
   return EncodeContainer(StoreKind::Slots, items);
@@ -277,16 +318,38 @@ DecodeError DecodeSlots(const Bytes& file, SlotTable& out, CopyLayout* layout) {
   std::vector<Item> items;
   DecodeError e = DecodeContainer(file, StoreKind::Slots, items, layout);
   if (e != DecodeError::None) return e;
-  SlotTable t(items.size());
+  std::uint16_t format = 1;
+  std::size_t count = items.size();
   for (const Item& it : items) {
+    if (it.id != kSlotsFormatItem) continue;
+    Reader r(it.data);
+    format = r.U16();
+    if (!r.ok() || format < 2 || format > kSlotsFormat || count != items.size())
+      return DecodeError::Damaged;
+    --count;
+  }
+  SlotTable t(count);
+  for (const Item& it : items) {
+    if (it.id == kSlotsFormatItem) continue;
     if (it.id >= t.size()) return DecodeError::Damaged;
     Reader r(it.data);
     Slot& sl = t[it.id];
     r.Raw(sl.user.data(), sl.user.size());
     r.Raw(sl.groups.data(), sl.groups.size());
-    sl.hasPassword = r.U8();
+    std::uint8_t scheme = r.U8();
     r.Raw(sl.salt.data(), sl.salt.size());
     r.Raw(sl.hash.data(), sl.hash.size());
+    if (format == 1) {
+      // The first format had a flag: set meant a salted SHA-256.
+      sl.scheme = scheme ? PasswordScheme::SaltedSha256 : PasswordScheme::None;
+    } else {
+      sl.iterations = r.U32();
+      if (scheme > static_cast<std::uint8_t>(PasswordScheme::Pbkdf2Sha256))
+        return DecodeError::Damaged;
+      sl.scheme = static_cast<PasswordScheme>(scheme);
+      if ((sl.scheme == PasswordScheme::Pbkdf2Sha256) != (sl.iterations != 0))
+        return DecodeError::Damaged;
+    }
     if (!r.ok()) return DecodeError::Damaged;
   }
   out = std::move(t);
@@ -318,7 +381,8 @@ std::uint8_t QueryRead(const KernelState& s, const SlotTable& t, std::uint16_t c
     case 28: {
       SessionInfo si;
       if (s.loggedOn && s.sessionSlot < t.size()) {
-        si.pid = t[s.sessionSlot].pid();
+        // The text at offset 0 is the session's project (empty when none).
+        si.project = s.project;
         si.loggedOn = true;
         si.slot = s.sessionSlot;
         si.userClass = t[s.sessionSlot].userClass();
@@ -373,6 +437,8 @@ std::uint8_t QueryWrite(KernelState& s, const SlotTable& t, std::uint16_t code, 
   if (std::uint16_t rc = ReadCodeOfWrite(code)) {
     if (!MayConfigure(s, t)) return 4;
     s.records[rc] = Bytes(in, in + QueryRecordSize(code));
+    // Logon Parameters come last in a configuration write: the next end of session activates it.
+    if (code == 12) s.configWritten = true;
     return 0;
   }
   switch (code) {
@@ -557,25 +623,42 @@ void MakeDemo(KernelState& s, SlotTable& t, const std::string& dir) {
   s.hotKeys = {29, 56, 38, 0, 7};  // Ctrl+Alt+L
 }
 
-std::uint8_t Logon(KernelState& s, const SlotTable& t, const std::string& pid,
-                   const KernelTime& now) {
-  if (!s.configured) return 3;
+std::uint8_t LoggableSlot(const KernelState& s, const SlotTable& t, const std::string& pid,
+                          std::uint16_t& slot) {
+  if (!s.configured || pid.empty()) return 3;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const Slot& sl = t[i];
-    if (sl.inUse() && sl.logonEnabled() && !pid.empty() && sl.pid() == pid &&
-        (sl.uuid() >> 30) == 0) {
-      s.loggedOn = true;
-      s.sessionSlot = static_cast<std::uint8_t>(i);
-      s.logonTime = now;
-      s.endPending = false;
+    if (sl.inUse() && sl.logonEnabled() && sl.pid() == pid && (sl.uuid() >> 30) == 0) {
+      slot = static_cast<std::uint16_t>(i);
       return 0;
     }
   }
   return 3;
 }
 
+bool ValidProject(const std::string& project) {
+  if (project.empty() || project.size() > kProjectMax) return false;
+  for (char c : project)
+    if (c < 0x21 || c > 0x7E) return false;
+  return true;
+}
+
+std::uint8_t Logon(KernelState& s, const SlotTable& t, const std::string& pid,
+                   const KernelTime& now, const std::string& project) {
+  std::uint16_t slot = 0;
+  if (std::uint8_t st = LoggableSlot(s, t, pid, slot)) return st;
+  if (!project.empty() && !ValidProject(project)) return 3;
+  s.loggedOn = true;
+  s.sessionSlot = static_cast<std::uint8_t>(slot);
+  s.project = project;
+  s.logonTime = now;
+  s.endPending = false;
+  return 0;
+}
+
 void Logoff(KernelState& s) {
   s.loggedOn = false;
+  s.project.clear();
   s.sessionSlot = 0;
   s.endPending = false;
 }
@@ -609,7 +692,8 @@ std::string DumpState(const KernelState& s, const SlotTable& t) {
   line("install-id: %s", s.plexa.installId.c_str());
   line("product-name: %s", s.plexa.productName.c_str());
   if (s.loggedOn && s.sessionSlot < t.size())
-    line("session: %s slot %u", t[s.sessionSlot].pid().c_str(), s.sessionSlot);
+    line("session: %s slot %u%s%s", t[s.sessionSlot].pid().c_str(), s.sessionSlot,
+         s.project.empty() ? "" : " project ", s.project.c_str());
   else
     line("session: none");
   line("session-byte19: 0x%02X%s", SessionByte19(s, t), s.byte19Override >= 0 ? " (set)" : "");
@@ -618,6 +702,8 @@ std::string DumpState(const KernelState& s, const SlotTable& t) {
   line("token: %s", s.tokenInserted ? "inserted (contents masked)" : "none");
   line("hot-keys: %u %u %u mask %u", s.hotKeys[0], s.hotKeys[1], s.hotKeys[2], s.hotKeys[4]);
   line("override: %s", s.overrideMode ? "on" : "off");
+  line("password-iterations: %u", s.passwordIterations);
+  line("config-written: %s", s.configWritten ? "yes" : "no");
   for (const auto& r : s.records) o += DumpRecord(r.first, r.second.data(), r.second.size()) + "\n";
   return o;
 }
@@ -637,11 +723,15 @@ std::string DumpSlots(const KernelState& s, const SlotTable& t) {
     }
     std::snprintf(
         buf, sizeof buf,
-        "slot %u: pid=%s sid=\"%s\" class=%u flags=0x%02X uuid=0x%08X groups=%s password=%s",
+        "slot %u: pid=%s sid=\"%s\" class=%u flags=0x%02X uuid=0x%08X groups=%s password=%s%s",
         static_cast<unsigned>(i), sl.pid().c_str(),
         GetText(sl.user.data() + kUserSidOffset, kUserSidSize).c_str(), sl.userClass(),
         sl.user[kUserFlagsOffset], sl.uuid(), groups.empty() ? "-" : groups.c_str(),
-        sl.hasPassword ? "set" : "none");
+        sl.hasPassword() ? "set" : "none",
+        sl.scheme == PasswordScheme::SaltedSha256 ? " (old hash)"
+        : sl.scheme == PasswordScheme::Pbkdf2Sha256
+            ? (" (pbkdf2 " + std::to_string(sl.iterations) + ")").c_str()
+            : "");
     o += buf;
     o += '\n';
   }

@@ -15,14 +15,30 @@
 
 namespace kstore {
 
+// How a slot's access password is kept: never in the clear. SaltedSha256 is the form of stores
+// written before PBKDF2 (SHA-256 of salt and password), replaced at the next successful logon.
+enum class PasswordScheme : std::uint8_t { None = 0, SaltedSha256 = 1, Pbkdf2Sha256 = 2 };
+
+// Iterations of PBKDF2-HMAC-SHA256 for new password hashes, unless the store says otherwise.
+constexpr std::uint32_t kDefaultPasswordIterations = 600000;
+
 // One slot of the configuration: User Record, Group Id Record, and the access password
-// (kept only as a salted hash).
+// (kept only as a salted hash, with the iteration count it was made with).
 struct Slot {
   std::array<std::uint8_t, ksvlayout::kUserRecordSize> user{};
   std::array<std::uint8_t, ksvlayout::kGroupRecordMax> groups{};
-  bool hasPassword = false;
+  PasswordScheme scheme = PasswordScheme::None;
+  std::uint32_t iterations = 0;  // PBKDF2 only
   std::array<std::uint8_t, 16> salt{};
   std::array<std::uint8_t, 32> hash{};
+
+  bool hasPassword() const { return scheme != PasswordScheme::None; }
+  void clearPassword() {
+    scheme = PasswordScheme::None;
+    iterations = 0;
+    salt.fill(0);
+    hash.fill(0);
+  }
 
   bool inUse() const { return user[ksvlayout::kUserFlagsOffset] & ksvlayout::kUserFlagInUse; }
   bool logonEnabled() const {
@@ -46,6 +62,7 @@ struct KernelState {
   // session
   bool loggedOn = false;
   std::uint8_t sessionSlot = 0;
+  std::string project;      // the session's project (at most 16 characters), empty when none
   int byte19Override = -1;  // -1: privilege class from the user's class code
   ksvlayout::KernelTime logonTime;
   bool endPending = false;  // KsvQuery 0 sub 1 seen, not yet abandoned
@@ -58,6 +75,10 @@ struct KernelState {
   // configuration records by their read code (25, 23, 27, 52, 62, 54, 58)
   std::map<std::uint16_t, Bytes> records;
   std::uint32_t changes = 0;  // counts every saved change
+  // A configuration group was written (Logon Parameters last): the next end of session
+  // activates it, over an active configuration too.
+  bool configWritten = false;
+  std::uint32_t passwordIterations = kDefaultPasswordIterations;  // for new password hashes
 };
 
 using SlotTable = std::vector<Slot>;
@@ -104,9 +125,17 @@ void MakeEmpty(KernelState& s, SlotTable& t);
 // directory of the demo's audit logs (Windows form, no trailing backslash).
 void MakeDemo(KernelState& s, SlotTable& t, const std::string& auditDir);
 
-// Logs the user of PID on (status 3 when not loggable) or off.
+// The slot of a user who may log on: an in-use, logon-enabled user (not a group) of the active
+// configuration. Status 3 when there is none.
+std::uint8_t LoggableSlot(const KernelState& s, const SlotTable& t, const std::string& pid,
+                          std::uint16_t& slot);
+// A project ID as a session holds it: 1 to 16 printable characters (0x21-0x7E).
+constexpr std::size_t kProjectMax = 16;
+bool ValidProject(const std::string& project);
+// Logs the user of PID on (status 3 when not loggable, or the project is not valid) or off.
+// The password, when the user has one, is checked by the caller first.
 std::uint8_t Logon(KernelState& s, const SlotTable& t, const std::string& pid,
-                   const ksvlayout::KernelTime& now);
+                   const ksvlayout::KernelTime& now, const std::string& project = "");
 void Logoff(KernelState& s);
 
 // Stable text dumps for ksvctl and tests; secrets are masked.

@@ -40,7 +40,14 @@ using Bytes = ksvlayout::Bytes;
 
 constexpr std::uint16_t kStoreVersion = 1;
 
-enum class StoreKind : std::uint16_t { State = 1, Slots = 2, Rules = 3, Labels = 4, Vars = 5 };
+enum class StoreKind : std::uint16_t {
+  State = 1,
+  Slots = 2,
+  Rules = 3,
+  Labels = 4,
+  Vars = 5,
+  Journal = 6  // journal.ksv: the state and slot table of a commit that changes both
+};
 
 enum class DecodeError { None, Damaged, WrongKind, NewerVersion };
 

@@ -1,14 +1,17 @@
 // ksv.dll: session, query, user, time and message calls over the kernel store.
 #include <windows.h>
-#include <bcrypt.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "catalogue.h"
 #include "file_policy.h"
 #include "kernel_model.h"
 #include "kernel_time.h"
 #include "ksv.h"
+#include "password_hash.h"
 #include "store_io.h"
 
 using namespace kstore;
@@ -38,19 +41,66 @@ KSVRESULT Run(bool write, F f) {
   return tx.commit();
 }
 
-// Salted SHA-256 of a password (the kernel never keeps a password in the clear).
-bool HashPassword(const std::string& pw, const std::uint8_t* salt, std::uint8_t* out32) {
-  BCRYPT_ALG_HANDLE alg = nullptr;
-  if (BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return false;
-  BCRYPT_HASH_HANDLE h = nullptr;
-  bool ok = BCryptCreateHash(alg, &h, nullptr, 0, nullptr, 0, 0) == 0;
-  ok = ok && BCryptHashData(h, const_cast<PUCHAR>(salt), 16, 0) == 0;
-  ok = ok && BCryptHashData(h, reinterpret_cast<PUCHAR>(const_cast<char*>(pw.data())),
-                            static_cast<ULONG>(pw.size()), 0) == 0;
-  ok = ok && BCryptFinishHash(h, out32, 32, 0) == 0;
-  if (h) BCryptDestroyHash(h);
-  BCryptCloseAlgorithmProvider(alg, 0);
-  return ok;
+// The configuration group as one transaction. KsvSetMark with KSV_MARK_CONFIG_BEGIN opens it in
+// this process: from then on the writes of configuration records, slots and access passwords
+// are checked against the store as it would be with the earlier writes of the group, and kept
+// here instead of being committed. KsvEndService(KSV_END_CONFIG) commits them all in one
+// commit (the store lock held, each write checked again on the store as it is then); a refused
+// write (which ends the group), another mark or KsvClose drops them all, so the store keeps its old
+// state whatever happens to the caller in the middle.
+struct ConfigGroup {
+  bool open = false;
+  std::vector<std::function<std::uint8_t(Transaction&)>> writes;
+  long calls = 0;
+  long refuseAt = 0;  // test hook KSV_TEST_REFUSE_AT: the Nth write of the group is refused
+};
+ConfigGroup g_group;
+
+void BeginConfigGroup() {
+  g_group = ConfigGroup{};
+  g_group.open = true;
+  char buf[24];
+  if (GetEnvironmentVariableA("KSV_TEST_REFUSE_AT", buf, sizeof buf))
+    g_group.refuseAt = std::atol(buf);
+}
+
+void DropConfigGroup() { g_group = ConfigGroup{}; }
+
+// Applies the group's writes so far, then f, to the store as it is now; returns f's status.
+// Nothing is committed.
+std::uint8_t TryInGroup(const std::function<std::uint8_t(Transaction&)>& f) {
+  Transaction tx(true);
+  if (std::uint8_t st = tx.load()) return st;
+  for (const auto& w : g_group.writes)
+    if (std::uint8_t st = w(tx)) return st;
+  return f(tx);
+}
+
+// A write of the configuration group: staged while the group is open, else committed at once.
+KSVRESULT GroupWrite(std::function<std::uint8_t(Transaction&)> f) {
+  if (!g_group.open) return Run(true, f);
+  ++g_group.calls;
+  std::uint8_t st =
+      g_group.calls == g_group.refuseAt ? std::uint8_t{KSV_E_PRIVILEGE} : TryInGroup(f);
+  if (st) {
+    // Refused: the group ends without any of its writes; later writes stand on their own.
+    DropConfigGroup();
+    return st;
+  }
+  g_group.writes.push_back(std::move(f));
+  return 0;
+}
+
+// Commits the open group; the status of the commit.
+std::uint8_t CommitConfigGroup() {
+  ConfigGroup g = std::move(g_group);
+  g_group = ConfigGroup{};
+  if (g.writes.empty()) return 0;
+  Transaction tx(true);
+  if (std::uint8_t st = tx.load()) return st;
+  for (const auto& w : g.writes)
+    if (std::uint8_t st = w(tx)) return st;  // refused now: nothing is committed
+  return tx.commit();
 }
 
 bool IsReadCode(std::uint16_t code, std::uint16_t sub) {
@@ -90,24 +140,34 @@ KSVRESULT KSVAPI KsvOpen(void) {
 
 KSVRESULT KSVAPI KsvClose(void) {
   if (g_openCount > 0) --g_openCount;
+  DropConfigGroup();
   CloseAllVarHandles();
   ForgetStoreRoot();
   return 0;
 }
 
 KSVRESULT KSVAPI KsvPresent(void) {
+  // A damaged store is a kernel that is there: its calls say what is wrong (status 16, and
+  // KsvStatusText names the file).
   Transaction tx(false);
-  return tx.load() == 0 ? 1 : 0;
+  std::uint8_t st = tx.load();
+  return st == 0 || st == KSV_E_READ ? 1 : 0;
 }
 
 KSVRESULT KSVAPI KsvSetMark(const void* block8) {
   if (!block8) return KSV_E_PARAM;
   std::memcpy(g_mark, block8, sizeof g_mark);
+  static const std::uint8_t kBegin[8] = KSV_MARK_CONFIG_BEGIN;
+  if (std::memcmp(g_mark, kBegin, sizeof g_mark) == 0)
+    BeginConfigGroup();
+  else
+    DropConfigGroup();
   return 0;
 }
 
 KSVRESULT KSVAPI KsvEndService(uint16_t code) {
   if ((code & 0xFF) != 1 || (code >> 8) == 0) return KSV_E_PARAM;
+  if (code == KSV_END_CONFIG && g_group.open) return CommitConfigGroup();
   Transaction tx(false);
   return tx.load();
 }
@@ -127,12 +187,16 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void* buffer) {
         if (sub == 1) {
           if (!s.endPending) tx.audit(AuditEvent::Logoff, s, tx.slots, "", now);
           // A configuration written while none was active becomes active with the restart.
+          // So does one written over an active configuration: the configuration information
+          // then carries its ID, and the reconfiguration is audited in its log.
           auto lp = s.records.find(25);
-          if (!s.configured && lp != s.records.end() && !GetText(lp->second.data(), 17).empty()) {
+          std::string id = lp != s.records.end() ? GetText(lp->second.data(), 17) : "";
+          if (!id.empty() && (!s.configured || s.configWritten)) {
             s.configured = true;
-            s.configId = GetText(lp->second.data(), 17);
+            s.configId = id;
             tx.audit(AuditEvent::Reconfigured, s, tx.slots, "", now);
           }
+          s.configWritten = false;
           s.endPending = true;
         } else if (s.endPending) {
           s.endPending = false;
@@ -170,11 +234,14 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void* buffer) {
     return Run(false,
                [&](Transaction& tx) { return QueryRead(tx.state, tx.slots, code, sub, buf); });
   }
-  return Run(true, [&](Transaction& tx) -> std::uint8_t {
-    std::uint8_t st = QueryWrite(tx.state, tx.slots, code, sub, buf);
+  Bytes record(buf, buf + QueryRecordSize(code));
+  auto write = [code, sub, record](Transaction& tx) -> std::uint8_t {
+    std::uint8_t st = QueryWrite(tx.state, tx.slots, code, sub, record.data());
     if (st == 0) tx.stateDirty = true;
     return st;
-  });
+  };
+  if (ReadCodeOfWrite(code) || code == KSVQ_TOKEN_PORT) return GroupWrite(write);
+  return Run(true, write);
 }
 
 KSVRESULT KSVAPI KsvReadRoster(uint16_t size, void* buffer) {
@@ -247,16 +314,17 @@ KSVRESULT KSVAPI KsvGetUserAccessRecord(uint16_t slot, void* record15) {
     auto* out = static_cast<std::uint8_t*>(record15);
     std::memset(out, 0, kUserAccessSize);
     // The password itself never leaves the kernel: kind 1 says one is set, 0 that none is.
-    Put16(out, tx.slots[slot].hasPassword ? 1 : 0);
+    Put16(out, tx.slots[slot].hasPassword() ? 1 : 0);
     return 0;
   });
 }
 
 KSVRESULT KSVAPI KsvSetUser(uint16_t slot, const void* record36) {
   if (!record36) return KSV_E_PARAM;
-  return Run(true, [&](Transaction& tx) -> std::uint8_t {
-    std::uint8_t st =
-        SetUserRecord(tx.state, tx.slots, slot, static_cast<const std::uint8_t*>(record36));
+  const auto* in = static_cast<const std::uint8_t*>(record36);
+  Bytes rec(in, in + kUserRecordSize);
+  return GroupWrite([slot, rec](Transaction& tx) -> std::uint8_t {
+    std::uint8_t st = SetUserRecord(tx.state, tx.slots, slot, rec.data());
     if (st == 0) tx.slotsDirty = true;
     return st;
   });
@@ -264,9 +332,10 @@ KSVRESULT KSVAPI KsvSetUser(uint16_t slot, const void* record36) {
 
 KSVRESULT KSVAPI KsvSetUserGroupRecord(uint16_t slot, const void* record) {
   if (!record) return KSV_E_PARAM;
-  return Run(true, [&](Transaction& tx) -> std::uint8_t {
-    std::uint8_t st =
-        SetGroupRecord(tx.state, tx.slots, slot, static_cast<const std::uint8_t*>(record));
+  const auto* in = static_cast<const std::uint8_t*>(record);
+  Bytes rec(in, in + kGroupRecordMax);
+  return GroupWrite([slot, rec](Transaction& tx) -> std::uint8_t {
+    std::uint8_t st = SetGroupRecord(tx.state, tx.slots, slot, rec.data());
     if (st == 0) tx.slotsDirty = true;
     return st;
   });
@@ -278,21 +347,33 @@ KSVRESULT KSVAPI KsvSetUserAccess(uint16_t slot, const void* record15) {
   std::uint16_t kind = Get16(in);
   if (kind > 2) return KSV_E_PARAM;
   std::string pw = GetText(in + 2, 13);
-  return Run(true, [&](Transaction& tx) -> std::uint8_t {
+  if (kind == 1 && (pw.empty() || pw.size() > 10)) return KSV_E_PARAM;
+  // The hash is made once, before the write (it takes the store's iteration count); the write
+  // itself only puts it in place.
+  Slot hashed;
+  if (kind == 1) {
+    std::uint32_t iterations = kDefaultPasswordIterations;
+    {
+      Transaction tx(false);
+      if (std::uint8_t st = tx.load()) return st;
+      iterations = tx.state.passwordIterations;
+    }
+    bool ok = SetSlotPassword(hashed, pw, iterations);
+    SecureZeroMemory(&pw[0], pw.size());
+    if (!ok) return KSV_E_FAILED;
+  }
+  return GroupWrite([slot, kind, hashed](Transaction& tx) -> std::uint8_t {
     if (slot >= tx.slots.size()) return KSV_E_PARAM;
     if (tx.state.configured && !IsAdminClass(tx.state, tx.slots)) return KSV_E_PRIVILEGE;
     Slot& sl = tx.slots[slot];
     if (kind == 2) return 0;
     if (kind == 0) {
-      sl.hasPassword = false;
-      sl.salt.fill(0);
-      sl.hash.fill(0);
+      sl.clearPassword();
     } else {
-      if (pw.empty() || pw.size() > 10) return KSV_E_PARAM;
-      if (BCryptGenRandom(nullptr, sl.salt.data(), 16, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
-        return KSV_E_FAILED;
-      if (!HashPassword(pw, sl.salt.data(), sl.hash.data())) return KSV_E_FAILED;
-      sl.hasPassword = true;
+      sl.scheme = hashed.scheme;
+      sl.iterations = hashed.iterations;
+      sl.salt = hashed.salt;
+      sl.hash = hashed.hash;
     }
     tx.slotsDirty = true;
     return 0;
@@ -343,6 +424,10 @@ KSVRESULT KSVAPI KsvStatusText(uint16_t /*flags*/, uint16_t status, char* buffer
   if (!buffer || size == 0) return KSV_E_PARAM;
   const char* t = StatusText(status);
   char unknown[48];
+  // A damaged store: the text names the file (as ksvctl does).
+  std::string damaged = status == KSV_E_READ ? DamagedStoreFile() : std::string();
+  if (!damaged.empty()) damaged = std::string(t) + ": kernel store file " + damaged + " is damaged";
+  if (!damaged.empty()) t = damaged.c_str();
   if (!t) {
     wsprintfA(unknown, "Kernel status %u.", static_cast<unsigned>(status));
     t = unknown;

@@ -449,6 +449,17 @@ std::string LabelLogPath() { return StorePath("labels.ksv"); }
 // Where labels were kept before the label log: one bucket file per key.
 std::string LegacyLabelDir() { return StorePath("labels"); }
 
+// The store file last found damaged in this process.
+SRWLOCK g_damagedLock = SRWLOCK_INIT;
+std::string g_damaged;
+
+std::uint8_t Damaged(const std::string& path) {
+  AcquireSRWLockExclusive(&g_damagedLock);
+  g_damaged = path;
+  ReleaseSRWLockExclusive(&g_damagedLock);
+  return 16;
+}
+
 // Reads and decodes one store file. 0, 2 missing (when missingIs0 is false), 16 damaged.
 template <typename T, typename Decode>
 std::uint8_t ReadPart(const std::string& path, bool missingIsEmpty, Snap<T>& out, Decode decode) {
@@ -462,9 +473,70 @@ std::uint8_t ReadPart(const std::string& path, bool missingIsEmpty, Snap<T>& out
       out.layout = CopyLayout{};
       return 0;
     }
-    return 16;
+    return Damaged(path);
   }
-  return decode(b, out.value, &out.layout) == DecodeError::None ? 0 : 16;
+  return decode(b, out.value, &out.layout) == DecodeError::None ? 0 : Damaged(path);
+}
+
+// ---- the journal of a commit of both the state and the slot table ----
+//
+// Such a commit writes journal.ksv first (kind 6: item 1 the new store.ksv container, item 2
+// the new slots.ksv container; written beside, flushed and renamed), then the two files, then
+// removes the journal. Whoever next reads the store under the lock finds a journal left by a
+// killed writer and finishes its commit, so the two files never mix an old and a new part.
+
+std::string JournalPath() { return StorePath("journal.ksv"); }
+
+enum : std::uint16_t { kJournalState = 1, kJournalSlots = 2 };
+
+bool WriteJournal(const Bytes& state, const Bytes& slots) {
+  return WriteFileAtomic(
+      JournalPath(),
+      EncodeContainer(StoreKind::Journal, {{kJournalState, state}, {kJournalSlots, slots}}));
+}
+
+void RemoveJournal() {
+  if (DeleteFileA(JournalPath().c_str())) {
+    TestPoint();
+    FlushDirectory(DirectoryOf(JournalPath()));
+  }
+}
+
+// Commits a container over the file at path as it is on disk now.
+bool CommitOverFile(const std::string& path, StoreKind kind, const Bytes& container,
+                    CopyLayout& layout) {
+  Bytes old;
+  layout = ReadWholeFile(path, old) ? LayoutOf(old, kind) : CopyLayout{};
+  return CommitStoreFile(path, container, layout);
+}
+
+// Finishes the commit of a journal left behind (under the store lock). 0 when there is none or
+// it is done; 16 when the journal is damaged; 19 when the files cannot be written (the journal
+// stays for the next one).
+std::uint8_t FinishJournal() {
+  Bytes b;
+  if (!ReadWholeFile(JournalPath(), b)) {
+    DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : Damaged(JournalPath());
+  }
+  std::vector<Item> items;
+  const Bytes *state = nullptr, *slots = nullptr;
+  if (DecodeContainer(b, StoreKind::Journal, items) == DecodeError::None)
+    for (const Item& it : items) {
+      if (it.id == kJournalState) state = &it.data;
+      if (it.id == kJournalSlots) slots = &it.data;
+    }
+  KernelState st;
+  SlotTable sl;
+  if (!state || !slots || DecodeState(*state, st) != DecodeError::None ||
+      DecodeSlots(*slots, sl) != DecodeError::None || sl.size() != st.slotCount)
+    return Damaged(JournalPath());
+  CopyLayout layout;
+  if (!CommitOverFile(StorePath("slots.ksv"), StoreKind::Slots, *slots, layout) ||
+      !CommitOverFile(StorePath("store.ksv"), StoreKind::State, *state, layout))
+    return 19;
+  RemoveJournal();
+  return 0;
 }
 
 // ---- the label log on disk ----
@@ -560,7 +632,7 @@ std::uint8_t CatchUpLabels(Store& s) {
     s.labelsBad = bad;
     s.labelsGen = gen;
     if (bad) s.labelLog.Reset(0);
-    return bad ? 16 : 0;
+    return bad ? Damaged(LabelLogPath()) : 0;
   };
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 2 && h == INVALID_HANDLE_VALUE; ++attempt) {
@@ -720,6 +792,10 @@ struct Transaction::Impl {
       if (s.state && s.state->gen == gs) st = s.state;
       if (s.slots && s.slots->gen == gl) sl = s.slots;
     }
+    if (!st || !sl) {
+      // A commit of both parts cut short by a kill is finished first.
+      if (std::uint8_t r = FinishJournal()) return r;
+    }
     if (!st) {
       auto n = std::make_shared<StateSnap>();
       if (std::uint8_t r = ReadPart(
@@ -734,11 +810,11 @@ struct Transaction::Impl {
       if (ReadPart(
               StorePath("slots.ksv"), false, *n,
               [](const Bytes& b, SlotTable& v, CopyLayout* l) { return DecodeSlots(b, v, l); }))
-        return 16;
+        return Damaged(StorePath("slots.ksv"));
       n->gen = gl;
       sl = n;
     }
-    if (sl->value.size() != st->value.slotCount) return 16;
+    if (sl->value.size() != st->value.slotCount) return Damaged(StorePath("slots.ksv"));
     {
       CsGuard g(s);
       s.state = st;
@@ -967,27 +1043,45 @@ std::uint8_t Transaction::commit() {
         s.dropLabels();
       if (!ok) return 19;
     }
+    if (slotsDirty) ++state.changes;
+    Bytes stateBytes = stateDirty || slotsDirty ? EncodeState(state) : Bytes();
+    Bytes slotsBytes = slotsDirty ? EncodeSlots(slots) : Bytes();
+    // Both files change: the journal first, so that a kill between them is finished later.
+    bool journal = slotsDirty;
+    if (journal) {
+      bool ok = WriteJournal(stateBytes, slotsBytes);
+      if (!ok) {
+        CsGuard g(s);
+        s.state.reset();
+        s.slots.reset();
+        return 19;
+      }
+    }
     if (slotsDirty) {
       auto n = std::make_shared<SlotsSnap>();
       n->value = slots;
       n->layout = m.slotsLayout;
       n->gen = Load(s.page->gen[kSlotsPart]);
-      bool ok = CommitStoreFile(StorePath("slots.ksv"), EncodeSlots(n->value), n->layout);
+      bool ok = CommitStoreFile(StorePath("slots.ksv"), slotsBytes, n->layout);
       install(s.slots, n, ok);
       if (!ok) return 19;
       m.slotsLayout = n->layout;
     }
     if (stateDirty || slotsDirty) {
-      ++state.changes;
+      if (!slotsDirty) {
+        ++state.changes;
+        stateBytes = EncodeState(state);
+      }
       auto n = std::make_shared<StateSnap>();
       n->value = state;
       n->layout = m.stateLayout;
       n->gen = Load(s.page->gen[kStatePart]);
-      bool ok = CommitStoreFile(StorePath("store.ksv"), EncodeState(n->value), n->layout);
+      bool ok = CommitStoreFile(StorePath("store.ksv"), stateBytes, n->layout);
       install(s.state, n, ok);
       if (!ok) return 19;
       m.stateLayout = n->layout;
     }
+    if (journal) RemoveJournal();
     stateDirty = slotsDirty = rulesDirty = labelsDirty = false;
     TestPoint();
   }
@@ -1004,6 +1098,13 @@ std::uint8_t Transaction::commit() {
   if (!m.audit.empty()) TestPoint();
   m.audit.clear();
   return result;
+}
+
+std::string DamagedStoreFile() {
+  AcquireSRWLockShared(&g_damagedLock);
+  std::string f = g_damaged;
+  ReleaseSRWLockShared(&g_damagedLock);
+  return f;
 }
 
 std::uint8_t CreateStore(const KernelState& st, const SlotTable& t) {
@@ -1027,7 +1128,8 @@ std::uint8_t CreateStore(const KernelState& st, const SlotTable& t) {
     s.dropCopies();
   }
   // A store made in place of another keeps none of its rule sets, labels, variables or note.
-  for (const char* f : {"rules.ksv", "audit.end", "labels.ksv"}) DeleteFileA(StorePath(f).c_str());
+  for (const char* f : {"rules.ksv", "audit.end", "labels.ksv", "journal.ksv"})
+    DeleteFileA(StorePath(f).c_str());
   for (const std::string& pattern : {StorePath("vars*.ksv"), StorePath("labels\\L*.ksv")}) {
     std::string dir = pattern.substr(0, pattern.rfind('\\') + 1);
     WIN32_FIND_DATAA f;

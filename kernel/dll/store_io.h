@@ -121,6 +121,10 @@ std::uint8_t FlushAuditLog(const KernelState& s);
 // calls of ksv.dll.
 void CloseAllVarHandles();
 
+// The store file that this process last found damaged (its full name), empty when none: what a
+// status 16 is about.
+std::string DamagedStoreFile();
+
 // Creates the store directory and writes a fresh state and slot table (used by ksvctl). A store
 // that was there loses its rule sets, labels and secure variables too.
 std::uint8_t CreateStore(const KernelState& s, const SlotTable& t);

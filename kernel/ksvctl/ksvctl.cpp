@@ -14,6 +14,7 @@
 #include "data_file.h"
 #include "kernel_model.h"
 #include "ksv.h"
+#include "password_hash.h"
 #include "secure_vars.h"
 #include "store_io.h"
 
@@ -25,7 +26,8 @@ const char kUsage[] =
     "usage: ksvctl COMMAND [ARGS]\n"
     "  create [--demo] [--replace]   new store in KSVROOT (empty, or the demo configuration);\n"
     "                           an existing store is replaced only with --replace\n"
-    "  logon PID | logoff       log a user on, or end the session\n"
+    "  logon PID [PROJECT] | logoff   log a user on (with the session's project), or end the\n"
+    "                           session; a user's password is read from standard input\n"
     "  absent | present         mark the kernel absent or present\n"
     "  configured yes|no        an active configuration exists or not\n"
     "  product-type N           word 0 of the product information\n"
@@ -59,6 +61,13 @@ int StoreFail(std::uint8_t status) {
   std::string root = StoreRoot();
   if (status != 16) return Fail("no kernel store in " + root, status);
   std::string where = "slots.ksv";
+  // A commit of state and slots that a kill cut short and whose journal is damaged.
+  std::string found = DamagedStoreFile();
+  if (found.size() >= 11 && found.compare(found.size() - 11, 11, "journal.ksv") == 0)
+    return Fail(
+        "the kernel store in " + root +
+            " is damaged (journal.ksv); ksvctl create --replace makes a new one in its place",
+        status);
   Bytes b;
   KernelState s;
   SlotTable t;
@@ -143,6 +152,84 @@ int Change(F f) {
   return 0;
 }
 
+// Reads a password from standard input: typed on a console with the echo off, else the first
+// line (a carriage return before the line-feed dropped). At most 255 bytes are read; a longer
+// line is no password of this kernel. Never taken from the command line.
+std::string ReadPassword() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  std::string pw;
+  DWORD mode = 0;
+  if (in == nullptr || in == INVALID_HANDLE_VALUE) return pw;
+  bool console = GetConsoleMode(in, &mode);
+  if (console) {
+    std::fputs("Password: ", stderr);
+    std::fflush(stderr);
+    SetConsoleMode(in, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
+  }
+  char c;
+  DWORD got = 0;
+  while (pw.size() < 256 && ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') pw += c;
+  if (console) {
+    SetConsoleMode(in, mode);
+    std::fputs("\n", stderr);
+  }
+  if (!pw.empty() && pw.back() == '\r') pw.pop_back();
+  return pw;
+}
+
+// Wipes a password held in a string.
+void Wipe(std::string& s) {
+  if (!s.empty()) SecureZeroMemory(&s[0], s.size());
+  s.clear();
+}
+
+// The iteration count of a new store's password hashes: KSV_PASSWORD_ITERATIONS when set (tests
+// use a small count to stay fast), else the default. 0 when the setting is not a count.
+std::uint32_t NewStoreIterations() {
+  char buf[24];
+  DWORD n = GetEnvironmentVariableA("KSV_PASSWORD_ITERATIONS", buf, sizeof buf);
+  if (n == 0) return kDefaultPasswordIterations;
+  long v = 0;
+  if (n >= sizeof buf || !ParseInt(buf, v) || v < 1 || v > 100000000) return 0;
+  return static_cast<std::uint32_t>(v);
+}
+
+// The demo users' passwords: the file KSV_DEMO_PASSWORDS names, lines "PID PASSWORD" (1 to 10
+// characters; blank lines and lines beginning with '#' skipped). Without the setting the demo
+// users have no password. An error message, or empty.
+std::string DemoPasswords(KernelState& s, SlotTable& t) {
+  char name[MAX_PATH];
+  DWORD n = GetEnvironmentVariableA("KSV_DEMO_PASSWORDS", name, sizeof name);
+  if (n == 0) return "";
+  if (n >= sizeof name) return "KSV_DEMO_PASSWORDS: the file name is too long";
+  ksvfile::FileKind kind = ksvfile::FileKind::kMissing;
+  std::FILE* f = ksvfile::OpenDataFile(name, &kind);
+  if (!f) return "KSV_DEMO_PASSWORDS: cannot read " + ShownFile(name);
+  std::string err;
+  char line[512];
+  for (int no = 1; err.empty() && std::fgets(line, sizeof line, f); ++no) {
+    std::string l = line;
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    std::size_t sp = l.find(' ');
+    std::string where = "KSV_DEMO_PASSWORDS line " + std::to_string(no) + ": ";
+    if (l.empty() || l[0] == '#') continue;
+    std::string pid = l.substr(0, sp);
+    std::string pw = sp == std::string::npos ? "" : l.substr(sp + 1);
+    std::uint16_t slot = 0;
+    if (LoggableSlot(s, t, pid, slot))
+      err = where + "no loggable demo user " + Shown(pid);
+    else if (pw.empty() || pw.size() > 10)
+      err = where + "a password has 1 to 10 characters";
+    else if (!SetSlotPassword(t[slot], pw, s.passwordIterations))
+      err = where + "the password could not be hashed";
+    Wipe(pw);
+    Wipe(l);
+  }
+  SecureZeroMemory(line, sizeof line);
+  std::fclose(f);
+  return err;
+}
+
 int Create(const std::vector<std::string>& a) {
   bool demo = false, replace = false;
   for (std::size_t i = 2; i < a.size(); ++i) {
@@ -165,6 +252,13 @@ int Create(const std::vector<std::string>& a) {
     MakeDemo(s, t, root);
   else
     MakeEmpty(s, t);
+  s.passwordIterations = NewStoreIterations();
+  if (s.passwordIterations == 0)
+    return Fail("KSV_PASSWORD_ITERATIONS is not a count from 1 to 100000000", 3);
+  if (demo) {
+    std::string err = DemoPasswords(s, t);
+    if (!err.empty()) return Fail(err, 3);
+  }
   if (demo) Logon(s, t, "SYSADM", now);
   std::uint8_t st = CreateStore(s, t);
   if (st) return Fail("store not created in " + root, st);
@@ -353,18 +447,41 @@ int main(int argc, char** argv) {
   long n = 0;
   if (cmd == "create") return Create(a);
   if (cmd == "dump") return Dump(a);
-  if (cmd == "logon" && a.size() == 3) {
+  if (cmd == "logon" && (a.size() == 3 || a.size() == 4)) {
+    const std::string project = a.size() == 4 ? a[3] : "";
+    if (a.size() == 4 && !ValidProject(project))
+      return Fail("a project ID has 1 to 16 printable characters, not " + Shown(project), 3);
     return Change([&](Transaction& tx, std::string& done) -> std::string {
       ksvlayout::KernelTime now = Now();
       KernelState before = tx.state;
-      if (Logon(tx.state, tx.slots, arg, now)) {
+      std::uint16_t slot = 0;
+      if (LoggableSlot(tx.state, tx.slots, arg, slot)) {
         AuditOrWarn(tx, AuditEvent::FailedLogon, before, tx.slots, arg, now);
         return "no loggable user " + Shown(arg);
       }
+      // A user with a password gives it; the kernel checks it against the hash.
+      if (tx.slots[slot].hasPassword()) {
+        std::string pw = ReadPassword();
+        PasswordCheck c = CheckSlotPassword(tx.slots[slot], pw, tx.state.passwordIterations);
+        // A hash of an older form (or of fewer iterations) is made anew.
+        if (c == PasswordCheck::RightButOld) {
+          if (!SetSlotPassword(tx.slots[slot], pw, tx.state.passwordIterations))
+            c = PasswordCheck::Failed;
+          else
+            tx.slotsDirty = true;
+        }
+        Wipe(pw);
+        if (c == PasswordCheck::Failed) return "the password could not be checked";
+        if (c == PasswordCheck::Wrong) {
+          AuditOrWarn(tx, AuditEvent::FailedLogon, before, tx.slots, arg, now);
+          return "logon of " + Shown(arg) + " refused: wrong password";
+        }
+      }
+      Logon(tx.state, tx.slots, arg, now, project);
       // A logon ends the session before it.
       if (before.loggedOn) AuditOrWarn(tx, AuditEvent::Logoff, before, tx.slots, "", now);
       AuditOrWarn(tx, AuditEvent::Logon, tx.state, tx.slots, "", now);
-      done = arg + " logged on";
+      done = arg + " logged on" + (project.empty() ? "" : " with project " + project);
       return "";
     });
   }

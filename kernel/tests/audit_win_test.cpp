@@ -14,6 +14,7 @@
 #include "audit_record.h"
 #include "byte_io.h"
 #include "config_records.h"
+#include "kernel_test_files.h"
 #include "ksv.h"
 #include "temp_store.h"
 
@@ -26,17 +27,8 @@ using suite_test::RemoveTree;
 using suite_test::RunWait;
 DWORD Ksvctl(const std::string& args) { return static_cast<DWORD>(suite_test::Ksvctl(args)); }
 
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes, bool append = false) {
-  std::ofstream f(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-  f << bytes;
-}
+using kstore::testing::ReadFileBytes;
+using kstore::testing::WriteFileBytes;
 
 class Audit : public ::testing::Test {
  protected:
@@ -60,17 +52,7 @@ class Audit : public ::testing::Test {
   }
   // "type[!]:line,line" for each record of the log, blank-separated.
   std::string Records(const std::string& path = "") {
-    std::string bytes = ReadFileBytes(path.empty() ? log : path);
-    AuditMemorySource src(bytes.data(), bytes.size());
-    AuditReader reader(src);
-    AuditRecord r;
-    std::string seen;
-    while (reader.ReadAuditRecord(r)) {
-      seen += (seen.empty() ? "" : " ") + std::to_string(r.type) + (reader.failed() ? "!" : "");
-      for (unsigned i = 1; i <= r.lineCount; ++i)
-        seen += std::string(i == 1 ? ":" : ",") + r.Line(i);
-    }
-    return seen;
+    return kstore::testing::AuditRecordsText(path.empty() ? log : path);
   }
   std::string Script(const std::string& text) {
     std::string path = root + "\\script.txt";
@@ -190,7 +172,7 @@ TEST_F(Audit, NoRecordOfAChangeThatWasNotCommitted) {
   CloseHandle(hold);
   std::vector<std::uint8_t> se(kSessionSize);
   ASSERT_EQ(KSV_STATUS(KsvQuery(28, 0, se.data())), 0);
-  EXPECT_EQ(GetText(se.data(), 9), "SYSADM");  // still logged on
+  EXPECT_EQ(se[17], 1);  // SYSADM still logged on
   std::string got = Records();
   EXPECT_EQ(got.rfind("42 8 0:ALICE", 0), 0u) << got;
   EXPECT_EQ(got.find("1:SYSADM"), std::string::npos) << got;

@@ -56,10 +56,10 @@ TEST_F(Demo, StartUpRecords) {
 
   Bytes se = Read(28);
   EXPECT_EQ(se.size(), 25u);
-  EXPECT_EQ(GetText(se.data(), 9), "SYSADM");
-  EXPECT_EQ(se[17], 1);             // slot
-  EXPECT_EQ(se[19] & 0xF0, 0x30);   // administrator class
-  EXPECT_EQ((se[19] >> 4) & 3, 3);  // audit level
+  EXPECT_EQ(GetText(se.data(), 17), "");  // the session's project: none
+  EXPECT_EQ(se[17], 1);                   // slot
+  EXPECT_EQ(se[19] & 0xF0, 0x30);         // administrator class
+  EXPECT_EQ((se[19] >> 4) & 3, 3);        // audit level
 
   Bytes pi = Read(19);
   EXPECT_EQ(pi.size(), 73u);
@@ -181,4 +181,145 @@ TEST(KernelModel, DamagedStateIsRefused) {
   s.groupsPerUser = 40;  // more than a group record holds
   KernelState out;
   EXPECT_EQ(DecodeState(EncodeState(s), out), DecodeError::Damaged);
+}
+
+namespace {
+
+// A slot item of the slot table's first format: a "has a password" byte, salt, SHA-256.
+Item FirstFormatSlot(const Slot& sl, std::uint16_t id, std::uint8_t flag) {
+  Writer w;
+  w.Raw(sl.user.data(), sl.user.size());
+  w.Raw(sl.groups.data(), sl.groups.size());
+  w.U8(flag);
+  w.Raw(sl.salt.data(), sl.salt.size());
+  w.Raw(sl.hash.data(), sl.hash.size());
+  return {id, w.take()};
+}
+
+}  // namespace
+
+TEST_F(Demo, SlotTableKeepsPasswordHashesWithTheirIterationCount) {
+  t[3].scheme = PasswordScheme::Pbkdf2Sha256;
+  t[3].iterations = 600000;
+  t[3].salt.fill(0x11);
+  t[3].hash.fill(0x22);
+  t[4].scheme = PasswordScheme::SaltedSha256;
+  t[4].hash.fill(0x33);
+  SlotTable back;
+  ASSERT_EQ(DecodeSlots(EncodeSlots(t), back), DecodeError::None);
+  ASSERT_EQ(back.size(), t.size());
+  EXPECT_EQ(back[3].scheme, PasswordScheme::Pbkdf2Sha256);
+  EXPECT_EQ(back[3].iterations, 600000u);
+  EXPECT_EQ(back[3].salt, t[3].salt);
+  EXPECT_EQ(back[3].hash, t[3].hash);
+  EXPECT_EQ(back[4].scheme, PasswordScheme::SaltedSha256);
+  EXPECT_EQ(back[5].scheme, PasswordScheme::None);
+  std::string d = DumpSlots(s, back);
+  EXPECT_NE(d.find("pid=ALICE sid=\"Alice Archer\" class=2 flags=0x0C uuid=0x000000C8 "
+                   "groups=0x4000000A password=set (pbkdf2 600000)"),
+            std::string::npos)
+      << d;
+  EXPECT_NE(d.find("password=set (old hash)"), std::string::npos) << d;
+}
+
+// A slot table of the first format (no format item) is taken in: a set flag is an old hash.
+TEST_F(Demo, FirstFormatSlotTablesAreTakenIn) {
+  t[4].salt.fill(0x44);
+  t[4].hash.fill(0x55);
+  std::vector<Item> items;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    items.push_back(FirstFormatSlot(t[i], static_cast<std::uint16_t>(i), i == 4 ? 1 : 0));
+  SlotTable back;
+  ASSERT_EQ(DecodeSlots(EncodeContainer(StoreKind::Slots, items), back), DecodeError::None);
+  ASSERT_EQ(back.size(), t.size());
+  EXPECT_EQ(back[4].scheme, PasswordScheme::SaltedSha256);
+  EXPECT_EQ(back[4].iterations, 0u);
+  EXPECT_EQ(back[4].hash, t[4].hash);
+  EXPECT_EQ(back[3].scheme, PasswordScheme::None);
+  EXPECT_EQ(back[4].pid(), "BOB");
+}
+
+TEST_F(Demo, DamagedSlotTablesAreRefused) {
+  auto slotItem = [&](std::uint8_t scheme, std::uint32_t iterations) {
+    Writer w;
+    w.Raw(t[0].user.data(), t[0].user.size());
+    w.Raw(t[0].groups.data(), t[0].groups.size());
+    w.U8(scheme);
+    w.Raw(t[0].salt.data(), t[0].salt.size());
+    w.Raw(t[0].hash.data(), t[0].hash.size());
+    w.U32(iterations);
+    return Item{0, w.take()};
+  };
+  auto format = [](std::uint16_t v) {
+    Writer w;
+    w.U16(v);
+    return Item{0xFFFF, w.take()};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Item> items;
+  } cases[] = {
+      {"a later format", {format(3), slotItem(0, 0)}},
+      {"format 1 named", {format(1), slotItem(0, 0)}},
+      {"two format items", {format(2), format(2), slotItem(0, 0)}},
+      {"an unknown scheme", {format(2), slotItem(3, 1000)}},
+      {"PBKDF2 without iterations", {format(2), slotItem(2, 0)}},
+      {"no password with iterations", {format(2), slotItem(0, 5)}},
+      {"a slot cut short", {format(2), Item{0, Bytes(100, 0)}}},
+  };
+  for (const Case& c : cases) {
+    SlotTable back;
+    EXPECT_EQ(DecodeSlots(EncodeContainer(StoreKind::Slots, c.items), back), DecodeError::Damaged)
+        << c.name;
+  }
+}
+
+TEST_F(Demo, StateKeepsProjectActivationAndIterations) {
+  LogOn("ALICE");
+  s.project = "APOLLO";
+  s.configWritten = true;
+  s.passwordIterations = 1234;
+  KernelState back;
+  ASSERT_EQ(DecodeState(EncodeState(s), back), DecodeError::None);
+  EXPECT_EQ(back.project, "APOLLO");
+  EXPECT_TRUE(back.configWritten);
+  EXPECT_EQ(back.passwordIterations, 1234u);
+  // A state written before these items: no project, nothing pending, the default count.
+  KernelState fresh;
+  EXPECT_EQ(fresh.passwordIterations, 600000u);
+  EXPECT_EQ(kDefaultPasswordIterations, 600000u);
+  s.passwordIterations = 0;
+  EXPECT_EQ(DecodeState(EncodeState(s), back), DecodeError::Damaged);
+  s.passwordIterations = 1;
+  s.project = std::string(17, 'P');
+  EXPECT_EQ(DecodeState(EncodeState(s), back), DecodeError::Damaged);
+}
+
+// The session record's text at offset 0 is the session's project, up to 16 characters.
+TEST_F(Demo, SessionRecordHoldsTheProject) {
+  ASSERT_EQ(Logon(s, t, "ALICE", KernelTime{}, "SIXTEEN-CHARS-ID"), 0);
+  Bytes se = Read(28);
+  EXPECT_EQ(GetText(se.data(), 17), "SIXTEEN-CHARS-ID");
+  EXPECT_EQ(se[16], 0);
+  EXPECT_EQ(se[17], 3);
+  for (const char* bad : {"SEVENTEEN-CHARS-X", "TWO WORDS", "TAB\tX", "\x7F"})
+    EXPECT_EQ(Logon(s, t, "BOB", KernelTime{}, bad), 3) << bad;
+  EXPECT_EQ(s.sessionSlot, 3) << "a refused logon changes nothing";
+  ASSERT_EQ(Logon(s, t, "BOB", KernelTime{}), 0);
+  EXPECT_EQ(GetText(Read(28).data(), 17), "");
+  ASSERT_EQ(Logon(s, t, "BOB", KernelTime{}, "X"), 0);
+  Logoff(s);
+  EXPECT_EQ(GetText(Read(28).data(), 17), "");
+}
+
+// Logon Parameters written mark a configuration for activation at the next end of session.
+TEST_F(Demo, SetConfigMarksTheConfigurationWritten) {
+  LogOn("SYSADM");
+  Bytes lp = Read(25);
+  EXPECT_FALSE(s.configWritten);
+  Bytes names = Read(23);
+  ASSERT_EQ(QueryWrite(s, t, 36, 0, names.data()), 0);
+  EXPECT_FALSE(s.configWritten);
+  ASSERT_EQ(QueryWrite(s, t, 12, 0, lp.data()), 0);
+  EXPECT_TRUE(s.configWritten);
 }

@@ -123,7 +123,8 @@ TEST_F(Store, DemoStartUpRecords) {
   EXPECT_NE(ci[17], 0);
   EXPECT_EQ(ci[18], 0xEE);  // exactly 18 bytes written
   auto se = Query(28);
-  EXPECT_EQ(GetText(se.data(), 9), "SYSADM");
+  EXPECT_EQ(se[17], 1);                   // SYSADM's slot
+  EXPECT_EQ(GetText(se.data(), 17), "");  // the session's project: none
   EXPECT_EQ(se[19] & 0xF0, 0x30);
   EXPECT_EQ(se[25], 0xEE);
   auto pi = Query(19);
@@ -171,9 +172,12 @@ TEST_F(Store, StartUpFactsFromKsvctl) {
   EXPECT_EQ(Query(26)[17], 0);
   ASSERT_EQ(Ksvctl("configured yes"), 0u);
   ASSERT_EQ(Ksvctl("logon ALICE"), 0u);
-  EXPECT_EQ(GetText(Query(28).data(), 9), "ALICE");
+  EXPECT_EQ(Query(28)[17], 3);  // ALICE's slot
+  ASSERT_EQ(Ksvctl("logon ALICE APOLLO"), 0u);
+  EXPECT_EQ(GetText(Query(28).data(), 17), "APOLLO");
   ASSERT_EQ(Ksvctl("logoff"), 0u);
-  EXPECT_EQ(GetText(Query(28).data(), 9), "");
+  EXPECT_EQ(Query(28)[17], 64);  // nobody: the guest's slot
+  EXPECT_EQ(GetText(Query(28).data(), 17), "");
   ASSERT_EQ(Ksvctl("absent"), 0u);
   EXPECT_EQ(KsvPresent(), 0);
   Query(26, KSV_E_ABSENT);

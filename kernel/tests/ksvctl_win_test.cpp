@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audit_record.h"
+#include "kernel_test_files.h"
 #include "ksv.h"
 #include "temp_store.h"
 
@@ -24,31 +25,9 @@ namespace {
 using suite_test::ExeDir;
 using suite_test::RunWait;
 
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
-
-// "type[!]:line,line" for each record of a log, blank-separated.
-std::string Records(const std::string& path) {
-  std::string bytes = ReadFileBytes(path);
-  AuditMemorySource src(bytes.data(), bytes.size());
-  AuditReader reader(src);
-  AuditRecord r;
-  std::string seen;
-  while (reader.ReadAuditRecord(r)) {
-    seen += (seen.empty() ? "" : " ") + std::to_string(r.type) + (reader.failed() ? "!" : "");
-    for (unsigned i = 1; i <= r.lineCount; ++i) seen += std::string(i == 1 ? ":" : ",") + r.Line(i);
-  }
-  return seen;
-}
+using kstore::testing::ReadFileBytes;
+using kstore::testing::WriteFileBytes;
+std::string Records(const std::string& path) { return kstore::testing::AuditRecordsText(path); }
 
 const std::string kDemoLog = "42 0:SYSADM,System Administr,100,DEMO-CONFIG,QSP-00001";
 

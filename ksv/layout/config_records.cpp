@@ -19,8 +19,7 @@ ConfigInfo DecodeConfigInfo(const std::uint8_t* in) {
 
 void EncodeSession(const SessionInfo& r, std::uint8_t* out) {
   std::memset(out, 0, kSessionSize);
-  PutText(out, 9, r.pid);
-  out[16] = r.loggedOn ? 1 : 0;
+  PutText(out, 17, r.project);
   out[17] = r.slot;
   out[18] = r.userClass;
   out[19] = r.byte19;
@@ -28,8 +27,7 @@ void EncodeSession(const SessionInfo& r, std::uint8_t* out) {
 }
 SessionInfo DecodeSession(const std::uint8_t* in) {
   SessionInfo r;
-  r.pid = GetText(in, 9);
-  r.loggedOn = in[16] != 0;
+  r.project = GetText(in, 17);
   r.slot = in[17];
   r.userClass = in[18];
   r.byte19 = in[19];

@@ -42,10 +42,8 @@ constexpr std::uint32_t kUuidAll = 0x7FFFFFFF;  // the group "ALL"
 //   17    nonzero: a configuration is active
 //
 // SessionRecord (25 bytes)
-//   0-8   PID of the logged-on user (empty: nobody)
-//   9-15  zero
-//   16    1 when a user is logged on
-//   17    slot index of the logged-on user
+//   0-16  the session's project ID, at most 16 characters, NUL-terminated (empty when none)
+//   17    slot index of the logged-on user (64, the guest, when nobody is logged on)
 //   18    user class code of that user (1 guest .. 4 security officer)
 //   19    high nibble: privilege class (1 guest, 2 user, 3 administrator, 4 security officer);
 //         bits 4-5 double as the user's audit level
@@ -91,8 +89,8 @@ struct ConfigInfo {
 };
 
 struct SessionInfo {
-  std::string pid;  // empty: nobody logged on
-  bool loggedOn = false;
+  std::string project;    // at most 16 characters; empty when none
+  bool loggedOn = false;  // not in the record: the slot tells
   std::uint8_t slot = 0;
   std::uint8_t userClass = 0;
   std::uint8_t byte19 = 0;  // privilege class << 4 (and audit level bits)

@@ -94,6 +94,13 @@ enum {
   KSV_END_LABELS = 0xBD01     /* file labels */
 };
 
+/* KsvSetMark block that opens the configuration group as one transaction: the configuration,
+ * slot and access-password writes that follow are committed together by
+ * KsvEndService(KSV_END_CONFIG), and none of them when one is refused (or on another mark, or
+ * KsvClose). Any other block (such as eight bytes 0xFF) ends an open group without its writes. */
+#define KSV_MARK_CONFIG_BEGIN \
+  { 'C', 'F', 'G', 'G', 'R', 'O', 'U', 'P' }
+
 /* KsvMessage number that shows the caller's text as it stands. */
 #define KSV_MSG_TEXT 4369
 

@@ -14,22 +14,21 @@ using ksvlayout::Bytes;
 
 TEST(ConfigRecords, FieldsSitAtTheirOffsets) {
   ksvlayout::SessionInfo s;
-  s.pid = "ALICE";
-  s.loggedOn = true;
+  s.project = "APOLLO-PROJECT16";  // 16 characters: byte 16 is its terminator
   s.slot = 3;
   s.userClass = 2;
   s.byte19 = 0x20;
   s.logonTime = {1, 2, 3, 4, 5};
   Bytes b(ksvlayout::kSessionSize, 0xEE);
   ksvlayout::EncodeSession(s, b.data());
-  EXPECT_EQ(ksvlayout::GetText(b.data(), 9), "ALICE");
-  EXPECT_EQ(b[16], 1);
+  EXPECT_EQ(ksvlayout::GetText(b.data(), 17), "APOLLO-PROJECT16");
+  EXPECT_EQ(b[16], 0);
   EXPECT_EQ(b[17], 3);
   EXPECT_EQ(b[18], 2);
   EXPECT_EQ(b[19], 0x20);
   EXPECT_EQ(Bytes(b.begin() + 20, b.end()), (Bytes{1, 2, 3, 4, 5}));
   ksvlayout::SessionInfo back = ksvlayout::DecodeSession(b.data());
-  EXPECT_EQ(back.pid, s.pid);
+  EXPECT_EQ(back.project, s.project);
   EXPECT_EQ(back.slot, s.slot);
   EXPECT_EQ(back.byte19, s.byte19);
   EXPECT_EQ(back.logonTime, s.logonTime);

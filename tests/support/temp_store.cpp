@@ -30,28 +30,44 @@ bool StartProcess(char* commandLine, bool inheritHandles, STARTUPINFOA* si,
   }
 }
 
-unsigned long RunWait(const std::string& commandLine, std::string* output) {
+unsigned long RunWait(const std::string& commandLine, std::string* output,
+                      const std::string* input) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
-  char outFile[MAX_PATH] = "";
-  HANDLE out = INVALID_HANDLE_VALUE;
+  char outFile[MAX_PATH] = "", inFile[MAX_PATH] = "";
+  HANDLE out = INVALID_HANDLE_VALUE, in = INVALID_HANDLE_VALUE;
+  char dir[MAX_PATH];
+  GetTempPathA(sizeof dir, dir);
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  if (input) {
+    GetTempFileNameA(dir, "in", 0, inFile);
+    HANDLE w = CreateFileA(inFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    DWORD done = 0;
+    if (w != INVALID_HANDLE_VALUE) {
+      if (!input->empty())
+        WriteFile(w, input->data(), static_cast<DWORD>(input->size()), &done, nullptr);
+      CloseHandle(w);
+    }
+    in = CreateFileA(inFile, GENERIC_READ, FILE_SHARE_READ, &sa, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   if (output) {
-    char dir[MAX_PATH];
-    GetTempPathA(sizeof dir, dir);
     GetTempFileNameA(dir, "out", 0, outFile);
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     out = CreateFileA(outFile, GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (input || output) {
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = out;
+    si.hStdInput = input ? in : GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = output ? out : GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = output ? out : GetStdHandle(STD_ERROR_HANDLE);
   }
   PROCESS_INFORMATION pi{};
   std::vector<char> cl(commandLine.begin(), commandLine.end());
   cl.push_back(0);
   DWORD code = 0xFFFFFFFFul;
-  if (StartProcess(cl.data(), output != nullptr, &si, &pi)) {
+  if (StartProcess(cl.data(), output != nullptr || input != nullptr, &si, &pi)) {
     WaitForSingleObject(pi.hProcess, INFINITE);
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
@@ -69,6 +85,10 @@ unsigned long RunWait(const std::string& commandLine, std::string* output) {
       CloseHandle(in);
     }
     DeleteFileA(outFile);
+  }
+  if (input) {
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+    DeleteFileA(inFile);
   }
   return code;
 }

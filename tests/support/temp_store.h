@@ -13,8 +13,10 @@ std::string ExeDir();
 bool StartProcess(char* commandLine, bool inheritHandles, struct _STARTUPINFOA* si,
                   struct _PROCESS_INFORMATION* pi);
 // Runs a command line and waits; its exit code (0xFFFFFFFF when it could not start). With
-// output, the program's standard output and error are collected there.
-unsigned long RunWait(const std::string& commandLine, std::string* output = nullptr);
+// output, the program's standard output and error are collected there; with input, the program
+// reads those bytes as its standard input (an empty one at once reaches its end).
+unsigned long RunWait(const std::string& commandLine, std::string* output = nullptr,
+                      const std::string* input = nullptr);
 // Removes a directory with everything in it.
 void RemoveTree(const std::string& dir);
 // Runs ksvctl (beside the test executable) on the store named in KSVROOT; its exit code.

@@ -28,7 +28,12 @@ bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& imag
   uint16_t r = kernel.Query(kq::kGetConfigInfo, 0, info.configInfo.data(), info.configInfo.size());
   if (!kernel.Present()) r = kKernelMissing;
   if (Failed(r)) {
-    notices.Stop(Msg::GetConfigInfoError);
+    // A damaged store: the kernel names the file.
+    std::string detail = (r & 0xFF) == KSV_E_READ ? kernel.StatusText(r) : std::string();
+    if (detail.empty())
+      notices.Stop(Msg::GetConfigInfoError);
+    else
+      notices.StopWith(Msg::GetConfigInfoError, detail);
     return false;
   }
   if (r == kKernelMissing) {
@@ -182,12 +187,31 @@ bool GetCurrentConfiguration(KernelPort& kernel, ExchangeNotices& notices, Confi
   return true;
 }
 
+// The first slot the write sends: the security officer's slot is written only by the security
+// officer, or when no configuration is active.
+static int FirstSlotWritten(const KernelInfo& info) {
+  return (info.ActiveConfiguration() && info.SessionSlot() != 0) ? 1 : 0;
+}
+
+bool WriteKeepsTheSession(const ConfigImage& image, const KernelInfo& info) {
+  if (!info.ActiveConfiguration()) return true;
+  const int k = info.SessionSlot();
+  if (k < FirstSlotWritten(info) || k >= image.SlotCount()) return true;
+  const Slot& s = image.slots[k];
+  if (!s.Modified() && image.source != ImageSource::File) return true;  // not rewritten
+  return s.InUse() && !s.IsGroup() && s.ClassCode() >= 3;
+}
+
 bool WriteConfigurationToKernel(KernelPort& kernel, ExchangeNotices& notices,
                                 const ConfigImage& image, const KernelInfo& info,
                                 Archive& archive) {
-  // The security officer's slot is written only by the security officer, or when no
-  // configuration is active.
-  const int first = (info.ActiveConfiguration() && info.SessionSlot() != 0) ? 1 : 0;
+  if (!WriteKeepsTheSession(image, info)) {
+    notices.Stop(Msg::ConfigurationDropsSession);
+    return false;
+  }
+  const uint8_t begin[8] = KSV_MARK_CONFIG_BEGIN;
+  kernel.SetMark(begin, sizeof begin);
+  const int first = FirstSlotWritten(info);
   const bool fromFile = image.source == ImageSource::File;
   for (int i = first; i < image.SlotCount(); ++i) {
     Slot s = image.slots[i];

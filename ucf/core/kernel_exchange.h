@@ -51,6 +51,9 @@ class KernelPort {
   virtual uint16_t SetUserGroupRecord(uint16_t slot, const uint8_t* groups128) = 0;
   virtual uint16_t SetUserAccess(uint16_t slot, const uint8_t* access15) = 0;
   virtual void EndService(uint16_t group) = 0;
+  // The kernel's text for a call's result (KsvStatusText): for a damaged store it names the
+  // file. Empty when the port has none.
+  virtual std::string StatusText(uint16_t /*result*/) { return std::string(); }
 };
 
 // The messages the exchange shows.
@@ -59,6 +62,8 @@ class ExchangeNotices {
   virtual ~ExchangeNotices() = default;
   // A stop message of the gate: caption "Global User Setup", error icon.
   virtual void Stop(Msg msg) = 0;
+  // The same with the kernel's own word on what went wrong below it.
+  virtual void StopWith(Msg msg, const std::string& /*detail*/) { Stop(msg); }
   // "No Active Configuration." with the caption "Global User Setup" (system-modal, information).
   virtual void NoActiveConfiguration() = 0;
   // The kernel error report, caption "Security Kernel Access Error", information icon.
@@ -93,8 +98,16 @@ bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& imag
 // read succeeded (a failed read keeps the records read before it).
 bool GetCurrentConfiguration(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& image);
 
+// Whether the kernel would let the write through to its end: while a configuration is active
+// the session's user keeps the rights to write only when the configuration leaves an
+// administrator (class code 3 or more, in use) in the session's slot. False: the write would be
+// refused halfway.
+bool WriteKeepsTheSession(const ConfigImage& image, const KernelInfo& info);
+
 // Writes the image into the kernel and updates the archive; true when every write succeeded.
-// The image is not changed.
+// The image is not changed. The writes go as one kernel transaction (KSV_MARK_CONFIG_BEGIN up
+// to the configuration group's KsvEndService): a refused write leaves the kernel as it was. A
+// configuration the kernel would refuse (WriteKeepsTheSession) is not begun.
 bool WriteConfigurationToKernel(KernelPort& kernel, ExchangeNotices& notices,
                                 const ConfigImage& image, const KernelInfo& info, Archive& archive);
 

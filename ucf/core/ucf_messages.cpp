@@ -75,6 +75,9 @@ const char* MessageText(Msg msg) {
       return "Error trying to open archive file.";
     case Msg::ArchiveCloseError:
       return "Error closing archive file.";
+    case Msg::ConfigurationDropsSession:
+      return "The configuration does not keep an administrator in the slot of the user now "
+             "logged on, so the kernel would refuse it halfway. Nothing has been written.";
     case Msg::GetConfigInfoError:
       return "GetConfigInfo() error.";
     case Msg::KernelNotInstalled:

@@ -53,6 +53,7 @@ enum class Msg {
   GetPlexaInfoError,
   IncorrectVersion,
   GetUserParametersError,
+  ConfigurationDropsSession,
   KernelErrorHead,  // "%s" reading/writing
   KernelErrorTail,  // "%s" function, "%#lx" result
   // the program's dialogs and commands

@@ -23,6 +23,8 @@ class FakeKernel : public KernelPort {
   std::map<std::string, uint16_t> failures;
   std::vector<std::string> log;
   int marks = 0;
+  std::vector<uint8_t> lastMark;
+  std::map<uint16_t, std::string> statusTexts;  // KsvStatusText by status
 
   uint16_t Fail(const std::string& call) {
     log.push_back(call);
@@ -30,7 +32,15 @@ class FakeKernel : public KernelPort {
     return it == failures.end() ? 0 : it->second;
   }
 
-  void SetMark(const uint8_t*, size_t) override { ++marks; }
+  void SetMark(const uint8_t* block, size_t length) override {
+    ++marks;
+    lastMark.assign(block, block + length);
+    log.push_back("Mark");
+  }
+  std::string StatusText(uint16_t result) override {
+    auto it = statusTexts.find(static_cast<uint16_t>(result & 0xFF));
+    return it == statusTexts.end() ? std::string() : it->second;
+  }
   bool Present() override { return present; }
   uint16_t Query(uint16_t code, uint16_t sub, uint8_t* buf, size_t len) override {
     uint16_t r = Fail("Q" + std::to_string(code) + "." + std::to_string(sub));
@@ -104,9 +114,17 @@ class FakeKernel : public KernelPort {
 class RecordingNotices : public ExchangeNotices {
  public:
   std::vector<Msg> stops;
+  std::vector<std::string> details;  // of StopWith, one per stop ("" for Stop)
   int noActive = 0;
   std::vector<std::string> kernelErrors;
-  void Stop(Msg m) override { stops.push_back(m); }
+  void Stop(Msg m) override {
+    stops.push_back(m);
+    details.emplace_back();
+  }
+  void StopWith(Msg m, const std::string& detail) override {
+    stops.push_back(m);
+    details.push_back(detail);
+  }
   void NoActiveConfiguration() override { ++noActive; }
   void KernelError(const std::string& text) override { kernelErrors.push_back(text); }
 };

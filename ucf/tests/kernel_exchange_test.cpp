@@ -87,6 +87,16 @@ TEST_F(Gate, StopsWithTheMessageOfTheFailedStep) {
                "Incorrect version of Quandrel Security Product.  Aborting...");
 }
 
+// A damaged store: the kernel is there, and its word names the damaged file.
+TEST_F(Gate, ADamagedStoreIsNamed) {
+  kernel.failures["Q26.0"] = 16;
+  kernel.statusTexts[16] =
+      "Read Error During Retrieval: kernel store file C:\\KSV\\slots.ksv is damaged";
+  EXPECT_FALSE(RunGate());
+  EXPECT_EQ(notices.stops, std::vector<Msg>{Msg::GetConfigInfoError});
+  EXPECT_EQ(notices.details, std::vector<std::string>{kernel.statusTexts[16]});
+}
+
 TEST_F(Gate, WithoutActiveConfigurationTheUserIsClass30AndABadTokenPortIsRewritten) {
   kernel.records[kq::kGetConfigInfo][17] = 0;
   kernel.records[kq::kGetSession][19] = 0x10;  // not read
@@ -226,7 +236,7 @@ TEST_F(Exchange, WriteSendsModifiedSlotsAndTheRecordsInOrder) {
 
 TEST_F(Exchange, OfficerOrNoActiveConfigurationWritesSlotZeroAndFileImagesWriteEverySlot) {
   image.source = ImageSource::File;
-  PutUser(image, 0, "OFFICER", 1);
+  PutUser(image, 0, "OFFICER", 1).SetClassCode(4);  // the security officer, logged on
   PutUser(image, 2, "CARL", 3);
   MemoryArchiveStorage st;
   Archive archive(st);
@@ -253,6 +263,62 @@ TEST_F(Exchange, ClearAccessPasswordsSendsKindZeroForLogonEnabledSlotsUpToL) {
   EXPECT_EQ(kernel.Calls("SetUserAccess 11"), 0);
   EXPECT_EQ(kernel.Calls("SetUserAccess 12"), 0);
   EXPECT_EQ(L::Get16(kernel.slots[10].access()), 0);
+}
+
+// A configuration that would take the rights of the session's administrator away halfway (the
+// kernel refuses every write after that slot) is not begun at all.
+TEST_F(Exchange, AWriteTheKernelWouldRefuseIsNotBegun) {
+  struct Case {
+    const char* name;
+    std::function<void(ConfigImage&)> slot1;  // the session's slot
+    ImageSource source;
+    bool written;
+  } cases[] = {
+      {"an empty slot from a file", [](ConfigImage& im) { im.slots[1].Clear(); }, ImageSource::File,
+       false},
+      {"an ordinary user", [](ConfigImage& im) { PutUser(im, 1, "ANN", 2); }, ImageSource::File,
+       false},
+      {"a group", [](ConfigImage& im) { PutGroup(im, 1, "STAFF", 9).SetClassCode(3); },
+       ImageSource::File, false},
+      {"an administrator", [](ConfigImage& im) { PutUser(im, 1, "SYSADM", 2).SetClassCode(3); },
+       ImageSource::File, true},
+      {"an ordinary user, not rewritten", [](ConfigImage& im) { PutUser(im, 1, "ANN", 2); },
+       ImageSource::Kernel, true},
+      {"an ordinary user, modified",
+       [](ConfigImage& im) { PutUser(im, 1, "ANN", 2).Set(L::kFlagWordModified, true); },
+       ImageSource::Kernel, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigImage im;
+    ASSERT_TRUE(im.Create(UserParameters::Make(8, 10, 70)));
+    im.source = c.source;
+    c.slot1(im);
+    FakeKernel k;
+    RecordingNotices n;
+    MemoryArchiveStorage st;
+    Archive archive(st);
+    EXPECT_EQ(WriteKeepsTheSession(im, Session(true, 1)), c.written);
+    EXPECT_EQ(WriteConfigurationToKernel(k, n, im, Session(true, 1), archive), c.written);
+    if (c.written) {
+      EXPECT_EQ(k.log.front(), "Mark");
+      const uint8_t begin[8] = KSV_MARK_CONFIG_BEGIN;
+      EXPECT_EQ(k.lastMark, std::vector<uint8_t>(begin, begin + 8));
+      EXPECT_EQ(k.log.back(), "End A301");
+    } else {
+      EXPECT_TRUE(k.log.empty()) << "no call at all";
+      EXPECT_EQ(n.stops, std::vector<Msg>{Msg::ConfigurationDropsSession});
+    }
+  }
+  // Without an active configuration any slot goes; as the security officer, slot 1 is not the
+  // session's, slot 0 is.
+  ConfigImage im;
+  ASSERT_TRUE(im.Create(UserParameters::Make(8, 10, 70)));
+  im.source = ImageSource::File;
+  EXPECT_TRUE(WriteKeepsTheSession(im, Session(false, 1)));
+  EXPECT_FALSE(WriteKeepsTheSession(im, Session(true, 0))) << "an empty officer's slot";
+  PutUser(im, 0, "OFFICER", 1).SetClassCode(4);
+  EXPECT_TRUE(WriteKeepsTheSession(im, Session(true, 0)));
 }
 
 TEST_F(Exchange, FailedWriteStopsTheSequence) {

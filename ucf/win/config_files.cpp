@@ -231,6 +231,11 @@ void MessageBoxNotices::Stop(Msg msg) {
   MessageBoxA(owner_, MessageText(msg), kCaptionProgram, MB_OK | MB_ICONHAND);
 }
 
+void MessageBoxNotices::StopWith(Msg msg, const std::string& detail) {
+  std::string text = std::string(MessageText(msg)) + "\n\n" + detail;
+  MessageBoxA(owner_, text.c_str(), kCaptionProgram, MB_OK | MB_ICONHAND);
+}
+
 void MessageBoxNotices::NoActiveConfiguration() {
   MessageBoxA(owner_, MessageText(Msg::NoActiveConfiguration), kCaptionProgram,
               MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL);

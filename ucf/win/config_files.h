@@ -89,6 +89,7 @@ class MessageBoxNotices : public ExchangeNotices, public FileNotices {
  public:
   explicit MessageBoxNotices(HWND owner) : owner_(owner) {}
   void Stop(Msg msg) override;
+  void StopWith(Msg msg, const std::string& detail) override;
   void NoActiveConfiguration() override;
   void KernelError(const std::string& text) override;
   void Show(Msg msg, const std::string& text) override;

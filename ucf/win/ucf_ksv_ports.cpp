@@ -17,6 +17,13 @@ void KsvKernelPort::SetMark(const uint8_t* block, size_t length) {
 
 bool KsvKernelPort::Present() { return KsvPresent() != 0; }
 
+std::string KsvKernelPort::StatusText(uint16_t result) {
+  char text[512] = "";
+  if (KSV_STATUS(KsvStatusText(0, static_cast<uint16_t>(result & 0xFF), text, sizeof text)))
+    return std::string();
+  return text;
+}
+
 namespace {
 
 // The size of the record of a KsvQuery code the exchange uses (0: no record).

@@ -11,6 +11,7 @@ class KsvKernelPort : public KernelPort {
  public:
   void SetMark(const uint8_t* block, size_t length) override;
   bool Present() override;
+  std::string StatusText(uint16_t result) override;
   uint16_t Query(uint16_t code, uint16_t sub, uint8_t* buffer, size_t length) override;
   uint16_t GetUserParameters(uint8_t* buffer18) override;
   uint16_t GetUser(uint16_t slot, uint8_t* user36) override;

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,16 @@ bool HasPageNumber(const std::string& page, int n) {
   return false;
 }
 
+// The project the headers must show: FK_PROJECT when the script names it, else the session's
+// project as the kernel holds it (the session record's text at offset 0).
+std::string SessionProject() {
+  if (const char* want = std::getenv("FK_PROJECT")) return want;
+  std::uint8_t session[25] = {};
+  if (KSV_STATUS(KsvQuery(KSVQ_GET_SESSION, 0, session)) != KSV_OK) return "";
+  return std::string(reinterpret_cast<const char*>(session),
+                     strnlen(reinterpret_cast<const char*>(session), 17));
+}
+
 void CheckPdf(const std::string& token, const std::string& name, int pages,
               const std::vector<std::vector<std::string>>& bodies,
               const std::vector<std::string>& absent) {
@@ -188,7 +199,8 @@ void CheckPdf(const std::string& token, const std::string& name, int pages,
     Expect(page.find("File: " + token + name) != std::string::npos, "the file name" + where);
     Expect(HasPageNumber(page, i + 1), "the page number" + where);
     Expect(page.find("User: SYSADM") != std::string::npos, "the user" + where);
-    Expect(page.find("Proj:") != std::string::npos, "the project" + where);
+    Expect(page.find("Proj: " + SessionProject()) != std::string::npos,
+           "the session's project \"" + SessionProject() + "\"" + where);
     Expect(page.find("-----") != std::string::npos, "the rule" + where);
     if (i < int(bodies.size()))
       for (const std::string& b : bodies[std::size_t(i)])

@@ -246,6 +246,92 @@ TEST_F(ExchangeTest, KernelErrorsAreReportedWithFunctionAndNumber) {
       "Error occurred while reading Kernel data.\nFunction Name: GetConfig\nError Number: 0x2");
 }
 
+// The kernel store's state and slot files, for "nothing changed" checks.
+std::vector<uint8_t> StoreFiles(const std::string& root) {
+  std::vector<uint8_t> b = ReadFileBytes(root + "\\store.ksv");
+  std::vector<uint8_t> slots = ReadFileBytes(root + "\\slots.ksv");
+  b.insert(b.end(), slots.begin(), slots.end());
+  return b;
+}
+
+// The shipped default configuration has no SYSADM slot: saved by SYSADM it would cost the
+// session its rights halfway, so it is refused before anything is written. Saved by the
+// security officer it goes in whole, and the activation makes its ID the kernel's.
+TEST_F(ExchangeTest, TheDefaultConfigurationSavedBySysadmIsRefusedBeforeAnyWrite) {
+  Demo();
+  for (bool officer : {false, true}) {
+    SCOPED_TRACE(officer ? "security officer" : "SYSADM");
+    if (officer) {
+      ASSERT_EQ(Ksvctl("logon SECOFF"), 0u);
+    }
+    Gate g;
+    ASSERT_TRUE(g.Run());
+    ASSERT_TRUE(g.image.Create(g.info.params));
+    RecordingFileNotices fileNotices;
+    ASSERT_TRUE(
+        ReadConfigurationFile(g.image, suite_test::ExeDir() + "\\Bulwark.Dft", fileNotices));
+    AfterFileLoad(g.image, true, false);
+    ASSERT_NE(g.image.slots[1].Pid(), "SYSADM");
+    const std::vector<uint8_t> files = StoreFiles(root);
+    MemoryArchiveStorage storage;
+    Archive archive(storage);
+    bool written = WriteConfigurationToKernel(g.kernel, g.notices, g.image, g.info, archive);
+    EXPECT_EQ(written, officer);
+    EXPECT_TRUE(g.notices.kernelErrors.empty());
+    if (!officer) {
+      EXPECT_EQ(g.notices.stops, std::vector<Msg>{Msg::ConfigurationDropsSession});
+      EXPECT_TRUE(StoreFiles(root) == files) << "the kernel is as it was";
+      EXPECT_TRUE(storage.content.empty());
+      continue;
+    }
+    EXPECT_TRUE(g.notices.stops.empty());
+    EXPECT_EQ(KSV_STATUS(KsvQuery(KSVQ_END_SESSION, KSVQ_END_SESSION_BEGINS, nullptr)), 0);
+    uint8_t info[lay::kConfigInfoSize] = {};
+    ASSERT_EQ(KSV_STATUS(KsvQuery(KSVQ_GET_CONFIG_INFO, 0, info)), 0);
+    EXPECT_EQ(GetText(info, 17, 16), g.image.ConfigId());
+    EXPECT_NE(g.image.ConfigId(), "DEMO-CONFIG");
+  }
+}
+
+// A refusal at any write of Save Current Configuration leaves the kernel exactly as it was:
+// the kernel is made to refuse the first, the second, ... write until the whole write goes in.
+TEST_F(ExchangeTest, ARefusalAtAnyStepLeavesTheKernelAsItWas) {
+  Demo();
+  Gate g;
+  ASSERT_TRUE(g.Run());
+  ASSERT_TRUE(g.Load());
+  g.image.slots[3].SetSid("Alice Changed");
+  g.image.slots[3].Set(lay::kFlagWordModified, true);
+  g.image.slots[4].SetAccess(lay::kAccessSet, "NEWPW1");
+  Slot& added = PutUser(g.image, 7, "DAVE", 203);
+  added.Set(lay::kFlagWordModified, true);
+  g.image.SetConfigId("SITE ONE");
+  const std::vector<uint8_t> files = StoreFiles(root);
+  int refusals = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " refused");
+    ASSERT_LT(k, 40);
+    SetEnvironmentVariableA("KSV_TEST_REFUSE_AT", std::to_string(k).c_str());
+    g.notices.kernelErrors.clear();
+    MemoryArchiveStorage storage;
+    Archive archive(storage);
+    bool written = WriteConfigurationToKernel(g.kernel, g.notices, g.image, g.info, archive);
+    SetEnvironmentVariableA("KSV_TEST_REFUSE_AT", nullptr);
+    if (written) break;
+    ++refusals;
+    ASSERT_EQ(g.notices.kernelErrors.size(), 1u);
+    EXPECT_NE(g.notices.kernelErrors[0].find("Error Number: 0x4"), std::string::npos);
+    EXPECT_TRUE(StoreFiles(root) == files) << g.notices.kernelErrors[0];
+  }
+  // SetUser and SetUserGroupRecord of two slots, one password, five records and the
+  // authentication record, the token port, SetConfig.
+  EXPECT_EQ(refusals, 13);
+  EXPECT_TRUE(StoreFiles(root) != files);
+  uint8_t rec[36];
+  ASSERT_EQ(KSV_STATUS(KsvGetUser(3, rec)), 0);
+  EXPECT_EQ(GetText(rec + 9, 17, 16), "Alice Changed");
+}
+
 // The stream the kernel's key manager builds: the seed E(K1, K2), given odd parity, is the
 // stream key; the stream is output feedback under it, starting from K2.
 std::array<uint8_t, 1024> IndependentStream(const uint8_t key1[8], const uint8_t key2[8]) {
