@@ -20,12 +20,8 @@ for exe in filekit uidrive ksvctl; do
 done
 labeller=$SUITE_BUILD/host/bin/filekit_bench_labels
 [ -x "$labeller" ] || { echo "filekit_bench: $labeller is not built (scripts/build)" >&2; exit 1; }
-SUITE_FORCE_XVFB=1 suite_display
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/filekit-bench.XXXXXX")
-cleanup() { wineserver -k 2>/dev/null || true; suite_display_end; rm -rf "$tmp"; }
-trap cleanup EXIT
-suite_wine_prefix
-suite_wineserver_start
+source "$root/bench/lib/wine-session.sh"
+bench_wine_session filekit-bench
 
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(10000 100000)

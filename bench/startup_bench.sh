@@ -17,12 +17,8 @@ bench_build_win startup_bench ksvctl "${programs[@]}"
 win=$bench_win/bin
 export WINEPREFIX=$SUITE_BUILD/bench-prefix
 source "$root/scripts/lib/wine-env.sh"
-SUITE_FORCE_XVFB=1 suite_display
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/startup-bench.XXXXXX")
-cleanup() { wineserver -k 2>/dev/null || true; suite_display_end; rm -rf "$tmp"; }
-trap cleanup EXIT
-suite_wine_prefix
-suite_wineserver_start
+source "$root/bench/lib/wine-session.sh"
+bench_wine_session startup-bench
 export KSVROOT=$(suite_winpath "$tmp/ksv")
 wine "$win/ksvctl.exe" create --demo >/dev/null
 export SECURITY=$(suite_winpath "$tmp")
