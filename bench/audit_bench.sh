@@ -4,8 +4,9 @@
 # Wine over ksv.dll and a demo kernel store (the real path, with the kernel's date and time
 # texts), each as a whole process beside its yardstick in the same run, alternating (A B A B,
 # $BENCH_PAIRS pairs, at least 5): the job's I/O floor, reading the log once and writing a file
-# of the output's size (`cat log >/dev/null; cp out x`; the conversion, too, only flushes its
-# buffers into the file), and for Wine the start of an empty Win32 program.
+# of the output's size as the conversion writes its file (`cat log >/dev/null; cp out x.~wr`,
+# flushed to disk, renamed over x, the directory flushed), and for Wine the start of an empty
+# Win32 program.
 # Builds its own release trees under $SUITE_BUILD/bench-host and $SUITE_BUILD/bench-win.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +28,12 @@ ls -l "$log" | awk '{print "log bytes:", $5}'
 ls -l "$work/out.cdf" "$work/out.dif" | awk '{print "output bytes:", $5, $9}'
 cat "$log" >/dev/null
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-floor() { bench_wall sh -c 'cat "$1" >/dev/null; cp "$2" "$3"' floor "$log" "$1" "$work/floor.out"; }
+# The floor writes as the conversion does: a temporary beside the target, flushed to disk,
+# renamed over the target, the directory flushed.
+floor() {
+  bench_wall sh -c 'cat "$1" >/dev/null; cp "$2" "$3.~wr"; sync "$3.~wr"; mv -f "$3.~wr" "$3"; sync "${3%/*}"' \
+    floor "$log" "$1" "$work/floor.out"
+}
 bench_pairs "native /C (ms)" 'bench_wall "$host/bin/audit_bench" "$log" "/C$work/out.cdf"' \
   'floor "$work/out.cdf"'
 bench_pairs "native /D (ms)" 'bench_wall "$host/bin/audit_bench" "$log" "/D$work/out.dif"' \

@@ -8,6 +8,7 @@
 #include "data_file.h"
 #include "edit_text.h"
 #include "file_dialog_ids.h"
+#include "file_replace.h"
 #include "frame.h"
 #include "path_utils.h"
 
@@ -126,34 +127,31 @@ bool WriteCancelled(suite::StatusCode code) {
 }
 
 suite::StatusCode WriteEditText(HWND owner, HWND edit, const char* path, std::uint8_t module) {
-  DWORD disposition = CREATE_NEW;
+  bool append = false;
   if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
     int answer = Report(owner, kReplaceQuestion, suite::kSevWarning, module, MB_YESNOCANCEL);
     if (answer == IDCANCEL) return suite::MakeStatus(kReplaceQuestion, suite::kSevInfo, module);
-    disposition = answer == IDYES ? CREATE_ALWAYS : OPEN_EXISTING;
+    append = answer == IDNO;
   }
+  auto fail = [&](UINT id) {
+    Report(owner, id, suite::kSevError, module);
+    return suite::MakeStatus(std::uint16_t(id), suite::kSevError, module);
+  };
   std::string text;
   try {
-    text = WindowText(edit);
+    // Appending writes the old text and the new one as the file's next whole content.
+    if (append && ReadDataFile(path, &text) != ReadResult::kRead) return fail(kCannotOpen);
+    std::string added = WindowText(edit);
+    if (!suite::EndsWithLineEnd(added) || added.empty()) added += "\r\n";
+    text += added;
   } catch (const std::bad_alloc&) {
-    Report(owner, kNoMemory, suite::kSevError, module);
-    return suite::MakeStatus(kNoMemory, suite::kSevError, module);
+    return fail(kNoMemory);
   }
-  if (!suite::EndsWithLineEnd(text) || text.empty()) text += "\r\n";
-  HANDLE file =
-      CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    Report(owner, kCannotOpen, suite::kSevError, module);
-    return suite::MakeStatus(kCannotOpen, suite::kSevError, module);
-  }
-  SetFilePointer(file, 0, nullptr, FILE_END);
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
-  CloseHandle(file);
-  if (!ok || written != text.size()) {
-    Report(owner, kWriteError, suite::kSevError, module);
-    return suite::MakeStatus(kWriteError, suite::kSevError, module);
-  }
+  // The file is replaced whole, through its temporary: a failure leaves the old file as it was.
+  WriteResult written = ReplaceFileWhole(path, text);
+  if (written == WriteResult::kRefused || written == WriteResult::kCannotCreate)
+    return fail(kCannotOpen);
+  if (written != WriteResult::kOk) return fail(kWriteError);
   SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
   return suite::kStatusSuccess;
 }

@@ -34,7 +34,9 @@ bool ReadWholeFile(const char* path, std::string* bytes);
 suite::StatusCode InsertTextFile(HWND owner, HWND edit, const char* path,
                                  std::uint8_t module = suite::kModuleRules);
 
-// Writes the edit text (with a line end added) to path, asking first when it exists.
+// Writes the edit text (with a line end added) to path, asking first when it exists (Yes
+// replaces, No appends). Either way the file gets its whole new content through FileReplace, so
+// a failure or a kill leaves the old file as it was; the kernel's own files are refused (4077).
 // Returns kStatusSuccess, or the failure (reported), or a code with message 4084 when the user
 // cancelled. On success the edit box is marked unchanged.
 suite::StatusCode WriteEditText(HWND owner, HWND edit, const char* path,

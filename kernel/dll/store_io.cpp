@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel_files.h"
 #include "label_log.h"
 
 namespace kstore {
@@ -26,23 +27,7 @@ SRWLOCK g_rootLock = SRWLOCK_INIT;
 std::string g_root;
 bool g_rootRead = false;
 
-std::string ReadStoreRoot() {
-  char buf[1024];
-  DWORD n = GetEnvironmentVariableA("KSVROOT", buf, sizeof buf);
-  std::string root;
-  if (n == 0 || n >= sizeof buf) {
-    root = "C:\\KSV";
-  } else {
-    root.assign(buf, n);
-    if (root[0] == '/') {
-      for (char& c : root)
-        if (c == '/') c = '\\';
-      root = "Z:" + root;
-    }
-  }
-  while (root.size() > 3 && (root.back() == '\\' || root.back() == '/')) root.pop_back();
-  return root;
-}
+std::string ReadStoreRoot() { return ksvfile::KernelStoreDirectory(); }
 
 }  // namespace
 

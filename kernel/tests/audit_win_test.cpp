@@ -257,7 +257,8 @@ TEST_F(Audit, AnActivityScriptBecomesALogThatAuditactConverts) {
   std::string auditact = ExeDir() + "\\auditact.exe";
   if (GetFileAttributesA(auditact.c_str()) == INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "auditact.exe not built";
-  std::string cdf = root + "\\OUT.CDF";
+  suite_test::TempDir outDir("kao");  // no program writes into the store directory
+  std::string cdf = outDir / "OUT.CDF";
   ASSERT_EQ(RunWait("\"" + auditact + "\" /C" + cdf), 0u);
   std::string rows = ReadFileBytes(cdf);
   const char* want[] = {

@@ -66,7 +66,8 @@ TEST_F(Ksvctl, DemoStoreBeginsWithItsLogon) {
   std::string auditact = ExeDir() + "\\auditact.exe";
   if (GetFileAttributesA(auditact.c_str()) == INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "auditact.exe not built";
-  std::string cdf = root + "\\OUT.CDF";
+  suite_test::TempDir outDir("kao");  // no program writes into the store directory
+  std::string cdf = outDir / "OUT.CDF";
   ASSERT_EQ(RunWait("\"" + auditact + "\" /C" + cdf), 0u);
   std::string rows = ReadFileBytes(cdf);
   EXPECT_NE(rows.find("\"SYSADM\",\"System Administr\""), std::string::npos) << rows;
@@ -317,7 +318,8 @@ TEST_F(Ksvctl, HostileFailedLogonShowsInTheReport) {
   std::string auditact = ExeDir() + "\\auditact.exe";
   if (GetFileAttributesA(auditact.c_str()) == INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "auditact.exe not built";
-  std::string cdf = root + "\\OUT.CDF";
+  suite_test::TempDir outDir("kao");  // no program writes into the store directory
+  std::string cdf = outDir / "OUT.CDF";
   ASSERT_EQ(RunWait("\"" + auditact + "\" /C" + cdf), 0u);
   std::string rows = ReadFileBytes(cdf);
   EXPECT_NE(rows.find("\"4\",\"FLOGON\",\"FLOGONEVIL\\x0A:\""), std::string::npos) << rows;

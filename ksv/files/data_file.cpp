@@ -18,14 +18,35 @@ namespace ksvfile {
 
 namespace {
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// "\\.\", "//./" and their mixtures ("\\?\" too when question is true).
+bool NamespacePrefix(const char* n, bool question) {
+  return IsSeparator(n[0]) && IsSeparator(n[1]) && (n[2] == '.' || (question && n[2] == '?')) &&
+         IsSeparator(n[3]);
+}
+
+// "\\.\X:\..." and "//./X:/..." (and the "\\?\" forms) name a file on drive X through the
+// device namespace: CreateFile and fopen open the disk file, so every check reads them as the
+// plain "X:\..." name. Other names are returned as given.
+std::string DiskSpelling(const char* name) {
+  if (!name) return std::string();
+  if (!NamespacePrefix(name, true)) return name;
+  const char* rest = name + 4;
+  bool letter = (rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z');
+  if (letter && rest[1] == ':' && IsSeparator(rest[2]) && rest[3] != '\0') return rest;
+  return name;
+}
+
 // A reserved device name (AUX, CON, NUL, COM1, LPT1 ... with any extension, in any directory)
-// resolves to "\\.\NAME"; so does a name given in the device namespace.
-bool IsDeviceName(const char* name) {
-  if (std::strncmp(name, "\\\\.\\", 4) == 0 || std::strncmp(name, "//./", 4) == 0) return true;
+// resolves to "\\.\NAME"; so does a name given in the device namespace that is no drive path
+// (a pipe, a port, a volume such as "\\.\C:"). Takes a name as DiskSpelling gives it.
+bool IsDeviceName(const std::string& name) {
+  if (NamespacePrefix(name.c_str(), false)) return true;
   char full[MAX_PATH * 2];
-  DWORD n = GetFullPathNameA(name, sizeof full, full, nullptr);
+  DWORD n = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
   if (n == 0 || n >= sizeof full) return false;
-  return std::strncmp(full, "\\\\.\\", 4) == 0;
+  return NamespacePrefix(full, false);
 }
 
 // Opens without any access right (attributes only), so nothing is read from a device.
@@ -63,9 +84,13 @@ std::string FullName(const char* name) {
 
 }  // namespace
 
-FileKind KindOf(const char* name) {
-  if (!name || !*name) return FileKind::kMissing;
-  if (IsDeviceName(name)) return FileKind::kDevice;
+std::string DiskName(const char* name) { return DiskSpelling(name); }
+
+FileKind KindOf(const char* given) {
+  if (!given || !*given) return FileKind::kMissing;
+  const std::string spelled = DiskSpelling(given);
+  const char* name = spelled.c_str();
+  if (IsDeviceName(spelled)) return FileKind::kDevice;
   DWORD attributes = GetFileAttributesA(name);
   if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::kMissing;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::kDirectory;
@@ -80,7 +105,7 @@ std::FILE* OpenDataFile(const char* name, FileKind* kind) {
   FileKind k = KindOf(name);
   if (kind) *kind = k;
   if (k != FileKind::kDisk) return nullptr;
-  std::FILE* f = std::fopen(name, "rb");
+  std::FILE* f = std::fopen(DiskSpelling(name).c_str(), "rb");
   if (!f) {
     if (kind) *kind = FileKind::kMissing;
     return nullptr;
@@ -94,9 +119,11 @@ std::FILE* OpenDataFile(const char* name, FileKind* kind) {
   return f;
 }
 
-bool SameFile(const char* a, const char* b) {
-  if (!a || !b || !*a || !*b) return false;
-  if (IsDeviceName(a) || IsDeviceName(b)) return false;
+bool SameFile(const char* givenA, const char* givenB) {
+  if (!givenA || !givenB || !*givenA || !*givenB) return false;
+  const std::string spelledA = DiskSpelling(givenA), spelledB = DiskSpelling(givenB);
+  if (IsDeviceName(spelledA) || IsDeviceName(spelledB)) return false;
+  const char *a = spelledA.c_str(), *b = spelledB.c_str();
   BY_HANDLE_FILE_INFORMATION ia, ib;
   bool haveA = Identity(a, ia), haveB = Identity(b, ib);
   if (haveA && haveB)
@@ -112,6 +139,8 @@ bool SameFile(const char* a, const char* b) {
 }
 
 #else  // POSIX
+
+std::string DiskName(const char* name) { return name ? name : ""; }
 
 FileKind KindOf(const char* name) {
   if (!name || !*name) return FileKind::kMissing;

@@ -1,11 +1,13 @@
 // Data files as the kernel and the programs read them: a name that reaches a device (AUX, COM1,
 // NUL, a pipe, a terminal), a directory or nothing is not a data file, and two names are one file
 // when they reach the same file on disk, however each is spelled ("." and "..", doubled or
-// forward slashes, case, drive-relative and short names, links).
+// forward slashes, case, drive-relative and short names, links, the device-namespace spellings
+// "\\.\X:\..." and "//./X:/..." of a disk file).
 // Both builds: Win32 calls in the Windows build, POSIX calls on the host.
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace ksvfile {
 
@@ -15,6 +17,10 @@ enum class FileKind {
   kDirectory,  // a directory
   kDevice,     // a device, pipe, socket or any other non-disk object
 };
+
+// NAME as a plain file name: "\\.\X:\...", "//./X:/..." and "\\?\X:\..." become "X:\..." (the
+// disk file they open); every other name, a real device name included, is returned as given.
+std::string DiskName(const char* name);
 
 // What NAME reaches, without opening a device (which may wait for ever).
 FileKind KindOf(const char* name);

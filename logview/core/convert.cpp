@@ -129,6 +129,7 @@ int ConvertAuditLog(int argc, const char* const* argv, AuditKernel& kernel, Conv
 
   std::string logName, cascadeName;
   if (!CheckKernel(kernel, logName, cascadeName)) return 0;
+  const ksvfile::KernelFiles kernelFiles{logName, cascadeName, ksvfile::KernelStoreDirectory()};
 
   std::unique_ptr<StringPool> pool(new (std::nothrow) StringPool);
   if (!pool) {
@@ -169,10 +170,11 @@ int ConvertAuditLog(int argc, const char* const* argv, AuditKernel& kernel, Conv
         Format("No LOGOFF found in %.64s. Insufficient entries to process.", logName.c_str()));
   }
 
-  // Writing over the log being read, or over the kernel's other log, would destroy it; the
-  // names are compared as files, so no other spelling of a log gets through.
+  // Writing over the log being read, over the kernel's other log (made yet or not) or into the
+  // kernel store would destroy them; the names are compared as files, so no other spelling of
+  // a log gets through.
   if (EqualNoCase(choice.name, logName) || files.SameFile(choice.name, logName) ||
-      (!cascadeName.empty() && files.SameFile(choice.name, cascadeName)))
+      files.IsKernelFile(choice.name, kernelFiles))
     return message(Format("Cannot open accounting file %s.", choice.name.c_str()));
   std::unique_ptr<OutputFile> out = files.CreateOutput(choice.name);
   if (!out) return message(Format("Cannot open accounting file %s.", choice.name.c_str()));
@@ -187,17 +189,15 @@ int ConvertAuditLog(int argc, const char* const* argv, AuditKernel& kernel, Conv
   bool readFailed = reader.SourceFailed();
   if (choice.mode == OutputMode::kDif) conversion.WriteDifTrailer();
   bool ok = conversion.Flush() && !conversion.failed();
-  ok = out->Close() && ok;
+  // Only a whole conversion replaces the file; after an error the old file stays as it was.
+  if (readFailed || !ok)
+    out->Discard();
+  else
+    ok = out->Close();
   out.reset();
   log.reset();
-  if (readFailed) {
-    files.Remove(choice.name);
-    return message(Format("Couldn't read audit file %s.", logName.c_str()));
-  }
-  if (!ok) {
-    files.Remove(choice.name);
-    return message(Format("Cannot write accounting file %s.", choice.name.c_str()));
-  }
+  if (readFailed) return message(Format("Couldn't read audit file %s.", logName.c_str()));
+  if (!ok) return message(Format("Cannot write accounting file %s.", choice.name.c_str()));
   return 1;
 }
 

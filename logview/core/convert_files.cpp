@@ -3,16 +3,15 @@
 #include <cstdio>
 
 #include "data_file.h"
+#include "stdio_replace.h"
 
 namespace logview {
 
 namespace {
 class StdioOutputFile : public OutputFile {
  public:
-  explicit StdioOutputFile(std::FILE* f) : file_(f) {}
-  ~StdioOutputFile() override {
-    if (file_) std::fclose(file_);
-  }
+  explicit StdioOutputFile(std::unique_ptr<frame::StdioReplace> out)
+      : out_(std::move(out)), file_(out_->stream()) {}
   bool Append(const char* data, std::size_t size) override {
     if (!file_ || !atEnd_) {
       if (!file_ || std::fseek(file_, 0, SEEK_END) != 0) return ok_ = false;
@@ -40,13 +39,20 @@ class StdioOutputFile : public OutputFile {
   std::uint64_t Size() const override { return size_; }
   bool Close() override {
     if (!file_) return false;
-    bool ok = ok_ && std::fflush(file_) == 0 && !std::ferror(file_);
-    ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
-    return ok;
+    if (!ok_) {
+      out_->Discard();
+      return false;
+    }
+    return out_->Commit();
+  }
+  void Discard() override {
+    file_ = nullptr;
+    out_->Discard();
   }
 
  private:
+  std::unique_ptr<frame::StdioReplace> out_;
   std::FILE* file_;
   std::uint64_t size_ = 0;
   bool atEnd_ = true;
@@ -60,16 +66,20 @@ std::unique_ptr<ksvlayout::AuditByteSource> StdioConvertFiles::OpenLog(const std
 }
 
 std::unique_ptr<OutputFile> StdioConvertFiles::CreateOutput(const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "w+b");
-  if (!f) return nullptr;
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
-  return std::unique_ptr<OutputFile>(new StdioOutputFile(f));
+  // The conversion refuses the kernel's own files before it asks for its output.
+  std::unique_ptr<frame::StdioReplace> out(new frame::StdioReplace);
+  if (out->Begin(name, ksvfile::KernelFiles{}) != frame::WriteResult::kOk) return nullptr;
+  return std::unique_ptr<OutputFile>(new StdioOutputFile(std::move(out)));
 }
 
 void StdioConvertFiles::Remove(const std::string& name) { std::remove(name.c_str()); }
 
 bool StdioConvertFiles::SameFile(const std::string& a, const std::string& b) {
   return ksvfile::SameFile(a.c_str(), b.c_str());
+}
+
+bool StdioConvertFiles::IsKernelFile(const std::string& name, const ksvfile::KernelFiles& kernel) {
+  return ksvfile::IsKernelFile(name.c_str(), kernel);
 }
 
 }  // namespace logview

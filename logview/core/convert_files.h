@@ -1,5 +1,7 @@
 // Files of a conversion: the audit log it reads and the accounting file it writes. The stdio
-// implementation opens everything in binary mode; tests may keep files in memory.
+// implementation opens everything in binary mode and writes the accounting file through its
+// temporary (frame::StdioReplace), so the old file stays until the new one is whole; tests may
+// keep files in memory.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "audit_record.h"
+#include "kernel_files.h"
 
 namespace logview {
 
@@ -19,8 +22,11 @@ class OutputFile {
   virtual bool WriteAt(std::uint64_t pos, const char* data, std::size_t size) = 0;
   virtual bool ReadAt(std::uint64_t pos, char* data, std::size_t size) = 0;
   virtual std::uint64_t Size() const = 0;
-  // Flushes and closes; false when anything could not be written.
+  // Flushes, closes and puts the whole file in the target's place; false when anything could
+  // not be written, and then the target is as it was.
   virtual bool Close() = 0;
+  // Drops what was written; the target is as it was.
+  virtual void Discard() = 0;
 };
 
 class ConvertFiles {
@@ -28,11 +34,14 @@ class ConvertFiles {
   virtual ~ConvertFiles() = default;
   // Null when the file does not open for reading.
   virtual std::unique_ptr<ksvlayout::AuditByteSource> OpenLog(const std::string& name) = 0;
-  // Creates or truncates; null when that fails.
+  // A new accounting file that replaces NAME when closed; null when it cannot be made.
   virtual std::unique_ptr<OutputFile> CreateOutput(const std::string& name) = 0;
   virtual void Remove(const std::string& name) = 0;
   // True when both names reach one existing file, however each is spelled.
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // True when NAME is one of the kernel's own files (either log, the store), as
+  // ksvfile::IsKernelFile decides.
+  virtual bool IsKernelFile(const std::string& name, const ksvfile::KernelFiles& kernel) = 0;
 };
 
 // Plain C files in binary mode; names are compared as files on disk (ksvfile::SameFile).
@@ -42,6 +51,7 @@ class StdioConvertFiles : public ConvertFiles {
   std::unique_ptr<OutputFile> CreateOutput(const std::string& name) override;
   void Remove(const std::string& name) override;
   bool SameFile(const std::string& a, const std::string& b) override;
+  bool IsKernelFile(const std::string& name, const ksvfile::KernelFiles& kernel) override;
 };
 
 }  // namespace logview

@@ -526,6 +526,24 @@ TEST(ChooseOutput, ArgumentRules) {
 
 }  // namespace
 
+// A conversion that cannot write its whole file (the disk fills after 0, 100 or 300 bytes)
+// leaves an earlier accounting file of that name exactly as it was: the new one never takes its
+// place, and nothing is removed.
+TEST(ConvertAuditLog, AFailedWriteLeavesTheEarlierAccountingFileWhole) {
+  for (std::size_t limit : {0u, 100u, 300u}) {
+    SCOPED_TRACE(limit);
+    Conv run;
+    run.files.files[kOut] = "earlier rows";
+    run.files.outputLimit = limit;
+    Convert(run, {kFirst, kLogon, "LOGOFF 11:30:00 | normal", kLogon});
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.Messages(),
+              std::vector<std::string>{"Cannot write accounting file C:\\OUT.CDF."});
+    EXPECT_EQ(run.files.files.at(kOut), "earlier rows");
+    EXPECT_TRUE(run.files.removed.empty());
+  }
+}
+
 // Real files: every other spelling of the log (or a link to it) as the output is refused, and the
 // log stays as it was; a different name converts.
 TEST(ConvertAuditLog, OutputThatIsTheLogUnderAnotherNameIsRefused) {

@@ -100,6 +100,7 @@ const std::string kLogoff = "LOGOFF 11:30:00 | normal";
 class KernelStore : public ::testing::Test {
  protected:
   std::unique_ptr<suite_test::TempStore> store;
+  std::unique_ptr<suite_test::TempDir> outDir;  // outputs: nothing is written into the store
   std::string root, logName, cascadeName, out;
 
   void SetUp() override {
@@ -114,9 +115,13 @@ class KernelStore : public ::testing::Test {
     cascadeName = Text(cascade, 66);
     ASSERT_EQ(logName, root + "\\AUDIT.LOG");
     ASSERT_EQ(cascadeName, root + "\\CASCADE.LOG");
-    out = root + "\\OUT.CDF";
+    outDir = std::make_unique<suite_test::TempDir>("cvo");
+    out = *outDir / "OUT.CDF";
   }
-  void TearDown() override { store.reset(); }
+  void TearDown() override {
+    outDir.reset();
+    store.reset();
+  }
 
   DWORD Ksvctl(const std::string& args) { return static_cast<DWORD>(suite_test::Ksvctl(args)); }
   // Changing the store from outside: the library is closed around ksvctl.
@@ -184,7 +189,7 @@ TEST_F(KernelStore, KernelAndNativeConversionsAgree) {
 
     NativeAuditKernel native(logName);
     StdioConvertFiles files;
-    std::string nativeOut = root + "\\NATIVE.OUT";
+    std::string nativeOut = *outDir / "NATIVE.OUT";
     std::string sw = mode + nativeOut;
     const char* argv[] = {"", sw.c_str()};
     ASSERT_EQ(ConvertAuditLog(2, argv, native, files), 1) << mode;
@@ -327,7 +332,7 @@ TEST_F(KernelStore, AuditactReportsOnStandardErrorAndByExitCode) {
   EXPECT_EQ(RunProgram(exe + "/C" + out, &err), 0u) << err;
   EXPECT_EQ(err, "");
   EXPECT_TRUE(Exists(out));
-  std::string dif = root + "\\OUT.DIF";
+  std::string dif = *outDir / "OUT.DIF";
   EXPECT_EQ(RunProgram(exe + "/D" + dif, &err), 0u) << err;
   DifFile parsed;
   std::string error;
@@ -372,7 +377,11 @@ TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
                                    root + "\\X\\..\\AUDIT.LOG",
                                    shortName,
                                    root + "\\.\\cascade.log",
-                                   slashes(cascadeName)};
+                                   slashes(cascadeName),
+                                   "\\\\.\\" + logName,
+                                   "//./" + slashes(logName),
+                                   "\\\\.\\" + cascadeName,
+                                   "//./" + slashes(lower(cascadeName))};
   for (const std::string& name : spellings) {
     std::string err;
     EXPECT_EQ(RunProgram(exe + "\"/C" + name + "\"", &err), 1u) << name;
@@ -380,6 +389,19 @@ TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
     EXPECT_EQ(ReadAll(logName), log) << name;
     EXPECT_EQ(ReadAll(cascadeName), log) << name;
   }
+  // A cascade log not made yet is the kernel's all the same, and so is the store directory.
+  ASSERT_TRUE(DeleteFileA(cascadeName.c_str()));
+  const std::string kernelNames[] = {
+      cascadeName,          lower(cascadeName), "\\\\.\\" + cascadeName,
+      root + "\\store.ksv", root + "\\NEW.CDF", "//./" + slashes(root) + "/X/../slots.ksv"};
+  for (const std::string& name : kernelNames) {
+    std::string err;
+    EXPECT_EQ(RunProgram(exe + "\"/C" + name + "\"", &err), 1u) << name;
+    EXPECT_EQ(err, "auditact: Cannot open accounting file " + name + ".\r\n");
+    EXPECT_FALSE(Exists(cascadeName)) << name;
+    EXPECT_FALSE(Exists(root + "\\NEW.CDF")) << name;
+  }
+  EXPECT_EQ(ReadAll(logName), log);
   ASSERT_EQ(KSV_STATUS(KsvOpen()), 0);
 }
 

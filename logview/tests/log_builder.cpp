@@ -99,11 +99,12 @@ class OwnedMemorySource : public ksvlayout::AuditByteSource {
   ksvlayout::AuditMemorySource inner_;
 };
 
+// Written into its own buffer, which takes the target's place only at Close.
 class MemoryOutput : public logview::OutputFile {
  public:
-  MemoryOutput(std::string& target, std::size_t limit) : target_(target), limit_(limit) {
-    target_.clear();
-  }
+  MemoryOutput(std::map<std::string, std::string>& files, const std::string& name,
+               std::size_t limit)
+      : files_(files), name_(name), limit_(limit) {}
   bool Append(const char* data, std::size_t size) override {
     return WriteAt(target_.size(), data, size);
   }
@@ -119,10 +120,16 @@ class MemoryOutput : public logview::OutputFile {
     return true;
   }
   std::uint64_t Size() const override { return target_.size(); }
-  bool Close() override { return true; }
+  bool Close() override {
+    files_[name_] = target_;
+    return true;
+  }
+  void Discard() override { target_.clear(); }
 
  private:
-  std::string& target_;
+  std::map<std::string, std::string>& files_;
+  std::string name_;
+  std::string target_;
   std::size_t limit_;
 };
 }  // namespace
@@ -135,12 +142,17 @@ std::unique_ptr<ksvlayout::AuditByteSource> MemoryFiles::OpenLog(const std::stri
 
 std::unique_ptr<logview::OutputFile> MemoryFiles::CreateOutput(const std::string& name) {
   if (name.empty() || name.find('?') != std::string::npos) return nullptr;  // a name no file takes
-  return std::unique_ptr<logview::OutputFile>(new MemoryOutput(files[name], outputLimit));
+  return std::unique_ptr<logview::OutputFile>(new MemoryOutput(files, name, outputLimit));
 }
 
 void MemoryFiles::Remove(const std::string& name) {
   files.erase(name);
   removed.push_back(name);
+}
+
+bool MemoryFiles::IsKernelFile(const std::string& name, const ksvfile::KernelFiles& kernel) {
+  return (!kernel.activeLog.empty() && SameFile(name, kernel.activeLog)) ||
+         (!kernel.cascadeLog.empty() && SameFile(name, kernel.cascadeLog));
 }
 
 bool MemoryFiles::SameFile(const std::string& a, const std::string& b) {

@@ -36,6 +36,8 @@ class MemoryFiles : public logview::ConvertFiles {
   void Remove(const std::string& name) override;
   // Names in memory are one file when they differ only in case or in '/' for '\\'.
   bool SameFile(const std::string& a, const std::string& b) override;
+  // Either log by SameFile (the store has no names in memory).
+  bool IsKernelFile(const std::string& name, const ksvfile::KernelFiles& kernel) override;
 };
 
 using Row = std::vector<std::string>;  // the fourteen fields

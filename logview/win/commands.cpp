@@ -10,6 +10,7 @@
 #include "convert_win.h"
 #include "data_file.h"
 #include "file_dialog.h"
+#include "file_replace.h"
 #include "frame.h"
 #include "ksv.h"
 #include "pkg.h"
@@ -262,10 +263,22 @@ void CommandSaveAs(HWND window) {
     MessageText(window, kTxtSameAsViewed, target);
     return;
   }
+  // Neither audit log (whether it exists yet or not) nor the kernel store is ever written over.
+  const ksvfile::KernelFiles kernel = frame::KernelFilesNow();
+  if (ksvfile::IsKernelFile(target.c_str(), kernel)) {
+    MessageText(window, kTxtUnableToOpen, target);
+    return;
+  }
+  // Every type is written to a temporary beside the target and renamed over it when whole: an
+  // error or a kill leaves the old file as it was.
   HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
   if (extra.type == 1) {
     HCURSOR old = SetCursor(wait);
-    short ok = PkgCopyFile(1, 0, 0, b.slot[kSlotViewed].c_str(), 5000000, target.c_str());
+    frame::FileReplace copy;
+    bool ok =
+        copy.BeginNamed(target.c_str()) == frame::WriteResult::kOk &&
+        PkgCopyFile(1, 0, 0, b.slot[kSlotViewed].c_str(), 5000000, copy.temporary().c_str()) &&
+        copy.Commit();
     SetCursor(old);
     MessageText(window, ok ? kTxtSaveCdfDone : kTxtUnableToWrite, target);
     return;
@@ -273,28 +286,28 @@ void CommandSaveAs(HWND window) {
   if (extra.type == 2) {
     bool labels = KsvMessage(window, 1001, MSG_DIF_QUESTION, nullptr, MB_YESNO | MB_ICONEXCLAMATION,
                              nullptr) == IDYES;
-    std::FILE* out = std::fopen(target.c_str(), "wb");
-    if (!out) {
+    frame::StdioReplace out;
+    if (out.Begin(target, kernel) != frame::WriteResult::kOk) {
       MessageText(window, kTxtUnableToOpen, target);
       return;
     }
     HCURSOR old = SetCursor(wait);
-    bool ok = WriteDif(*b.view, labels, StampOf(b.slot[kSlotViewed]), out);
-    ok = std::fclose(out) == 0 && ok;
+    bool ok = WriteDif(*b.view, labels, StampOf(b.slot[kSlotViewed]), out.stream());
+    ok = ok && out.Commit();
     SetCursor(old);
     MessageText(window, ok ? kTxtDifDone : kTxtUnableToWrite, target);
     return;
   }
   RowRange rows = OutputRows();
   if (rows.empty) return;
-  std::FILE* out = std::fopen(target.c_str(), "wb");
-  if (!out) {
+  frame::StdioReplace out;
+  if (out.Begin(target, kernel) != frame::WriteResult::kOk) {
     MessageText(window, kTxtUnableToOpen, target);
     return;
   }
   HCURSOR old = SetCursor(wait);
-  bool ok = WriteTextReport(*b.view, b.settings, rows, out);
-  ok = std::fclose(out) == 0 && ok;
+  bool ok = WriteTextReport(*b.view, b.settings, rows, out.stream());
+  ok = ok && out.Commit();
   SetCursor(old);
   char text[1024];
   std::snprintf(text, sizeof text, T(ok ? kTxtTxtDone : kTxtUnableToWrite), target.c_str());

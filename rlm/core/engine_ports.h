@@ -97,6 +97,8 @@ class RemoteRulesSink {
   virtual ~RemoteRulesSink() = default;
   virtual suite::StatusCode WriteRuleSet(std::uint32_t owner,
                                          const std::vector<std::uint8_t>& bytes) = 0;
+  // Called once at the end of the run: the file holding the sets written takes its name.
+  virtual suite::StatusCode Finish() { return suite::kStatusSuccess; }
 };
 
 }  // namespace rlm

@@ -184,6 +184,10 @@ StatusCode Engine::Run() {
 
   for (std::size_t i = 0; i < lines.size() && !endRun_; ++i) Line(lines[i], i == 0);
   if (!endRun_ && batch_.pending) FlushOrNote();
+  if (p_.remote) {
+    StatusCode st = p_.remote->Finish();
+    if (!suite::StatusOk(st)) Show(st, ArgKind::kNone, "", 0, true);
+  }
   response_.reset();
 
   StatusCode status = suite::kStatusSuccess;

@@ -142,8 +142,7 @@ void RunRulesCommand(HWND window, UINT command) {
       char path[260];
       if (!ChooseRuleFile(window, path, "*.rcr", false)) return;
       if (suite::NameOfPath(path).find('.') == std::string::npos) lstrcatA(path, ".RCR");
-      DeleteFileA(path);
-      remoteTarget = path;
+      remoteTarget = path;  // replaced whole once every set is written
       run.action = 9;
       break;
     }

@@ -184,6 +184,10 @@ suite::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
   ksvlayout::Put16(record, 0xA507);
   ksvlayout::Put16(record + 8, std::uint16_t(owner & 0xFFFF));
   ksvlayout::Put16(record + 10, std::uint16_t(owner >> 16));
+  if (!started_) {
+    if (out_.BeginNamed(target_.c_str()) != frame::WriteResult::kOk) return failed;
+    started_ = true;
+  }
   PkgWorkArea area;
   if (PkgCreateBlock(&area, work_.c_str(), header, sizeof header, PKG_TAG('R', 'U', 'L', 'E')) < 0)
     return failed;
@@ -193,11 +197,23 @@ suite::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
     return failed;
   }
   if (PkgCloseBlock(&area) < 0) return failed;
-  if (!PkgAppendBlock(0, target_.c_str(), work_.c_str(), 1)) {
+  if (!PkgAppendBlock(0, out_.temporary().c_str(), work_.c_str(), 1)) {
     DeleteFileA(work_.c_str());
     return failed;
   }
+  out_.Step();
   return suite::kStatusSuccess;
+}
+
+suite::StatusCode RemoteFileSink::Finish() {
+  if (!started_) return suite::kStatusSuccess;
+  started_ = false;
+  // A temporary without any block (every set failed) replaces nothing.
+  if (GetFileAttributesA(out_.temporary().c_str()) == INVALID_FILE_ATTRIBUTES) {
+    out_.Discard();
+    return suite::kStatusSuccess;
+  }
+  return out_.Commit() ? suite::kStatusSuccess : suite::MakeStatus(4210, suite::kSevError);
 }
 
 }  // namespace rlm

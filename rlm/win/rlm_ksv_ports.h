@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine_ports.h"
+#include "file_replace.h"
 
 namespace rlm {
 
@@ -56,8 +57,10 @@ class KsvTracePort : public TracePort {
   void Hex(int level, const std::uint8_t* data, std::size_t size) override;
 };
 
-// Type 9: each owner's privileged set becomes one "RULE" block appended to the target file,
-// built in the work file with the header of the remote rules file.
+// Type 9: each owner's privileged set becomes one "RULE" block, built in the work file with the
+// header of the remote rules file and appended to the new file's temporary; Finish puts the
+// whole file in the target's place (an old file of that name stays until then, and stays when
+// no set was written).
 class RemoteFileSink : public RemoteRulesSink {
  public:
   RemoteFileSink(std::string target, std::string workFile, std::string description)
@@ -66,9 +69,13 @@ class RemoteFileSink : public RemoteRulesSink {
         description_(std::move(description)) {}
   suite::StatusCode WriteRuleSet(std::uint32_t owner,
                                  const std::vector<std::uint8_t>& bytes) override;
+  // 4210 when the written sets could not replace the target.
+  suite::StatusCode Finish() override;
 
  private:
   std::string target_, work_, description_;
+  frame::FileReplace out_;
+  bool started_ = false;
 };
 
 }  // namespace rlm

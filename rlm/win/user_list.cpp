@@ -10,6 +10,7 @@
 #include "dialogs.h"
 #include "edit_file.h"
 #include "file_dialog.h"
+#include "file_replace.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "resource.h"
@@ -123,26 +124,28 @@ void SaveSdl(HWND dialog) {
   int only =
       ShowMessage(dialog, IDS_SAVE_HIGHLIGHTED, nullptr, MB_YESNOCANCEL | MB_ICONQUESTION, 1);
   if (only == IDCANCEL) return;
-  DWORD disposition = CREATE_ALWAYS;
+  bool append = false;
   if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
     int replace =
         ShowMessage(dialog, IDS_REPLACE_QUESTION, nullptr, MB_YESNOCANCEL | MB_ICONQUESTION, 1);
     if (replace == IDCANCEL) return;
-    if (replace == IDNO) disposition = OPEN_ALWAYS;
+    append = replace == IDNO;
   }
   SdlText text = SdlFileText(Items(List(dialog), only == IDYES));
-  HANDLE f =
-      CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) {
+  // The file gets its whole new content (the old text first when appending) through its
+  // temporary: a failure or a kill leaves the old file as it was.
+  std::string content;
+  if (append && frame::ReadDataFile(path, &content) != frame::ReadResult::kRead) {
     ShowMessage(dialog, IDS_CANNOT_OPEN, nullptr, MB_OK, 3);
     return;
   }
-  if (disposition == OPEN_ALWAYS) SetFilePointer(f, 0, nullptr, FILE_END);
-  DWORD written = 0;
-  bool ok = text.bytes.empty() ||
-            (WriteFile(f, text.bytes.data(), DWORD(text.bytes.size()), &written, nullptr) &&
-             written == text.bytes.size());
-  CloseHandle(f);
+  content.append(text.bytes.begin(), text.bytes.end());
+  frame::WriteResult written = frame::ReplaceFileWhole(path, content);
+  if (written == frame::WriteResult::kRefused || written == frame::WriteResult::kCannotCreate) {
+    ShowMessage(dialog, IDS_CANNOT_OPEN, nullptr, MB_OK, 3);
+    return;
+  }
+  bool ok = written == frame::WriteResult::kOk;
   if (text.truncated) ShowMessage(dialog, kMsgSdlListTruncated);
   if (!ok) ShowMessage(dialog, IDS_WRITE_ERROR, nullptr, MB_OK, 3);
 }

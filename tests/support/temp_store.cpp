@@ -129,6 +129,15 @@ StoreDir::StoreDir(const char* prefix) {
 StoreDir::~StoreDir() {
   KsvClose();
   RemoveTree(root_);
+  // The scratch directories beside it (ScratchDir).
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((root_ + "-*").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return;
+  const std::string parent = root_.substr(0, root_.find_last_of('\\') + 1);
+  do {
+    if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(parent + f.cFileName);
+  } while (FindNextFileA(h, &f));
+  FindClose(h);
 }
 
 TempStore::TempStore(bool demo) {
@@ -148,7 +157,7 @@ TempDir::TempDir(const char* prefix) {
 TempDir::~TempDir() { RemoveTree(path_); }
 
 std::string ScratchDir(const StoreDir& store, const std::string& name) {
-  std::string dir = store.root() + "\\" + name;
+  std::string dir = store.root() + "-" + name;
   CreateDirectoryA(dir.c_str(), nullptr);
   return dir;
 }

@@ -61,7 +61,8 @@ class TempDir {
   std::string path_;
 };
 
-// A scratch directory inside the store directory (removed with it).
+// A scratch directory beside the store directory ("<root>-<name>", removed with the store): no
+// program writes into the store directory itself.
 std::string ScratchDir(const StoreDir& store, const std::string& name);
 
 }  // namespace suite_test

@@ -5,6 +5,7 @@
 
 #include "des_keys.h"
 #include "edit_file.h"
+#include "file_replace.h"
 #include "pkg.h"
 
 namespace ucf {
@@ -87,12 +88,17 @@ bool WriteConfigurationFile(const ConfigImage& image, const std::string& path, F
     return false;
   }
   const char* work = options.workFile.c_str();
+  // The package is built whole in its temporary and takes the file's name only when complete:
+  // a failure or a kill leaves the old file as it was.
+  frame::FileReplace out;
   auto fail = [&](const char* what) {
+    out.Discard();
     DeleteFileA(work);
     WipeBlocks(built.blocks);
     notices.Show(Msg::FileWriteError, FormatMessage(Msg::FileWriteError, path, what));
     return false;
   };
+  if (out.BeginNamed(path.c_str()) != frame::WriteResult::kOk) return fail(kAppendName);
   for (size_t k = 0; k < built.blocks.size(); ++k) {
     const PackageBlock& block = built.blocks[k];
     const char* firstName = block.records.empty() ? kAppendName : block.records.front().name;
@@ -110,8 +116,11 @@ bool WriteConfigurationFile(const ConfigImage& image, const std::string& path, F
     }
     if (PkgCloseBlock(&area) < 0) return fail(kAppendName);
     // Mode 1 begins the file with the "CFG " block; the work file is deleted once appended.
-    if (PkgAppendBlock(k == 0 ? 1 : 0, path.c_str(), work, 1) == 0) return fail(kAppendName);
+    if (PkgAppendBlock(k == 0 ? 1 : 0, out.temporary().c_str(), work, 1) == 0)
+      return fail(kAppendName);
+    out.Step();
   }
+  if (!out.Commit()) return fail(kAppendName);
   WipeBlocks(built.blocks);
   if (options.archive) options.archive->Update(image, options.installationId);
   return true;
@@ -145,7 +154,9 @@ bool ReadConfigurationFile(ConfigImage& image, const std::string& path, FileNoti
 }
 
 bool WriteReport(const std::string& package, const std::string& title, const std::string& output) {
-  return PkgReport(package.c_str(), title.c_str(), output.c_str()) != 0;
+  frame::FileReplace out;
+  return out.BeginNamed(output.c_str()) == frame::WriteResult::kOk &&
+         PkgReport(package.c_str(), title.c_str(), out.temporary().c_str()) != 0 && out.Commit();
 }
 
 std::string FindSecurityFile(const std::string& name) {

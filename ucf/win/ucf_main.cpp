@@ -212,10 +212,7 @@ void CommandSaveAs(HWND window) {
     WaitCursor wait;
     ok = WriteConfigurationFile(a.image, file, notices, Options());
   }
-  if (!ok) {
-    DeleteFileA(file.c_str());
-    return;
-  }
+  if (!ok) return;  // the old file, if any, is as it was
   a.fileName = Upper(file);
   a.reportName = WithExtension(a.fileName, ".PRN");
   WriteBesideReport();
