@@ -95,6 +95,8 @@ if [ -n "$flat" ] && [ "$flat" != none ]; then
 for i in range(int(sys.argv[2])): open("%s/F%06d.TXT" % (sys.argv[1], i), "wb").close()' \
       "$ufroot/DATA" "$n"
     "$host/bin/filekit_bench_labels" "$froot\\DATA" "$ufroot/DATA" "$ufroot/labels.ksv" >/dev/null
+    # The log is kept by path; one look-up, not measured, takes it in as the kernel keeps it.
+    wine "$win/bin/kernel_bench.exe" --lookups "$froot" "$n" 1 >/dev/null
     first=() second=() attr=() ratio=()
     for ((r = 0; r < bench_pairs; ++r)); do
       read -r _ f s a _ < <(wine "$win/bin/kernel_bench.exe" --lookups "$froot" "$n" "$lookups" "$((r % 5))" | tr -d '\r')
