@@ -143,6 +143,7 @@ KSVRESULT KSVAPI KsvClose(void) {
   DropConfigGroup();
   CloseAllVarHandles();
   ForgetStoreRoot();
+  ForgetLookUp();
   return 0;
 }
 

@@ -496,6 +496,11 @@ TEST_F(Files, LookUpPairsAskForTheFileOnce) {
     // The second answered without asking; a third call asks again.
     ASSERT_TRUE(DeleteFileA(late.c_str()));
     EXPECT_EQ(KSV_STATUS(KsvFileQuery(late.c_str(), block)), 11) << c.what;
+    // The same look-up twice asks twice (a file replaced between them is the new one).
+    make(late);
+    EXPECT_EQ(KSV_STATUS(GetFileLabel(late.c_str(), &w)), 0) << c.what;
+    ASSERT_TRUE(DeleteFileA(late.c_str()));
+    EXPECT_EQ(KSV_STATUS(GetFileLabel(late.c_str(), &w)), 11) << c.what;
     ASSERT_TRUE(DeleteFileA(other.c_str()));
   }
 }
