@@ -1,7 +1,10 @@
 // The kernel store on disk and in memory: its directory, the commits of its files, the store
 // lock, and each process's copy of what it has read. Win32 shell around the pure codec of
 // kernel/core. The design (what is cached, how a change is seen, what a crash leaves) is in
-// kernel/README.md, "The store".
+// kernel/README.md, "The store". Defined in store_names.cpp (the directory and file names),
+// store_writes.cpp (reads and commits of files), store_test_hooks.cpp, store_cache.cpp (the
+// process's copy), store_journal.cpp, label_log_file.cpp (the label log on disk) and
+// store_transaction.cpp.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +52,7 @@ std::uint8_t LabelKeyOf(const char* path, std::string& key, std::string& name,
 // label in force can be the file's (none belongs to a file of its creation time), so that an
 // unlabelled file is not opened.
 // call names the look-up of a pair (1 the label word, 2 the rights; 0 any other call): the
-// file system's answer to one serves the other's next call on the same name (see store_io.cpp).
+// file system's answer to one serves the other's next call on the same name (see store_names.cpp).
 std::uint8_t LabelKeyToLookUp(const char* path, std::string& key, int call = 0);
 // Forgets that answer: for every write through the kernel, and KsvClose.
 void ForgetLookUp();
