@@ -23,6 +23,24 @@ bool GetPrinterDC(Printer* out);
 // Whether a printer is set up (its context is made and deleted at once): for enabling Print.
 bool PrinterExists();
 
+// PrinterExists asked when first needed (a menu opened, Print chosen) rather than at start-up:
+// making a printer context loads the spooler and the printer driver, most of a program's start.
+// Forget() when WIN.INI changes.
+class PrinterCheck {
+ public:
+  bool Present() {
+    if (!known_) present_ = PrinterExists();
+    known_ = true;
+    return present_;
+  }
+  void Forget() { known_ = false; }
+  bool known() const { return known_; }
+
+ private:
+  bool known_ = false;
+  bool present_ = false;
+};
+
 // The job a page writer draws into. Lines are numbered from 0 at the top of the page; text is
 // drawn at the left margin and never cut or wrapped.
 class PrintJob {

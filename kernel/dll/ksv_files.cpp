@@ -33,9 +33,9 @@ std::uint8_t FileKey(const char* path, std::string& key, std::string& name) {
 // The label key of a file for the calls that answer for any name: none (empty) for a
 // directory, which carries no label, and for a file no label can belong to; 11 when there is no
 // such file.
-std::uint8_t QueryKey(const char* path, std::string& key) {
+std::uint8_t QueryKey(const char* path, std::string& key, int call) {
   std::string name;
-  std::uint8_t st = LabelKeyToLookUp(path, key);
+  std::uint8_t st = LabelKeyToLookUp(path, key, call);
   if (st == KSV_E_BAD_PATH && FullKey(path, name) == 0) {
     key.clear();
     return 0;
@@ -249,7 +249,7 @@ KSVRESULT KSVAPI GetFileLabel(const char* path, uint16_t* labelWord) {
     });
   }
   std::string key;
-  if (std::uint8_t st = QueryKey(path, key)) return st;
+  if (std::uint8_t st = QueryKey(path, key, 1)) return st;
   return Run(false, [&](Transaction& tx) -> std::uint8_t {
     if (key.empty()) {
       *labelWord = LabelWord(nullptr);
@@ -298,7 +298,7 @@ KSVRESULT KSVAPI KsvSetFileLabel(const char* path, uint16_t labelWord) {
 KSVRESULT KSVAPI KsvFileQuery(const char* path, void* block) {
   if (!block) return KSV_E_PARAM;
   std::string key;
-  if (std::uint8_t st = QueryKey(path, key)) return st;
+  if (std::uint8_t st = QueryKey(path, key, 2)) return st;
   return Run(false, [&](Transaction& tx) -> std::uint8_t {
     if (!key.empty())
       if (std::uint8_t st = tx.loadLabels(key)) return st;

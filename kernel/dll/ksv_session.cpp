@@ -104,6 +104,7 @@ KSVRESULT KSVAPI KsvClose(void) {
   DropConfigGroup();
   CloseAllVarHandles();
   ForgetStoreRoot();
+  ForgetLookUp();
   return 0;
 }
 

@@ -450,6 +450,55 @@ TEST_F(Files, OverrideStateAndFileQueryStatuses) {
   EXPECT_EQ(Rights(fileA), 0x7Fu);
 }
 
+// The two look-ups of a file ask the file system once between them, yet never answer for a
+// file that was not there when the first asked: a missing file stays missing for the second,
+// a file deleted after a look-up is missing once any other look-up or a write came between,
+// and a file created after a failed look-up is found.
+TEST_F(Files, LookUpPairsAskForTheFileOnce) {
+  std::uint16_t w = 0;
+  std::uint8_t block[4];
+  std::string late = data + "\LATE.TXT", other = data + "\OTHER.TXT";
+  auto make = [](const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  };
+  struct Case {
+    const char* what;
+    bool between;  // another look-up between the deletion and the second call
+    bool write;    // a write through the kernel between them
+  };
+  for (const Case& c :
+       {Case{"another look-up between", true, false}, Case{"a write between", false, true}}) {
+    make(late);
+    make(other);
+    ASSERT_EQ(KSV_STATUS(GetFileLabel(late.c_str(), &w)), 0) << c.what;
+    ASSERT_TRUE(DeleteFileA(late.c_str()));
+    if (c.between) {
+      EXPECT_EQ(KSV_STATUS(GetFileLabel(other.c_str(), &w)), 0) << c.what;
+    }
+    if (c.write) {
+      Bytes label = LabelOf({{kBob, 0, 0x0001}}, {{kBob, 0}});
+      EXPECT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), other.c_str())), 0) << c.what;
+    }
+    EXPECT_EQ(KSV_STATUS(KsvFileQuery(late.c_str(), block)), 11) << c.what;
+    EXPECT_EQ(KSV_STATUS(GetFileLabel(late.c_str(), &w)), 11) << c.what;
+    // Missing for the first call, there for the second: found.
+    make(late);
+    EXPECT_EQ(KSV_STATUS(KsvFileQuery(late.c_str(), block)), 0) << c.what;
+    EXPECT_EQ(KSV_STATUS(GetFileLabel(late.c_str(), &w)), 0) << c.what;
+    // The second answered without asking; a third call asks again.
+    ASSERT_TRUE(DeleteFileA(late.c_str()));
+    EXPECT_EQ(KSV_STATUS(KsvFileQuery(late.c_str(), block)), 11) << c.what;
+    // The same look-up twice asks twice (a file replaced between them is the new one).
+    make(late);
+    EXPECT_EQ(KSV_STATUS(GetFileLabel(late.c_str(), &w)), 0) << c.what;
+    ASSERT_TRUE(DeleteFileA(late.c_str()));
+    EXPECT_EQ(KSV_STATUS(GetFileLabel(late.c_str(), &w)), 11) << c.what;
+    ASSERT_TRUE(DeleteFileA(other.c_str()));
+  }
+}
+
 TEST_F(Files, TryDacLabelAndLabellingFromTheRules) {
   Bytes dirSet = RuleSetOf({{"*.TXT", {{kBob, 0x0001}}}});
   Bytes own = RuleSetOf({{"*.TXT", {{kBob, 0x0003}, {kSysadm, 0x007F}}}});

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "page_buffer.h"
+
 namespace ksvlayout {
 
 constexpr std::size_t kAuditHeaderSize = 8;
@@ -157,7 +159,7 @@ class AuditReader {
   bool ReadPiece(char* out, std::size_t& length, bool& endedByLineFeed);
 
   AuditByteSource& source_;
-  std::unique_ptr<std::uint8_t[]> buf_;
+  ksvfile::PageBuffer buf_;
   std::size_t capacity_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

@@ -348,7 +348,7 @@ void ReportPrintFailure(HWND owner, const char* text) { Message(owner, MSG_TEXT,
 
 void CommandPrint(HWND window) {
   Browser& b = B();
-  if (!b.view->loaded()) return;
+  if (!b.view->loaded() || !b.printer.Present()) return;
   PrintState state;
   state.rows = OutputRows();
   if (state.rows.empty) return;

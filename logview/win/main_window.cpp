@@ -420,7 +420,8 @@ void EnableFileCommands(HWND window) {
   HMENU menu = GetMenu(window);
   bool loaded = b.view && b.view->loaded();
   frame::EnableCommand(menu, IDM_SAVE_AS, loaded);
-  frame::EnableCommand(menu, IDM_PRINT, loaded && frame::PrinterExists());
+  // The printer is asked only when a menu opens (or Print is chosen), not at each change here.
+  frame::EnableCommand(menu, IDM_PRINT, loaded && (!b.printer.known() || b.printer.Present()));
   frame::EnableCommand(menu, IDM_CONVERT, b.convertAllowed);
 }
 
@@ -780,6 +781,11 @@ LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lP
       OnHelpRequest(window);
       return 0;
     case WM_WININICHANGE:
+      b.printer.Forget();
+      EnableFileCommands(window);
+      return 0;
+    case WM_INITMENUPOPUP:
+      b.printer.Present();
       EnableFileCommands(window);
       return 0;
     case WM_COMMAND:

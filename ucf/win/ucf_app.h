@@ -10,6 +10,7 @@
 #include "config_image.h"
 #include "dialog_items.h"
 #include "kernel_exchange.h"
+#include "print.h"
 #include "ucf_files.h"
 #include "ucf_ksv_ports.h"
 #include "ucf_messages.h"
@@ -29,7 +30,7 @@ struct App {
   int currentList = 0;      // the list shown (1001-1005), 0 before the first
   std::string fileName;     // the current configuration file ("" when untitled)
   std::string reportName;   // its report (".PRN")
-  bool printerPresent = false;
+  frame::PrinterCheck printer;
   SIZE windowSize{};          // the fixed size of the main window
   HWND savedFocus = nullptr;  // the user list's control to focus when the window is active again
 };

@@ -246,7 +246,7 @@ bool ReportOfImage(HWND window, const std::string& output) {
 }
 
 void CommandPrint(HWND window) {
-  if (!A().printerPresent) return;
+  if (!A().printer.Present()) return;
   if (ReportOfImage(window, kPrintText)) {
     const std::string& file = A().fileName;
     PrintReportFile(window, kPrintText, NameAndExtension(file.empty() ? kUntitledTitle : file));
@@ -308,11 +308,8 @@ void CommandSaveCurrent(HWND window) {
   }
 }
 
-// Print is offered while WIN.INI names a usable printer.
-void TestPrinter(HWND window) {
-  A().printerPresent = frame::PrinterExists();
-  frame::EnableCommand(GetMenu(window), IDM_PRINT, A().printerPresent);
-}
+// Print is offered while WIN.INI names a usable printer: asked when the menu opens.
+void TestPrinter(HMENU menu) { frame::EnableCommand(menu, IDM_PRINT, A().printer.Present()); }
 
 void HelpRequest(HWND window) {
   frame::Globals& g = frame::G();
@@ -554,7 +551,10 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
       return TRUE;
     }
     case WM_WININICHANGE:
-      TestPrinter(window);
+      A().printer.Forget();
+      return 0;
+    case WM_INITMENUPOPUP:
+      TestPrinter(GetMenu(window));
       return 0;
     case WM_QUERYENDSESSION:
       return !A().image.changed || LoseChanges(window, MB_OKCANCEL);
@@ -608,6 +608,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     DeleteMenu(GetMenu(window), IDM_DES_KEYS, MF_BYCOMMAND);
     DrawMenuBar(window);
   }
-  TestPrinter(window);
   return frame::MessageLoop();
 }
