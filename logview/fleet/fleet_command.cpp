@@ -81,7 +81,8 @@ int Query(const std::string& connection, const Criteria& criteria) {
   FleetDb db;
   std::string error;
   std::vector<FleetRow> rows;
-  if (!db.Open(connection, &error) || !db.Prepare(false, &error) || !db.Query(criteria, rows, &error))
+  if (!db.Open(connection, &error) || !db.Prepare(false, &error) ||
+      !db.Query(criteria, rows, &error))
     return Fail(error);
   std::string bytes;
   for (const FleetRow& row : rows) bytes += FormatCdfLine(row);
@@ -99,7 +100,8 @@ int RunFleetCommand(int argc, char** argv, logview::AuditKernel& kernel) {
   int at = -1;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if ((a[0] == '/' || a[0] == '-') && (a[1] == 'L' || a[1] == 'l' || a[1] == 'Q' || a[1] == 'q')) {
+    if ((a[0] == '/' || a[0] == '-') &&
+        (a[1] == 'L' || a[1] == 'l' || a[1] == 'Q' || a[1] == 'q')) {
       at = i;
       break;
     }

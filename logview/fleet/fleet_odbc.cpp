@@ -164,8 +164,8 @@ bool Exec(SQLHDBC dbc, const char* sql, std::string* error) {
 }
 
 // Binds one text parameter; the string must outlive the execution.
-bool BindText(SQLHSTMT s, SQLUSMALLINT n, const std::string& v, SQLSMALLINT sqlType,
-              SQLULEN size, SQLLEN* indicator) {
+bool BindText(SQLHSTMT s, SQLUSMALLINT n, const std::string& v, SQLSMALLINT sqlType, SQLULEN size,
+              SQLLEN* indicator) {
   *indicator = static_cast<SQLLEN>(v.size());
   return Ok(SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType, size, 0,
                              const_cast<char*>(v.data()), static_cast<SQLLEN>(v.size()),
@@ -173,8 +173,8 @@ bool BindText(SQLHSTMT s, SQLUSMALLINT n, const std::string& v, SQLSMALLINT sqlT
 }
 
 bool BindLong(SQLHSTMT s, SQLUSMALLINT n, SQLINTEGER* v, SQLLEN* indicator) {
-  return Ok(SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, v, 0,
-                             indicator));
+  return Ok(
+      SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, v, 0, indicator));
 }
 
 std::string GetText(SQLHSTMT s, SQLUSMALLINT column, bool* isNull = nullptr) {
@@ -244,8 +244,7 @@ bool FleetDb::Load(const std::vector<FleetRow>& rows, const std::string& log, lo
                     ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                     "ON CONFLICT DO NOTHING";
   Statement s(h_->dbc);
-  if (!Ok(SQLPrepare(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                     SQL_NTS)))
+  if (!Ok(SQLPrepare(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS)))
     return rollback("Cannot prepare the load: " + s.Error());
   long place = 0;
   for (const FleetRow& row : rows) {
@@ -254,25 +253,31 @@ bool FleetDb::Load(const std::vector<FleetRow>& rows, const std::string& log, lo
     SQLINTEGER placeValue = static_cast<SQLINTEGER>(place), code = row.activityCode,
                elapsed = static_cast<SQLINTEGER>(row.elapsedSeconds);
     SQLHSTMT h = s.get();
-    bool bound = BindText(h, 1, row.machineId, SQL_VARCHAR, 8, &ind[0]) &&
-                 BindText(h, 2, log, SQL_VARCHAR, 260, &ind[1]) &&
-                 BindLong(h, 3, &placeValue, &ind[2]) &&
-                 BindText(h, 4, row.primaryName, SQL_VARCHAR, 8, &ind[3]) &&
-                 BindText(h, 5, row.secondaryName, SQL_VARCHAR, 16, &ind[4]) &&
-                 BindText(h, 6, row.userClearance, SQL_VARCHAR, 16, &ind[5]) &&
-                 BindText(h, 7, row.configurationId, SQL_VARCHAR, 16, &ind[6]) &&
-                 BindText(h, 8, row.projectId, SQL_VARCHAR, 16, &ind[7]) &&
-                 BindLong(h, 9, &code, &ind[8]) &&
-                 BindText(h, 10, row.activityCommand, SQL_VARCHAR, 8, &ind[9]) &&
-                 BindText(h, 11, row.activityText, SQL_VARCHAR, 160, &ind[10]) &&
-                 BindText(h, 12, row.dateIn, SQL_TYPE_DATE, 10, &ind[11]) &&
-                 BindText(h, 13, row.dateOut, SQL_TYPE_DATE, 10, &ind[12]) &&
-                 BindText(h, 14, row.timeIn, SQL_TYPE_TIME, 8, &ind[13]) &&
-                 BindText(h, 15, row.timeOut, SQL_TYPE_TIME, 8, &ind[14]);
+    bool bound =
+        BindText(h, 1, row.machineId, SQL_VARCHAR, 8, &ind[0]) &&
+        BindText(h, 2, log, SQL_VARCHAR, 260, &ind[1]) && BindLong(h, 3, &placeValue, &ind[2]) &&
+        BindText(h, 4, row.primaryName, SQL_VARCHAR, 8, &ind[3]) &&
+        BindText(h, 5, row.secondaryName, SQL_VARCHAR, 16, &ind[4]) &&
+        BindText(h, 6, row.userClearance, SQL_VARCHAR, 16, &ind[5]) &&
+        BindText(h, 7, row.configurationId, SQL_VARCHAR, 16, &ind[6]) &&
+        BindText(h, 8, row.projectId, SQL_VARCHAR, 16, &ind[7]) && BindLong(h, 9, &code, &ind[8]) &&
+        BindText(h, 10, row.activityCommand, SQL_VARCHAR, 8, &ind[9]) &&
+        BindText(h, 11, row.activityText, SQL_VARCHAR, 160, &ind[10]) &&
+        BindText(h, 12, row.dateIn, SQL_TYPE_DATE, 10, &ind[11]) &&
+        BindText(h, 13, row.dateOut, SQL_TYPE_DATE, 10, &ind[12]) &&
+        BindText(h, 14, row.timeIn, SQL_TYPE_TIME, 8, &ind[13]) &&
+        BindText(h, 15, row.timeOut, SQL_TYPE_TIME, 8, &ind[14]);
     ind[15] = row.elapsedSeconds < 0 ? SQL_NULL_DATA : 0;
     bound = bound && BindLong(h, 16, &elapsed, &ind[15]);
     if (!bound) return rollback("Cannot bind a row: " + s.Error());
-    if (!Ok(SQLExecute(h))) return rollback("Cannot insert a row: " + s.Error());
+    // A row already there is skipped: the driver may say so with SQL_NO_DATA.
+    SQLRETURN r = SQLExecute(h);
+    if (r == SQL_NO_DATA) {
+      SQLFreeStmt(h, SQL_CLOSE);
+      StopAt("insert", place);
+      continue;
+    }
+    if (!Ok(r)) return rollback("Cannot insert a row: " + s.Error());
     SQLLEN count = 0;
     if (Ok(SQLRowCount(h, &count)) && count > 0) *added += static_cast<long>(count);
     SQLFreeStmt(h, SQL_CLOSE);
@@ -316,7 +321,7 @@ bool FleetDb::Query(const Criteria& c, std::vector<FleetRow>& rows, std::string*
     sql += " AND activity_text LIKE ? ESCAPE '!'", params.push_back({&pattern, SQL_VARCHAR, 400});
   SQLINTEGER code = c.code;
   if (c.code >= 0) sql += " AND activity_code = ?";
-  sql += " ORDER BY machine_id, source_log, place";
+  sql += " ORDER BY source_log, place, machine_id";
   Statement s(h_->dbc);
   if (!Ok(SQLPrepare(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
                      SQL_NTS))) {

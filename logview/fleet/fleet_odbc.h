@@ -30,7 +30,7 @@ class FleetDb {
   // One statement that takes no values, in autocommit (administration: a database of its own
   // for a test, a table dropped).
   bool ExecuteFixed(const std::string& sql, std::string* error);
-  // The rows that meet CRITERIA in the table's order (machine, log, place).
+  // The rows that meet CRITERIA in each log's order (log, place, machine).
   bool Query(const Criteria& criteria, std::vector<FleetRow>& rows, std::string* error);
 
  private:

@@ -153,8 +153,8 @@ std::string FormatCdfLine(const FleetRow& row) {
                   row.elapsedSeconds / 60 % 60, row.elapsedSeconds % 60);
     elapsed = buf;
   }
-  const std::string* f[] = {&row.primaryName, &row.secondaryName, &row.userClearance,
-                            &row.configurationId, &row.machineId, &row.projectId};
+  const std::string* f[] = {&row.primaryName,     &row.secondaryName, &row.userClearance,
+                            &row.configurationId, &row.machineId,     &row.projectId};
   std::string out;
   for (const std::string* s : f) out += "\"" + *s + "\",";
   out += "\"" + std::to_string(row.activityCode) + "\",";

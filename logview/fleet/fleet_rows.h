@@ -35,15 +35,15 @@ bool IsClockTime(const std::string& text);
 
 // What a query selects. Empty texts and a negative code select everything.
 struct Criteria {
-  std::string user;        // primary name, exactly
-  std::string machine;     // machine ID, exactly
-  std::string dateFrom;    // "YYYY-MM-DD", Date In on or after
-  std::string dateTo;      // "YYYY-MM-DD", Date In on or before
-  std::string timeFrom;    // "HH:MM:SS", Time In at or after
-  std::string timeTo;      // "HH:MM:SS", Time In at or before
-  int code = -1;           // activity code
+  std::string user;          // primary name, exactly
+  std::string machine;       // machine ID, exactly
+  std::string dateFrom;      // "YYYY-MM-DD", Date In on or after
+  std::string dateTo;        // "YYYY-MM-DD", Date In on or before
+  std::string timeFrom;      // "HH:MM:SS", Time In at or after
+  std::string timeTo;        // "HH:MM:SS", Time In at or before
+  int code = -1;             // activity code
   std::string textContains;  // part of the activity text
-  std::string output;      // the CDF to write (default C:\Accountf.Cdf)
+  std::string output;        // the CDF to write (default C:\Accountf.Cdf)
 };
 
 // Reads one criterion "name=value" (user, machine, from, to, timefrom, timeto, code, text, out;

@@ -43,14 +43,14 @@ TEST(FleetRows, HostileCdfLinesAreRefused) {
   const std::string cases[] = {
       "",
       "\"a\"",
-      base + ",\"x\"",                                        // fifteen fields
-      base.substr(0, base.size() - 1),                        // unclosed quote
-      std::string("\"SYSADMXXX\"") + base.substr(8),          // primary name too long
+      base + ",\"x\"",                                                   // fifteen fields
+      base.substr(0, base.size() - 1),                                   // unclosed quote
+      std::string("\"SYSADMXXX\"") + base.substr(8),                     // primary name too long
       std::string(kLine).replace(base.find("\"6\""), 3, "\"x\""),        // code not a number
       std::string(kLine).replace(base.find("03/01/92"), 8, "02/30/92"),  // no such day
       std::string(kLine).replace(base.find("23:00:00"), 8, "24:00:00"),  // no such time
       std::string(kLine).replace(base.find("EDIT\""), 4, std::string("ED\0T", 4)),  // NUL
-      std::string(kLine).replace(base.find("EDIT\""), 4, "ED\x01T"),  // control byte
+      std::string(kLine).replace(base.find("EDIT\""), 4, "ED\x01T"),                // control byte
   };
   for (const std::string& line : cases) {
     FleetRow row;
@@ -83,9 +83,9 @@ TEST(FleetRows, ShortDatesMapToTheKernelsCenturies) {
 TEST(FleetCriteria, GoodCriteriaAreRead) {
   Criteria c;
   std::string error;
-  for (const char* arg : {"user=SYSADM", "MACHINE=MACH-A", "from=03/01/92", "to=03/31/92",
-                          "timefrom=08:00:00", "timeto=17:30:00", "code=15", "text=PAYROLL.XLS",
-                          "out=C:\\fleet.cdf"})
+  for (const char* arg :
+       {"user=SYSADM", "MACHINE=MACH-A", "from=03/01/92", "to=03/31/92", "timefrom=08:00:00",
+        "timeto=17:30:00", "code=15", "text=PAYROLL.XLS", "out=C:\\fleet.cdf"})
     EXPECT_TRUE(ParseCriterion(arg, c, &error)) << arg << ": " << error;
   EXPECT_EQ(c.user, "SYSADM");
   EXPECT_EQ(c.machine, "MACH-A");

@@ -130,16 +130,16 @@ TEST_P(Fleet, TwoMachinesLoadOnceEachAndAQueryGivesTheirRowsAsACdf) {
     suite_test::TempStore a;
     ASSERT_TRUE(a.ok());
     Activity(kMachineA);
-    ASSERT_EQ(Auditact("/L" + connection, &out), 0ul) << out;
+    ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
     std::string first = Dump(connection);
     ASSERT_GT(Lines(first), 3u) << first;
     // Loaded again: no row twice.
-    ASSERT_EQ(Auditact("/L" + connection, &out), 0ul) << out;
+    ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
     EXPECT_NE(out.find("auditact: 0 of "), std::string::npos) << out;
     EXPECT_EQ(Dump(connection), first);
     // A longer log: only the new rows.
     Activity(kMachineAMore);
-    ASSERT_EQ(Auditact("/L" + connection, &out), 0ul) << out;
+    ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
     std::string longer = Dump(connection);
     EXPECT_EQ(longer.substr(0, first.size()), first);
     EXPECT_NE(longer.find("\"BOB\""), std::string::npos) << longer;
@@ -148,14 +148,14 @@ TEST_P(Fleet, TwoMachinesLoadOnceEachAndAQueryGivesTheirRowsAsACdf) {
     suite_test::TempStore b;
     ASSERT_TRUE(b.ok());
     Activity(kMachineB);
-    ASSERT_EQ(Auditact("/L" + connection, &out), 0ul) << out;
+    ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
   }
   suite_test::TempStore c;  // the query needs no log
   std::string cdf = dir / "alice.cdf";
-  ASSERT_EQ(Auditact("\"/Q" + connection + "\" user=ALICE from=03/01/92 to=03/04/92 \"out=" + cdf +
-                         "\"",
-                     &out),
-            0ul)
+  ASSERT_EQ(
+      Auditact("\"/Q" + connection + "\" user=ALICE from=03/01/92 to=03/04/92 \"out=" + cdf + "\"",
+               &out),
+      0ul)
       << out;
   // By hand: ALICE's logon, her program run and her session with its logoff on MACHA, then her
   // logon, the file she kept open and her session on MACHB.
@@ -163,7 +163,7 @@ TEST_P(Fleet, TwoMachinesLoadOnceEachAndAQueryGivesTheirRowsAsACdf) {
             "\"ALICE\",\"Alice\",\"\",\"CFG1\",\"MACHA\",\"\",\"0\",\"LOGON\",\"LOGON\","
             "\"03/02/92\",\"03/02/92\",\"08:00:00\",\"08:00:00\",\"00:00:00\"\r\n"
             "\"ALICE\",\"Alice\",\"\",\"CFG1\",\"MACHA\",\"\",\"6\",\"EDIT\","
-            "\"C:\\DOS\\EDIT.COM PAYROLL.XLS \",\"03/02/92\",\"03/02/92\",\"08:10:00\","
+            "\"C:\\DOS\\EDIT.COM PAYROLL.XLS\",\"03/02/92\",\"03/02/92\",\"08:10:00\","
             "\"08:20:00\",\"00:10:00\"\r\n"
             "\"ALICE\",\"Alice\",\"\",\"CFG1\",\"MACHA\",\"\",\"16\",\"SESSION\",\"\","
             "\"03/02/92\",\"03/02/92\",\"08:00:00\",\"08:30:00\",\"00:30:00\"\r\n"
@@ -187,21 +187,21 @@ TEST_P(Fleet, ALoadStoppedAtItsCommitPointsLeavesTheTableBeforeOrWhole) {
   ASSERT_TRUE(a.ok());
   Activity(kMachineA);
   std::string out;
-  ASSERT_EQ(Auditact("/L" + connection, &out), 0ul) << out;
+  ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
   std::string before = Dump(connection);
   Activity(kMachineAMore);
   for (const char* point : {"insert:1", "insert:3", "before-commit"}) {
     SetEnvironmentVariableA("FLEET_TEST_STOP_AT", point);
-    EXPECT_NE(Auditact("/L" + connection, &out), 0ul) << point;
+    EXPECT_NE(Auditact("\"/L" + connection + "\"", &out), 0ul) << point;
     SetEnvironmentVariableA("FLEET_TEST_STOP_AT", nullptr);
     EXPECT_NE(out.find("stopped at"), std::string::npos) << point << ": " << out;
     EXPECT_EQ(Dump(connection), before) << point;
   }
   SetEnvironmentVariableA("FLEET_TEST_STOP_AT", "after-commit");
-  Auditact("/L" + connection, &out);
+  Auditact("\"/L" + connection + "\"", &out);
   SetEnvironmentVariableA("FLEET_TEST_STOP_AT", nullptr);
   std::string whole = Dump(connection);
-  ASSERT_EQ(Auditact("/L" + connection, &out), 0ul) << out;
+  ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
   EXPECT_NE(out.find("auditact: 0 of "), std::string::npos) << out;
   EXPECT_EQ(Dump(connection), whole);
   EXPECT_GT(whole.size(), before.size());
@@ -212,7 +212,7 @@ TEST_P(Fleet, HostileConnectionStringsAndCriteriaChangeNothing) {
   ASSERT_TRUE(a.ok());
   Activity(kMachineA);
   std::string out;
-  ASSERT_EQ(Auditact("/L" + connection, &out), 0ul) << out;
+  ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
   std::string before = Dump(connection);
   std::string cdf = dir / "q.cdf";
   const std::string big(10000, 'x');
@@ -247,9 +247,9 @@ TEST_P(Fleet, ATableOfAnotherShapeIsLeftAlone) {
   suite_test::TempStore a;
   ASSERT_TRUE(a.ok());
   std::string out;
-  EXPECT_EQ(Auditact("/L" + connection, &out), 1ul);
+  EXPECT_EQ(Auditact("\"/L" + connection + "\"", &out), 1ul);
   EXPECT_NE(out.find("another shape"), std::string::npos) << out;
-  EXPECT_EQ(Auditact("/Q" + connection, &out), 1ul);
+  EXPECT_EQ(Auditact("\"/Q" + connection + "\"", &out), 1ul);
   EXPECT_NE(out.find("another shape"), std::string::npos) << out;
 }
 
