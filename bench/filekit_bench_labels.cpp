@@ -4,8 +4,10 @@
 // kernel writes (and file creations under Wine, which slow down as a directory fills).
 // Each label: owner SYSADM (UUID 100), user rights read/write for SYSADM.
 //   filekit_bench_labels WINDIR DIR LOG
-// WINDIR is DIR as Windows programs name it (the kernel's keys are upper-cased full Windows
-// paths); LOG is the store's labels.ksv (replaced).
+// WINDIR is DIR as Windows programs name it; LOG is the store's labels.ksv (replaced). The log
+// is of the earlier format kept by path (upper-cased full Windows paths), since a file's
+// identity is Wine's to tell: the kernel takes it in at its first look-up (kernel_bench.sh does
+// that before it measures).
 #include <dirent.h>
 
 #include <cstdio>
@@ -33,14 +35,14 @@ int main(int argc, char** argv) {
   if (!d) return 11;
   unsigned count = 0;
   kstore::LabelLog log;
-  log.Reset(0);
+  log.Reset(0, kstore::kLabelLogPathVersion);
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     kstore::LabelEntry entry;
     entry.key = kstore::UpperKey(winDir + "\\" + name);
     entry.label = bytes;
-    log.Append(kstore::LabelSetRecord(entry));
+    log.Append(kstore::LabelSetRecord(entry, kstore::kLabelLogPathVersion));
     ++count;
   }
   closedir(d);

@@ -218,8 +218,7 @@ int Writes(const std::string& root, int writes, bool print) {
     std::printf("rules %.1f\nlabels %.1f\n", r, l);
     // A label write appends one record to the label log: the yardstick commits a file of its bytes.
     kstore::LabelEntry e;
-    std::string full;
-    kstore::CanonicalName(FileName(data, 0).c_str(), full, e.key);
+    kstore::LabelKeyOf(FileName(data, 0).c_str(), e.key, e.name);
     e.label = labels[0];
     kstore::Bytes record = kstore::LabelSetRecord(e);
     std::string recordFile = root + "\\label-record.bin";

@@ -83,6 +83,8 @@ if [ -n "$flat" ] && [ "$flat" != none ]; then
 for i in range(int(sys.argv[2])): open("%s/F%06d.TXT" % (sys.argv[1], i), "wb").close()' \
       "$ufroot/DATA" "$n"
     "$host/bin/filekit_bench_labels" "$froot\\DATA" "$ufroot/DATA" "$ufroot/labels.ksv" >/dev/null
+    # The log is kept by path; one look-up, not measured, takes it in as the kernel keeps it.
+    wine "$win/bin/kernel_bench.exe" --lookups "$froot" "$n" 1 >/dev/null
     printf '  %7d labelled files:' "$n"
     wine "$win/bin/kernel_bench.exe" --lookups "$froot" "$n" "$lookups"
     rm -rf "$ufroot"

@@ -88,6 +88,9 @@ KSVRESULT KSVAPI KsvDayToDate(uint16_t dayNumber, uint16_t* year, uint16_t* mont
 uint16_t KSVAPI KsvDayNumber(uint16_t year, uint16_t month, uint16_t day);
 
 /* ---- files --------------------------------------------------------------------------- */
+/* A label belongs to the file, not to its name: every name that reaches the file (any
+ * spelling, a hard link, a symbolic link, a path through a directory link) reaches its one
+ * label, and a file that later takes the name or the file index of a deleted one has none. */
 
 /* 14: the caller's 32-bit rights value on path into bytes 0-3 of block (at least 4 bytes);
  * 0x20000000 = caller owns the file, 0x00000200 = no access. Status 11: no such file. */

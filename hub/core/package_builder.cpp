@@ -121,7 +121,10 @@ std::uint16_t AppendCheckedFile(BuildPorts& p, const std::string& package, const
 
 }  // namespace
 
-WriteResult WritePackageBlocks(const PackageRequest& r, const StartupFacts& f, BuildPorts& p) {
+WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts& f, BuildPorts& p,
+                               const std::string& file) {
+  PackageRequest r = request;
+  if (!file.empty()) r.packageFile = file;
   WriteResult result;
   const std::string work = MessageText(kStrWorkFile);
   auto header = BuildHeader(r, f, p.UnixTime());
@@ -163,6 +166,8 @@ WriteResult WritePackageBlocks(const PackageRequest& r, const StartupFacts& f, B
   return result;
 }
 
+std::string OldPackageName(const std::string& package) { return package + ".~old"; }
+
 bool LabelPackage(const std::string& package, BuildPorts& p) {
   std::uint16_t failure = 0;
   std::uint8_t status = 0;
@@ -192,6 +197,24 @@ bool LabelPackage(const std::string& package, BuildPorts& p) {
     ShowRemoved(removed, p);
     return false;
   }
+  return true;
+}
+
+bool PlacePackage(const std::string& package, const std::string& work, bool replacing,
+                  BuildPorts& p) {
+  // A second name of an old package that a killed build left behind: deleted through the
+  // kernel (the label stays while the file has another name).
+  std::string old = OldPackageName(package);
+  if (p.FileExists(old)) p.DeleteThroughKernel(old);
+  bool linked = replacing && p.LinkFile(package, old);
+  if (!p.CommitPackage()) {
+    if (linked) p.RemoveFile(old);
+    RemovePackage(work, p, true);
+    p.Message(kMsgDeleteOldFailed, suite::kSevError, std::string(), false);
+    return false;
+  }
+  // The old package's file now has no other name: deleted through the kernel, with its label.
+  if (linked) p.DeleteThroughKernel(old);
   p.Message(kMsgPackageOk, suite::kSevInfo, std::string(), false);
   return true;
 }
@@ -255,25 +278,34 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
   for (const MachineEntry& m : r.machines) view.machines.push_back(m.id);
   if (r.machines.empty()) r.machines.push_back(MachineEntry{std::string(), r.productType});
   if (!p.ConfirmPackage(view)) return false;
-  // Step 10.
-  if (p.FileExists(r.packageFile)) {
-    if (!p.Message(kMsgOverwrite, suite::kSevWarning, r.packageFile, true)) return false;
-    p.RemoveFile(r.packageFile);
-    if (p.FileExists(r.packageFile)) return Error(p, kMsgDeleteOldFailed);
-  }
-  // Steps 11 to 14.
+  // Step 10. The old package stays as it is until the new one, whole and labelled, replaces it.
+  bool replacing = p.FileExists(r.packageFile);
+  if (replacing && !p.Message(kMsgOverwrite, suite::kSevWarning, r.packageFile, true)) return false;
+  std::string work = p.BeginPackage(r.packageFile);
+  if (work.empty()) return Error(p, kMsgCannotOpenFile, r.packageFile);
+  // Steps 11 to 14, in the temporary.
   if (r.errorCount == 0) {
     p.Busy(true);
-    WriteResult w = WritePackageBlocks(r, facts, p);
+    WriteResult w = WritePackageBlocks(r, facts, p, work);
     p.Busy(false);
     if (!suite::StatusOk(w.status)) {
       ++r.errorCount;
       p.Message(suite::StatusMessage(w.status), suite::kSevError, std::string(), false);
-      if (w.nothingCreated && !p.FileExists(r.packageFile)) return false;
+      if (w.nothingCreated && !p.FileExists(work)) {
+        p.DiscardPackage();
+        return false;
+      }
     }
   }
-  if (r.errorCount == 0) return LabelPackage(r.packageFile, p);
-  ShowRemoved(RemovePackage(r.packageFile, p, false), p);
+  if (r.errorCount == 0) {
+    if (!LabelPackage(work, p)) {
+      p.DiscardPackage();
+      return false;
+    }
+    return PlacePackage(r.packageFile, work, replacing, p);
+  }
+  ShowRemoved(RemovePackage(work, p, false), p);
+  p.DiscardPackage();
   return false;
 }
 

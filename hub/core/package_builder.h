@@ -2,6 +2,10 @@
 // WritePackageBlocks (the "HDR " and "QUAL" blocks, then the configuration and rule files) and
 // LabelPackage (export mode through the kernel, checked). Pure code over BuildPorts; the Win32
 // shell implements the ports over message boxes, the Confirm Package dialog, pkg.dll and ksv.dll.
+// The package is built whole in a temporary beside it and labelled there; only then does it take
+// the package's name in one rename, so a failure or a kill before leaves the old package and its
+// label as they were. The old package keeps a second name across the rename (OldPackageName),
+// deleted through the kernel afterwards: its label goes with it.
 //
 // PackageHeader, the 128-byte header of the "HDR " block (little-endian):
 //   offset size  content
@@ -99,6 +103,15 @@ class BuildPorts : public virtual DirectivePorts {
   virtual std::uint8_t SetLabel(const std::string& path, std::uint16_t label) = 0;
   virtual std::uint8_t DeleteThroughKernel(const std::string& path) = 0;
   virtual void EndService(std::uint16_t code) = 0;
+  // The package's one replace: a new temporary beside target, whose name is given ("" when
+  // none can be made); the package is built and labelled there, then CommitPackage flushes it
+  // and renames it over target (false: the target is as it was and the temporary is gone);
+  // DiscardPackage removes the temporary.
+  virtual std::string BeginPackage(const std::string& target) = 0;
+  virtual bool CommitPackage() = 0;
+  virtual void DiscardPackage() = 0;
+  // Gives an existing file a second name (a hard link); false when it cannot.
+  virtual bool LinkFile(const std::string& existing, const std::string& link) = 0;
 };
 
 // The header bytes, field by field.
@@ -116,12 +129,17 @@ struct WriteResult {
   suite::StatusCode status = suite::kStatusSuccess;
   bool nothingCreated = false;  // the first write failed
 };
+// Writes the blocks into file (the package's temporary; request.packageFile when empty).
 WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts& facts,
-                               BuildPorts& ports);
+                               BuildPorts& ports, const std::string& file = std::string());
 
 // Puts the package into export mode and checks its label; shows the final message itself.
 // True when the package was generated.
 bool LabelPackage(const std::string& package, BuildPorts& ports);
+
+// The second name the old package gets while the new one takes its name, so that the old file
+// can then be deleted through the kernel and its label go with it.
+std::string OldPackageName(const std::string& package);
 
 // The whole Package Build command over the directive lines. Returns true when a package was
 // generated. The request is left for inspection.

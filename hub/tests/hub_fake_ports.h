@@ -138,6 +138,32 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
   void EndService(std::uint16_t code) override {
     calls.push_back("endservice " + std::to_string(code));
   }
+  // The package's temporary is "<target>.~wr"; its commit renames it over the target, unless the
+  // target is undeletable.
+  std::string BeginPackage(const std::string& target) override {
+    calls.push_back("begin " + target);
+    if (failBegin) return std::string();
+    target_ = target;
+    return target + ".~wr";
+  }
+  bool CommitPackage() override {
+    calls.push_back("commit " + target_);
+    std::string temp = Up(target_ + ".~wr");
+    bool ok = files.count(temp) && !undeletable.count(Up(target_));
+    files.erase(temp);
+    if (ok) files.insert(Up(target_));
+    return ok;
+  }
+  void DiscardPackage() override {
+    calls.push_back("discard");
+    files.erase(Up(target_ + ".~wr"));
+  }
+  bool LinkFile(const std::string& existing, const std::string& link) override {
+    calls.push_back("link " + existing + " " + link);
+    if (!files.count(Up(existing))) return false;
+    files.insert(Up(link));
+    return true;
+  }
 
   static std::string Up(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -174,6 +200,8 @@ class FakeBuildPorts : public BuildPorts, public FakeDirectivePorts {
   std::uint16_t label = 0x00B5;  // labelled, current version, held for local use
   bool exportSticks = false;
   bool kernelKeeps = false;  // the kernel refuses to delete
+  bool failBegin = false;    // no temporary can be made
+  std::string target_;
 };
 
 }  // namespace hub::test

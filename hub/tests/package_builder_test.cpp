@@ -61,21 +61,24 @@ TEST(BuildPackage, SuccessWritesTheBlocksInOrderAndLabelsThePackage) {
   r.Build(Basic());
   EXPECT_TRUE(r.ok) << r.Shown();
   EXPECT_EQ(r.Shown(), std::string(kVerify) + " | 4212");
+  // Built and labelled in the temporary, which then takes the package's name.
   const std::vector<std::string> expected = {
+      "begin C:\\D\\OUT.PKG",
       "create c:\\hub.$$$ HDR  128",
       "close",
-      "append 1 C:\\D\\OUT.PKG c:\\hub.$$$ 1",
+      "append 1 C:\\D\\OUT.PKG.~wr c:\\hub.$$$ 1",
       "create c:\\hub.$$$ QUAL 0",
       "close",
-      "append 0 C:\\D\\OUT.PKG c:\\hub.$$$ 1",
+      "append 0 C:\\D\\OUT.PKG.~wr c:\\hub.$$$ 1",
       "check C:\\D\\BULWARK.DFT CFG ",
-      "append 0 C:\\D\\OUT.PKG C:\\D\\BULWARK.DFT 0",
+      "append 0 C:\\D\\OUT.PKG.~wr C:\\D\\BULWARK.DFT 0",
       "check C:\\D\\RULES.RCR RULE",
-      "append 0 C:\\D\\OUT.PKG C:\\D\\RULES.RCR 0",
-      "getlabel C:\\D\\OUT.PKG",
-      "setlabel C:\\D\\OUT.PKG 165",
-      "getlabel C:\\D\\OUT.PKG",
+      "append 0 C:\\D\\OUT.PKG.~wr C:\\D\\RULES.RCR 0",
+      "getlabel C:\\D\\OUT.PKG.~wr",
+      "setlabel C:\\D\\OUT.PKG.~wr 165",
+      "getlabel C:\\D\\OUT.PKG.~wr",
       "endservice 41729",
+      "commit C:\\D\\OUT.PKG",
   };
   EXPECT_EQ(r.ports.calls, expected);
   EXPECT_TRUE(r.ports.confirmShown);
@@ -260,7 +263,7 @@ TEST(BuildPackage, CancelInTheConfirmDialogStops) {
   EXPECT_EQ(r.Shown(), kVerify);
 }
 
-TEST(BuildPackage, DirectiveErrorsDeleteAnOldPackageAndWriteNothing) {
+TEST(BuildPackage, DirectiveErrorsLeaveAnOldPackageAndWriteNothing) {
   BuildRun r;
   AddInputs(r.ports);
   r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
@@ -271,7 +274,8 @@ TEST(BuildPackage, DirectiveErrorsDeleteAnOldPackageAndWriteNothing) {
   EXPECT_EQ(r.Shown(), std::string(kVerify) + " | 5013:C:\\D\\OUT.PKG | 4213");
   EXPECT_FALSE(r.Called("create"));
   EXPECT_FALSE(r.Called("append"));
-  EXPECT_FALSE(r.ports.FileExists("C:\\D\\OUT.PKG"));
+  EXPECT_FALSE(r.Called("commit"));
+  EXPECT_TRUE(r.ports.FileExists("C:\\D\\OUT.PKG")) << "the old package is kept";
 }
 
 TEST(BuildPackage, ACancelledTimePromptRefusesTheBuild) {
@@ -285,13 +289,52 @@ TEST(BuildPackage, ACancelledTimePromptRefusesTheBuild) {
   EXPECT_FALSE(r.Called("append"));
 }
 
-TEST(BuildPackage, AnOldPackageThatCannotBeDeletedStops) {
+// The old package is replaced only by the whole new one: it gets a second name first, the new
+// package takes its name, and the old file is then deleted through the kernel (its label goes
+// with it). A second name a killed build left is deleted through the kernel first.
+TEST(BuildPackage, AnOldPackageIsReplacedWholeAndDeletedThroughTheKernel) {
+  BuildRun r;
+  AddInputs(r.ports);
+  r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
+  r.ports.AddFile("C:\\D\\OUT.PKG.~old", kTagHdr);
+  r.Build(Basic());
+  EXPECT_TRUE(r.ok) << r.Shown();
+  EXPECT_EQ(r.Shown(), std::string(kVerify) + " | 5013:C:\\D\\OUT.PKG | 4212");
+  std::vector<std::string> tail(r.ports.calls.end() - 5, r.ports.calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "endservice 41729",
+                      "kerneldelete C:\\D\\OUT.PKG.~old",
+                      "link C:\\D\\OUT.PKG C:\\D\\OUT.PKG.~old",
+                      "commit C:\\D\\OUT.PKG",
+                      "kerneldelete C:\\D\\OUT.PKG.~old",
+                  }));
+  EXPECT_FALSE(r.Called("delete C:\\D\\OUT.PKG"));
+  EXPECT_TRUE(r.ports.FileExists("C:\\D\\OUT.PKG"));
+  EXPECT_FALSE(r.ports.FileExists("C:\\D\\OUT.PKG.~old"));
+  EXPECT_FALSE(r.ports.FileExists("C:\\D\\OUT.PKG.~wr"));
+}
+
+TEST(BuildPackage, AnOldPackageThatCannotBeReplacedStaysAndTheNewOneGoes) {
   BuildRun r;
   AddInputs(r.ports);
   r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
   r.ports.undeletable.insert("C:\\D\\OUT.PKG");
   r.Build(Basic());
+  EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.Shown(), std::string(kVerify) + " | 5013:C:\\D\\OUT.PKG | 5017");
+  EXPECT_TRUE(r.ports.FileExists("C:\\D\\OUT.PKG"));
+  EXPECT_FALSE(r.ports.FileExists("C:\\D\\OUT.PKG.~wr"));
+  EXPECT_FALSE(r.ports.FileExists("C:\\D\\OUT.PKG.~old")) << "the second name is removed";
+  EXPECT_TRUE(r.Called("kerneldelete C:\\D\\OUT.PKG.~wr"));
+}
+
+TEST(BuildPackage, NoTemporaryNoPackage) {
+  BuildRun r;
+  AddInputs(r.ports);
+  r.ports.failBegin = true;
+  r.Build(Basic());
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.Shown(), std::string(kVerify) + " | 4210:C:\\D\\OUT.PKG");
   EXPECT_FALSE(r.Called("append"));
 }
 
@@ -355,24 +398,24 @@ TEST(BuildPackage, AFileThatRefusesOrdinaryDeletionGoesThroughTheKernel) {
   BuildRun r;
   AddInputs(r.ports);
   r.ports.tags["C:\\D\\RULES.RCR"] = kCfg;
-  r.ports.undeletable.insert("C:\\D\\OUT.PKG");
+  r.ports.undeletable.insert("C:\\D\\OUT.PKG.~WR");
   r.Build(Basic());
-  EXPECT_TRUE(r.Called("kerneldelete C:\\D\\OUT.PKG"));
-  EXPECT_FALSE(r.ports.FileExists("C:\\D\\OUT.PKG"));
+  EXPECT_TRUE(r.Called("kerneldelete C:\\D\\OUT.PKG.~wr"));
+  EXPECT_FALSE(r.ports.FileExists("C:\\D\\OUT.PKG.~wr"));
 }
 
 TEST(BuildPackage, APackageThatCannotBeRemovedIsNeverReportedDeleted) {
   BuildRun w;
   AddInputs(w.ports);
   w.ports.tags["C:\\D\\RULES.RCR"] = kCfg;
-  w.ports.undeletable.insert("C:\\D\\OUT.PKG");
+  w.ports.undeletable.insert("C:\\D\\OUT.PKG.~WR");
   w.ports.kernelKeeps = true;
   w.Build(Basic());
   EXPECT_EQ(w.Shown(), std::string(kVerify) + " | 4234 | status:10");
   BuildRun l;
   AddInputs(l.ports);
   l.ports.exportSticks = true;
-  l.ports.undeletable.insert("C:\\D\\OUT.PKG");
+  l.ports.undeletable.insert("C:\\D\\OUT.PKG.~WR");
   l.ports.kernelKeeps = true;
   l.Build(Basic());
   EXPECT_EQ(l.Shown(), std::string(kVerify) + " | 4216 | status:10");

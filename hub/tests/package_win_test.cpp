@@ -79,6 +79,15 @@ std::vector<Bytes> Blocks(const Bytes& file) {
   return out;
 }
 
+// The start-up checks over the kernel, their messages unseen.
+StartupResult SilentStartup() {
+  struct Silent : KernelStartupPorts {
+    void Message(std::uint16_t, std::uint8_t) override {}
+    void KernelStatus(std::uint8_t) override {}
+  } startup;
+  return RunStartupChecks(startup);
+}
+
 class PackageWin : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,11 +99,7 @@ class PackageWin : public ::testing::Test {
     rules_ = work_ / "site.rcr";
     WriteRuleFile(rules_);
     package_ = work_ / "OUT.PKG";
-    struct Silent : KernelStartupPorts {
-      void Message(std::uint16_t, std::uint8_t) override {}
-      void KernelStatus(std::uint8_t) override {}
-    } startup;
-    StartupResult r = RunStartupChecks(startup);
+    StartupResult r = SilentStartup();
     ASSERT_TRUE(r.run);
     EXPECT_TRUE(r.buildAllowed);
     facts_ = r.facts;
@@ -264,13 +269,19 @@ TEST_F(PackageWin, FailuresLeaveNoPackage) {
     EXPECT_EQ(Join(ports_.shown), c.shown);
     EXPECT_FALSE(Exists(package_));
   }
-  // An old package of the same name goes too (after the overwrite question).
+  // An old package of the same name stays as it was, with its label in export mode (after the
+  // overwrite question); no temporary is left.
   ASSERT_TRUE(Build(Directives()));
   ASSERT_TRUE(Exists(package_));
+  Bytes before = ReadAll(package_);
   ports_.shown.clear();
   EXPECT_FALSE(Build(Directives("Activate 0/1/95\r\n")));
   EXPECT_EQ(Join(ports_.shown), "4220 6113:5 5013 4213");
-  EXPECT_FALSE(Exists(package_));
+  EXPECT_EQ(ReadAll(package_), before);
+  std::uint16_t word = 0;
+  ASSERT_EQ(KSV_STATUS(GetFileLabel(package_.c_str(), &word)), 0);
+  EXPECT_EQ(word & 0x0011, 0x0001) << "labelled, export mode";
+  EXPECT_FALSE(Exists(package_ + ".~wr"));
 }
 
 TEST_F(PackageWin, APackageNoRuleLabelsIsDeletedThroughTheKernel) {
@@ -291,4 +302,136 @@ TEST_F(PackageWin, APackageNoRuleLabelsIsDeletedThroughTheKernel) {
 }
 
 }  // namespace
+}  // namespace hub
+
+namespace hub {
+namespace {
+
+// Ports that end the process at their Nth file event (HUB_TEST_KILL_AT): before each call that
+// touches a file (the temporary begun, every block appended, the label read and set, a second
+// name made, the rename, every deletion) and once the rename is done. As a kill would: no
+// cleaning up, exit code 77.
+class KillingPorts : public ScriptedPorts {
+ public:
+  explicit KillingPorts(long at) : at_(at) {}
+  std::string BeginPackage(const std::string& t) override {
+    return Event(), ScriptedPorts::BeginPackage(t);
+  }
+  int AppendBlock(int create, const std::string& t, const std::string& s, int w) override {
+    return Event(), ScriptedPorts::AppendBlock(create, t, s, w);
+  }
+  std::uint8_t GetLabel(const std::string& path, std::uint16_t& label) override {
+    return Event(), ScriptedPorts::GetLabel(path, label);
+  }
+  std::uint8_t SetLabel(const std::string& path, std::uint16_t label) override {
+    return Event(), ScriptedPorts::SetLabel(path, label);
+  }
+  bool LinkFile(const std::string& existing, const std::string& link) override {
+    return Event(), ScriptedPorts::LinkFile(existing, link);
+  }
+  bool CommitPackage() override {
+    Event();
+    bool ok = ScriptedPorts::CommitPackage();
+    Event();
+    return ok;
+  }
+  std::uint8_t DeleteThroughKernel(const std::string& path) override {
+    return Event(), ScriptedPorts::DeleteThroughKernel(path);
+  }
+  bool RemoveFile(const std::string& path) override {
+    return Event(), ScriptedPorts::RemoveFile(path);
+  }
+
+ private:
+  void Event() {
+    if (++events_ == at_) TerminateProcess(GetCurrentProcess(), 77);
+  }
+  long at_, events_ = 0;
+};
+
+std::string Env(const char* name) {
+  char buf[1024];
+  DWORD n = GetEnvironmentVariableA(name, buf, sizeof buf);
+  return n && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+}  // namespace
+
+// The child of the kill test: one build of HUB_TEST_DIRECTIVES on the store of KSVROOT, ended
+// at file event HUB_TEST_KILL_AT. Run only by the kill test.
+TEST(PackageKillChild, DISABLED_Build) {
+  KsvOpen();
+  StartupResult s = SilentStartup();
+  ASSERT_TRUE(s.run);
+  std::string text;
+  for (char c : Env("HUB_TEST_DIRECTIVES"))
+    text += c == '|' ? std::string("\r\n") : std::string(1, c);
+  KillingPorts ports(std::atol(Env("HUB_TEST_KILL_AT").c_str()));
+  PackageRequest request;
+  EXPECT_TRUE(BuildPackage(SplitEditLines(text), s.facts, ports, request)) << Join(ports.shown);
+  KsvClose();
+}
+
+// A build over an old package killed at its 1st, 2nd, 3rd ... file event until a build ends
+// first, with a configuration of some 40 MB: after every kill the package is the old one with
+// its label in export mode, or the whole new one, labelled in export mode; the next whole build
+// clears what the killed one left (its temporary and the old package's second name).
+TEST_F(PackageWin, ABuildKilledAtAnyFileEventLeavesTheOldPackageOrTheWholeNewOne) {
+  RulesForPackages();
+  // A large configuration: three "CFG " blocks of some 14 MB of records each (a block holds at
+  // most 16 MiB).
+  std::string big = work_ / "big.cfg";
+  for (int block = 0; block < 3; ++block) {
+    PkgWorkArea area{};
+    ASSERT_EQ(PkgCreateBlock(&area, "c:\\hubkill.$$$", "config", 6, PKG_TAG_CFG), 1);
+    std::vector<std::uint8_t> record(60000);
+    std::uint8_t header[14] = {0x01};
+    for (int i = 0; i < 230; ++i) {
+      std::memset(record.data(), (block * 230 + i) & 0xFF, record.size());
+      ASSERT_EQ(PkgWriteRecord(&area, header, 14, record.data(), DWORD(record.size())), 1);
+    }
+    ASSERT_EQ(PkgCloseBlock(&area), 1);
+    ASSERT_EQ(PkgAppendBlock(block == 0, big.c_str(), "c:\\hubkill.$$$", 1), 1);
+  }
+  DeleteFileA("c:\\hubkill.$$$");
+  ASSERT_EQ(PkgCheckFile(big.c_str(), PKG_TAG_CFG), 0);
+  std::string text = "Comment Old\r\nConfigfile " + config_ + "\r\nRulefile " + rules_ +
+                     "\r\nPackagefile " + package_ + "\r\n";
+  ASSERT_TRUE(Build(text)) << Join(ports_.shown);
+  const Bytes old = ReadAll(package_);
+  std::string directives =
+      "Comment New|Configfile " + big + "|Rulefile " + rules_ + "|Packagefile " + package_ + "|";
+  SetEnvironmentVariableA("HUB_TEST_DIRECTIVES", directives.c_str());
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string child = std::string("\"") + self +
+                      "\" --gtest_also_run_disabled_tests --gtest_filter=PackageKillChild.*";
+  auto labelledForExport = [](const std::string& path) {
+    std::uint16_t word = 0;
+    return KSV_STATUS(GetFileLabel(path.c_str(), &word)) == 0 && (word & 0x0011) == 0x0001;
+  };
+  int kills = 0;
+  bool replaced = false;
+  for (long k = 1; k < 100; ++k) {
+    SCOPED_TRACE("killed at file event " + std::to_string(k));
+    SetEnvironmentVariableA("HUB_TEST_KILL_AT", std::to_string(k).c_str());
+    KsvClose();  // the child's writes are read afresh
+    unsigned long code = suite_test::RunWait(child);
+    KsvOpen();
+    ASSERT_TRUE(code == 77 || code == 0) << "exit code " << code;
+    Bytes now = ReadAll(package_);
+    std::vector<Bytes> blocks = Blocks(now);
+    bool whole = blocks.size() == 6 && now.size() > 40000000u;
+    EXPECT_TRUE(now == old || whole) << now.size() << " bytes";
+    EXPECT_TRUE(labelledForExport(package_));
+    if (whole) replaced = true;
+    if (code == 0) break;
+    ++kills;
+  }
+  EXPECT_GE(kills, 8);
+  EXPECT_TRUE(replaced);
+  EXPECT_FALSE(Exists(package_ + ".~wr"));
+  EXPECT_FALSE(Exists(OldPackageName(package_)));
+}
+
 }  // namespace hub

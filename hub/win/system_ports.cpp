@@ -1,9 +1,11 @@
 #include "system_ports.h"
 
 #include <ctime>
+#include <vector>
 
 #include "byte_io.h"
 #include "data_file.h"
+#include "file_commit.h"
 #include "kernel_time.h"
 #include "ksv.h"
 
@@ -107,6 +109,16 @@ std::uint8_t SystemPorts::GetLabel(const std::string& path, std::uint16_t& label
 }
 
 std::uint8_t SystemPorts::SetLabel(const std::string& path, std::uint16_t label) {
+  // The package's temporary is labelled as a new file of the package's own name would be: the
+  // rules in force name the package, not the temporary.
+  std::uint16_t word = 0;
+  if (!package_.temporary().empty() && path == package_.temporary() &&
+      KSV_STATUS(GetFileLabel(path.c_str(), &word)) == KSV_OK && !(word & 0x0001)) {
+    std::vector<std::uint8_t> rules(4096, 0);
+    ksvlayout::Put16(rules.data(), std::uint16_t(rules.size()));
+    if (KSV_STATUS(KsvTryDacLabel(rules.data(), package_.target().c_str())) == KSV_OK)
+      if (std::uint8_t st = KSV_STATUS(KsvSetAppliedRules(rules.data(), path.c_str()))) return st;
+  }
   return KSV_STATUS(KsvSetFileLabel(path.c_str(), label));
 }
 
@@ -117,6 +129,28 @@ std::uint8_t SystemPorts::DeleteThroughKernel(const std::string& path) {
 }
 
 void SystemPorts::EndService(std::uint16_t code) { KsvEndService(code); }
+
+std::string SystemPorts::BeginPackage(const std::string& target) {
+  package_.Discard();
+  // A temporary a killed build left may already carry its label: deleted through the kernel,
+  // the label goes with it.
+  std::string stale = ksvfile::TemporaryName(ksvfile::DiskName(target.c_str()));
+  if (ksvfile::KindOf(stale.c_str()) == ksvfile::FileKind::kDisk) DeleteThroughKernel(stale);
+  if (package_.BeginNamed(target.c_str()) != frame::WriteResult::kOk) return std::string();
+  return package_.temporary();
+}
+
+bool SystemPorts::CommitPackage() {
+  bool ok = package_.Commit();
+  package_.Discard();
+  return ok;
+}
+
+void SystemPorts::DiscardPackage() { package_.Discard(); }
+
+bool SystemPorts::LinkFile(const std::string& existing, const std::string& link) {
+  return CreateHardLinkA(link.c_str(), existing.c_str(), nullptr) != 0;
+}
 
 std::uint8_t KernelStartupPorts::Query(std::uint16_t code, std::uint8_t* buffer) {
   return KSV_STATUS(KsvQuery(code, 0, buffer));

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include "file_replace.h"
 #include "package_builder.h"
 #include "pkg.h"
 #include "startup.h"
@@ -35,9 +36,14 @@ class SystemPorts : public BuildPorts {
   std::uint8_t SetLabel(const std::string& path, std::uint16_t label) override;
   std::uint8_t DeleteThroughKernel(const std::string& path) override;
   void EndService(std::uint16_t code) override;
+  std::string BeginPackage(const std::string& target) override;
+  bool CommitPackage() override;
+  void DiscardPackage() override;
+  bool LinkFile(const std::string& existing, const std::string& link) override;
 
  private:
   PkgWorkArea area_{};
+  frame::FileReplace package_;
   HCURSOR saved_ = nullptr;
 };
 

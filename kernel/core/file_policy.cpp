@@ -434,10 +434,11 @@ std::string DumpRules(const RuleStore& r) {
 }
 
 std::string DumpLabel(const LabelEntry& e) {
+  const std::string& name = e.name.empty() ? e.key : e.name;
   Label l;
-  if (ReadLabel(e.label, l) != LayoutResult::kOk) return "label " + e.key + ": (damaged)\n";
+  if (ReadLabel(e.label, l) != LayoutResult::kOk) return "label " + name + ": (damaged)\n";
   auto owner = LabelOwner(l);
-  std::string o = "label " + e.key + ": word " + Hex16(LabelWord(&e)) + " owner " +
+  std::string o = "label " + name + ": word " + Hex16(LabelWord(&e)) + " owner " +
                   (owner ? Hex32(*owner) : std::string("ADMIN")) +
                   ((e.flags & kLabelFlagLocal) ? " local" : " export") + "\n";
   for (const LabelRecord& r : l.records)

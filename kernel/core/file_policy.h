@@ -83,8 +83,13 @@ std::uint8_t NewFileLabel(const RuleStore& r, const Caller& c, const std::string
 
 constexpr std::uint16_t kLabelFlagLocal = 0x0010;  // held for local use; clear = export mode
 
+// A file's label. key is the file's identity (FileIdentityKey in label_log.h); name is its full
+// path, upper-cased, as it was when the label was last written (for display and dumps only: a
+// label is found by the identity of the file a name reaches). Buckets of old stores hold the
+// path in key and no name.
 struct LabelEntry {
   std::string key;
+  std::string name;
   std::uint16_t flags = kLabelFlagLocal;
   Bytes label;  // the protection label layout
 };

@@ -19,11 +19,12 @@ std::uint32_t RecordCrc(const std::uint8_t* record, std::uint32_t n) {
   return Crc32(Crc32(0, record, 4), record + kRecordHead, n);
 }
 
-Bytes Record(std::uint8_t op, const std::string& key, const LabelEntry* e) {
+Bytes Record(std::uint8_t op, const std::string& key, const LabelEntry* e, std::uint16_t version) {
   Writer body;
   body.U8(op);
   body.Text(key);
   if (e) {
+    if (version != kLabelLogPathVersion) body.Text(e->name);
     body.U16(e->flags);
     body.Raw(e->label);
   }
@@ -41,6 +42,21 @@ const char* KeyText(const std::uint8_t* record) {
   return reinterpret_cast<const char*>(record + kRecordHead + 3);
 }
 
+// Where a whole set record's flags begin in its body (the label follows them), and its name:
+// version 4 holds the name after the key, version 3 none (its key is the path). 0 when the
+// body of n bytes has no room for the fields.
+std::size_t FlagsAt(const std::uint8_t* body, std::size_t n, std::size_t keyLen,
+                    std::uint16_t version) {
+  std::size_t at = 3 + keyLen;
+  if (version != kLabelLogPathVersion) {
+    if (at + 2 > n) return 0;
+    std::size_t nameLen = Get16(body + at);
+    if (nameLen > kLabelKeyMax) return 0;
+    at += 2 + nameLen;
+  }
+  return at + 2 <= n ? at : 0;
+}
+
 // The home slot of a hash: its bits mixed (FNV's low bits follow the last characters, which
 // in names of one directory differ little), then masked.
 std::size_t Home(std::uint64_t hash, std::size_t mask) {
@@ -48,6 +64,20 @@ std::size_t Home(std::uint64_t hash, std::size_t mask) {
   hash *= 0xFF51AFD7ED558CCDull;
   hash ^= hash >> 33;
   return static_cast<std::size_t>(hash) & mask;
+}
+
+// The part of a key that names its label: an identity key is its file's volume and index (the
+// creation time beside them tells whether the file is still the one labelled; see
+// SameFileMadeAt), any other key is all of it.
+std::size_t KeyPart(std::size_t keyLen) { return keyLen == kFileIdentitySize ? 12 : keyLen; }
+std::uint64_t KeyHash(const char* key, std::size_t keyLen) {
+  return LabelBucketHash(key, KeyPart(keyLen));
+}
+
+// The creation time in an identity key (FileIdentityKey: its last 8 bytes).
+std::uint64_t CreatedOf(const char* key) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(key);
+  return Get32(p + 12) | static_cast<std::uint64_t>(Get32(p + 16)) << 32;
 }
 
 bool AllZero(const std::uint8_t* p, std::size_t n) {
@@ -58,10 +88,39 @@ bool AllZero(const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-Bytes LabelLogHeader(std::uint64_t id) {
+std::string FileIdentityKey(std::uint32_t volume, std::uint64_t index, std::uint64_t created) {
+  Writer w;
+  w.U32(volume);
+  w.U32(static_cast<std::uint32_t>(index));
+  w.U32(static_cast<std::uint32_t>(index >> 32));
+  w.U32(static_cast<std::uint32_t>(created));
+  w.U32(static_cast<std::uint32_t>(created >> 32));
+  Bytes b = w.take();
+  return std::string(b.begin(), b.end());
+}
+
+bool SameFileMadeAt(const std::string& labelled, const std::string& now) {
+  std::uint32_t v1 = 0, v2 = 0;
+  std::uint64_t i1 = 0, i2 = 0, c1 = 0, c2 = 0;
+  if (!ReadFileIdentityKey(labelled, v1, i1, c1) || !ReadFileIdentityKey(now, v2, i2, c2))
+    return labelled == now;
+  return v1 == v2 && i1 == i2 && c2 <= c1;
+}
+
+bool ReadFileIdentityKey(const std::string& key, std::uint32_t& volume, std::uint64_t& index,
+                         std::uint64_t& created) {
+  if (key.size() != kFileIdentitySize) return false;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(key.data());
+  volume = Get32(p);
+  index = Get32(p + 4) | static_cast<std::uint64_t>(Get32(p + 8)) << 32;
+  created = Get32(p + 12) | static_cast<std::uint64_t>(Get32(p + 16)) << 32;
+  return true;
+}
+
+Bytes LabelLogHeader(std::uint64_t id, std::uint16_t version) {
   Writer w;
   w.Raw(Bytes{'K', 'S', 'V', 'S'});
-  w.U16(kLabelLogVersion);
+  w.U16(version);
   w.U16(static_cast<std::uint16_t>(StoreKind::Labels));
   w.U32(static_cast<std::uint32_t>(id));
   w.U32(static_cast<std::uint32_t>(id >> 32));
@@ -74,23 +133,33 @@ Bytes LabelLogHeader(std::uint64_t id) {
   return h;
 }
 
-bool ReadLabelLogHeader(const std::uint8_t* file, std::size_t size, std::uint64_t& id) {
+bool ReadLabelLogHeader(const std::uint8_t* file, std::size_t size, std::uint64_t& id,
+                        std::uint16_t* version) {
   if (size < kLabelLogHeaderSize || std::memcmp(file, "KSVS", 4) != 0) return false;
-  if (Get16(file + 4) != kLabelLogVersion ||
+  std::uint16_t v = Get16(file + 4);
+  if ((v != kLabelLogVersion && v != kLabelLogPathVersion) ||
       Get16(file + 6) != static_cast<std::uint16_t>(StoreKind::Labels))
     return false;
   if (Get32(file + 16) != Crc32(0, file, 16) || Get32(file + 20) != 0) return false;
   id = Get32(file + 8) | static_cast<std::uint64_t>(Get32(file + 12)) << 32;
+  if (version) *version = v;
   return true;
 }
 
-Bytes LabelSetRecord(const LabelEntry& e) { return Record(kOpSet, e.key, &e); }
-Bytes LabelDropRecord(const std::string& key) { return Record(kOpDrop, key, nullptr); }
+Bytes LabelSetRecord(const LabelEntry& e, std::uint16_t version) {
+  return Record(kOpSet, e.key, &e, version);
+}
+Bytes LabelDropRecord(const std::string& key) {
+  return Record(kOpDrop, key, nullptr, kLabelLogVersion);
+}
 
-void LabelLog::Reset(std::uint64_t id) {
+void LabelLog::Reset(std::uint64_t id, std::uint16_t version) {
   id_ = id;
+  version_ = version;
   body_.clear();
   table_.assign(64, Slot{});
+  names_.clear();
+  made_.clear();
   used_ = 0;
   live_ = 0;
   damaged_ = false;
@@ -132,14 +201,15 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
     const std::uint8_t* b = r + kRecordHead;
     std::uint8_t op = b[0];
     std::size_t keyLen = KeyLength(r);
-    bool shape = (op == kOpSet || op == kOpDrop) && keyLen >= 1 && keyLen <= kLabelKeyMax &&
-                 3 + keyLen + (op == kOpSet ? 2 : 0) <= n && (op == kOpSet || 3 + keyLen == n);
+    bool keyFits = keyLen >= 1 && keyLen <= kLabelKeyMax && 3 + keyLen <= n;
+    std::size_t flagsAt = op == kOpSet && keyFits ? FlagsAt(b, n, keyLen, version_) : 0;
+    bool shape = keyFits && (op == kOpSet ? flagsAt != 0 : op == kOpDrop && 3 + keyLen == n);
     if (Get32(r + 4) != RecordCrc(r, n) || !shape) {
       how = Scan::Damaged;
       break;
     }
-    bool bad = op == kOpSet && !ValidLabel(b + 5 + keyLen, n - 5 - keyLen);
-    records.push_back({LabelBucketHash(KeyText(r), keyLen), static_cast<std::uint32_t>(pos + 1),
+    bool bad = op == kOpSet && !ValidLabel(b + flagsAt + 2, n - flagsAt - 2);
+    records.push_back({KeyHash(KeyText(r), keyLen), static_cast<std::uint32_t>(pos + 1),
                        static_cast<std::uint32_t>(kRecordHead + n),
                        static_cast<std::uint16_t>(keyLen), op, static_cast<std::uint8_t>(bad)});
     pos += kRecordHead + n;
@@ -169,6 +239,11 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
     const char* key = KeyText(body_.data() + r.at - 1);
     if (r.op == kOpSet) {
       Put(r.hash, key, r.keyLen, r.at, r.size, r.bad != 0);
+      if (version_ != kLabelLogPathVersion) {
+        const std::uint8_t* b = body_.data() + r.at - 1 + kRecordHead;
+        names_[std::string(reinterpret_cast<const char*>(b + 5 + r.keyLen),
+                           Get16(b + 3 + r.keyLen))] = r.at;
+      }
     } else {
       std::size_t slot = FindSlot(r.hash, key, r.keyLen);
       if (slot != table_.size()) Erase(slot);
@@ -205,7 +280,7 @@ std::size_t LabelLog::Probe(std::uint64_t hash, const char* key, std::size_t key
     if (!s.at) return i;
     if (s.hash != hash) continue;
     const std::uint8_t* r = body_.data() + s.at - 1;
-    if (KeyLength(r) == keyLen && std::memcmp(KeyText(r), key, keyLen) == 0) return i;
+    if (KeyLength(r) == keyLen && std::memcmp(KeyText(r), key, KeyPart(keyLen)) == 0) return i;
   }
 }
 
@@ -220,10 +295,16 @@ void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std:
   Grow(used_ + 1);
   Slot& s = table_[Probe(hash, key, keyLen)];
   if (s.at) {
+    if (keyLen == kFileIdentitySize) {  // the same file index, perhaps of a later file
+      auto m = made_.find(CreatedOf(KeyText(body_.data() + s.at - 1)));
+      if (m != made_.end() && --m->second == 0) made_.erase(m);
+      ++made_[CreatedOf(key)];
+    }
     live_ -= RecordSize(s.at);
   } else {
     s.hash = hash;
     ++used_;
+    if (keyLen == kFileIdentitySize) ++made_[CreatedOf(key)];
   }
   s.at = at;
   s.bad = bad ? 1u : 0u;
@@ -232,6 +313,11 @@ void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std:
 
 // Removes a slot; the slots after it in its run move back, so no look-up stops early.
 void LabelLog::Erase(std::size_t slot) {
+  const std::uint8_t* r = body_.data() + table_[slot].at - 1;
+  if (KeyLength(r) == kFileIdentitySize) {
+    auto m = made_.find(CreatedOf(KeyText(r)));
+    if (m != made_.end() && --m->second == 0) made_.erase(m);
+  }
   live_ -= RecordSize(table_[slot].at);
   --used_;
   std::size_t mask = table_.size() - 1;
@@ -251,20 +337,63 @@ void LabelLog::Erase(std::size_t slot) {
 LabelLog::Found LabelLog::Find(const std::string& key, LabelEntry& out) const {
   if (damaged_) return Found::Damaged;
   if (used_ == 0) return Found::None;
-  std::size_t slot = FindSlot(LabelBucketHash(key.data(), key.size()), key.data(), key.size());
+  std::size_t slot = FindSlot(KeyHash(key.data(), key.size()), key.data(), key.size());
   if (slot == table_.size()) return Found::None;
   const Slot& s = table_[slot];
   if (s.bad) return Found::Damaged;
-  const std::uint8_t* r = body_.data() + s.at - 1;
-  std::uint32_t n = Get32(r);
-  const std::uint8_t* b = r + kRecordHead;
-  out.key = key;
-  out.flags = Get16(b + 3 + key.size());
-  out.label.assign(b + 5 + key.size(), b + n);
+  EntryAt(s.at - 1, out);
   return Found::Label;
 }
 
-Bytes LabelLog::Rewritten(std::uint64_t id, const Bytes& last) const {
+void LabelLog::EntryAt(std::uint64_t at, LabelEntry& out) const {
+  const std::uint8_t* r = body_.data() + at;
+  std::uint32_t n = Get32(r);
+  const std::uint8_t* b = r + kRecordHead;
+  std::size_t keyLen = KeyLength(r);
+  std::size_t flagsAt = FlagsAt(b, n, keyLen, version_);  // a whole set record: never 0
+  out.key.assign(KeyText(r), keyLen);
+  if (version_ == kLabelLogPathVersion)
+    out.name = out.key;
+  else
+    out.name.assign(reinterpret_cast<const char*>(b + 5 + keyLen), Get16(b + 3 + keyLen));
+  out.flags = Get16(b + flagsAt);
+  out.label.assign(b + flagsAt + 2, b + n);
+}
+
+bool LabelLog::KeyOfName(const std::string& name, std::uint64_t created, std::string& key) const {
+  if (damaged_ || names_.empty()) return false;
+  auto n = names_.find(name);
+  if (n == names_.end()) return false;
+  const std::uint8_t* r = body_.data() + n->second - 1;
+  std::size_t keyLen = KeyLength(r);
+  std::uint32_t volume = 0;
+  std::uint64_t index = 0, made = 0;
+  std::string k(KeyText(r), keyLen);
+  if (!ReadFileIdentityKey(k, volume, index, made) || made != created) return false;
+  // Only while that record is its key's label in force (not replaced under another name, nor
+  // dropped).
+  std::size_t slot = FindSlot(KeyHash(k.data(), k.size()), k.data(), k.size());
+  if (slot == table_.size() || table_[slot].at != n->second) return false;
+  key = std::move(k);
+  return true;
+}
+
+bool LabelLog::AnyMadeAt(std::uint64_t created) const {
+  return damaged_ || made_.count(created) != 0;
+}
+
+std::vector<LabelEntry> LabelLog::Entries() const {
+  std::vector<std::uint64_t> ats;
+  if (!damaged_)
+    for (const Slot& s : table_)
+      if (s.at && !s.bad) ats.push_back(s.at - 1);
+  std::sort(ats.begin(), ats.end());
+  std::vector<LabelEntry> out(ats.size());
+  for (std::size_t i = 0; i < ats.size(); ++i) EntryAt(ats[i], out[i]);
+  return out;
+}
+
+Bytes LabelLog::Rewritten(std::uint64_t id, const Bytes& last, const Keep& keep) const {
   // The key of the record to end with: its earlier label is left out.
   std::uint64_t skip = 0;
   bool setLast = false;
@@ -272,13 +401,12 @@ Bytes LabelLog::Rewritten(std::uint64_t id, const Bytes& last) const {
     std::size_t keyLen = KeyLength(last.data());
     if (kRecordHead + 3 + keyLen <= last.size()) {
       const char* key = KeyText(last.data());
-      std::size_t slot =
-          used_ ? FindSlot(LabelBucketHash(key, keyLen), key, keyLen) : table_.size();
+      std::size_t slot = used_ ? FindSlot(KeyHash(key, keyLen), key, keyLen) : table_.size();
       if (slot != table_.size()) skip = table_[slot].at;
       setLast = last[kRecordHead] == kOpSet;
     }
   }
-  Bytes out = LabelLogHeader(id);
+  Bytes out = LabelLogHeader(id, version_);
   out.reserve(out.size() + live_ + last.size());
   // In the order of the records, so that the file reads the same way each time.
   std::vector<std::uint64_t> ats;
@@ -287,6 +415,15 @@ Bytes LabelLog::Rewritten(std::uint64_t id, const Bytes& last) const {
     if (s.at && s.at != skip) ats.push_back(s.at - 1);
   std::sort(ats.begin(), ats.end());
   for (std::uint64_t at : ats) {
+    if (keep) {
+      const std::uint8_t* r = body_.data() + at;
+      std::string key(KeyText(r), KeyLength(r)), name = key;
+      if (version_ != kLabelLogPathVersion) {
+        const std::uint8_t* b = r + kRecordHead;
+        name.assign(reinterpret_cast<const char*>(b + 5 + key.size()), Get16(b + 3 + key.size()));
+      }
+      if (!keep(key, name)) continue;
+    }
     std::uint64_t n = kRecordHead + Get32(body_.data() + at);
     out.insert(out.end(), body_.begin() + static_cast<std::ptrdiff_t>(at),
                body_.begin() + static_cast<std::ptrdiff_t>(at + n));

@@ -6,6 +6,7 @@
 
 #include "file_policy.h"
 #include "ksv.h"
+#include "label_log.h"
 #include "store_io.h"
 
 using namespace kstore;
@@ -33,14 +34,23 @@ std::uint8_t FullKey(const char* path, std::string& key, std::string* full = nul
   return 0;
 }
 
-// A file's key; 11 when no such file, 59 for a directory (directories carry no label).
-std::uint8_t FileKey(const char* path, std::string& key) {
-  std::string full;
-  if (std::uint8_t st = FullKey(path, key, &full)) return st;
-  DWORD a = FileAttributes(full);
-  if (a == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
-  if (a & FILE_ATTRIBUTE_DIRECTORY) return KSV_E_BAD_PATH;
-  return 0;
+// A file's label key (its identity, whatever name reaches it) and its name (the full path
+// upper-cased); 11 when no such file, 59 for a directory (directories carry no label).
+std::uint8_t FileKey(const char* path, std::string& key, std::string& name) {
+  return LabelKeyOf(path, key, name);
+}
+
+// The label key of a file for the calls that answer for any name: none (empty) for a
+// directory, which carries no label, and for a file no label can belong to; 11 when there is no
+// such file.
+std::uint8_t QueryKey(const char* path, std::string& key) {
+  std::string name;
+  std::uint8_t st = LabelKeyToLookUp(path, key);
+  if (st == KSV_E_BAD_PATH && FullKey(path, name) == 0) {
+    key.clear();
+    return 0;
+  }
+  return st;
 }
 
 // Directory of a file key: "C:\DATA\A.TXT" -> "C:\DATA", "C:\A.TXT" -> "C:\".
@@ -159,7 +169,7 @@ KSVRESULT ClearDir(const char* pattern, bool priv) {
 std::uint8_t kstore::DropLabelOf(Transaction& tx, const std::string& key) {
   if (std::uint8_t st = tx.loadLabels(key)) return st;
   for (auto it = tx.labels.begin(); it != tx.labels.end(); ++it) {
-    if (it->key == key) {
+    if (SameFileMadeAt(it->key, key)) {
       tx.labels.erase(it);
       tx.labelsDirty = true;
       break;
@@ -203,8 +213,9 @@ KSVRESULT KSVAPI KsvClearDirPrivRules(const char* pattern) { return ClearDir(pat
 KSVRESULT KSVAPI KsvGetAppliedRules(void* label, const char* path) {
   if (!label) return KSV_E_PARAM;
   std::string key;
-  if (std::uint8_t st = FileKey(path, key)) return st;
+  if (std::uint8_t st = LabelKeyToLookUp(path, key)) return st;
   return Run(false, [&](Transaction& tx) -> std::uint8_t {
+    if (key.empty()) return KSV_E_NO_LABEL;
     if (std::uint8_t st = tx.loadLabels(key)) return st;
     const LabelEntry* e = tx.label(key);
     if (!e) return KSV_E_NO_LABEL;
@@ -214,8 +225,8 @@ KSVRESULT KSVAPI KsvGetAppliedRules(void* label, const char* path) {
 
 KSVRESULT KSVAPI KsvSetAppliedRules(const void* label, const char* path) {
   if (!label) return KSV_E_PARAM;
-  std::string key;
-  if (std::uint8_t st = FileKey(path, key)) return st;
+  std::string key, name;
+  if (std::uint8_t st = FileKey(path, key, name)) return st;
   return Run(true, [&](Transaction& tx) -> std::uint8_t {
     if (std::uint8_t st = tx.loadLabels(key)) return st;
     LabelEntry* e = tx.label(key);
@@ -226,9 +237,11 @@ KSVRESULT KSVAPI KsvSetAppliedRules(const void* label, const char* path) {
       return st;
     if (e) {
       e->label = std::move(b);
+      e->name = name;  // the record carries the name the file has now
     } else {
       LabelEntry n;
       n.key = key;
+      n.name = name;
       n.label = std::move(b);
       tx.labels.push_back(std::move(n));
     }
@@ -245,11 +258,13 @@ KSVRESULT KSVAPI GetFileLabel(const char* path, uint16_t* labelWord) {
       return 0;
     });
   }
-  std::string key, full;
-  if (std::uint8_t st = FullKey(path, key, &full)) return st;
-  DWORD a = FileAttributes(full);
-  if (a == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
+  std::string key;
+  if (std::uint8_t st = QueryKey(path, key)) return st;
   return Run(false, [&](Transaction& tx) -> std::uint8_t {
+    if (key.empty()) {
+      *labelWord = LabelWord(nullptr);
+      return 0;
+    }
     if (std::uint8_t st = tx.loadLabels(key)) return st;
     *labelWord = LabelWord(tx.label(key));
     return 0;
@@ -257,8 +272,8 @@ KSVRESULT KSVAPI GetFileLabel(const char* path, uint16_t* labelWord) {
 }
 
 KSVRESULT KSVAPI KsvSetFileLabel(const char* path, uint16_t labelWord) {
-  std::string key;
-  if (std::uint8_t st = FileKey(path, key)) return st;
+  std::string key, name;
+  if (std::uint8_t st = FileKey(path, key, name)) return st;
   return Run(true, [&](Transaction& tx) -> std::uint8_t {
     Caller c = CallerOf(tx.state, tx.slots);
     if (std::uint8_t st = tx.loadLabels(key)) return st;
@@ -270,12 +285,13 @@ KSVRESULT KSVAPI KsvSetFileLabel(const char* path, uint16_t labelWord) {
       // new file of its name in its directory, as if it had been created now.
       if (!c.loggedOn && !c.admin) return KSV_E_PRIVILEGE;
       if (std::uint8_t st = tx.loadRules()) return st;
-      std::string name;
-      std::string dir = DirOf(key, &name);
+      std::string file;
+      std::string dir = DirOf(name, &file);
       Label l;
-      if (std::uint8_t st = NewFileLabel(tx.rules, c, dir, name, l)) return st;
+      if (std::uint8_t st = NewFileLabel(tx.rules, c, dir, file, l)) return st;
       LabelEntry n;
       n.key = key;
+      n.name = name;
       if (WriteLabel(l, n.label) != LayoutResult::kOk || n.label.size() > tx.state.labelSize)
         return KSV_E_RULE_SIZE;
       tx.labels.push_back(std::move(n));
@@ -283,6 +299,7 @@ KSVRESULT KSVAPI KsvSetFileLabel(const char* path, uint16_t labelWord) {
     }
     e->flags =
         static_cast<std::uint16_t>((e->flags & ~kLabelFlagLocal) | (labelWord & kLabelFlagLocal));
+    e->name = name;
     tx.labelsDirty = true;
     return 0;
   });
@@ -290,21 +307,22 @@ KSVRESULT KSVAPI KsvSetFileLabel(const char* path, uint16_t labelWord) {
 
 KSVRESULT KSVAPI KsvFileQuery(const char* path, void* block) {
   if (!block) return KSV_E_PARAM;
-  std::string key, full;
-  if (std::uint8_t st = FullKey(path, key, &full)) return st;
-  if (FileAttributes(full) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
+  std::string key;
+  if (std::uint8_t st = QueryKey(path, key)) return st;
   return Run(false, [&](Transaction& tx) -> std::uint8_t {
-    if (std::uint8_t st = tx.loadLabels(key)) return st;
+    if (!key.empty())
+      if (std::uint8_t st = tx.loadLabels(key)) return st;
     Put32(static_cast<std::uint8_t*>(block),
-          RightsValue(tx.label(key), CallerOf(tx.state, tx.slots), tx.state.overrideMode));
+          RightsValue(key.empty() ? nullptr : tx.label(key), CallerOf(tx.state, tx.slots),
+                      tx.state.overrideMode));
     return 0;
   });
 }
 
 KSVRESULT KSVAPI KsvSetFileMode(const char* path, uint16_t mode) {
   if (mode > 1) return KSV_E_PARAM;
-  std::string key;
-  if (std::uint8_t st = FileKey(path, key)) return st;
+  std::string key, name;
+  if (std::uint8_t st = FileKey(path, key, name)) return st;
   return Run(true, [&](Transaction& tx) -> std::uint8_t {
     if (std::uint8_t st = tx.loadLabels(key)) return st;
     LabelEntry* e = tx.label(key);
@@ -314,14 +332,15 @@ KSVRESULT KSVAPI KsvSetFileMode(const char* path, uint16_t mode) {
       e->flags &= static_cast<std::uint16_t>(~kLabelFlagLocal);
     else
       e->flags |= kLabelFlagLocal;
+    e->name = name;
     tx.labelsDirty = true;
     return 0;
   });
 }
 
 KSVRESULT KSVAPI KsvUnprotect(const char* path) {
-  std::string key;
-  if (std::uint8_t st = FileKey(path, key)) return st;
+  std::string key, name;
+  if (std::uint8_t st = FileKey(path, key, name)) return st;
   return Run(true, [&](Transaction& tx) -> std::uint8_t {
     if (std::uint8_t st = tx.loadLabels(key)) return st;
     LabelEntry* e = tx.label(key);

@@ -209,16 +209,20 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void* buffer) {
       if (!buf) return KSV_E_PARAM;
       const char* path = reinterpret_cast<const char*>(buf);
       return Run(true, [&](Transaction& tx) -> std::uint8_t {
-        std::string full, key;
-        if (std::uint8_t st = CanonicalName(path, full, key))
+        std::string full, key, name;
+        if (std::uint8_t st = CanonicalName(path, full, name))
           return st == KSV_E_PARAM ? static_cast<std::uint8_t>(KSV_E_NO_FILE) : st;
-        if (FileAttributes(full) == INVALID_FILE_ATTRIBUTES) return KSV_E_NO_FILE;
+        if (std::uint8_t st = FileIdentity(full, key))
+          return st == KSV_E_BAD_PATH ? static_cast<std::uint8_t>(KSV_E_DELETE) : st;
         // A protected file is deleted only by those who may write it.
         if (std::uint8_t st = tx.loadLabels(key)) return st;
         if (!MayDelete(tx.label(key), CallerOf(tx.state, tx.slots), tx.state.overrideMode))
           return KSV_E_PRIVILEGE;
+        // The label goes with the file; a file with other names (hard links) stays, and so does
+        // its label.
+        unsigned long names = FileLinkCount(full);
         if (!DeleteFileA(full.c_str())) return KSV_E_DELETE;
-        // The label goes with the file.
+        if (names > 1) return 0;
         return DropLabelOf(tx, key);
       });
     }

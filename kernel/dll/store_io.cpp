@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "kernel_files.h"
 #include "label_log.h"
@@ -115,26 +116,51 @@ std::uint8_t CanonicalName(const char* path, std::string& full, std::string& key
   return 0;
 }
 
-unsigned long FileAttributes(const std::string& full) {
-  // The native call, without the Win32 layer's conversions (the name is already full).
-  using Query = LONG(WINAPI*)(void*, void*);
-  static Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryAttributesFile")));
+namespace {
+
+// The native call's name of a full path: "\??\C:\..." or "\??\UNC\server\...". false for
+// other names (the Win32 layer then answers).
+bool NativeName(const std::string& full, wchar_t (&name)[MAX_PATH + 16], std::size_t& length) {
   bool drive = full.size() >= 3 && full[1] == ':' && full[2] == '\\';
   bool unc =
       full.size() > 2 && full[0] == '\\' && full[1] == '\\' && full[2] != '?' && full[2] != '.';
-  if (!query || (!drive && !unc)) return GetFileAttributesA(full.c_str());
-  wchar_t name[MAX_PATH + 16];
+  if (!drive && !unc) return false;
   std::size_t at = 0;
   for (const wchar_t* p = drive ? L"\\??\\" : L"\\??\\UNC"; *p; ++p) name[at++] = *p;
   const char* from = full.c_str() + (drive ? 0 : 1);
   int n = MultiByteToWideChar(CP_ACP, 0, from, -1, name + at, MAX_PATH + 4);
-  if (n <= 1) return GetFileAttributesA(full.c_str());
+  if (n <= 1) return false;
+  length = at + static_cast<std::size_t>(n) - 1;
+  return true;
+}
+
+std::uint64_t FileTimeValue(const FILETIME& t) {
+  return static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+}
+
+}  // namespace
+
+unsigned long FileAttributes(const std::string& full, std::uint64_t* created,
+                             std::uint64_t* written) {
+  // The native call, without the Win32 layer's conversions (the name is already full).
+  using Query = LONG(WINAPI*)(void*, void*);
+  static Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryFullAttributesFile")));
+  wchar_t name[MAX_PATH + 16];
+  std::size_t length = 0;
+  if (!query || !NativeName(full, name, length)) {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!GetFileAttributesExA(full.c_str(), GetFileExInfoStandard, &a))
+      return INVALID_FILE_ATTRIBUTES;
+    if (created) *created = FileTimeValue(a.ftCreationTime);
+    if (written) *written = FileTimeValue(a.ftLastWriteTime);
+    return a.dwFileAttributes;
+  }
   struct {
     USHORT length, maximum;
     wchar_t* buffer;
-  } us{static_cast<USHORT>((at + n - 1) * sizeof(wchar_t)),
-       static_cast<USHORT>((at + n) * sizeof(wchar_t)), name};
+  } us{static_cast<USHORT>(length * sizeof(wchar_t)),
+       static_cast<USHORT>((length + 1) * sizeof(wchar_t)), name};
   struct {
     ULONG length;
     HANDLE root;
@@ -143,11 +169,164 @@ unsigned long FileAttributes(const std::string& full) {
     void *security, *qos;
   } oa{sizeof oa, nullptr, &us, 0x40 /* OBJ_CASE_INSENSITIVE */, nullptr, nullptr};
   struct {
-    LARGE_INTEGER created, accessed, written, changed;
+    LARGE_INTEGER created, accessed, written, changed, allocation, size;
     ULONG attributes;
   } info{};
   if (query(&oa, &info) < 0) return INVALID_FILE_ATTRIBUTES;
+  if (created) *created = static_cast<std::uint64_t>(info.created.QuadPart);
+  if (written) *written = static_cast<std::uint64_t>(info.written.QuadPart);
   return info.attributes;
+}
+
+namespace {
+
+using QueryFile = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, int);
+
+QueryFile NtCall(const char* name) {
+  return reinterpret_cast<QueryFile>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), name)));
+}
+
+// The part of a full path that names its volume: "C:" or "\\server\share".
+std::string VolumeOf(const std::string& full) {
+  if (full.size() >= 2 && full[1] == ':') return UpperKey(full.substr(0, 2));
+  std::size_t server = full.find('\\', 2);
+  std::size_t share = server == std::string::npos ? server : full.find('\\', server + 1);
+  return UpperKey(full.substr(0, share));
+}
+
+// What a process knows of names and volumes: the identity each name reached when it was last
+// asked (with the creation time of its file), and each volume's serial. Asking a volume for
+// its serial costs a round trip to the mount manager under Wine, so it is asked once.
+struct Identities {
+  SRWLOCK lock = SRWLOCK_INIT;
+  struct Known {
+    std::string id;
+    std::uint64_t created;
+  };
+  std::unordered_map<std::string, Known> names;
+  std::unordered_map<std::string, std::uint32_t> volumes;
+};
+
+Identities& TheIdentities() {
+  static Identities* i = new Identities;  // never destroyed, as the store's copy
+  return *i;
+}
+
+// Opens the file and reads its identity; false when it cannot be opened or asked.
+bool ReadIdentity(const std::string& full, std::string& id, std::uint64_t& created) {
+  static QueryFile info = NtCall("NtQueryInformationFile");
+  static QueryFile volume = NtCall("NtQueryVolumeInformationFile");
+  if (!info || !volume) return false;
+  HANDLE h = CreateFileA(full.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::uint64_t io[2];
+  std::uint64_t index = 0;
+  FILE_BASIC_INFO basic{};
+  bool ok = info(h, io, &index, sizeof index, 6 /* FileInternalInformation */) >= 0 &&
+            GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic);
+  Identities& ids = TheIdentities();
+  std::string vol = VolumeOf(full);
+  std::uint32_t serial = 0;
+  AcquireSRWLockShared(&ids.lock);
+  auto v = ids.volumes.find(vol);
+  bool knownVolume = v != ids.volumes.end();
+  if (knownVolume) serial = v->second;
+  ReleaseSRWLockShared(&ids.lock);
+  if (ok && !knownVolume) {
+    struct {
+      LARGE_INTEGER created;
+      ULONG serial, labelLength;
+      BOOLEAN objects;
+      WCHAR label[64];
+    } fs{};
+    ok = volume(h, io, &fs, sizeof fs, 1 /* FileFsVolumeInformation */) >= 0;
+    serial = fs.serial;
+    if (ok) {
+      AcquireSRWLockExclusive(&ids.lock);
+      ids.volumes[vol] = serial;
+      ReleaseSRWLockExclusive(&ids.lock);
+    }
+  }
+  CloseHandle(h);
+  if (!ok) return false;
+  created = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
+  id = FileIdentityKey(serial, index, created);
+  return true;
+}
+
+}  // namespace
+
+// The identity of the file name reaches, as the label log knows it (defined with the store's
+// copy below); false when the log does not know it.
+bool KnownToTheLog(const std::string& name, std::uint64_t created, std::string& id);
+// True when the label log, as this process has it, holds no label of a file made at created.
+bool NoLabelMadeAt(std::uint64_t created);
+
+namespace {
+
+// FileIdentity; with lookUp, id is left empty (status 0) when no label in force belongs to a
+// file of this one's creation time: such a file has no label, and it need not be opened.
+std::uint8_t Identity(const std::string& full, bool lookUp, std::string& id) {
+  std::uint64_t created = 0, written = 0;
+  DWORD a = FileAttributes(full, &created, &written);
+  if (a == INVALID_FILE_ATTRIBUTES) return 11;
+  if (a & FILE_ATTRIBUTE_DIRECTORY) return 59;
+  // A creation time equal to the last write may be the last write's (set back before the
+  // file's birth): the labels' creation times do not tell then.
+  if (lookUp && created != written && NoLabelMadeAt(created)) {
+    id.clear();
+    return 0;
+  }
+  // The name is the key of what is known: a name that reaches a file of another creation time
+  // than before reaches another file (or the same name was given to another one).
+  Identities& ids = TheIdentities();
+  std::string name = UpperKey(full);
+  AcquireSRWLockShared(&ids.lock);
+  auto k = ids.names.find(name);
+  bool known = k != ids.names.end() && k->second.created == created;
+  if (known) id = k->second.id;
+  ReleaseSRWLockShared(&ids.lock);
+  if (known) return 0;
+  if (!KnownToTheLog(name, created, id) && !ReadIdentity(full, id, created)) return 11;
+  AcquireSRWLockExclusive(&ids.lock);
+  if (ids.names.size() >= (1u << 18)) ids.names.clear();  // bounded: asked again when needed
+  ids.names[name] = Identities::Known{id, created};
+  ReleaseSRWLockExclusive(&ids.lock);
+  return 0;
+}
+
+}  // namespace
+
+std::uint8_t FileIdentity(const std::string& full, std::string& id) {
+  return Identity(full, false, id);
+}
+
+std::uint8_t LabelKeyOf(const char* path, std::string& key, std::string& name, std::string* full) {
+  std::string f;
+  if (std::uint8_t st = CanonicalName(path, f, name)) return st;
+  if (std::uint8_t st = Identity(f, false, key)) return st;
+  if (full) *full = std::move(f);
+  return 0;
+}
+
+std::uint8_t LabelKeyToLookUp(const char* path, std::string& key) {
+  std::string f, name;
+  if (std::uint8_t st = CanonicalName(path, f, name)) return st;
+  return Identity(f, true, key);
+}
+
+unsigned long FileLinkCount(const std::string& full) {
+  HANDLE h = CreateFileA(full.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  FILE_STANDARD_INFO st{};
+  bool ok = GetFileInformationByHandleEx(h, FileStandardInfo, &st, sizeof st);
+  CloseHandle(h);
+  return ok ? st.NumberOfLinks : 0;
 }
 
 bool ReadWholeFile(const std::string& path, Bytes& out) {
@@ -430,6 +609,27 @@ bool Attach(Store& s, const std::string& root) {
   return true;
 }
 
+}  // namespace
+
+// A name the label log holds for a label, reaching a file made at the same moment as the
+// labelled one, is taken as that file (as the process's own memory of names is): a name another
+// file took since has that file's creation time, so it is asked for its identity.
+bool KnownToTheLog(const std::string& name, std::uint64_t created, std::string& id) {
+  Store& s = TheStore();
+  CsGuard g(s);
+  if (!s.page || s.root != StoreRoot() || s.labelsCurrent() != 0) return false;
+  return s.labelLog.KeyOfName(name, created, id);
+}
+
+bool NoLabelMadeAt(std::uint64_t created) {
+  Store& s = TheStore();
+  CsGuard g(s);
+  if (!s.page || s.root != StoreRoot() || s.labelsCurrent() != 0) return false;
+  return !s.labelLog.AnyMadeAt(created);
+}
+
+namespace {
+
 std::string LabelLogPath() { return StorePath("labels.ksv"); }
 // Where labels were kept before the label log: one bucket file per key.
 std::string LegacyLabelDir() { return StorePath("labels"); }
@@ -566,10 +766,27 @@ bool ReadAt(HANDLE h, std::uint64_t offset, std::uint8_t* out, std::size_t n) {
   return true;
 }
 
-// The id in the header of an open label log; false when it has no such header.
-bool ReadLogId(HANDLE h, std::uint64_t& id) {
+// The id in the header of an open label log; false when it has no such header. version (when
+// given) receives the log's format version.
+bool ReadLogId(HANDLE h, std::uint64_t& id, std::uint16_t* version = nullptr) {
   std::uint8_t head[kLabelLogHeaderSize];
-  return ReadAt(h, 0, head, sizeof head) && ReadLabelLogHeader(head, sizeof head, id);
+  return ReadAt(h, 0, head, sizeof head) && ReadLabelLogHeader(head, sizeof head, id, version);
+}
+
+// Labels kept by path (buckets, or a log of version 3) written as a new label log kept by file
+// identity: each label goes to the file its path reaches now, with the path as its name; a
+// label whose path reaches no file has no file to go to and is left out. Under the store lock.
+bool WriteIdentityLog(Store& s, const std::vector<LabelEntry>& byPath) {
+  LabelLog log;
+  log.Reset(0);
+  for (const LabelEntry& e : byPath) {
+    LabelEntry n = e;
+    n.name = e.key;
+    if (FileIdentity(e.key, n.key)) continue;
+    log.Append(LabelSetRecord(n));
+  }
+  InterlockedIncrement64(&s.page->gen[kLabelsPart]);
+  return WriteFileAtomic(LabelLogPath(), log.Rewritten(NewLogId(0)));
 }
 
 // Puts the labels of a store of the time before the label log (labels\L*.ksv) into a new
@@ -584,19 +801,50 @@ std::uint8_t MigrateBuckets(Store& s) {
   do names.push_back(f.cFileName);
   while (FindNextFileA(h, &f));
   FindClose(h);
-  LabelLog log;
-  log.Reset(0);
+  std::vector<LabelEntry> labels;
   for (const std::string& n : names) {
     Bytes b;
     std::vector<LabelEntry> bucket;
     if (!ReadWholeFile(dir + n, b) || DecodeLabels(b, bucket) != DecodeError::None) return 16;
-    for (const LabelEntry& e : bucket) log.Append(LabelSetRecord(e));
+    labels.insert(labels.end(), bucket.begin(), bucket.end());
   }
-  InterlockedIncrement64(&s.page->gen[kLabelsPart]);
-  if (!WriteFileAtomic(LabelLogPath(), log.Rewritten(NewLogId(0)))) return 19;
+  if (!WriteIdentityLog(s, labels)) return 19;
   for (const std::string& n : names) DeleteFileA((dir + n).c_str());
   RemoveDirectoryA(LegacyLabelDir().c_str());
   return 0;
+}
+
+// Takes a label log of version 3 (kept by path) into one kept by identity. Under the store
+// lock. 0, 16 when the old log is damaged (it is left as it is), 19 when the log cannot be
+// written.
+std::uint8_t MigratePathLog(Store& s) {
+  Bytes b;
+  std::uint64_t id = 0;
+  std::uint16_t version = 0;
+  if (!ReadWholeFile(LabelLogPath(), b) || !ReadLabelLogHeader(b.data(), b.size(), id, &version) ||
+      version != kLabelLogPathVersion)
+    return 16;
+  LabelLog old;
+  old.Reset(id, kLabelLogPathVersion);
+  if (old.Append(b.data() + kLabelLogHeaderSize, b.size() - kLabelLogHeaderSize) ==
+      LabelLog::Scan::Damaged)
+    return 16;
+  return WriteIdentityLog(s, old.Entries()) ? 0 : 19;
+}
+
+// Whether a label in force still has its file, as far as can be told, when the log is written
+// anew: a label whose file index now belongs to a later file (another creation time) at its
+// name has lost its file (an index is another file's only once its own file is gone) and is
+// left out. A name that reaches nothing or another file keeps its label: the file may have been
+// renamed, and a label is only ever found through its file's identity.
+bool LabelHasItsFile(const std::string& key, const std::string& name) {
+  std::uint32_t volume = 0, nowVolume = 0;
+  std::uint64_t index = 0, created = 0, nowIndex = 0, nowCreated = 0;
+  if (!ReadFileIdentityKey(key, volume, index, created)) return false;  // never found
+  std::string now;
+  if (FileIdentity(name, now) || SameFileMadeAt(key, now)) return true;
+  ReadFileIdentityKey(now, nowVolume, nowIndex, nowCreated);
+  return nowVolume != volume || nowIndex != index;
 }
 
 // Brings the process's label log up to labels.ksv, reading what was appended since it was last
@@ -641,8 +889,20 @@ std::uint8_t CatchUpLabels(Store& s) {
   }
   LARGE_INTEGER size{};
   std::uint64_t fileId = 0;
+  std::uint16_t version = 0;
   bool ok = GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) <= kLabelLogMax &&
-            ReadLogId(h, fileId);
+            ReadLogId(h, fileId, &version);
+  if (ok && version == kLabelLogPathVersion) {
+    // A log of the time of labels kept by path: taken in once, then read as any log.
+    CloseHandle(h);
+    if (std::uint8_t st = MigratePathLog(s)) return st == 16 ? done(true, true) : st;
+    {
+      CsGuard g(s);
+      s.labelLog.Reset(0);
+      s.labelsRead = false;
+    }
+    return CatchUpLabels(s);
+  }
   std::uint64_t n = ok ? static_cast<std::uint64_t>(size.QuadPart) : 0;
   bool anew = !ok || fileId != id || from == 0 || n < from;
   if (anew) from = kLabelLogHeaderSize;
@@ -715,7 +975,7 @@ bool CommitLabelRecord(Store& s, const Bytes& record) {
   std::uint64_t newId = NewLogId(id);
   {
     CsGuard g(s);
-    whole = s.labelLog.Rewritten(newId, record);
+    whole = s.labelLog.Rewritten(newId, record, LabelHasItsFile);
   }
   if (!WriteFileAtomic(LabelLogPath(), whole)) return false;
   CsGuard g(s);
@@ -951,6 +1211,9 @@ std::uint8_t Transaction::loadLabels(const std::string& key) {
     return static_cast<std::uint8_t>(current);
   }
   if (found == LabelLog::Found::Damaged) return 16;
+  // A label of the same file index whose file was made before this one belongs to a file that
+  // is gone: this file has none (its own label will replace that one).
+  if (found == LabelLog::Found::Label && !SameFileMadeAt(e.key, key)) found = LabelLog::Found::None;
   m.labelWas = found == LabelLog::Found::Label;
   if (m.labelWas) {
     if (m.write)
@@ -964,9 +1227,9 @@ std::uint8_t Transaction::loadLabels(const std::string& key) {
 
 LabelEntry* Transaction::label(const std::string& key) {
   Impl& m = *impl_;
-  if (!m.write) return m.readLabel && m.readLabel->key == key ? m.readLabel : nullptr;
+  if (!m.write) return m.readLabel && SameFileMadeAt(m.readLabel->key, key) ? m.readLabel : nullptr;
   for (LabelEntry& e : m.ownLabels)
-    if (e.key == key) return &e;
+    if (SameFileMadeAt(e.key, key)) return &e;
   return nullptr;
 }
 

@@ -29,8 +29,28 @@ std::string StorePath(const char* file);
 // null or empty name, 59 for a name too long for the kernel (259 characters).
 std::uint8_t CanonicalName(const char* path, std::string& full, std::string& key);
 // The attributes of a file named by its full name (as CanonicalName gives it), as
-// GetFileAttributes gives them: INVALID_FILE_ATTRIBUTES when there is no such file.
-unsigned long FileAttributes(const std::string& full);
+// GetFileAttributes gives them: INVALID_FILE_ATTRIBUTES when there is no such file. created and
+// written (when given) receive its creation and last-write times (100 ns units).
+unsigned long FileAttributes(const std::string& full, std::uint64_t* created = nullptr,
+                             std::uint64_t* written = nullptr);
+
+// The identity of the file full names (FileIdentityKey: volume serial, file index, creation
+// time), whatever name reaches it: a hard link, a symbolic link, a path through a directory
+// link. 0, 11 when there is no such file, 59 for a directory. Each process keeps the identity
+// of the names it has asked about, taken again when the file at a name has another creation
+// time than the one it had.
+std::uint8_t FileIdentity(const std::string& full, std::string& id);
+// The label key of a caller's file (its identity) and its name (the full path upper-cased, for
+// display); full (when given) receives the full path. Statuses of CanonicalName and
+// FileIdentity.
+std::uint8_t LabelKeyOf(const char* path, std::string& key, std::string& name,
+                        std::string* full = nullptr);
+// As LabelKeyOf, for the calls that only read a label: key is left empty (status 0) when no
+// label in force can be the file's (none belongs to a file of its creation time), so that an
+// unlabelled file is not opened.
+std::uint8_t LabelKeyToLookUp(const char* path, std::string& key);
+// The number of names (hard links) of a file; 0 when it cannot be opened.
+unsigned long FileLinkCount(const std::string& full);
 
 // Reads a whole file; false when it does not exist or cannot be read.
 bool ReadWholeFile(const std::string& path, Bytes& out);

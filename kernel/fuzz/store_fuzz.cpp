@@ -4,7 +4,8 @@
 // the right kind and checksum so that the fuzzer reaches the item decoders (a mutated file
 // almost never passes the CRC). A file a decoder takes must encode again to a file that decodes
 // to the same contents, and a refused container must give no items. For the label log (7) the
-// rest is cut into record bodies, each framed with its right checksum.
+// rest is cut into record bodies, each framed with its right checksum, and read as a log of the
+// current format and of the earlier one kept by path.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -162,6 +163,12 @@ void LabelLogRecords(const Bytes& in) {
   LabelLog raw;
   raw.Reset(3);
   raw.Append(in);
+  raw.Entries();
+  // The same records as a log of the earlier format kept by path (taken in by the kernel).
+  LabelLog byPath;
+  byPath.Reset(4, kLabelLogPathVersion);
+  if (byPath.Append(log) != LabelLog::Scan::Damaged)
+    for (const LabelEntry& e : byPath.Entries()) Check(e.name == e.key);
 }
 
 }  // namespace

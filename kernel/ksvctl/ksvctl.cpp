@@ -301,16 +301,19 @@ int Dump(const std::vector<std::string>& a) {
   }
   if (what == "label") {
     if (a.size() < 4 || a[3].empty()) return Fail("dump label needs a path", 3);
-    // The kernel labels files whose full path has at most 259 characters; every spelling of a
-    // file reaches its label.
-    std::string full, key;
-    if (CanonicalName(a[3].c_str(), full, key))
+    // The kernel labels files whose full path has at most 259 characters; every name of a file
+    // (every spelling, hard and symbolic links) reaches its label.
+    std::string full, key, name;
+    if (CanonicalName(a[3].c_str(), full, name))
       return Fail("dump label: the full path of " + Shown(a[3]) + " is longer than 259 characters",
                   59);
+    if (FileIdentity(full, key)) return Fail("no label", 30);  // no such file, or a directory
     if ((st = tx.loadLabels(key))) return Fail("labels damaged", st);
     const LabelEntry* e = tx.label(key);
     if (!e) return Fail("no label", 30);
-    std::fputs(DumpLabel(*e).c_str(), stdout);
+    LabelEntry shown = *e;
+    shown.name = name;  // the file as it was asked about (the log may know it by another name)
+    std::fputs(DumpLabel(shown).c_str(), stdout);
     return 0;
   }
   if (what == "vars") {

@@ -15,6 +15,7 @@
 #include "config_records.h"
 #include "file_policy.h"
 #include "ksv.h"
+#include "label_log.h"
 #include "rule_set.h"
 #include "temp_store.h"
 
@@ -663,4 +664,235 @@ TEST_F(Files, KsvctlDumpsRulesLabelsAndMaskedVariables) {
   std::string vars = KsvctlOutput("dump vars 1");
   EXPECT_EQ(vars, "var PIN permission 0x66 attribute 0x88 length 4 of 4 (value masked)\n");
   EXPECT_EQ(vars.find("4711"), std::string::npos);
+}
+
+namespace {
+
+// The Unix name of a Windows path (Wine's own call; empty when there is none).
+std::string UnixName(const std::string& path) {
+  using ToUnix = char*(CDECL*)(const WCHAR*);
+  static ToUnix toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return "";
+  std::wstring w(path.begin(), path.end());
+  char* u = toUnix(w.c_str());
+  if (!u) return "";
+  std::string out = u;
+  HeapFree(GetProcessHeap(), 0, u);
+  return out;
+}
+
+// A symbolic link at link to target, as any user makes one on the machine (ln -s), then waited
+// for until the file system shows it.
+bool SymbolicLink(const std::string& target, const std::string& link) {
+  std::string t = UnixName(target), l = UnixName(link);
+  if (t.empty() || l.empty()) return false;
+  suite_test::RunWait("Z:\\bin\\ln -s \"" + t + "\" \"" + l + "\"");
+  for (int i = 0; i < 2000 && GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(5);
+  return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Removes a symbolic link made by SymbolicLink (the store's removal does not follow it), when
+// it goes out of scope.
+struct LinkRemover {
+  std::vector<std::string> links;
+  ~LinkRemover() {
+    for (const std::string& l : links) {
+      std::string u = UnixName(l);
+      if (u.empty()) continue;
+      suite_test::RunWait("Z:\\bin\\rm -f \"" + u + "\"");
+      for (int i = 0; i < 2000 && GetFileAttributesA(l.c_str()) != INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(5);
+    }
+  }
+};
+
+// The file index of a file (its inode under Wine); 0 when it cannot be opened.
+std::uint64_t FileIndex(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION bi{};
+  GetFileInformationByHandle(h, &bi);
+  CloseHandle(h);
+  return static_cast<std::uint64_t>(bi.nFileIndexHigh) << 32 | bi.nFileIndexLow;
+}
+
+void MakeFile(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+  CloseHandle(h);
+}
+
+Bytes FileBytes(const std::string& path) {
+  Bytes b;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF) b.push_back(static_cast<std::uint8_t>(c));
+    std::fclose(f);
+  }
+  return b;
+}
+
+// Writes a label log by hand: a header of the format version, then a set record per entry.
+void WriteLabelLog(const std::string& path, std::uint16_t version,
+                   const std::vector<kstore::LabelEntry>& entries) {
+  Bytes file = kstore::LabelLogHeader(5, version);
+  for (const kstore::LabelEntry& e : entries) {
+    Bytes r = kstore::LabelSetRecord(e, version);
+    file.insert(file.end(), r.begin(), r.end());
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+}
+
+bool Holds(const Bytes& b, const std::string& text) {
+  return std::search(b.begin(), b.end(), text.begin(), text.end()) != b.end();
+}
+
+}  // namespace
+
+// Another name of a labelled file reaches its one label: a hard link, a symbolic link to it and
+// a path through a symbolic link to its directory. A user denied the file is denied through
+// every name; a change made through one name is read through the others; the dump names the
+// file as it was labelled. Deleting one of two names through the kernel leaves the file and its
+// label; deleting the last one takes the label with it.
+TEST_F(Files, EveryNameOfAFileReachesItsOneLabel) {
+  std::string hard = data + "\\HARD.TXT", sym = data + "\\SYM.TXT", dirLink = root + "\\VIA";
+  ASSERT_TRUE(CreateHardLinkA(hard.c_str(), fileA.c_str(), nullptr));
+  LinkRemover remover{{sym, dirLink}};
+  ASSERT_TRUE(SymbolicLink(fileA, sym));
+  ASSERT_TRUE(SymbolicLink(data, dirLink));
+  struct Name {
+    const char* what;
+    std::string path;
+  } names[] = {
+      {"the file", fileA},
+      {"a hard link", hard},
+      {"a symbolic link", sym},
+      {"a path through a directory link", dirLink + "\\A.TXT"},
+      {"a directory link, lower case", dirLink + "\\a.txt"},
+  };
+  ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(LabelOf({{kBob, 0, 0x0003}}).data(), fileA.c_str())), 0);
+  LogOn("ALICE");
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.what);
+    EXPECT_EQ(Word(n.path) & 0x0001, 0x0001) << n.path;
+    EXPECT_EQ(Rights(n.path), 0x00000200u) << n.path;  // ALICE: no access
+    std::string full(MAX_PATH, '\0');
+    full.resize(GetFullPathNameA(n.path.c_str(), MAX_PATH, &full[0], nullptr));
+    EXPECT_EQ(KsvctlOutput("dump label " + n.path).substr(0, 7 + full.size()),
+              "label " + Upper(full) + ":");
+  }
+  LogOn("SYSADM");
+  ASSERT_EQ(KSV_STATUS(KsvSetFileMode(hard.c_str(), 0)), 0);  // export, through the link
+  for (const Name& n : names) EXPECT_EQ(Word(n.path) & 0x0010, 0) << n.what;
+  // The last change was made through HARD.TXT: the log names the file so now.
+  EXPECT_TRUE(Holds(FileBytes(root + "\\labels.ksv"), Upper(hard)));
+
+  ASSERT_EQ(KSV_STATUS(KsvQuery(3, 0, const_cast<char*>(hard.c_str()))), 0);
+  EXPECT_EQ(GetFileAttributesA(hard.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Word(fileA) & 0x0001, 0x0001) << "the file keeps its other name and its label";
+  ASSERT_EQ(KSV_STATUS(KsvQuery(3, 0, const_cast<char*>(fileA.c_str()))), 0);
+  MakeFile(fileA);
+  EXPECT_EQ(Word(fileA), 0);
+}
+
+// A label stays with its file: renamed, the file keeps it, and the file that then takes the old
+// name has none.
+TEST_F(Files, ALabelStaysWithItsFileWhenRenamedAndNeverPassesToTheFileThatTakesItsName) {
+  std::string renamed = data + "\\RENAMED.TXT";
+  Bytes label = LabelOf({{kAlice, 0, 0x0003}}, {{kAlice, 0}});
+  ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileA.c_str())), 0);
+  ASSERT_TRUE(MoveFileA(fileA.c_str(), renamed.c_str()));
+  EXPECT_EQ(Word(renamed) & 0x0001, 0x0001);
+  // Its last-write time set back years (Wine then gives that as its creation time too).
+  HANDLE h =
+      CreateFileA(renamed.c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME old{0x05F14E00, 0x01B8CDBA};  // 1994
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+  CloseHandle(h);
+  EXPECT_EQ(Word(renamed) & 0x0001, 0x0001) << "the last-write time set back";
+  EXPECT_EQ(KsvctlOutput("dump label " + renamed).substr(0, 6), "label ");
+  MakeFile(fileA);
+  EXPECT_EQ(Word(fileA), 0) << "a new file under the old name";
+  Bytes b = Buffer();
+  EXPECT_EQ(KSV_STATUS(KsvGetAppliedRules(b.data(), fileA.c_str())), 30);
+  // Deleted behind the kernel's back and made again: another file (another creation time).
+  ASSERT_TRUE(DeleteFileA(renamed.c_str()));
+  MakeFile(renamed);
+  EXPECT_EQ(Word(renamed), 0);
+}
+
+// A label whose file is gone while a later file got its file index (Linux hands a freed inode
+// number out again at once) never reaches that file, and the log written anew leaves it out. A
+// label whose name reaches no file keeps its place (the file may have been renamed). The log is
+// written by hand: the index of B.DOC with another creation time, as that deleted file had.
+TEST_F(Files, ALabelWhoseIndexWentToALaterFileIsLeftOutOfTheLogWrittenAnew) {
+  SetEnvironmentVariableA("KSV_TEST_LOG_SLACK", "0");  // the log is written anew soon
+  HANDLE h =
+      CreateFileA(fileB.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION bi{};
+  ASSERT_TRUE(GetFileInformationByHandle(h, &bi));
+  CloseHandle(h);
+  std::uint64_t index = static_cast<std::uint64_t>(bi.nFileIndexHigh) << 32 | bi.nFileIndexLow;
+  std::uint64_t created = static_cast<std::uint64_t>(bi.ftCreationTime.dwHighDateTime) << 32 |
+                          bi.ftCreationTime.dwLowDateTime;
+  Bytes label = LabelOf({{kAlice, 0, 0x0003}}, {{kAlice, 0}});
+  kstore::LabelEntry stale, moved;
+  stale.key = kstore::FileIdentityKey(bi.dwVolumeSerialNumber, index, created - 10000000);
+  stale.name = Upper(fileB);
+  stale.label = label;
+  moved.key = kstore::FileIdentityKey(bi.dwVolumeSerialNumber, index + 0x1000000, created);
+  moved.name = Upper(data + "\\ELSEWHERE.TXT");
+  moved.label = label;
+  std::string log = root + "\\labels.ksv";
+  WriteLabelLog(log, kstore::kLabelLogVersion, {stale, moved});
+  const Bytes file = FileBytes(log);
+
+  EXPECT_EQ(Word(fileB), 0) << "the same index, another file";
+  // Label writes on A.TXT until the log is written anew.
+  ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileA.c_str())), 0);
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(KSV_STATUS(KsvSetFileMode(fileA.c_str(), i % 2)), 0) << i;
+  Bytes now = FileBytes(log);
+  EXPECT_NE(std::vector<std::uint8_t>(now.begin() + 8, now.begin() + 16),
+            std::vector<std::uint8_t>(file.begin() + 8, file.begin() + 16))
+      << "written anew under another id";
+  EXPECT_FALSE(Holds(now, Upper(fileB))) << "the stale label is gone";
+  EXPECT_TRUE(Holds(now, moved.name)) << "a label whose name reaches nothing stays";
+  EXPECT_TRUE(Holds(now, Upper(fileA)));
+  EXPECT_EQ(Word(fileB), 0);
+}
+
+// A label log of the time when labels were kept by path (format version 3) is taken in at the
+// first call: each label goes to the file its path reaches, a label whose file is gone is
+// dropped, and the log is of the current format from then on.
+TEST_F(Files, ALogKeptByPathIsTakenInByFileIdentity) {
+  Bytes la = LabelOf({{kAlice, 0, 0x0003}}, {{kAlice, 0}}), lb = LabelOf({{kUuidAll, 0x0001, 0}});
+  std::vector<kstore::LabelEntry> byPath;
+  for (const auto& [path, l] :
+       {std::pair{fileA, la}, std::pair{fileB, lb}, std::pair{data + "\\GONE.TXT", la}}) {
+    kstore::LabelEntry e;
+    e.key = Upper(path);
+    e.label = l;
+    byPath.push_back(e);
+  }
+  std::string log = root + "\\labels.ksv";
+  WriteLabelLog(log, kstore::kLabelLogPathVersion, byPath);
+  std::string hard = data + "\\HARD.TXT";
+  ASSERT_TRUE(CreateHardLinkA(hard.c_str(), fileA.c_str(), nullptr));
+
+  EXPECT_EQ(Word(hard), 0x00B5) << "reached through another name at once";
+  EXPECT_EQ(Word(fileB), 0x00F3);
+  Bytes now = FileBytes(log);
+  ASSERT_GE(now.size(), 24u);
+  EXPECT_EQ(Get16(now.data() + 4), kstore::kLabelLogVersion);
+  EXPECT_FALSE(Holds(now, "GONE.TXT"));
+  EXPECT_EQ(KsvctlOutput("dump label " + hard),
+            "label " + Upper(hard) +
+                ": word 0x00B5 owner 0x000000C8 local\n  0x000000C8 priv 0x0000 user 0x0003\n");
 }

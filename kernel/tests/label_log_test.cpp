@@ -118,6 +118,18 @@ TEST(LabelLog, HostileRecordsDamageTheLogOrOnlyTheirKey) {
        LabelLog::Scan::Damaged, -1},
       {"a set record without flags", Cat({good, withBody({1, 1, 0, 'X'})}), LabelLog::Scan::Damaged,
        -1},
+      {"a set record without its name's length", Cat({good, withBody({1, 1, 0, 'X', 0})}),
+       LabelLog::Scan::Damaged, -1},
+      {"a name running past the body", Cat({good, withBody({1, 1, 0, 'X', 9, 0, 'N', 0, 0})}),
+       LabelLog::Scan::Damaged, -1},
+      {"a name without flags after it", Cat({good, withBody({1, 1, 0, 'X', 1, 0, 'N', 0})}),
+       LabelLog::Scan::Damaged, -1},
+      {"a name longer than 1,024 characters", Cat({good, withBody([] {
+                                                     Bytes b = {1, 1, 0, 'X', 0x01, 0x04};
+                                                     b.resize(b.size() + 1025 + 2 + 8, 'N');
+                                                     return b;
+                                                   }())}),
+       LabelLog::Scan::Damaged, -1},
       {"a label that is no label", Cat({good, withBody({1, 1, 0, 'X', 0, 0, 7, 7, 7})}),
        LabelLog::Scan::Whole, 201},
   };
@@ -214,4 +226,93 @@ TEST(LabelLog, ManyKeysSetAndDroppedInAnyOrderMatchAPlainMap) {
     auto it = model.find(key);
     ASSERT_EQ(UuidOf(log, key), it == model.end() ? 0 : it->second) << key;
   }
+}
+
+// A file's identity as a key, the name kept beside it for display, a log of the earlier format
+// kept by path (its key is its name), and a log written anew without the labels its caller
+// finds stale.
+TEST(LabelLog, IdentityKeysCarryTheFileNameAndStaleLabelsAreLeftOutWhenWrittenAnew) {
+  std::string id = FileIdentityKey(0x5A000000u, 0x0000000100A72061ull, 0x01DD97D900A052D3ull);
+  ASSERT_EQ(id.size(), kFileIdentitySize);
+  std::uint32_t volume = 0;
+  std::uint64_t index = 0, created = 0;
+  ASSERT_TRUE(ReadFileIdentityKey(id, volume, index, created));
+  EXPECT_EQ(volume, 0x5A000000u);
+  EXPECT_EQ(index, 0x0000000100A72061ull);
+  EXPECT_EQ(created, 0x01DD97D900A052D3ull);
+  EXPECT_FALSE(ReadFileIdentityKey(id.substr(1), volume, index, created));
+  // The same index with another creation time is another file.
+  EXPECT_NE(FileIdentityKey(0x5A000000u, 0x0000000100A72061ull, 0x01DD97D900A052D4ull), id);
+
+  LabelEntry a = Entry(id, 201), b = Entry(FileIdentityKey(1, 2, 3), 202, 0);
+  a.name = "C:\\DATA\\A.TXT";
+  b.name = "C:\\DATA\\B.TXT";
+  LabelLog log;
+  log.Reset(9);
+  ASSERT_EQ(log.Append(Cat({LabelSetRecord(a), LabelSetRecord(b)})), LabelLog::Scan::Whole);
+  LabelEntry e;
+  ASSERT_EQ(log.Find(id, e), LabelLog::Found::Label);
+  EXPECT_EQ(e.name, a.name);
+  EXPECT_EQ(e.label, a.label);
+  // A name the log holds gives its key only for a file of the same creation time, and only
+  // while that record is the label in force; a creation time no label has needs no look-up.
+  std::string key;
+  EXPECT_TRUE(log.KeyOfName(a.name, 0x01DD97D900A052D3ull, key));
+  EXPECT_EQ(key, id);
+  EXPECT_FALSE(log.KeyOfName(a.name, 0x01DD97D900A052D4ull, key));
+  EXPECT_FALSE(log.KeyOfName("C:\\DATA\\OTHER.TXT", 0x01DD97D900A052D3ull, key));
+  EXPECT_TRUE(log.AnyMadeAt(0x01DD97D900A052D3ull));
+  EXPECT_TRUE(log.AnyMadeAt(3));
+  EXPECT_FALSE(log.AnyMadeAt(4));
+  LabelLog dropped = log;
+  ASSERT_EQ(dropped.Append(LabelDropRecord(id)), LabelLog::Scan::Whole);
+  EXPECT_FALSE(dropped.KeyOfName(a.name, 0x01DD97D900A052D3ull, key));
+  EXPECT_FALSE(dropped.AnyMadeAt(0x01DD97D900A052D3ull));
+  LabelEntry renamed = a;
+  renamed.name = "C:\\DATA\\RENAMED.TXT";
+  LabelLog moved = log;
+  ASSERT_EQ(moved.Append(LabelSetRecord(renamed)), LabelLog::Scan::Whole);
+  EXPECT_FALSE(moved.KeyOfName(a.name, 0x01DD97D900A052D3ull, key));
+  EXPECT_TRUE(moved.KeyOfName(renamed.name, 0x01DD97D900A052D3ull, key));
+  EXPECT_TRUE(moved.AnyMadeAt(0x01DD97D900A052D3ull));
+
+  std::vector<LabelEntry> all = log.Entries();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].name, b.name);
+  EXPECT_EQ(all[1].flags, 0);
+
+  Bytes kept = log.Rewritten(10, {}, [&](const std::string& key, const std::string& name) {
+    EXPECT_EQ(key == id, name == a.name);
+    return key != id;
+  });
+  LabelLog back;
+  back.Reset(10);
+  ASSERT_EQ(back.Append(kept.data() + kLabelLogHeaderSize, kept.size() - kLabelLogHeaderSize),
+            LabelLog::Scan::Whole);
+  EXPECT_EQ(back.count(), 1u);
+  EXPECT_EQ(UuidOf(back, id), 0);
+  EXPECT_EQ(UuidOf(back, b.key), 202);
+
+  // Version 3: the key is the path, there is no name; the entries name the file by its key.
+  std::uint64_t logId = 0;
+  std::uint16_t version = 0;
+  Bytes old = LabelLogHeader(11, kLabelLogPathVersion);
+  ASSERT_TRUE(ReadLabelLogHeader(old.data(), old.size(), logId, &version));
+  EXPECT_EQ(version, kLabelLogPathVersion);
+  Bytes current = LabelLogHeader(11);
+  ASSERT_TRUE(ReadLabelLogHeader(current.data(), current.size(), logId, &version));
+  EXPECT_EQ(version, kLabelLogVersion);
+  LabelLog path;
+  path.Reset(11, kLabelLogPathVersion);
+  ASSERT_EQ(path.Append(LabelSetRecord(Entry("C:\\OLD.TXT", 204), kLabelLogPathVersion)),
+            LabelLog::Scan::Whole);
+  all = path.Entries();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].key, "C:\\OLD.TXT");
+  EXPECT_EQ(all[0].name, "C:\\OLD.TXT");
+  // A record of one format read as the other is refused or damages only its own label.
+  LabelLog wrong;
+  wrong.Reset(12, kLabelLogPathVersion);
+  wrong.Append(LabelSetRecord(a));
+  EXPECT_NE(UuidOf(wrong, id), 201);
 }

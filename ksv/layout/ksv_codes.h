@@ -49,10 +49,11 @@ enum {
 
 /* KsvQuery codes. */
 enum {
-  KSVQ_END_SESSION = 0,       /* sub 1: session ends (Windows asked to end), sub 2: end abandoned */
-  KSVQ_DELETE_FILE = 3,       /* buffer: file path; deletes the file through the kernel */
-  KSVQ_AUDIT_CONVERT = 8,     /* before an audit conversion; no buffer */
-  KSVQ_SET_CONFIG = 12,       /* Logon Parameters, 28 bytes */
+  KSVQ_END_SESSION = 0,   /* sub 1: session ends (Windows asked to end), sub 2: end abandoned */
+  KSVQ_DELETE_FILE = 3,   /* buffer: file path; deletes the file through the kernel (its label goes
+                             with its last name) */
+  KSVQ_AUDIT_CONVERT = 8, /* before an audit conversion; no buffer */
+  KSVQ_SET_CONFIG = 12,   /* Logon Parameters, 28 bytes */
   KSVQ_GET_PLEXA_INFO = 19,   /* PlexaInfoRecord, 73 bytes */
   KSVQ_GET_CUSTOM_NAMES = 23, /* Custom Names, 85 bytes */
   KSVQ_GET_CONFIG = 25,       /* Logon Parameters, 28 bytes */

@@ -73,8 +73,21 @@ int Damage(const char* path) {
   if (!GetEnvironmentVariableA("KSVROOT", root, sizeof root))
     std::snprintf(root, sizeof root, "C:\\KSV");
   std::string log = std::string(root) + "\\labels.ksv";
+  // Labels are kept by the file's identity: its volume serial, file index and creation time.
+  HANDLE h = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION bi{};
+  bool known = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &bi);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  if (!known) {
+    std::fprintf(stderr, "fk_label: no file %s\n", path);
+    return 11;
+  }
   kstore::LabelEntry e;
-  e.key = UpperFull(path);
+  e.key = kstore::FileIdentityKey(
+      bi.dwVolumeSerialNumber, std::uint64_t(bi.nFileIndexHigh) << 32 | bi.nFileIndexLow,
+      std::uint64_t(bi.ftCreationTime.dwHighDateTime) << 32 | bi.ftCreationTime.dwLowDateTime);
+  e.name = UpperFull(path);
   e.label = {7, 7, 7};
   kstore::Bytes record = kstore::LabelSetRecord(e);
   FILE* f = std::fopen(log.c_str(), "ab");
