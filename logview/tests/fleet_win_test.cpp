@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,21 +22,8 @@ using suite_test::ExeDir;
 namespace {
 
 std::string ReadAll(const std::string& path) {
-  std::string data;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-    std::fclose(f);
-  }
-  return data;
-}
-
-void WriteAll(const std::string& path, const std::string& data) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
-  ASSERT_EQ(std::fclose(f), 0);
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The whole table as CDF text, in its order.
@@ -63,6 +52,20 @@ bool ExecOn(const std::string& connection, const std::string& sql) {
   EXPECT_TRUE(ok) << sql << ": " << error;
   return ok;
 }
+
+const char kMachineA[] =
+    "03/02/1992 08:00:00 logon ALICE Alice CFG1 MACHA\n"
+    "08:10:00 run C:\\DOS\\EDIT.COM PAYROLL.XLS\n"
+    "08:20:00 end\n"
+    "08:30:00 logoff\n";
+const char kMachineAMore[] =
+    "03/05/1992 09:00:00 logon BOB Bob CFG1 MACHA\n"
+    "09:30:00 logoff\n";
+const char kMachineB[] =
+    "03/03/1992 10:00:00 logon ALICE Alice CFG2 MACHB\n"
+    "10:05:00 open C:\\DATA\\PAYROLL.XLS 5\n"
+    "10:06:00 close 5\n"
+    "10:15:00 logoff\n";
 
 struct Engine {
   const char* name;
@@ -102,27 +105,21 @@ class Fleet : public ::testing::TestWithParam<Engine> {
   // A store of MACHINE's with the activity of SCRIPT audited.
   void Activity(const std::string& script) {
     std::string file = dir / "activity.txt";
-    WriteAll(file, script);
+    std::ofstream(file, std::ios::binary) << script;
     ASSERT_EQ(suite_test::Ksvctl("activity \"" + file + "\""), 0ul);
+  }
+
+  // A demo store with the first activity of machine A, loaded; the table as it then is.
+  std::string LoadFirst() {
+    std::string out;
+    Activity(kMachineA);
+    EXPECT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
+    return Dump(connection);
   }
 
   suite_test::TempDir dir{"flt"};
   std::string connection, server, database;
 };
-
-const char kMachineA[] =
-    "03/02/1992 08:00:00 logon ALICE Alice CFG1 MACHA\n"
-    "08:10:00 run C:\\DOS\\EDIT.COM PAYROLL.XLS\n"
-    "08:20:00 end\n"
-    "08:30:00 logoff\n";
-const char kMachineAMore[] =
-    "03/05/1992 09:00:00 logon BOB Bob CFG1 MACHA\n"
-    "09:30:00 logoff\n";
-const char kMachineB[] =
-    "03/03/1992 10:00:00 logon ALICE Alice CFG2 MACHB\n"
-    "10:05:00 open C:\\DATA\\PAYROLL.XLS 5\n"
-    "10:06:00 close 5\n"
-    "10:15:00 logoff\n";
 
 TEST_P(Fleet, TwoMachinesLoadOnceEachAndAQueryGivesTheirRowsAsACdf) {
   std::string out;
@@ -185,10 +182,7 @@ TEST_P(Fleet, TwoMachinesLoadOnceEachAndAQueryGivesTheirRowsAsACdf) {
 TEST_P(Fleet, ALoadStoppedAtItsCommitPointsLeavesTheTableBeforeOrWhole) {
   suite_test::TempStore a;
   ASSERT_TRUE(a.ok());
-  Activity(kMachineA);
-  std::string out;
-  ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
-  std::string before = Dump(connection);
+  std::string out, before = LoadFirst();
   Activity(kMachineAMore);
   for (const char* point : {"insert:1", "insert:3", "before-commit"}) {
     SetEnvironmentVariableA("FLEET_TEST_STOP_AT", point);
@@ -210,10 +204,7 @@ TEST_P(Fleet, ALoadStoppedAtItsCommitPointsLeavesTheTableBeforeOrWhole) {
 TEST_P(Fleet, HostileConnectionStringsAndCriteriaChangeNothing) {
   suite_test::TempStore a;
   ASSERT_TRUE(a.ok());
-  Activity(kMachineA);
-  std::string out;
-  ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
-  std::string before = Dump(connection);
+  std::string out, before = LoadFirst();
   std::string cdf = dir / "q.cdf";
   const std::string big(10000, 'x');
   const std::vector<std::string> cases = {
