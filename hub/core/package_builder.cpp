@@ -124,7 +124,7 @@ bool SignBlocks(const BuildPorts& p, const std::string& package, const std::stri
   int s = p.files.SignPackage(package, keyId, signature);
   if (s == 0) return true;
   if (s < 0 || keyId.size() != kKeyIdSize || signature.size() != kSignatureSize) return false;
-  p.blocks.CreateBlock(work, nullptr, 0, kTagSign);
+  p.blocks.CreateBlock(work, nullptr, 0, PKG_TAG_SIGN);
   bool written = p.blocks.WriteRecord(keyId.data(), keyId.size()) >= 1 &&
                  p.blocks.WriteRecord(signature.data(), signature.size()) >= 1;
   bool closed = p.blocks.CloseBlock() >= 1;
@@ -140,7 +140,7 @@ WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts
   WriteResult result;
   const std::string work = MessageText(kStrWorkFile);
   auto header = BuildHeader(r, f, p.clock.UnixTime());
-  p.blocks.CreateBlock(work, header.data(), header.size(), kTagHdr);
+  p.blocks.CreateBlock(work, header.data(), header.size(), PKG_TAG_HDR);
   p.blocks.CloseBlock();
   if (p.blocks.AppendBlock(1, r.packageFile, work, 1) < 1) {
     result.status = frame::MakeStatus(kMsgBuildFailure, frame::kSevError, frame::kModuleHub);
@@ -148,7 +148,7 @@ WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts
     return result;
   }
 
-  p.blocks.CreateBlock(work, nullptr, 0, kTagQual);
+  p.blocks.CreateBlock(work, nullptr, 0, PKG_TAG_QUAL);
   std::uint8_t stamp[kStampSize];
   bool written = true;
   EncodeStamp(r.expiration, stamp);

@@ -37,17 +37,7 @@ namespace hub {
 
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::uint16_t kHeaderFormat = 256;
-constexpr std::uint32_t Tag(char a, char b, char c, char d) {
-  return std::uint32_t(std::uint8_t(a)) | (std::uint32_t(std::uint8_t(b)) << 8) |
-         (std::uint32_t(std::uint8_t(c)) << 16) | (std::uint32_t(std::uint8_t(d)) << 24);
-}
-constexpr std::uint32_t kTagHdr = Tag('H', 'D', 'R', ' ');
-constexpr std::uint32_t kTagQual = Tag('Q', 'U', 'A', 'L');
-constexpr std::uint32_t kTagCfg = Tag('C', 'F', 'G', ' ');
-constexpr std::uint32_t kTagRule = Tag('R', 'U', 'L', 'E');
-// The signature, last: record 1 the key ID (8 bytes), record 2 the ECDSA P-256 signature
-// (64 bytes) over the SHA-256 of every byte of the package before this block.
-constexpr std::uint32_t kTagSign = Tag('S', 'I', 'G', 'N');
+// The signature block (PKG_TAG_SIGN): the key ID and the ECDSA P-256 signature.
 constexpr std::size_t kKeyIdSize = 8, kSignatureSize = 64;
 
 // Label word bits.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "config_records.h"
+#include "pkg_tags.h"
 
 namespace kstore::package {
 namespace {
@@ -12,10 +13,6 @@ using ksvlayout::Get16;
 using ksvlayout::Get32;
 using ksvlayout::KernelTime;
 
-const std::uint32_t kTagHdr = pkg::MakeTag("HDR "), kTagQual = pkg::MakeTag("QUAL"),
-                    kTagCfg = pkg::MakeTag("CFG "), kTagEcfg = pkg::MakeTag("ECFG"),
-                    kTagRepo = pkg::MakeTag("REPO"), kTagRule = pkg::MakeTag("RULE"),
-                    kTagSign = pkg::MakeTag("SIGN");
 constexpr std::size_t kHeaderSize = 128, kStampSize = 6, kMachineSize = 10;
 constexpr std::uint8_t kKeyMagic[4] = {'K', 'S', 'V', 'K'};
 constexpr std::uint16_t kKeyVersion = 1, kKindPublic = 1, kKindPrivate = 2;
@@ -147,7 +144,7 @@ bool DecodePrivateKeyFile(const std::uint8_t* data, std::size_t length, PublicKe
 
 std::vector<std::uint8_t> SignBlock(const KeyId& id, const Signature& sig) {
   pkg::BlockBuilder b;
-  b.Begin(kTagSign, nullptr, 0);
+  b.Begin(PKG_TAG_SIGN, nullptr, 0);
   b.AddRecord(nullptr, 0, id.data(), id.size());
   b.AddRecord(nullptr, 0, sig.data(), sig.size());
   return b.Finish();
@@ -176,17 +173,18 @@ Decision CheckPackage(const std::uint8_t* data, std::size_t length, const Facts&
   // rule file's blocks, the signature last.
   std::size_t i = 0;
   auto tagAt = [&](std::size_t k) { return k < blocks.size() ? blocks[k].tag : 0u; };
-  if (tagAt(0) != kTagHdr || blocks[0].headerLength != kHeaderSize || !blocks[0].records.empty())
+  if (tagAt(0) != PKG_TAG_HDR || blocks[0].headerLength != kHeaderSize ||
+      !blocks[0].records.empty())
     return Refuse(d, Refusal::kOrder, "the package does not begin with its header block");
-  if (tagAt(1) != kTagQual)
+  if (tagAt(1) != PKG_TAG_QUAL)
     return Refuse(d, Refusal::kOrder, "the qualification block does not follow the header");
   i = 2;
-  if (tagAt(i) == kTagCfg) {
+  if (tagAt(i) == PKG_TAG_CFG) {
     d.configBlock = static_cast<int>(i++);
-    while (tagAt(i) == kTagEcfg || tagAt(i) == kTagRepo) ++i;
+    while (tagAt(i) == PKG_TAG_ECFG || tagAt(i) == PKG_TAG_REPO) ++i;
   }
-  while (tagAt(i) == kTagRule) d.ruleBlocks.push_back(static_cast<int>(i++));
-  const bool hasSign = tagAt(i) == kTagSign;
+  while (tagAt(i) == PKG_TAG_RULE) d.ruleBlocks.push_back(static_cast<int>(i++));
+  const bool hasSign = tagAt(i) == PKG_TAG_SIGN;
   if (hasSign) ++i;
   if (i != blocks.size())
     return Refuse(d, Refusal::kOrder,

@@ -16,5 +16,8 @@
 #define PKG_TAG_RULE PKG_TAG('R', 'U', 'L', 'E')
 #define PKG_TAG_HDR PKG_TAG('H', 'D', 'R', ' ')
 #define PKG_TAG_QUAL PKG_TAG('Q', 'U', 'A', 'L')
+/* The signature, last: record 1 the key ID (8 bytes), record 2 the ECDSA P-256 signature
+   (64 bytes) over the SHA-256 of every byte of the package before this block. */
+#define PKG_TAG_SIGN PKG_TAG('S', 'I', 'G', 'N')
 
 #endif /* KSV_PKG_TAGS_H */
