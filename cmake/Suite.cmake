@@ -156,18 +156,19 @@ function(suite_string_table outvar source)
   set(${outvar} ${rc} PARENT_SCOPE)
 endfunction()
 
-# suite_fuzz(NAME SOURCES src... [LIBS lib...] [INCLUDES dir...] [CORPUS dir])
+# suite_fuzz(NAME SOURCES src... [LIBS lib...] [INCLUDES dir...] [CORPUS dir...] [DICT file])
 # A libFuzzer target. Fuzz targets exist only in the fuzz build (clang, -DSUITE_FUZZ=ON; see
 # scripts/fuzz), where every file of the build, the libraries under test included, is compiled
 # with -fsanitize=fuzzer-no-link, so that the fuzzer gets coverage feedback from the code it
 # tests and not only from the harness; the target itself is linked with -fsanitize=fuzzer.
-# CORPUS names a folder of seed inputs. Each target is listed in <build>/fuzz_targets.txt
-# (name, executable, corpus) for scripts/fuzz; `cmake --build <build> --target fuzz` builds all.
+# CORPUS names the folders of seed inputs, DICT a libFuzzer dictionary of the format's tokens. Each
+# target is listed in <build>/fuzz_targets.txt (name, executable, the seed folders joined by
+# commas, dictionary; "-" for none) for scripts/fuzz; `cmake --build <build> --target fuzz` builds all.
 # In the ordinary host build the same sources are linked with a replay main instead
 # (tests/support/fuzz_replay_main.cpp): ctest host.NAME.replay runs the entry on an empty input
 # and on the CORPUS seeds, so a harness that no longer builds or a seed that fails shows there.
 function(suite_fuzz name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(F "" "DICT" "SOURCES;LIBS;INCLUDES;CORPUS" ${ARGN})
   if(NOT SUITE_FUZZ)
     if(NOT SUITE_WIN)
       add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
@@ -185,9 +186,31 @@ function(suite_fuzz name)
   add_dependencies(fuzz ${name})
   set(corpus "-")
   if(F_CORPUS)
-    set(corpus ${F_CORPUS})
+    string(REPLACE ";" "," corpus "${F_CORPUS}")
   endif()
-  file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${CMAKE_BINARY_DIR}/bin/${name} ${corpus}\n")
+  set(dict "-")
+  if(F_DICT)
+    set(dict ${F_DICT})
+  endif()
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt
+    "${name} ${CMAKE_BINARY_DIR}/bin/${name} ${corpus} ${dict}\n")
+endfunction()
+
+# suite_fuzz_seeds(NAME SOURCES src... [LIBS lib...] [INCLUDES dir...] DIR dir [arg...])
+# A program of the ordinary host build that writes fuzz seeds with the project's own code into
+# dir (the component's fuzz folder, checked in; further arguments follow it); `cmake --build <host build> --target fuzz_seeds`
+# (scripts/fuzz-seeds) runs every one of them, to make the seeds again after a format changed.
+function(suite_fuzz_seeds name)
+  cmake_parse_arguments(G "" "" "SOURCES;LIBS;INCLUDES;DIR" ${ARGN})
+  if(SUITE_FUZZ OR SUITE_WIN)
+    return()
+  endif()
+  add_executable(${name} EXCLUDE_FROM_ALL ${G_SOURCES})
+  target_link_libraries(${name} PRIVATE ${G_LIBS})
+  target_include_directories(${name} PRIVATE ${G_INCLUDES})
+  add_custom_target(${name}_run COMMAND ${name} ${G_DIR} DEPENDS ${name}
+    COMMENT "Fuzz seeds of ${name}" VERBATIM)
+  add_dependencies(fuzz_seeds ${name}_run)
 endfunction()
 
 # suite_fixtures(TARGET ARRAY DIR dir [PATTERN glob])

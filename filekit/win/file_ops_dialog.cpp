@@ -3,16 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file_ops_dialog.h"
+
 #include "file_ops.h"
 #include "filekit_shell.h"
 #include "ksv.h"
+#include "listing_view.h"
 #include "resource.h"
 #include "system_ops_ports.h"
 #include "texts.h"
 
 namespace filekit {
-
-INT_PTR IncludeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace {
 
@@ -132,6 +133,10 @@ void RunFileOperation(HWND owner, UINT command) {
                                           : IDD_UNPROTECT;
   DialogBoxParamA(frame::G().instance, MAKEINTRESOURCEA(dialogId), owner, MAINDLGPROC,
                   reinterpret_cast<LPARAM>(&state));
+}
+
+void RunIncludeDialog(HWND owner) {
+  DialogBoxParamA(frame::G().instance, MAKEINTRESOURCEA(IDD_INCLUDE), owner, MainDialogProc, 0);
 }
 
 void SetOverrideMenu(bool on) {

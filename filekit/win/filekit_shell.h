@@ -1,5 +1,6 @@
 // The Win32 shell of File Tools: the program's state shared by the main window, the listing,
-// the file operations and secure print.
+// the file operations and secure print, and the services they all use (messages, dialog help).
+// It depends on none of them (filekit_shell.cpp).
 #pragma once
 #include <windows.h>
 
@@ -52,29 +53,6 @@ App& A();
 HWND ViewWindow(View v);
 HWND CurrentView();
 
-// Listing (listing_view.cpp).
-void ShowView(UINT command);  // 3219, 3220, 3221, or 3223 for the current view
-void Refresh();               // F5: read the directory anew and fill the current view
-void RefreshAfterChange();    // fill the current view and the status lines, select the first entry
-void UpdateStatusLines();
-void SelectAllEntries(bool select);
-void ApplyInitialSelection(HWND list);
-// The selected entries of the current view, in list order.
-std::vector<std::string> SelectedEntries();
-void ReadCurrentDirectory();
-void RunIncludeDialog(HWND owner);
-
-// File operations (file_ops_dialog.cpp): Export, Import, Unprotect; the Override switch.
-void RunFileOperation(HWND owner, UINT command);
-void ToggleOverride(HWND owner);
-void SetOverrideMenu(bool on);
-
-// Secure print (secure_print.cpp).
-void RunSecurePrint(HWND owner);
-
-// Dialog procedure of Export, Import, Unprotect and Include.
-INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
 // Messages.
 void KernelMessage(HWND owner, std::uint16_t number, const char* argument = nullptr,
                    UINT style = MB_OK | MB_ICONHAND, std::uint16_t module = 0);
@@ -90,5 +68,3 @@ bool DialogHelp(HWND dialog, WPARAM wParam, LPARAM lParam, UINT context);
 void FlushInput();
 
 }  // namespace filekit
-
-FRAME_PROC INT_PTR CALLBACK MAINDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

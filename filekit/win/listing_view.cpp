@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "listing_view.h"
+
 #include "byte_io.h"
 #include "filekit_shell.h"
 #include "ksv.h"
@@ -421,10 +423,6 @@ INT_PTR IncludeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return DialogHelp(dialog, wParam, lParam, IDM_INCLUDE);
   }
   return FALSE;
-}
-
-void RunIncludeDialog(HWND owner) {
-  DialogBoxParamA(frame::G().instance, MAKEINTRESOURCEA(IDD_INCLUDE), owner, MainDialogProc, 0);
 }
 
 }  // namespace filekit

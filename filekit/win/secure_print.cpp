@@ -1,6 +1,8 @@
 // Secure print: the "Secure Print" dialog, the modeless "Printing..." dialog and the job that
 // prints each file with its page headers, file by file, with cancel of the current file or of
 // the remaining files.
+#include "secure_print.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "file_ops.h"
 #include "filekit_shell.h"
 #include "ksv.h"
+#include "listing_view.h"
 #include "print.h"
 #include "print_layout.h"
 #include "resource.h"

@@ -38,26 +38,10 @@
 
 namespace hub {
 
-void EncodeStamp(const DateTimeStamp& s, std::uint8_t* out) {
-  out[0] = std::uint8_t(s.minutes & 0xFF);
-  out[1] = std::uint8_t(s.minutes >> 8);
-  out[2] = std::uint8_t(s.day & 0xFF);
-  out[3] = std::uint8_t(s.day >> 8);
-  out[4] = s.seconds;
-  out[5] = 0;
-}
-
 bool StampBefore(const DateTimeStamp& a, const DateTimeStamp& b) {
   if (a.day != b.day) return a.day < b.day;
   if (a.minutes != b.minutes) return a.minutes < b.minutes;
   return a.seconds < b.seconds;
-}
-
-void EncodeMachineEntry(const MachineEntry& m, std::uint8_t* out) {
-  std::memset(out, 0, kMachineEntrySize);
-  std::size_t n = std::min(m.id.size(), kMachineIdMax);
-  std::memcpy(out, m.id.data(), n);
-  out[9] = m.productType;
 }
 
 namespace {

@@ -8,28 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "kernel_time.h"
 #include "status_code.h"
 
 namespace hub {
 
-// A date and time: minutes since midnight, kernel day number, seconds (a 6-byte slot with a pad
-// byte in the package). Minutes and day both 0 is "unset".
-struct DateTimeStamp {
-  std::uint16_t minutes = 0;
-  std::uint16_t day = 0;
-  std::uint8_t seconds = 0;
+// A date and time of a directive: the kernel's time (minutes since midnight, kernel day number,
+// seconds). Minutes and day both 0 is "unset". Its record in a package is EncodeStamp
+// (package_records.h).
+struct DateTimeStamp : ksvlayout::KernelTime {
+  DateTimeStamp() = default;
+  DateTimeStamp(std::uint16_t minutes, std::uint16_t day, std::uint8_t seconds)
+      : KernelTime{minutes, day, seconds} {}
   bool IsSet() const { return minutes != 0 || day != 0; }
   bool operator==(const DateTimeStamp& o) const {
     return minutes == o.minutes && day == o.day && seconds == o.seconds;
   }
 };
-constexpr std::size_t kStampSize = 6;
-void EncodeStamp(const DateTimeStamp& s, std::uint8_t* out6);
 // True when a is earlier than b: day number, then minutes, then seconds.
 bool StampBefore(const DateTimeStamp& a, const DateTimeStamp& b);
 
 constexpr std::size_t kMachineIdMax = 8;
-constexpr std::size_t kMachineEntrySize = 10;
 constexpr std::size_t kMaxMachines = 1000;
 constexpr std::size_t kCommentMax = 80;
 constexpr std::size_t kFileNameMax = 127;
@@ -39,7 +38,6 @@ struct MachineEntry {
   std::string id;  // at most 8 characters
   std::uint8_t productType = 4;
 };
-void EncodeMachineEntry(const MachineEntry& m, std::uint8_t* out10);
 
 struct PackageRequest {
   DateTimeStamp expiration;

@@ -26,21 +26,21 @@ std::string Upper(std::string s) {
 
 bool HasDot(const std::string& path) { return NamePart(path).find('.') != std::string::npos; }
 
-bool Error(BuildPorts& p, std::uint16_t message, const std::string& text = std::string()) {
-  p.Message(message, suite::kSevError, text, false);
+bool Error(const BuildPorts& p, std::uint16_t message, const std::string& text = std::string()) {
+  p.screen.Message(message, suite::kSevError, text, false);
   return false;
 }
 
 // Steps 5 and 7: the extension added when the name part has none, then the file looked for
 // under its name and in the SECURE directory.
-bool LocateInput(std::string& name, const char* extension, BuildPorts& p) {
+bool LocateInput(std::string& name, const char* extension, const BuildPorts& p) {
   if (!HasDot(name)) name += extension;
-  if (p.FileExists(name)) return true;
-  std::string dir = p.SecureDirectory();
+  if (p.files.FileExists(name)) return true;
+  std::string dir = p.files.SecureDirectory();
   if (!dir.empty()) {
     if (dir.back() != '\\') dir += '\\';
     std::string other = dir + NamePart(name);
-    if (p.FileExists(other)) {
+    if (p.files.FileExists(other)) {
       name = other;
       return true;
     }
@@ -48,8 +48,8 @@ bool LocateInput(std::string& name, const char* extension, BuildPorts& p) {
   return Error(p, kMsgCannotOpenFile, name);
 }
 
-std::string StampText(const DateTimeStamp& s, BuildPorts& p) {
-  std::string date = p.FormatDate(s), time = p.FormatTime(s);
+std::string StampText(const DateTimeStamp& s, const BuildPorts& p) {
+  std::string date = p.clock.FormatDate(s), time = p.clock.FormatTime(s);
   if (date.size() > 11) date.resize(11);  // each text goes through a 12-byte buffer
   if (time.size() > 11) time.resize(11);
   return date + " " + time;
@@ -58,24 +58,24 @@ std::string StampText(const DateTimeStamp& s, BuildPorts& p) {
 // A package that failed after it may exist is removed. A file that refuses ordinary deletion
 // is removed through the kernel (and one the kernel keeps, the ordinary way), so that no
 // half-written package stays behind. False when it is still there.
-bool RemovePackage(const std::string& package, BuildPorts& p, bool throughKernel) {
+bool RemovePackage(const std::string& package, const BuildPorts& p, bool throughKernel) {
   if (throughKernel) {
-    p.DeleteThroughKernel(package);
-    if (p.FileExists(package)) p.RemoveFile(package);
+    p.kernel.DeleteThroughKernel(package);
+    if (p.files.FileExists(package)) p.files.RemoveFile(package);
   } else {
-    p.RemoveFile(package);
-    if (p.FileExists(package)) p.DeleteThroughKernel(package);
+    p.files.RemoveFile(package);
+    if (p.files.FileExists(package)) p.kernel.DeleteThroughKernel(package);
   }
-  return !p.FileExists(package);
+  return !p.files.FileExists(package);
 }
 
 // The final message of a failed build: 4213, unless the package could not be removed, which
 // is never reported as deleted (the kernel's "Attempted File Deletion Failed" instead).
-void ShowRemoved(bool removed, BuildPorts& p) {
+void ShowRemoved(bool removed, const BuildPorts& p) {
   if (removed)
-    p.Message(kMsgPackageDeleted, suite::kSevError, std::string(), false);
+    p.screen.Message(kMsgPackageDeleted, suite::kSevError, std::string(), false);
   else
-    p.KernelStatus(KSV_E_DELETE);
+    p.screen.KernelStatus(KSV_E_DELETE);
 }
 
 }  // namespace
@@ -112,45 +112,46 @@ namespace {
 
 // A configuration or rule file added to the package after its kind is checked: 0 when it is
 // added, else the message that says what failed.
-std::uint16_t AppendCheckedFile(BuildPorts& p, const std::string& package, const std::string& file,
-                                std::uint32_t tag, std::uint16_t invalid, std::uint16_t failed) {
-  if (p.CheckFile(file, tag) < 0) return invalid;
-  if (p.AppendBlock(0, package, file, 0) < 1) return failed;
+std::uint16_t AppendCheckedFile(const BuildPorts& p, const std::string& package,
+                                const std::string& file, std::uint32_t tag, std::uint16_t invalid,
+                                std::uint16_t failed) {
+  if (p.blocks.CheckFile(file, tag) < 0) return invalid;
+  if (p.blocks.AppendBlock(0, package, file, 0) < 1) return failed;
   return 0;
 }
 
 }  // namespace
 
-WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts& f, BuildPorts& p,
-                               const std::string& file) {
+WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts& f,
+                               const BuildPorts& p, const std::string& file) {
   PackageRequest r = request;
   if (!file.empty()) r.packageFile = file;
   WriteResult result;
   const std::string work = MessageText(kStrWorkFile);
-  auto header = BuildHeader(r, f, p.UnixTime());
-  p.CreateBlock(work, header.data(), header.size(), kTagHdr);
-  p.CloseBlock();
-  if (p.AppendBlock(1, r.packageFile, work, 1) < 1) {
+  auto header = BuildHeader(r, f, p.clock.UnixTime());
+  p.blocks.CreateBlock(work, header.data(), header.size(), kTagHdr);
+  p.blocks.CloseBlock();
+  if (p.blocks.AppendBlock(1, r.packageFile, work, 1) < 1) {
     result.status = suite::MakeStatus(kMsgBuildFailure, suite::kSevError, suite::kModuleHub);
     result.nothingCreated = true;
     return result;
   }
 
-  p.CreateBlock(work, nullptr, 0, kTagQual);
+  p.blocks.CreateBlock(work, nullptr, 0, kTagQual);
   std::uint8_t stamp[kStampSize];
   bool written = true;
   EncodeStamp(r.expiration, stamp);
-  written = p.WriteRecord(stamp, sizeof stamp) >= 1 && written;
+  written = p.blocks.WriteRecord(stamp, sizeof stamp) >= 1 && written;
   EncodeStamp(r.activation, stamp);
-  if (written) written = p.WriteRecord(stamp, sizeof stamp) >= 1;
+  if (written) written = p.blocks.WriteRecord(stamp, sizeof stamp) >= 1;
   for (const MachineEntry& m : r.machines) {
     if (!written) break;
     std::uint8_t entry[kMachineEntrySize];
     EncodeMachineEntry(m, entry);
-    written = p.WriteRecord(entry, sizeof entry) >= 1;
+    written = p.blocks.WriteRecord(entry, sizeof entry) >= 1;
   }
-  bool closed = p.CloseBlock() >= 1;
-  if (!written || !closed || p.AppendBlock(0, r.packageFile, work, 1) < 1) {
+  bool closed = p.blocks.CloseBlock() >= 1;
+  if (!written || !closed || p.blocks.AppendBlock(0, r.packageFile, work, 1) < 1) {
     result.status = suite::MakeStatus(kMsgBuildFailure, suite::kSevError, suite::kModuleHub);
     return result;
   }
@@ -168,16 +169,16 @@ WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts
 
 std::string OldPackageName(const std::string& package) { return package + ".~old"; }
 
-bool LabelPackage(const std::string& package, BuildPorts& p) {
+bool LabelPackage(const std::string& package, const BuildPorts& p) {
   std::uint16_t failure = 0;
   std::uint8_t status = 0;
   std::uint16_t label = 0;
-  status = p.GetLabel(package, label);
+  status = p.kernel.GetLabel(package, label);
   if (status != 0) {
     failure = kMsgGetLabelFailed;
   } else {
-    status = p.SetLabel(package, std::uint16_t(label & ~kLabelLocalUse));
-    if (status == 0) status = p.GetLabel(package, label);
+    status = p.kernel.SetLabel(package, std::uint16_t(label & ~kLabelLocalUse));
+    if (status == 0) status = p.kernel.GetLabel(package, label);
     if (status == KSV_E_NO_LABEL) {
       // No rule in effect gives the package a label: it has no current protection label.
       failure = kMsgNotLabelled;
@@ -189,11 +190,11 @@ bool LabelPackage(const std::string& package, BuildPorts& p) {
     else if (!(label & kLabelCurrent))
       failure = kMsgNotLabelled;
   }
-  p.EndService(KSV_END_CONFIG);
+  p.kernel.EndService(KSV_END_CONFIG);
   if (failure) {
     bool removed = RemovePackage(package, p, true);
-    p.Message(failure, suite::kSevError, std::string(), false);
-    if (status != 0) p.KernelStatus(status);
+    p.screen.Message(failure, suite::kSevError, std::string(), false);
+    if (status != 0) p.screen.KernelStatus(status);
     ShowRemoved(removed, p);
     return false;
   }
@@ -201,39 +202,39 @@ bool LabelPackage(const std::string& package, BuildPorts& p) {
 }
 
 bool PlacePackage(const std::string& package, const std::string& work, bool replacing,
-                  BuildPorts& p) {
+                  const BuildPorts& p) {
   // A second name of an old package that a killed build left behind: deleted through the
   // kernel (the label stays while the file has another name).
   std::string old = OldPackageName(package);
-  if (p.FileExists(old)) p.DeleteThroughKernel(old);
-  bool linked = replacing && p.LinkFile(package, old);
-  if (!p.CommitPackage()) {
-    if (linked) p.RemoveFile(old);
+  if (p.files.FileExists(old)) p.kernel.DeleteThroughKernel(old);
+  bool linked = replacing && p.files.LinkFile(package, old);
+  if (!p.files.CommitPackage()) {
+    if (linked) p.files.RemoveFile(old);
     RemovePackage(work, p, true);
-    p.Message(kMsgDeleteOldFailed, suite::kSevError, std::string(), false);
+    p.screen.Message(kMsgDeleteOldFailed, suite::kSevError, std::string(), false);
     return false;
   }
   // The old package's file now has no other name: deleted through the kernel, with its label.
-  if (linked) p.DeleteThroughKernel(old);
-  p.Message(kMsgPackageOk, suite::kSevInfo, std::string(), false);
+  if (linked) p.kernel.DeleteThroughKernel(old);
+  p.screen.Message(kMsgPackageOk, suite::kSevInfo, std::string(), false);
   return true;
 }
 
-bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& facts, BuildPorts& p,
-                  PackageRequest& r) {
+bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& facts,
+                  const BuildPorts& p, PackageRequest& r) {
   // Step 1: a fresh request and the build's start.
   r = PackageRequest();
   r.productType = facts.productType;
-  LocalTime t = p.Clock();
-  r.now.day = p.DayNumber(t.year, t.month, t.day);
+  LocalTime t = p.clock.Clock();
+  r.now.day = p.directives.DayNumber(t.year, t.month, t.day);
   r.now.minutes = std::uint16_t(t.hour * 60 + t.minute);
   r.now.seconds = std::uint8_t(t.second);
-  if (!p.Message(kMsgVerifyDate, suite::kSevWarning, VerifyDateText(t), true)) {
-    p.Message(kMsgSetDate, suite::kSevWarning, std::string(), false);
+  if (!p.screen.Message(kMsgVerifyDate, suite::kSevWarning, VerifyDateText(t), true)) {
+    p.screen.Message(kMsgSetDate, suite::kSevWarning, std::string(), false);
     return false;
   }
   // Step 2.
-  CheckDirectives(lines, r, p);
+  CheckDirectives(lines, r, p.directives);
   // Step 3.
   if (r.activation.IsSet() && r.expiration.IsSet() && !StampBefore(r.activation, r.expiration))
     return Error(p, kMsgActivationNotBefore);
@@ -249,7 +250,8 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
     r.packageFile += ".pkg";
   } else {
     std::string extension = Upper(name.substr(name.rfind('.')));
-    if (extension != ".PKG" && !p.Message(kMsgExtension, suite::kSevWarning, extension, true))
+    if (extension != ".PKG" &&
+        !p.screen.Message(kMsgExtension, suite::kSevWarning, extension, true))
       return false;
   }
   // Step 7.
@@ -260,13 +262,13 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
   r.ruleFile = Upper(r.ruleFile);
   // Two spellings of one file are one name too.
   auto same = [&p](const std::string& a, const std::string& b) {
-    return !a.empty() && !b.empty() && (a == b || p.SameFile(a, b));
+    return !a.empty() && !b.empty() && (a == b || p.files.SameFile(a, b));
   };
   if (same(r.packageFile, r.configFile)) return Error(p, kMsgSameConfig);
   if (same(r.packageFile, r.ruleFile)) return Error(p, kMsgSameRule);
   if (same(r.configFile, r.ruleFile)) return Error(p, kMsgConfigSameRule);
   // The package is written only to a file on disk, never to a device or over a directory.
-  if (p.NotAFile(r.packageFile)) return Error(p, kMsgCannotOpenFile, r.packageFile);
+  if (p.files.NotAFile(r.packageFile)) return Error(p, kMsgCannotOpenFile, r.packageFile);
   // Step 9: the dialog shows the request; without machine IDs it gets the one empty entry.
   ConfirmView view;
   view.package = r.packageFile;
@@ -277,35 +279,36 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
   if (r.expiration.IsSet()) view.expiration = StampText(r.expiration, p);
   for (const MachineEntry& m : r.machines) view.machines.push_back(m.id);
   if (r.machines.empty()) r.machines.push_back(MachineEntry{std::string(), r.productType});
-  if (!p.ConfirmPackage(view)) return false;
+  if (!p.screen.ConfirmPackage(view)) return false;
   // Step 10. The old package stays as it is until the new one, whole and labelled, replaces it.
-  bool replacing = p.FileExists(r.packageFile);
-  if (replacing && !p.Message(kMsgOverwrite, suite::kSevWarning, r.packageFile, true)) return false;
-  std::string work = p.BeginPackage(r.packageFile);
+  bool replacing = p.files.FileExists(r.packageFile);
+  if (replacing && !p.screen.Message(kMsgOverwrite, suite::kSevWarning, r.packageFile, true))
+    return false;
+  std::string work = p.files.BeginPackage(r.packageFile);
   if (work.empty()) return Error(p, kMsgCannotOpenFile, r.packageFile);
   // Steps 11 to 14, in the temporary.
   if (r.errorCount == 0) {
-    p.Busy(true);
+    p.screen.Busy(true);
     WriteResult w = WritePackageBlocks(r, facts, p, work);
-    p.Busy(false);
+    p.screen.Busy(false);
     if (!suite::StatusOk(w.status)) {
       ++r.errorCount;
-      p.Message(suite::StatusMessage(w.status), suite::kSevError, std::string(), false);
-      if (w.nothingCreated && !p.FileExists(work)) {
-        p.DiscardPackage();
+      p.screen.Message(suite::StatusMessage(w.status), suite::kSevError, std::string(), false);
+      if (w.nothingCreated && !p.files.FileExists(work)) {
+        p.files.DiscardPackage();
         return false;
       }
     }
   }
   if (r.errorCount == 0) {
     if (!LabelPackage(work, p)) {
-      p.DiscardPackage();
+      p.files.DiscardPackage();
       return false;
     }
     return PlacePackage(r.packageFile, work, replacing, p);
   }
   ShowRemoved(RemovePackage(work, p, false), p);
-  p.DiscardPackage();
+  p.files.DiscardPackage();
   return false;
 }
 

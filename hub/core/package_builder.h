@@ -18,11 +18,10 @@
 //   106    18    text at the start of the ConfigInfoRecord, NUL-padded
 //   124    4     creation time, seconds since 1 January 1970 00:00
 //
-// Qualification data, the records of the "QUAL" block, in this order: the expiration stamp
-// (6 bytes: minutes, day, seconds, pad 0; all 0 = never expires), the activation stamp (6 bytes;
-// all 0 = active at once), then one 10-byte machine entry per machine (ID of at most 8
-// characters NUL-padded to 9 bytes, product-type byte); a request without machine IDs carries one
-// entry with an empty ID, meaning any machine.
+// Qualification data, the records of the "QUAL" block (package_records.h), in this order: the
+// expiration stamp (all 0 = never expires), the activation stamp (all 0 = active at once), then
+// one machine entry per machine; a request without machine IDs carries one entry with an empty
+// ID, meaning any machine.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "directives.h"
+#include "package_records.h"
 #include "status_code.h"
 
 namespace hub {
@@ -68,18 +68,38 @@ struct ConfirmView {
   std::vector<std::string> machines;           // empty: "For Use on Any Machine."
 };
 
-class BuildPorts : public virtual DirectivePorts {
+// The builder's narrow ports, one per concern. The Win32 shell implements them over message
+// boxes and dialogs, the clock, the file system, pkg.dll and ksv.dll (hub/win/system_ports.h);
+// the tests over fakes (hub/tests/hub_fake_ports.h).
+
+// What a person sees and answers.
+class BuildScreen {
  public:
+  virtual ~BuildScreen() = default;
   // A message of the builder; text, when not empty, is its "%s". True for Yes (or OK).
   virtual bool Message(std::uint16_t message, std::uint8_t severity, const std::string& text,
                        bool yesNo) = 0;
   // The text of a failing kernel status.
   virtual void KernelStatus(std::uint8_t status) = 0;
+  virtual bool ConfirmPackage(const ConfirmView& view) = 0;
+  virtual void Busy(bool on) = 0;
+};
+
+// The clock, and the kernel's texts of a stamp.
+class BuildClock {
+ public:
+  virtual ~BuildClock() = default;
   virtual LocalTime Clock() = 0;
   virtual std::uint32_t UnixTime() = 0;
   // "mm/dd/yyyy" and "hh:mm:ss" of a stamp (KsvFormatDate, KsvFormatTime).
   virtual std::string FormatDate(const DateTimeStamp& s) = 0;
   virtual std::string FormatTime(const DateTimeStamp& s) = 0;
+};
+
+// The file system.
+class BuildFiles {
+ public:
+  virtual ~BuildFiles() = default;
   // True when path is a file on disk (a device or a directory is not).
   virtual bool FileExists(const std::string& path) = 0;
   // True when path reaches something that is not a disk file (a device, a directory).
@@ -88,21 +108,6 @@ class BuildPorts : public virtual DirectivePorts {
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   virtual bool RemoveFile(const std::string& path) = 0;
   virtual std::string SecureDirectory() = 0;  // value of SECURE, "" when unset
-  virtual bool ConfirmPackage(const ConfirmView& view) = 0;
-  virtual void Busy(bool on) = 0;
-  // pkg.dll, with one work area.
-  virtual int CreateBlock(const std::string& workFile, const std::uint8_t* header,
-                          std::size_t length, std::uint32_t tag) = 0;
-  virtual int WriteRecord(const std::uint8_t* data, std::size_t length) = 0;
-  virtual int CloseBlock() = 0;
-  virtual int AppendBlock(int create, const std::string& target, const std::string& source,
-                          int sourceIsWorkFile) = 0;
-  virtual int CheckFile(const std::string& path, std::uint32_t tag) = 0;
-  // ksv.dll: kernel statuses (0 = success).
-  virtual std::uint8_t GetLabel(const std::string& path, std::uint16_t& label) = 0;
-  virtual std::uint8_t SetLabel(const std::string& path, std::uint16_t label) = 0;
-  virtual std::uint8_t DeleteThroughKernel(const std::string& path) = 0;
-  virtual void EndService(std::uint16_t code) = 0;
   // The package's one replace: a new temporary beside target, whose name is given ("" when
   // none can be made); the package is built and labelled there, then CommitPackage flushes it
   // and renames it over target (false: the target is as it was and the temporary is gone);
@@ -112,6 +117,39 @@ class BuildPorts : public virtual DirectivePorts {
   virtual void DiscardPackage() = 0;
   // Gives an existing file a second name (a hard link); false when it cannot.
   virtual bool LinkFile(const std::string& existing, const std::string& link) = 0;
+};
+
+// pkg.dll, with one work area.
+class PackageBlocks {
+ public:
+  virtual ~PackageBlocks() = default;
+  virtual int CreateBlock(const std::string& workFile, const std::uint8_t* header,
+                          std::size_t length, std::uint32_t tag) = 0;
+  virtual int WriteRecord(const std::uint8_t* data, std::size_t length) = 0;
+  virtual int CloseBlock() = 0;
+  virtual int AppendBlock(int create, const std::string& target, const std::string& source,
+                          int sourceIsWorkFile) = 0;
+  virtual int CheckFile(const std::string& path, std::uint32_t tag) = 0;
+};
+
+// ksv.dll: the package's label and its deletion; kernel statuses (0 = success).
+class KernelLabels {
+ public:
+  virtual ~KernelLabels() = default;
+  virtual std::uint8_t GetLabel(const std::string& path, std::uint16_t& label) = 0;
+  virtual std::uint8_t SetLabel(const std::string& path, std::uint16_t label) = 0;
+  virtual std::uint8_t DeleteThroughKernel(const std::string& path) = 0;
+  virtual void EndService(std::uint16_t code) = 0;
+};
+
+// What the builder is given: one port of each concern (none owned).
+struct BuildPorts {
+  DirectivePorts& directives;
+  BuildScreen& screen;
+  BuildClock& clock;
+  BuildFiles& files;
+  PackageBlocks& blocks;
+  KernelLabels& kernel;
 };
 
 // The header bytes, field by field.
@@ -131,11 +169,11 @@ struct WriteResult {
 };
 // Writes the blocks into file (the package's temporary; request.packageFile when empty).
 WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts& facts,
-                               BuildPorts& ports, const std::string& file = std::string());
+                               const BuildPorts& ports, const std::string& file = std::string());
 
 // Puts the package into export mode and checks its label; shows the final message itself.
 // True when the package was generated.
-bool LabelPackage(const std::string& package, BuildPorts& ports);
+bool LabelPackage(const std::string& package, const BuildPorts& ports);
 
 // The second name the old package gets while the new one takes its name, so that the old file
 // can then be deleted through the kernel and its label go with it.
@@ -144,6 +182,6 @@ std::string OldPackageName(const std::string& package);
 // The whole Package Build command over the directive lines. Returns true when a package was
 // generated. The request is left for inspection.
 bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& facts,
-                  BuildPorts& ports, PackageRequest& request);
+                  const BuildPorts& ports, PackageRequest& request);
 
 }  // namespace hub

@@ -1,5 +1,6 @@
 // The Package Build command: the system ports with the program's message boxes, prompt
-// dialogs and Confirm Package dialog, over the editor's lines.
+// dialogs and Confirm Package dialog, over the editor's text.
+#include <string>
 #include <vector>
 
 #include "frame.h"
@@ -43,19 +44,12 @@ class WinBuildPorts : public SystemPorts {
   HWND window_;
 };
 
-// The editor's lines as the edit control holds them, each fetched into a 512-byte buffer.
+// The editor's text, split into directive lines as the checker's tests split it (SplitEditLines:
+// at "\r\n", each line cut to 511 characters).
 std::vector<std::string> EditorLines(HWND edit) {
-  std::vector<std::string> lines;
-  int count = int(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    char buffer[512] = {};
-    *reinterpret_cast<WORD*>(buffer) = WORD(kLineMax);
-    LRESULT n = SendMessageA(edit, EM_GETLINE, WPARAM(i), reinterpret_cast<LPARAM>(buffer));
-    if (n < 0) n = 0;
-    if (n > LRESULT(kLineMax)) n = LRESULT(kLineMax);
-    lines.emplace_back(buffer, std::size_t(n));
-  }
-  return lines;
+  std::string text(std::size_t(GetWindowTextLengthA(edit)) + 1, '\0');
+  text.resize(std::size_t(GetWindowTextA(edit, text.data(), int(text.size()))));
+  return SplitEditLines(text);
 }
 
 }  // namespace

@@ -11,14 +11,6 @@
 
 namespace hub {
 
-namespace {
-
-void Encode(const DateTimeStamp& s, std::uint8_t* kt) {
-  ksvlayout::EncodeKernelTime(ksvlayout::KernelTime{s.minutes, s.day, s.seconds}, kt);
-}
-
-}  // namespace
-
 bool SystemPorts::DayToDate(std::uint16_t day, unsigned& y, unsigned& m, unsigned& d) {
   std::uint16_t yy = 0, mm = 0, dd = 0;
   if (KSV_STATUS(KsvDayToDate(day, &yy, &mm, &dd)) != KSV_OK) return false;
@@ -42,7 +34,7 @@ std::uint32_t SystemPorts::UnixTime() { return std::uint32_t(std::time(nullptr))
 
 std::string SystemPorts::FormatDate(const DateTimeStamp& s) {
   std::uint8_t kt[5];
-  Encode(s, kt);
+  ksvlayout::EncodeKernelTime(s, kt);
   char text[12] = {};
   KsvFormatDate(kt, text);
   return text;
@@ -50,7 +42,7 @@ std::string SystemPorts::FormatDate(const DateTimeStamp& s) {
 
 std::string SystemPorts::FormatTime(const DateTimeStamp& s) {
   std::uint8_t kt[5];
-  Encode(s, kt);
+  ksvlayout::EncodeKernelTime(s, kt);
   char text[12] = {};
   KsvFormatTime(kt, text);
   return text;

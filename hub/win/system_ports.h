@@ -1,6 +1,7 @@
 // The package builder's ports over the system: the clock, the file system, pkg.dll (one work
-// area) and ksv.dll. What a person answers (messages, prompts, Confirm Package) is left to a
-// subclass: the program's message boxes and dialogs, or a test's scripted answers.
+// area), ksv.dll's labels and day numbers, and the busy cursor; one object serves each narrow
+// port (operator BuildPorts). What a person answers (messages, prompts, Confirm Package) is left
+// to a subclass: the program's message boxes and dialogs, or a test's scripted answers.
 #pragma once
 #include <windows.h>
 
@@ -11,8 +12,14 @@
 
 namespace hub {
 
-class SystemPorts : public BuildPorts {
+class SystemPorts : public DirectivePorts,
+                    public BuildScreen,
+                    public BuildClock,
+                    public BuildFiles,
+                    public PackageBlocks,
+                    public KernelLabels {
  public:
+  operator BuildPorts() { return {*this, *this, *this, *this, *this, *this}; }
   bool DayToDate(std::uint16_t day, unsigned& y, unsigned& m, unsigned& d) override;
   std::uint16_t DayNumber(unsigned y, unsigned m, unsigned d) override;
   LocalTime Clock() override;

@@ -103,41 +103,45 @@ std::string Rest(const std::string& line, std::size_t from) {
   return r;
 }
 
+// Record types the handlers give beside their table's: a refused unlock, and the range of the
+// user-defined events.
+constexpr int kFailedUnlockType = 10;
+constexpr unsigned kFirstUserEventType = 20, kLastUserEventType = 39;
+
 KernelTimeBytes Bytes5(const KernelTime& t) {
   KernelTimeBytes b{};
   EncodeKernelTime(t, b.data());
   return b;
 }
 
+class LineParser;
+
+// One event line being parsed: its words after the event word and its flags, the record's
+// type (a handler may change it) and the lines the record gets.
+struct EventLine {
+  const std::string& line;
+  const std::vector<Word>& w;
+  std::size_t i;  // the first argument word
+  std::size_t n;  // arguments left
+  KernelTime when;
+  std::uint8_t flags;
+  int type;
+  std::vector<std::string>& L;
+  std::string arg(std::size_t k) const { return w[i + k].text; }
+  std::string restFrom(std::size_t k) const { return Rest(line, w[i + k - 1].end); }
+};
+
+using Handler = Err (LineParser::*)(EventLine&);
+
 struct Usage {
   const char* event;
   int type;
   bool failed, alternate;
   const char* args;
+  Handler handle;
 };
 
-const Usage kUsages[] = {
-    {"logon", 0, false, false, "PID [SID CONFIG MACHINE]"},
-    {"logoff", 1, false, false, "[PID]"},
-    {"idle", 2, false, false, "[[mm/dd/yyyy] hh:mm:ss]"},
-    {"flogon", 4, false, false, "PID"},
-    {"project", 5, false, false, "ID"},
-    {"run", 6, false, false, "PATH [COMMAND-LINE]"},
-    {"end", 7, true, false, "[failed]"},
-    {"lock", 8, false, false, ""},
-    {"unlock", 9, true, false, "[failed [PID]]"},
-    {"violation", 11, false, false, "TEXT"},
-    {"file-violation", 12, false, false, "PATH TEXT"},
-    {"drive", 13, false, false, "X"},
-    {"cd", 14, true, false, "[failed] DIR"},
-    {"open", 15, true, true, "[failed] [alternate] PATH [HANDLE [MODE]]"},
-    {"close", 16, false, true, "[alternate] HANDLE"},
-    {"delete", 17, true, false, "[failed] PATH"},
-    {"rename", 18, true, false, "[failed] OLD NEW"},
-    {"create", 19, true, true, "[failed] [alternate] PATH [HANDLE [MODE]]"},
-    {"event", 20, false, false, "N COMMAND [TEXT]"},
-    {"reconfig", 40, false, false, "[FIELD...]"},
-};
+extern const Usage kUsages[20];
 
 class LineParser {
  public:
@@ -173,138 +177,167 @@ class LineParser {
         ++i, more = true;
       }
     }
-    int type = u->type;
-    std::vector<std::string>& L = entry.lines;
-    std::size_t n = w.size() - i;  // arguments left
-    auto arg = [&](std::size_t k) { return w[i + k].text; };
-    auto restFrom = [&](std::size_t k) { return Rest(line, w[i + k - 1].end); };
-    switch (type) {
-      case 0:
-        if (n != 1 && n != 4) return usage_;
-        L.push_back(arg(0));
-        if (n == 1) {
-          ActivityUser user;
-          if (!lookup_ || !lookup_(arg(0), user))
-            return "unknown user " + Shown(arg(0)) + " (give SID CONFIG MACHINE)";
-          L.insert(L.end(), {user.sid, user.uuid, user.configId, user.machineId});
-        } else {
-          ActivityUser user;
-          bool known = lookup_ && lookup_(arg(0), user);
-          L.insert(L.end(), {arg(1), known ? user.uuid : "0", arg(2), arg(3)});
-        }
-        // The kernel's own fields are taken as they are; given ones must fit their fields.
-        if ((e = Width(L[0], 8, "PID")) != "") return e;
-        if (n == 4 && ((e = Width(L[1], 16, "SID")) != "" ||
-                       (e = Width(L[3], 16, "configuration ID")) != "" ||
-                       (e = Width(L[4], 8, "machine ID")) != ""))
-          return e;
-        lastPid_ = L[0];
-        break;
-      case 1:
-        if (n > 1) return usage_;
-        if (n == 1)
-          L.push_back(arg(0));
-        else if (!lastPid_.empty())
-          L.push_back(lastPid_);
-        else
-          return "logoff before any logon needs its PID";
-        if (!(e = Width(L[0], 8, "PID")).empty()) return e;
-        break;
-      case 2: {
-        KernelTime t = when;
-        std::size_t k = i;
-        if (n > 0 && !(e = TakeTime(w, k, false, t)).empty()) return e;
-        if (k != w.size()) return usage_;
-        L.push_back(KernelTimeHexText(Bytes5(t)));
-        break;
-      }
-      case 4:
-        if (n != 1) return usage_;
-        flags |= kAuditFailedFlag;
-        L.push_back(arg(0));
-        if (!(e = Width(L[0], 8, "PID")).empty()) return e;
-        break;
-      case 5:
-        if (n != 1) return usage_;
-        L.push_back(arg(0));
-        if (!(e = Width(L[0], 16, "project ID")).empty()) return e;
-        break;
-      case 6:
-        if (n < 1) return usage_;
-        L.push_back(arg(0));
-        if (n > 1) L.push_back(restFrom(1));
-        break;
-      case 7:
-      case 8:
-        if (n != 0) return usage_;
-        break;
-      case 9:
-        if (flags & kAuditFailedFlag) {
-          if (n > 1) return usage_;
-          type = 10;
-          L.push_back(n ? arg(0) : lastPid_);
-          if (L[0].empty()) L.pop_back();
-        } else if (n != 0) {
-          return usage_;
-        }
-        break;
-      case 11:
-        if (n < 1) return usage_;
-        L.push_back(restFrom(0));
-        break;
-      case 12:
-        if (n < 2) return usage_;
-        L.push_back(restFrom(1));
-        L.push_back(arg(0));
-        break;
-      case 13:
-        if (n != 1 || !(arg(0).size() == 1 || (arg(0).size() == 2 && arg(0)[1] == ':')) ||
-            !((arg(0)[0] >= 'A' && arg(0)[0] <= 'Z') || (arg(0)[0] >= 'a' && arg(0)[0] <= 'z')))
-          return usage_ + " (X a drive letter)";
-        L.push_back(std::string(1, static_cast<char>(arg(0)[0] & ~0x20)) + ":");
-        break;
-      case 14:
-      case 17:
-        if (n != 1) return usage_;
-        L.push_back(arg(0));
-        break;
-      case 15:
-      case 19:
-        if (n < 1 || n > 3 || (n == 1 && !(flags & kAuditFailedFlag))) return usage_;
-        L.push_back(arg(0));
-        if (n >= 2) L.push_back(arg(1));
-        if (n == 3 && !IsHex(arg(2))) return "mode " + Shown(arg(2)) + " is not hexadecimal";
-        if (n >= 2) L.push_back(n == 3 ? arg(2) : "0");
-        break;
-      case 16:
-        if (n != 1) return usage_;
-        L.push_back(arg(0));
-        break;
-      case 18:
-        if (n != 2) return usage_;
-        L.push_back(arg(0));
-        L.push_back(arg(1));
-        break;
-      case 20: {
-        unsigned v = 0;
-        if (n < 2) return usage_;
-        if (arg(0).size() != 2 || !Digits(arg(0), 0, 2, v) || v < 20 || v > 39)
-          return "event number " + Shown(arg(0)) + " is not 20..39";
-        type = static_cast<int>(v);
-        L.push_back(arg(1));
-        if (n > 2) L.push_back(restFrom(2));
-        break;
-      }
-      case 40:
-        // The time takes the first line; a record holds at most ten.
-        if (n > kAuditMaxLines - 1)
-          return "reconfig takes at most " + std::to_string(kAuditMaxLines - 1) + " fields (" +
-                 std::to_string(n) + " given): an audit record holds at most " +
-                 std::to_string(kAuditMaxLines) + " lines";
-        L.push_back(KernelTimeHexText(Bytes5(when)));
-        for (std::size_t k = 0; k < n; ++k) L.push_back(arg(k));
-        break;
+    EventLine ev{line, w, i, w.size() - i, when, flags, u->type, entry.lines};
+    if (!(e = (this->*u->handle)(ev)).empty()) return e;
+    if ((e = CheckLines(ev.L)) != "") return e;
+    entry.typeAndFlags = static_cast<std::uint8_t>(ev.type | ev.flags);
+    out.push_back(std::move(entry));
+    return "";
+  }
+
+  // The handlers of the events, one each (or shared by events of one shape), from kUsages.
+
+  Err Logon(EventLine& ev) {
+    std::vector<std::string>& L = ev.L;
+    const std::size_t n = ev.n;
+    if (n != 1 && n != 4) return usage_;
+    L.push_back(ev.arg(0));
+    ActivityUser user;
+    if (n == 1) {
+      if (!lookup_ || !lookup_(ev.arg(0), user))
+        return "unknown user " + Shown(ev.arg(0)) + " (give SID CONFIG MACHINE)";
+      L.insert(L.end(), {user.sid, user.uuid, user.configId, user.machineId});
+    } else {
+      bool known = lookup_ && lookup_(ev.arg(0), user);
+      L.insert(L.end(), {ev.arg(1), known ? user.uuid : "0", ev.arg(2), ev.arg(3)});
     }
+    // The kernel's own fields are taken as they are; given ones must fit their fields.
+    Err e;
+    if ((e = Width(L[0], 8, "PID")) != "") return e;
+    if (n == 4 &&
+        ((e = Width(L[1], 16, "SID")) != "" || (e = Width(L[3], 16, "configuration ID")) != "" ||
+         (e = Width(L[4], 8, "machine ID")) != ""))
+      return e;
+    lastPid_ = L[0];
+    return "";
+  }
+
+  Err Logoff(EventLine& ev) {
+    if (ev.n > 1) return usage_;
+    if (ev.n == 1)
+      ev.L.push_back(ev.arg(0));
+    else if (!lastPid_.empty())
+      ev.L.push_back(lastPid_);
+    else
+      return "logoff before any logon needs its PID";
+    return Width(ev.L[0], 8, "PID");
+  }
+
+  Err Idle(EventLine& ev) {
+    KernelTime t = ev.when;
+    std::size_t k = ev.i;
+    Err e;
+    if (ev.n > 0 && !(e = TakeTime(ev.w, k, false, t)).empty()) return e;
+    if (k != ev.w.size()) return usage_;
+    ev.L.push_back(KernelTimeHexText(Bytes5(t)));
+    return "";
+  }
+
+  Err FailedLogon(EventLine& ev) {
+    if (ev.n != 1) return usage_;
+    ev.flags |= kAuditFailedFlag;
+    ev.L.push_back(ev.arg(0));
+    return Width(ev.L[0], 8, "PID");
+  }
+
+  Err Project(EventLine& ev) {
+    if (ev.n != 1) return usage_;
+    ev.L.push_back(ev.arg(0));
+    return Width(ev.L[0], 16, "project ID");
+  }
+
+  Err Run(EventLine& ev) {
+    if (ev.n < 1) return usage_;
+    ev.L.push_back(ev.arg(0));
+    if (ev.n > 1) ev.L.push_back(ev.restFrom(1));
+    return "";
+  }
+
+  Err NoArguments(EventLine& ev) { return ev.n != 0 ? usage_ : ""; }
+
+  // A refused unlock is its own record type, with the PID of the last logon by default.
+  Err Unlock(EventLine& ev) {
+    if (!(ev.flags & kAuditFailedFlag)) return ev.n != 0 ? usage_ : "";
+    if (ev.n > 1) return usage_;
+    ev.type = kFailedUnlockType;
+    ev.L.push_back(ev.n ? ev.arg(0) : lastPid_);
+    if (ev.L[0].empty()) ev.L.pop_back();
+    return "";
+  }
+
+  Err Violation(EventLine& ev) {
+    if (ev.n < 1) return usage_;
+    ev.L.push_back(ev.restFrom(0));
+    return "";
+  }
+
+  Err FileViolation(EventLine& ev) {
+    if (ev.n < 2) return usage_;
+    ev.L.push_back(ev.restFrom(1));
+    ev.L.push_back(ev.arg(0));
+    return "";
+  }
+
+  Err Drive(EventLine& ev) {
+    const std::string x = ev.n == 1 ? ev.arg(0) : "";
+    if (ev.n != 1 || !(x.size() == 1 || (x.size() == 2 && x[1] == ':')) ||
+        !((x[0] >= 'A' && x[0] <= 'Z') || (x[0] >= 'a' && x[0] <= 'z')))
+      return usage_ + " (X a drive letter)";
+    ev.L.push_back(std::string(1, static_cast<char>(x[0] & ~0x20)) + ":");
+    return "";
+  }
+
+  Err OneWord(EventLine& ev) {
+    if (ev.n != 1) return usage_;
+    ev.L.push_back(ev.arg(0));
+    return "";
+  }
+
+  // open and create: PATH [HANDLE [MODE]], the handle needed unless the event failed.
+  Err FileHandle(EventLine& ev) {
+    const std::size_t n = ev.n;
+    if (n < 1 || n > 3 || (n == 1 && !(ev.flags & kAuditFailedFlag))) return usage_;
+    ev.L.push_back(ev.arg(0));
+    if (n >= 2) ev.L.push_back(ev.arg(1));
+    if (n == 3 && !IsHex(ev.arg(2))) return "mode " + Shown(ev.arg(2)) + " is not hexadecimal";
+    if (n >= 2) ev.L.push_back(n == 3 ? ev.arg(2) : "0");
+    return "";
+  }
+
+  Err Rename(EventLine& ev) {
+    if (ev.n != 2) return usage_;
+    ev.L.push_back(ev.arg(0));
+    ev.L.push_back(ev.arg(1));
+    return "";
+  }
+
+  // A user-defined event: its number is the record type.
+  Err UserEvent(EventLine& ev) {
+    unsigned v = 0;
+    if (ev.n < 2) return usage_;
+    if (ev.arg(0).size() != 2 || !Digits(ev.arg(0), 0, 2, v) || v < kFirstUserEventType ||
+        v > kLastUserEventType)
+      return "event number " + Shown(ev.arg(0)) + " is not 20..39";
+    ev.type = static_cast<int>(v);
+    ev.L.push_back(ev.arg(1));
+    if (ev.n > 2) ev.L.push_back(ev.restFrom(2));
+    return "";
+  }
+
+  Err Reconfig(EventLine& ev) {
+    // The time takes the first line; a record holds at most ten.
+    if (ev.n > kAuditMaxLines - 1)
+      return "reconfig takes at most " + std::to_string(kAuditMaxLines - 1) + " fields (" +
+             std::to_string(ev.n) + " given): an audit record holds at most " +
+             std::to_string(kAuditMaxLines) + " lines";
+    ev.L.push_back(KernelTimeHexText(Bytes5(ev.when)));
+    for (std::size_t k = 0; k < ev.n; ++k) ev.L.push_back(ev.arg(k));
+    return "";
+  }
+
+ private:
+  // Every record's lines: at most ten, each 1 to 159 printable characters.
+  Err CheckLines(const std::vector<std::string>& L) const {
     if (L.size() > kAuditMaxLines)
       return "more than " + std::to_string(kAuditMaxLines) + " lines in one record";
     for (const std::string& l : L) {
@@ -312,12 +345,9 @@ class LineParser {
       if (l.size() > kMaxLine) return "text longer than 159 characters";
       if (!Printable(l)) return "text with a character that is not printable: " + Shown(l);
     }
-    entry.typeAndFlags = static_cast<std::uint8_t>(type | flags);
-    out.push_back(std::move(entry));
     return "";
   }
 
- private:
   static Err Width(const std::string& v, std::size_t max, const char* what) {
     return v.size() > max ? std::string(what) + " " + Shown(v) + " longer than " +
                                 std::to_string(max) + " characters"
@@ -355,6 +385,32 @@ class LineParser {
   bool& haveDate_;
   unsigned (&date_)[3];
   std::string usage_;
+};
+
+// The events: word, record type, the flags the event takes, its arguments for the usage
+// message, and its handler.
+const Usage kUsages[20] = {
+    {"logon", 0, false, false, "PID [SID CONFIG MACHINE]", &LineParser::Logon},
+    {"logoff", 1, false, false, "[PID]", &LineParser::Logoff},
+    {"idle", 2, false, false, "[[mm/dd/yyyy] hh:mm:ss]", &LineParser::Idle},
+    {"flogon", 4, false, false, "PID", &LineParser::FailedLogon},
+    {"project", 5, false, false, "ID", &LineParser::Project},
+    {"run", 6, false, false, "PATH [COMMAND-LINE]", &LineParser::Run},
+    {"end", 7, true, false, "[failed]", &LineParser::NoArguments},
+    {"lock", 8, false, false, "", &LineParser::NoArguments},
+    {"unlock", 9, true, false, "[failed [PID]]", &LineParser::Unlock},
+    {"violation", 11, false, false, "TEXT", &LineParser::Violation},
+    {"file-violation", 12, false, false, "PATH TEXT", &LineParser::FileViolation},
+    {"drive", 13, false, false, "X", &LineParser::Drive},
+    {"cd", 14, true, false, "[failed] DIR", &LineParser::OneWord},
+    {"open", 15, true, true, "[failed] [alternate] PATH [HANDLE [MODE]]", &LineParser::FileHandle},
+    {"close", 16, false, true, "[alternate] HANDLE", &LineParser::OneWord},
+    {"delete", 17, true, false, "[failed] PATH", &LineParser::OneWord},
+    {"rename", 18, true, false, "[failed] OLD NEW", &LineParser::Rename},
+    {"create", 19, true, true, "[failed] [alternate] PATH [HANDLE [MODE]]",
+     &LineParser::FileHandle},
+    {"event", 20, false, false, "N COMMAND [TEXT]", &LineParser::UserEvent},
+    {"reconfig", 40, false, false, "[FIELD...]", &LineParser::Reconfig},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The label log (labels.ksv): every file label of a store in one file. Each process reads it
 // once, then looks labels up in memory and reads only what was appended since; a label write
-// appends one record. Pure code (the Win32 shell is dll/store_io.cpp); layout table in
+// appends one record. Pure code (the Win32 shell is dll/label_log_file.cpp); layout table in
 // kernel/README.md.
 //
 // Header: offset size  field

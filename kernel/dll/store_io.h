@@ -1,7 +1,10 @@
 // The kernel store on disk and in memory: its directory, the commits of its files, the store
 // lock, and each process's copy of what it has read. Win32 shell around the pure codec of
 // kernel/core. The design (what is cached, how a change is seen, what a crash leaves) is in
-// kernel/README.md, "The store".
+// kernel/README.md, "The store". Defined in store_names.cpp (the directory and file names),
+// store_writes.cpp (reads and commits of files), store_test_hooks.cpp, store_cache.cpp (the
+// process's copy), store_journal.cpp, label_log_file.cpp (the label log on disk) and
+// store_transaction.cpp.
 #pragma once
 
 #include <cstdint>

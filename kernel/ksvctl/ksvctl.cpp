@@ -437,6 +437,47 @@ int Activity(const std::string& file) {
   return 0;
 }
 
+// logon PID [PROJECT]: the user of PID logs on (giving the password from standard input when it
+// has one), ending the session before it; a refused logon is audited as such.
+int LogonCommand(const std::string& arg, const std::vector<std::string>& a) {
+  const std::string project = a.size() == 4 ? a[3] : "";
+  if (a.size() == 4 && !ValidProject(project))
+    return Fail("a project ID has 1 to 16 printable characters, not " + Shown(project), 3);
+  return Change([&](Transaction& tx, std::string& done) -> std::string {
+    ksvlayout::KernelTime now = Now();
+    KernelState before = tx.state;
+    std::uint16_t slot = 0;
+    if (LoggableSlot(tx.state, tx.slots, arg, slot)) {
+      AuditOrWarn(tx, AuditEvent::FailedLogon, before, tx.slots, arg, now);
+      return "no loggable user " + Shown(arg);
+    }
+    // A user with a password gives it; the kernel checks it against the hash.
+    if (tx.slots[slot].hasPassword()) {
+      std::string pw = ReadPassword();
+      PasswordCheck c = CheckSlotPassword(tx.slots[slot], pw, tx.state.passwordIterations);
+      // A hash of an older form (or of fewer iterations) is made anew.
+      if (c == PasswordCheck::RightButOld) {
+        if (!SetSlotPassword(tx.slots[slot], pw, tx.state.passwordIterations))
+          c = PasswordCheck::Failed;
+        else
+          tx.slotsDirty = true;
+      }
+      Wipe(pw);
+      if (c == PasswordCheck::Failed) return "the password could not be checked";
+      if (c == PasswordCheck::Wrong) {
+        AuditOrWarn(tx, AuditEvent::FailedLogon, before, tx.slots, arg, now);
+        return "logon of " + Shown(arg) + " refused: wrong password";
+      }
+    }
+    Logon(tx.state, tx.slots, arg, now, project);
+    // A logon ends the session before it.
+    if (before.loggedOn) AuditOrWarn(tx, AuditEvent::Logoff, before, tx.slots, "", now);
+    AuditOrWarn(tx, AuditEvent::Logon, tx.state, tx.slots, "", now);
+    done = arg + " logged on" + (project.empty() ? "" : " with project " + project);
+    return "";
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -450,44 +491,7 @@ int main(int argc, char** argv) {
   long n = 0;
   if (cmd == "create") return Create(a);
   if (cmd == "dump") return Dump(a);
-  if (cmd == "logon" && (a.size() == 3 || a.size() == 4)) {
-    const std::string project = a.size() == 4 ? a[3] : "";
-    if (a.size() == 4 && !ValidProject(project))
-      return Fail("a project ID has 1 to 16 printable characters, not " + Shown(project), 3);
-    return Change([&](Transaction& tx, std::string& done) -> std::string {
-      ksvlayout::KernelTime now = Now();
-      KernelState before = tx.state;
-      std::uint16_t slot = 0;
-      if (LoggableSlot(tx.state, tx.slots, arg, slot)) {
-        AuditOrWarn(tx, AuditEvent::FailedLogon, before, tx.slots, arg, now);
-        return "no loggable user " + Shown(arg);
-      }
-      // A user with a password gives it; the kernel checks it against the hash.
-      if (tx.slots[slot].hasPassword()) {
-        std::string pw = ReadPassword();
-        PasswordCheck c = CheckSlotPassword(tx.slots[slot], pw, tx.state.passwordIterations);
-        // A hash of an older form (or of fewer iterations) is made anew.
-        if (c == PasswordCheck::RightButOld) {
-          if (!SetSlotPassword(tx.slots[slot], pw, tx.state.passwordIterations))
-            c = PasswordCheck::Failed;
-          else
-            tx.slotsDirty = true;
-        }
-        Wipe(pw);
-        if (c == PasswordCheck::Failed) return "the password could not be checked";
-        if (c == PasswordCheck::Wrong) {
-          AuditOrWarn(tx, AuditEvent::FailedLogon, before, tx.slots, arg, now);
-          return "logon of " + Shown(arg) + " refused: wrong password";
-        }
-      }
-      Logon(tx.state, tx.slots, arg, now, project);
-      // A logon ends the session before it.
-      if (before.loggedOn) AuditOrWarn(tx, AuditEvent::Logoff, before, tx.slots, "", now);
-      AuditOrWarn(tx, AuditEvent::Logon, tx.state, tx.slots, "", now);
-      done = arg + " logged on" + (project.empty() ? "" : " with project " + project);
-      return "";
-    });
-  }
+  if (cmd == "logon" && (a.size() == 3 || a.size() == 4)) return LogonCommand(arg, a);
   if (cmd == "logoff" && a.size() == 2)
     return Change([](Transaction& tx, std::string& done) {
       const Slot* u = tx.state.loggedOn && tx.state.sessionSlot < tx.slots.size()

@@ -216,19 +216,32 @@ struct PackageBytesSource::Impl {
   std::vector<PackageBlock> desBlocks;
 };
 
-PackageBytesSource::PackageBytesSource(std::vector<uint8_t> bytes) : impl_(new Impl) {
+PackageBytesSource::PackageBytesSource(std::vector<uint8_t> bytes)
+    : impl_(std::make_unique<Impl>()) {
   impl_->desBlocks = DesBlocksOf(bytes.data(), bytes.size());
   impl_->reader.Load(std::move(bytes));
 }
 PackageBytesSource::~PackageBytesSource() {
-  WipeBlockData(impl_->desBlocks);
-  delete impl_;
+  if (impl_) WipeBlockData(impl_->desBlocks);
 }
-std::vector<PackageBlock> PackageBytesSource::DesBlocks() { return impl_->desBlocks; }
-bool PackageBytesSource::Opened() const { return impl_->reader.fault() == pkg::Fault::kOk; }
-bool PackageBytesSource::FindBlock(uint32_t tag) { return impl_->reader.FindFirst(tag); }
+PackageBytesSource::PackageBytesSource(PackageBytesSource&&) noexcept = default;
+PackageBytesSource& PackageBytesSource::operator=(PackageBytesSource&& other) noexcept {
+  if (this != &other) {
+    if (impl_) WipeBlockData(impl_->desBlocks);
+    impl_ = std::move(other.impl_);
+  }
+  return *this;
+}
+std::vector<PackageBlock> PackageBytesSource::DesBlocks() {
+  return impl_ ? impl_->desBlocks : std::vector<PackageBlock>{};
+}
+bool PackageBytesSource::Opened() const {
+  return impl_ && impl_->reader.fault() == pkg::Fault::kOk;
+}
+bool PackageBytesSource::FindBlock(uint32_t tag) { return impl_ && impl_->reader.FindFirst(tag); }
 
 bool PackageBytesSource::ReadNext(uint16_t type, uint16_t id, std::vector<uint8_t>& data) {
+  if (!impl_) return false;
   const pkg::RecordView* r =
       impl_->reader.ReadNext(type, id, [](const pkg::RecordView&) { return true; });
   if (!r) return false;
@@ -237,6 +250,7 @@ bool PackageBytesSource::ReadNext(uint16_t type, uint16_t id, std::vector<uint8_
 }
 
 bool PackageBytesSource::ReadFirst(uint16_t type, uint16_t id, std::vector<uint8_t>& data) {
+  if (!impl_) return false;
   const pkg::RecordView* r = impl_->reader.Find(type, id);
   if (!r) return false;
   data.assign(r->data, r->data + r->dataLength);

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,17 @@ class RecordSource {
 // record with its 14-byte header) can be written again byte for byte; others are not kept.
 std::vector<PackageBlock> DesBlocksOf(const uint8_t* bytes, size_t length);
 
-// A RecordSource over the bytes of a package file.
+// A RecordSource over the bytes of a package file. It owns the bytes and the DES blocks it keeps
+// (wiped when it ends), so it moves but is never copied: a copy would repeat the key stream and
+// the reading position.
 class PackageBytesSource : public RecordSource {
  public:
   explicit PackageBytesSource(std::vector<uint8_t> bytes);
   ~PackageBytesSource() override;
+  PackageBytesSource(const PackageBytesSource&) = delete;
+  PackageBytesSource& operator=(const PackageBytesSource&) = delete;
+  PackageBytesSource(PackageBytesSource&&) noexcept;
+  PackageBytesSource& operator=(PackageBytesSource&&) noexcept;
   bool Opened() const;  // false: the bytes are not an undamaged package
   bool FindBlock(uint32_t tag) override;
   bool ReadNext(uint16_t type, uint16_t id, std::vector<uint8_t>& data) override;
@@ -96,7 +103,7 @@ class PackageBytesSource : public RecordSource {
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;  // null only in a source moved from
 };
 
 struct LoadResult {

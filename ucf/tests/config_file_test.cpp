@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <type_traits>
 
 #include "bytes.h"
 #include "config_file.h"
@@ -402,6 +403,30 @@ TEST(ConfigFileDesBlocks, AFileWithoutKeysCarriesNone) {
   std::vector<uint8_t> damaged = plain;
   damaged.back() ^= 1;
   EXPECT_TRUE(DesBlocksOf(damaged.data(), damaged.size()).empty());
+}
+
+// A source owns its bytes and the key stream blocks it keeps: it is moved, never copied (a copy
+// would free them twice), and a source moved from reads nothing.
+static_assert(!std::is_copy_constructible_v<PackageBytesSource>);
+static_assert(!std::is_copy_assignable_v<PackageBytesSource>);
+static_assert(std::is_nothrow_move_constructible_v<PackageBytesSource>);
+
+TEST(ConfigFileDesBlocks, ASourceMovesWithItsBlocks) {
+  std::vector<uint8_t> keyed = ToPackageBytes(BuildConfigurationBlocks(ImageWithKeys()).blocks);
+  PackageBytesSource first(keyed);
+  ASSERT_EQ(first.DesBlocks().size(), 3u);
+  PackageBytesSource moved(std::move(first));
+  EXPECT_EQ(moved.DesBlocks().size(), 3u);
+  EXPECT_TRUE(moved.Opened());
+  EXPECT_FALSE(first.Opened());  // NOLINT(bugprone-use-after-move): moved from reads nothing
+  EXPECT_TRUE(first.DesBlocks().empty());
+  EXPECT_FALSE(first.FindBlock(kTagCfg));
+
+  PackageBytesSource other(ToPackageBytes(BuildConfigurationBlocks(FilledImage(66)).blocks));
+  other = std::move(moved);
+  EXPECT_EQ(other.DesBlocks().size(), 3u);
+  ConfigImage image = MakeImage(8, 10, 66);
+  EXPECT_EQ(LoadConfigurationBlock(other, image).status, LoadResult::Loaded);
 }
 
 // Hostile identifiers in a file whose framing and checksums are right: each refuses the file,

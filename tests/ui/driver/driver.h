@@ -183,6 +183,23 @@ std::string TextOf(HWND h);
 std::string CheckState(HWND h);  // "checked", "unchecked" or "indeterminate"
 std::string Lower(std::string s);
 void Out(const std::string& s);  // a line on standard output, flushed
+std::string Caption(HWND h);     // a window's own caption (GetWindowText)
+// Waits until the thread of a window has handled everything sent so far; posted messages are
+// caught by the polling of the expectation that follows.
+void Settle(HWND h);
+bool IsDialogClass(const std::string& cls);
+// The texts quoted and joined by sep.
+std::string Join(const std::vector<std::string>& v, const char* sep = ", ");
+
+// The child windows of a container, with their ids, classes and texts.
+struct ControlInfo {
+  HWND hwnd;
+  int id;
+  std::string cls, text;
+};
+std::vector<ControlInfo> ControlsOf(HWND container);
+// One key press or release through SendInput (scan 0: the key's own scan code).
+void SendKeyEvent(WORD vk, bool up, WORD scan = 0, DWORD flags = 0);
 
 template <class F>
 bool Driver::WaitFor(F cond, double seconds) const {
