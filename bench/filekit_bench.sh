@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of File Tools: the Access Rights view of a directory of N labelled files, filled in by
 # the real program under Wine (GetFileLabel and KsvFileQuery for every file, the lines, the
-# sort, the list box), beside its yardstick `ls -l` of the same directory, in one run. The view
+# sort, the list box), beside its yardsticks `ls -l` of the same directory and `getfacl -R` of
+# it, each a whole process, alternating in $BENCH_PAIRS rounds (at least 5; medians). The view
 # is chosen by its command (3220) with the driver's hook taken off: under Wine a hooked thread
 # pays a server round trip for every message it sends, one per line of the list.
 #   bench/filekit_bench.sh [N...]          default 10000 100000
@@ -13,21 +14,37 @@ export SUITE_BUILD=${SUITE_BUILD:-$root/build}
 export WINEPREFIX=$SUITE_BUILD/bench-prefix
 bin=$SUITE_BUILD/win/bin
 source "$root/scripts/lib/wine-env.sh"
+source "$root/bench/lib/pairs.sh"
 for exe in filekit uidrive ksvctl; do
   [ -f "$bin/$exe.exe" ] || { echo "filekit_bench: $bin/$exe.exe is not built (scripts/build)" >&2; exit 1; }
 done
 labeller=$SUITE_BUILD/host/bin/filekit_bench_labels
 [ -x "$labeller" ] || { echo "filekit_bench: $labeller is not built (scripts/build)" >&2; exit 1; }
-SUITE_FORCE_XVFB=1 suite_display
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/filekit-bench.XXXXXX")
-cleanup() { wineserver -k 2>/dev/null || true; suite_display_end; rm -rf "$tmp"; }
-trap cleanup EXIT
-suite_wine_prefix
-suite_wineserver_start
+source "$root/bench/lib/wine-session.sh"
+bench_wine_session filekit-bench
 
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(10000 100000)
-printf '%-9s %-12s %-14s %-10s %s\n' files "ls -l (s)" "Access Rights (s)" ratio "per file (ms)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "ms; yardstick 1 ls -l, yardstick 2 getfacl -R, of the same directory"
+# The Access Rights view of $dir, filled in by the program: its ms.
+view_time() {
+  local begin= end= line
+  # Each line is timed as it comes (uidrive flushes every line; nothing in between buffers).
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    echo "$line" >>"$tmp/log"
+    case "$line" in
+      begin*) begin=$EPOCHREALTIME ;;
+      end*) end=$EPOCHREALTIME ;;
+    esac
+  done < <(wine "$bin/uidrive.exe" run -v "$(suite_winpath "$script")" 2>&1)
+  if [ -z "$begin" ] || [ -z "$end" ]; then
+    echo "filekit_bench: the run of $n files did not finish" >&2
+    exit 1
+  fi
+  awk -v s="$begin" -v e="$end" 'BEGIN {printf "%.1f\n", (e - s) * 1000}'
+}
 for n in "${counts[@]}"; do
   dir=$tmp/d$n
   mkdir -p "$dir"
@@ -35,9 +52,6 @@ for n in "${counts[@]}"; do
   export KSVROOT=$(suite_winpath "$tmp/ksv$n")
   wine "$bin/ksvctl.exe" create --demo >/dev/null
   "$labeller" "$(suite_winpath "$dir")" "$dir" "$tmp/ksv$n/labels.ksv" >/dev/null
-  # The yardstick: a long listing of the same directory.
-  s=$(date +%s.%N); ls -l "$dir" >/dev/null; e=$(date +%s.%N)
-  ls_time=$(echo "$e - $s" | bc -l)
   script=$tmp/run$n.ui
   cat >"$script" <<UI
 win-ini FILEKIT View 3219
@@ -55,23 +69,9 @@ echo end
 UI
   echo 'menu "&File" "E&xit"' >>"$script"
   echo 'expect-exit' >>"$script"
-  begin= end=
-  # Each line is timed as it comes (uidrive flushes every line; nothing in between buffers).
-  while IFS= read -r line; do
-    line=${line%$'\r'}
-    echo "$line" >>"$tmp/log"
-    case "$line" in
-      begin*) begin=$(date +%s.%N) ;;
-      end*) end=$(date +%s.%N) ;;
-    esac
-  done < <(wine "$bin/uidrive.exe" run -v "$(suite_winpath "$script")" 2>&1)
-  if [ -z "$begin" ] || [ -z "$end" ]; then
-    echo "filekit_bench: the run of $n files did not finish" >&2
-    exit 1
-  fi
-  fk_time=$(echo "$end - $begin" | bc -l)
-  printf '%-9s %-12.3f %-14.3f %-10.1f %.3f\n' "$n" "$ls_time" "$fk_time" \
-    "$(echo "$fk_time / $ls_time" | bc -l)" "$(echo "1000 * $fk_time / $n" | bc -l)"
+  bench_pairs "$n files, Access Rights" view_time 'bench_wall ls -l "$dir"' \
+    'bench_wall getfacl -R "$dir"'
+  awk -v a="$bench_a" -v n="$n" 'BEGIN {printf "  %.4f ms a file\n", a / n}'
   [ -z "${FILEKIT_BENCH_LOG:-}" ] || cat "$tmp/log" >&2
   rm -rf "$dir" "$tmp/ksv$n"
 done

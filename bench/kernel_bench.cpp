@@ -15,7 +15,15 @@
 //       A fresh demo store with an empty DATA directory; prints "store DIR". kernel_bench.sh
 //       fills DATA and the label log natively (creating 100,000 files under Wine slows down
 //       as the directory fills) and then runs the look-ups below on it.
-//   kernel_bench --lookups DIR FILES LOOKUPS     (the new process of the look-ups)
+//   kernel_bench --lookups DIR FILES LOOKUPS [ROTATION]
+//       The new process of the look-ups: the files in the order of rotation ROTATION (0 to 4,
+//       each starting a fifth of the way further along the set), a first and a second pass,
+//       then two GetFileAttributes of the same files; with ROTATION the figures alone
+//       ("lookups FIRST SECOND ATTRIBUTES PRESENT", microseconds).
+//   kernel_bench --yardstick rules FILE COUNT | --yardstick labels LOG RECORD COUNT
+//       The writes of the kernel's calls without the kernel: the same bytes at the same offsets
+//       (a store file's first copy into either region in turn; a label record appended after
+//       another) with WriteFile + FlushFileBuffers, on a copy of the file; prints us a write.
 #include <windows.h>
 
 #include <cstdio>
@@ -24,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_io.h"
 #include "config_records.h"
 #include "file_policy.h"
 #include "kernel_model.h"
@@ -138,9 +147,13 @@ DWORD RunSelf(const std::string& args) {
   return code;
 }
 
-// The file of look-up k: spread over the whole set (a stride prime to the count).
+int g_rotation = 0;  // the order of the look-ups: 0 to 4
+
+// The file of look-up k: spread over the whole set (a stride prime to the count), starting
+// g_rotation fifths of the way along.
 std::string LookedUp(const std::string& data, int files, int k) {
-  return FileName(data, static_cast<int>((static_cast<long long>(k) * 7919) % files));
+  long long start = static_cast<long long>(files) * g_rotation / 5;
+  return FileName(data, static_cast<int>(((k + start) * 7919) % files));
 }
 
 // One pass of look-ups; the microseconds a pair, or a negative value when a call failed.
@@ -171,7 +184,7 @@ double AttributesPass(const std::string& data, int files, int lookups, unsigned&
   return 1000 * Ms(a, b) / (lookups ? lookups : 1);
 }
 
-int Lookups(const std::string& root, int files, int lookups) {
+int Lookups(const std::string& root, int files, int lookups, bool figuresOnly) {
   SetEnvironmentVariableA("KSVROOT", root.c_str());
   std::string data = root + "\\DATA";
   unsigned sum = 0;
@@ -184,6 +197,11 @@ int Lookups(const std::string& root, int files, int lookups) {
   if (first < 0 || second < 0) {
     std::fprintf(stderr, "kernel_bench: a look-up failed\n");
     return 1;
+  }
+  if (figuresOnly) {
+    std::printf("lookups %.2f %.2f %.2f %.3f\n", first, second, attributes,
+                1000 * Ms(a, b) / (lookups ? lookups : 1));
+    return 0;
   }
   std::printf(
       "  new process: GetFileLabel+FileQuery first pass %6.1f us/pair, second pass %6.1f us/pair "
@@ -226,7 +244,8 @@ int Writes(const std::string& root, int writes, bool print) {
       std::fwrite(record.data(), 1, record.size(), f);
       std::fclose(f);
     }
-    std::printf("rules-file %s\\rules.ksv\nlabel-file %s\n", root.c_str(), recordFile.c_str());
+    std::printf("rules-file %s\\rules.ksv\nlabel-file %s\nlabel-log %s\\labels.ksv\n", root.c_str(),
+                recordFile.c_str(), root.c_str());
   } else {
     std::printf("  rule-set writes         %9.1f ms  %8.1f us/call  (%zu-byte set)\n", Ms(t0, t1),
                 r, rules.size());
@@ -235,11 +254,80 @@ int Writes(const std::string& root, int writes, bool print) {
   return 0;
 }
 
+bool ReadWhole(const std::string& path, std::vector<char>& bytes) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got)
+    bytes.insert(bytes.end(), buf, buf + got);
+  CloseHandle(h);
+  return true;
+}
+
+// The writes of the kernel's calls without the kernel (see the usage above).
+int Yardstick(int argc, char** argv) {
+  bool rules = argc == 5 && std::string(argv[2]) == "rules";
+  bool labels = argc == 6 && std::string(argv[2]) == "labels";
+  std::vector<char> whole, bytes;
+  if ((!rules && !labels) || !ReadWhole(argv[3], whole) || (labels && !ReadWhole(argv[4], bytes))) {
+    std::fprintf(stderr, "kernel_bench: --yardstick: no such files\n");
+    return 2;
+  }
+  int count = std::atoi(argv[argc - 1]);
+  long long region = static_cast<long long>(whole.size() / 2);
+  long long at = static_cast<long long>(whole.size());
+  if (rules) {
+    // The copy: a 24-byte header whose length field (offset 8) counts what follows it.
+    std::size_t n = whole.size() >= 24
+                        ? 24 + Get32(reinterpret_cast<const std::uint8_t*>(whole.data()) + 8)
+                        : 0;
+    if (n == 0 || n > static_cast<std::size_t>(region)) {
+      std::fprintf(stderr, "kernel_bench: %s is not a file of two copy regions\n", argv[3]);
+      return 1;
+    }
+    bytes.assign(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  std::string target = std::string(argv[3]) + ".yardstick";
+  HANDLE h = CreateFileA(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD put = 0;
+  if (h == INVALID_HANDLE_VALUE ||
+      !WriteFile(h, whole.data(), static_cast<DWORD>(whole.size()), &put, nullptr) ||
+      !FlushFileBuffers(h)) {
+    std::fprintf(stderr, "kernel_bench: %s not written\n", target.c_str());
+    return 1;
+  }
+  LARGE_INTEGER t0 = Now();
+  for (int i = 0; i < count; ++i) {
+    long long offset = rules
+                           ? (i % 2 ? 0 : region)
+                           : at + static_cast<long long>(i) * static_cast<long long>(bytes.size());
+    OVERLAPPED ov{};
+    ov.Offset = static_cast<DWORD>(offset);
+    ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, &ov) ||
+        put != bytes.size() || !FlushFileBuffers(h)) {
+      std::fprintf(stderr, "kernel_bench: a yardstick write failed\n");
+      return 1;
+    }
+  }
+  LARGE_INTEGER t1 = Now();
+  CloseHandle(h);
+  DeleteFileA(target.c_str());
+  std::printf("%.1f\n", 1000 * Ms(t0, t1) / (count > 0 ? count : 1));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--lookups")
-    return Lookups(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--lookups") {
+    if (argc == 6) g_rotation = std::atoi(argv[5]) % 5;
+    return Lookups(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argc == 6);
+  }
+  if (argc >= 2 && std::string(argv[1]) == "--yardstick") return Yardstick(argc, argv);
   if (argc == 4 && std::string(argv[1]) == "--writes")
     return Writes(argv[2], std::atoi(argv[3]), true);
   if (argc == 2 && std::string(argv[1]) == "--make-store") {

@@ -66,7 +66,7 @@ int main() {
 
   edit = NewEdit(true);
   t = std::chrono::steady_clock::now();
-  bool ok = suite::StatusOk(frame::InsertTextFile(nullptr, edit, lines.c_str()));
+  bool ok = frame::StatusOk(frame::InsertTextFile(nullptr, edit, lines.c_str()));
   double insert = Ms(t);
   bool whole = frame::WindowText(edit) == text;
   Done(edit);
@@ -85,7 +85,7 @@ int main() {
   t = std::chrono::steady_clock::now();
   std::string bytes, built;
   frame::ReadResult read = frame::ReadDataFile(huge.c_str(), &bytes);
-  bool fits = suite::EditTextOfFile(bytes, &built, limit);
+  bool fits = frame::EditTextOfFile(bytes, &built, limit);
   double refuse = Ms(t);
   Done(edit);
   DeleteFileA(lines.c_str());

@@ -73,6 +73,17 @@ int main(int argc, char** argv) {
   }
   std::string mode = argv[1];
   if (mode == "gen") return Generate(argv[2], std::atol(argv[3]));
+  int pages = 200;
+  if (mode == "page" && argc > 4) {
+    char* end = nullptr;
+    long n = std::strtol(argv[4], &end, 10);
+    if (end == argv[4] || *end || n < 1 || n > 1000000) {
+      std::fprintf(stderr, "view_bench: the page count %s is not a number from 1 to 1000000\n",
+                   argv[4]);
+      return 2;
+    }
+    pages = static_cast<int>(n);
+  }
   logview::AuditView view(Paths(argv[3]));
   auto t0 = Clock::now();
   if (view.Load(argv[2]) != logview::LoadResult::kLoaded) {
@@ -91,7 +102,10 @@ int main(int argc, char** argv) {
     auto q1 = Clock::now();
     std::printf("%.1f ms %u of %u rows\n", Ms(q0, q1), view.rows(), view.allRows());
   } else if (mode == "page") {
-    int pages = argc > 4 ? std::atoi(argv[4]) : 200;
+    if (view.rows() <= 40) {
+      std::fprintf(stderr, "view_bench: %s holds no more than one page\n", argv[2]);
+      return 2;
+    }
     logview::ColumnSettings all =
         logview::SettingsFromOrder({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
     std::mt19937 rng(42);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark of the Audit Manager's browser core on a generated accounting file of 1,400,000 rows
-# (about 200 MB; or $1 rows), each figure beside its yardstick in one run, runs alternating,
-# medians of five:
+# (about 200 MB; or $1 rows), each figure beside its yardstick in one run, runs alternating
+# (A B A B, $BENCH_PAIRS pairs, at least 5), medians and the median of the pair ratios:
 #   - building the line index            vs  wc -l on the same file
 #   - one qualification (Primary Name EQ) vs  the same filter in mawk over the same file
 #   - a page-down anywhere (40 rows read through the index cache and formatted): median and worst
@@ -12,6 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${SUITE_BUILD:-$root/build}
 rows=${1:-1400000}
 source "$root/scripts/lib/bench-build.sh"
+source "$root/bench/lib/pairs.sh"
 host=$bench_host win=$bench_win
 bench_build_host view_bench
 bench_build_win view_bench
@@ -24,14 +25,6 @@ ls -l "$file" | awk '{printf "file: %d bytes, ", $5}'
 wc -l <"$file" | awk '{print $1, "lines"}'
 cat "$file" >/dev/null  # in the page cache for every run alike
 
-ms() { # wall-clock ms of a command
-  python3 -c "import sys,time,subprocess;s=time.perf_counter();subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL);print(round((time.perf_counter()-s)*1000,1))" "$@"
-}
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-own() { # the program's own figure (first number it prints), in ms
-  "$@" | awk '{print $1}'
-}
-
 source "$root/scripts/lib/wine-env.sh"
 export WINEPREFIX=$out/wineprefix
 suite_wine_prefix
@@ -39,21 +32,23 @@ suite_wineserver_start || true
 wfile=$(winepath -w "$file" 2>/dev/null)
 wwork=$(winepath -w "$work" 2>/dev/null)
 
-wc_t=() idx_t=() idx_own=() widx_own=()
-awk_t=() q_t=() q_own=() wq_own=()
-for i in 1 2 3 4 5; do
-  wc_t+=("$(ms wc -l "$file")")
-  idx_t+=("$(ms "$host/bin/view_bench" index "$file" "$work")")
-  idx_own+=("$(own "$host/bin/view_bench" index "$file" "$work")")
-  widx_own+=("$(own wine "$win/bin/view_bench.exe" index "$wfile" "$wwork")")
-done
-for i in 1 2 3 4 5; do
-  awk_t+=("$(ms mawk -F'"' '$2 == "USER07" {n++} END {print n}' "$file")")
-  q_own+=("$(own "$host/bin/view_bench" qualify "$file" "$work" USER07)")
-  wq_own+=("$(own wine "$win/bin/view_bench.exe" qualify "$wfile" "$wwork" USER07)")
-done
-echo "indexing:       wc -l $(median "${wc_t[@]}") ms | index native $(median "${idx_own[@]}") ms (whole process $(median "${idx_t[@]}") ms) | index under Wine $(median "${widx_own[@]}") ms"
-echo "qualifying:     mawk $(median "${awk_t[@]}") ms | qualify native $(median "${q_own[@]}") ms | under Wine $(median "${wq_own[@]}") ms"
-echo "  kept rows:    mawk $(mawk -F'"' '$2 == "USER07" {n++} END {print n}' "$file") | $("$host/bin/view_bench" qualify "$file" "$work" USER07 | cut -d' ' -f3-)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "indexing (ms; yardstick wc -l):"
+bench_pairs "  native, whole process" 'bench_wall "$host/bin/view_bench" index "$file" "$work"' \
+  'bench_wall wc -l "$file"'
+bench_pairs "  native, its own figure" 'bench_own "$host/bin/view_bench" index "$file" "$work"' \
+  'bench_wall wc -l "$file"'
+bench_pairs "  Wine, whole process" 'bench_wall wine "$win/bin/view_bench.exe" index "$wfile" "$wwork"' \
+  'bench_wall wc -l "$file"'
+bench_pairs "  Wine, its own figure" 'bench_own wine "$win/bin/view_bench.exe" index "$wfile" "$wwork"' \
+  'bench_wall wc -l "$file"'
+echo "qualifying (ms; yardstick the same filter in mawk):"
+filter=(mawk -F'"' '$2 == "USER07" {n++} END {print n}' "$file")
+bench_pairs "  native" 'bench_own "$host/bin/view_bench" qualify "$file" "$work" USER07' \
+  'bench_wall "${filter[@]}"'
+bench_pairs "  Wine" 'bench_own wine "$win/bin/view_bench.exe" qualify "$wfile" "$wwork" USER07' \
+  'bench_wall "${filter[@]}"'
+echo "  kept rows:    mawk $("${filter[@]}") | $("$host/bin/view_bench" qualify "$file" "$work" USER07 | cut -d' ' -f3-)"
 echo "page-down:      native $("$host/bin/view_bench" page "$file" "$work" 500)"
 echo "                Wine   $(wine "$win/bin/view_bench.exe" page "$wfile" "$wwork" 500)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

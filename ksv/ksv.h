@@ -103,6 +103,12 @@ KSVRESULT KSVAPI KsvSetFileLabel(const char* path, uint16_t labelWord);
 KSVRESULT KSVAPI KsvSetFileMode(const char* path, uint16_t mode);
 /* 82: removes the protection label of path. */
 KSVRESULT KSVAPI KsvUnprotect(const char* path);
+/* 83: imports the package at path on this machine, all or nothing, when it is whole, signed by a
+   trusted key (or unsigned ones are accepted), names this machine, is within its window and
+   newer than the last one imported. text (textSize bytes, may be null) receives what was done or
+   why it was refused. 0 imported; 5 refused; 11, 59, 8 a file that is missing, not a disk file
+   or too large. */
+KSVRESULT KSVAPI KsvImportPackage(const char* path, char* text, uint16_t textSize);
 /* 2: the label a new file of name would get in the current directory; word 0 = buffer size. */
 KSVRESULT KSVAPI KsvTryDacLabel(void* label, const char* name);
 /* 3: reads the protection label of path; word 0 of label preset to the buffer size. */

@@ -38,15 +38,8 @@ typedef struct PkgWorkArea {
 #define PKG_BLOCK_HEADER_MAX 128  /* largest caller block header; PkgFindBlock fills this many */
 #define PKG_RECORD_HEADER_SIZE 14 /* a record header is 14 bytes or absent */
 
-/* A block tag: four ASCII characters, the first in the lowest byte ("HDR " is 0x20524448). */
-#define PKG_TAG(a, b, c, d) \
-  ((DWORD)(BYTE)(a) | ((DWORD)(BYTE)(b) << 8) | ((DWORD)(BYTE)(c) << 16) | ((DWORD)(BYTE)(d) << 24))
-#define PKG_TAG_CFG PKG_TAG('C', 'F', 'G', ' ')
-#define PKG_TAG_ECFG PKG_TAG('E', 'C', 'F', 'G')
-#define PKG_TAG_REPO PKG_TAG('R', 'E', 'P', 'O')
-#define PKG_TAG_RULE PKG_TAG('R', 'U', 'L', 'E')
-#define PKG_TAG_HDR PKG_TAG('H', 'D', 'R', ' ')
-#define PKG_TAG_QUAL PKG_TAG('Q', 'U', 'A', 'L')
+/* The block tags (PKG_TAG, PKG_TAG_CFG ...). */
+#include "layout/pkg_tags.h"
 
 /* PkgCopyFile flag words (any nonzero value of a word switches its option on). */
 #define PKG_COPY_VERIFY 1  /* flags1: read the target back and compare it with the source */

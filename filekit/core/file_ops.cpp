@@ -1,13 +1,13 @@
 #include "file_ops.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <set>
 
+#include "filekit_texts.h"
 #include "listing.h"
 #include "path_utils.h"
-#include "texts.h"
+#include "text_tools.h"
 
 namespace filekit {
 
@@ -177,16 +177,16 @@ FileResult ExportOrImport(Operation op, const std::string& path, FileOpsPorts& p
     return FileResult::kFailure;
   }
   if (op == Operation::kExport) {
-    if (!(label & kLabelExportClear)) {
+    if (!(label & KSV_LABEL_LOCAL)) {
       ports.Show(FormatText(kTxtAlreadyExported, path), Icon::kStop);
       return FileResult::kFailure;
     }
     std::uint8_t st = ports.SetFileMode(path, 0);
-    if (st == 0) return FileResult::kSuccess;
-    ports.KernelMessage(st == 4 ? kMsgModePrivilege : kMsgExportRefused, path);
+    if (st == KSV_OK) return FileResult::kSuccess;
+    ports.KernelMessage(st == KSV_E_PRIVILEGE ? kMsgModePrivilege : kMsgExportRefused, path);
     return FileResult::kFailure;
   }
-  if (label & kLabelExportClear) {
+  if (label & KSV_LABEL_LOCAL) {
     std::uint32_t rights = 0;
     if (ports.FileQuery(path, rights) != 0 || !(rights & kRightsEmbedded)) {
       ports.Show(FormatText(kTxtNotExported, path), Icon::kStop);
@@ -194,8 +194,8 @@ FileResult ExportOrImport(Operation op, const std::string& path, FileOpsPorts& p
     }
   }
   std::uint8_t st = ports.SetFileMode(path, 1);
-  if (st == 0) return FileResult::kSuccess;
-  if (st == 4)
+  if (st == KSV_OK) return FileResult::kSuccess;
+  if (st == KSV_E_PRIVILEGE)
     ports.KernelMessage(kMsgModePrivilege, path);
   else
     ports.Show(FormatText(kTxtFinding, path, ports.StatusText(st)), Icon::kStop);
@@ -209,13 +209,13 @@ FileResult UnprotectOne(const std::string& path, FileOpsPorts& ports) {
     finding = Text(kTxtLabelFailed);
   } else if (!(label & kLabelRights)) {
     finding = Text(kTxtNotProtectedFile);
-  } else if (!(label & kLabelCurrent)) {
+  } else if (!(label & KSV_LABEL_CURRENT)) {
     finding = Text(kTxtEarlierVersionFile);
-  } else if (!(label & kLabelExportClear)) {
+  } else if (!(label & KSV_LABEL_LOCAL)) {
     finding = Text(kTxtExportModeFile);
   } else {
     std::uint8_t st = ports.Unprotect(path);
-    if (st == 0) return FileResult::kSuccess;
+    if (st == KSV_OK) return FileResult::kSuccess;
     finding = ports.StatusText(st);
   }
   ports.Show(FormatText(kTxtFinding, path, finding), Icon::kStop);
@@ -242,13 +242,9 @@ bool NamesDotEntry(const std::string& item) {
 }
 
 bool MatchesLongName(const std::string& pattern, const std::string& name) {
-  auto upper = [](std::string t) {
-    for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return t;
-  };
-  std::string p = upper(pattern), n = upper(name);
-  if (suite::MatchPattern(p.c_str(), n.c_str())) return true;
-  return n.find('.') == std::string::npos && suite::MatchPattern(p.c_str(), (n + ".").c_str());
+  std::string p = ksvlayout::text::Upper(pattern), n = ksvlayout::text::Upper(name);
+  if (frame::MatchPattern(p.c_str(), n.c_str())) return true;
+  return n.find('.') == std::string::npos && frame::MatchPattern(p.c_str(), (n + ".").c_str());
 }
 
 std::vector<std::string> SplitItems(const std::string& text, bool lowerCase) {

@@ -1,12 +1,11 @@
 #include "listing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "byte_io.h"
-#include "texts.h"
+#include "filekit_texts.h"
 
 namespace filekit {
 
@@ -28,15 +27,7 @@ std::string BlanksToTabs(std::string text) {
   return text;
 }
 
-int CompareNoCase(const std::string& a, const std::string& b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    int x = std::tolower(static_cast<unsigned char>(a[i]));
-    int y = std::tolower(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+using ksvlayout::text::CompareNoCase;
 
 }  // namespace
 
@@ -56,7 +47,7 @@ std::string FormatRightsText(std::uint16_t label, std::uint32_t rights) {
       text += column;
       text += Text(kTxtGrant);
       bool none = (rights & kRightsNone) || rights == 0 ||
-                  (!(label & kLabelBit4Right) && (rights & kRightsBit4));
+                  (!(label & KSV_LABEL_BIT4_RIGHT) && (rights & kRightsBit4));
       if (none) {
         text += Text(kTxtNone);
       } else if ((rights & kRightsAll) == kRightsAll) {
@@ -73,7 +64,7 @@ std::string FormatRightsText(std::uint16_t label, std::uint32_t rights) {
       }
     }
   }
-  if (label & kLabelAdmin) text += Text(kTxtAdmin);
+  if (label & KSV_LABEL_ADMIN) text += Text(kTxtAdmin);
   return text;
 }
 
@@ -82,12 +73,12 @@ ProtectionState FormatProtectionState(
     const std::function<std::optional<std::string>()>& lookUpOwner) {
   if (label == kLabelUnreadable) return {Text(kTxtUnknown), Text(kTxtUnaccessible)};
   if (!(label & kLabelProtected)) return {"", Text(kTxtNotProtected)};
-  if (label & kLabelAdmin) return {Text(kTxtAdmin), ""};
+  if (label & KSV_LABEL_ADMIN) return {Text(kTxtAdmin), ""};
   std::optional<std::string> found = lookUpOwner ? lookUpOwner() : std::nullopt;
   std::string owner = found ? *found : Text(kTxtUnknown);
   if (rights == kRightsUnknown) return {Text(kTxtUnknown), Text(kTxtUnaccessible)};
-  if (!(label & kLabelCurrent)) return {owner, Text(kTxtEarlierVersion)};
-  if (!(label & kLabelExportClear)) return {owner, Text(kTxtExportMode)};
+  if (!(label & KSV_LABEL_CURRENT)) return {owner, Text(kTxtEarlierVersion)};
+  if (!(label & KSV_LABEL_LOCAL)) return {owner, Text(kTxtExportMode)};
   std::uint32_t locks = rights & (kRightsLockMachine | kRightsLockConfig);
   std::uint32_t inForce = rights >> 30;
   if (locks == kRightsLockMachine && inForce == 2) return {owner, Text(kTxtLockedMachine)};
@@ -134,12 +125,6 @@ std::string TimeText(std::uint16_t dosTime) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, Text(kTxtTime), shown, minute, half);
   return BlanksToTabs(buffer);
-}
-
-std::string Lower(const std::string& text) {
-  std::string out = text;
-  for (char& ch : out) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
 }
 
 std::string AttributeSuffix(const EntryInfo& e) {
@@ -213,7 +198,7 @@ std::string AbbreviatePath(const std::string& path, std::size_t limit) {
 }
 
 std::string VolumeLine(char drive, const std::optional<std::string>& label) {
-  char d = char(std::toupper(static_cast<unsigned char>(drive)));
+  char d = ksvlayout::text::UpperChar(drive);
   char buffer[128];
   if (label) {
     std::string text;
@@ -249,8 +234,7 @@ std::string FirstField(const std::string& entry) {
 
 bool TypeAheadMatches(const std::string& entry, char typed) {
   auto same = [typed](char c) {
-    return std::tolower(static_cast<unsigned char>(c)) ==
-           std::tolower(static_cast<unsigned char>(typed));
+    return ksvlayout::text::LowerChar(c) == ksvlayout::text::LowerChar(typed);
   };
   if (entry.empty()) return false;
   if (same(entry[0])) return true;

@@ -18,15 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "ksv_codes.h"
+#include "text_tools.h"
+
 namespace filekit {
 
 constexpr std::uint16_t kLabelUnreadable = 0xFFFF;
 constexpr std::uint16_t kLabelRights = 0x000F;
-constexpr std::uint16_t kLabelExportClear = 0x0010;  // clear: export mode
-constexpr std::uint16_t kLabelBit4Right = 0x0020;
-constexpr std::uint16_t kLabelAdmin = 0x0040;
 constexpr std::uint16_t kLabelProtected = 0x004F;
-constexpr std::uint16_t kLabelCurrent = 0x0080;
 
 constexpr std::uint32_t kRightsUnknown = 0xFFFFFFFF;
 constexpr std::uint32_t kRightsRead = 0x00000001;
@@ -81,7 +80,7 @@ struct EntryInfo {
   bool hasTime = true;  // false for the parent entry that the listing adds itself
 };
 
-std::string Lower(const std::string& text);
+using ksvlayout::text::Lower;
 
 // Lines of the Access Rights view. The parent directory ".." is cut right after "<DIR>".
 std::string RightsDirectoryLine(const EntryInfo& e);

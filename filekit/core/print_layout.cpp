@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "filekit_texts.h"
 #include "path_utils.h"
-#include "texts.h"
 
 namespace filekit {
 
@@ -55,8 +55,8 @@ bool PageReader::NextPage(std::vector<Line>& lines) {
   int position = kFirstBodyLine;
   while (position < limit_ && !AtEnd()) {
     char text[512];
-    suite::TextLine line =
-        suite::ReadTextLine(data_ + pos_, size_ - pos_, text, std::size_t(chars_) + 1, 8);
+    frame::TextLine line =
+        frame::ReadTextLine(data_ + pos_, size_ - pos_, text, std::size_t(chars_) + 1, 8);
     if (line.consumed == 0) {
       ++pos_;  // a byte that cannot be taken (a tab wider than the line) is passed over
       continue;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "path_utils.h"
+#include "text_tools.h"
 
 namespace filekit {
 namespace {
@@ -34,10 +35,6 @@ class FakePorts : public FileOpsPorts {
   int controlAfter = -1;  // the Control key is held from this call of ControlHeld on
   int controlCalls = 0;
 
-  static std::string Up(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  }
   std::string CurrentDirectory() override { return "C:\\D"; }
   // Directory links (listed as links) and mounts (listed as plain directories): a path
   // through one of these names lists its target.
@@ -60,14 +57,14 @@ class FakePorts : public FileOpsPorts {
   }
   std::optional<DirectoryId> IdentityOf(const std::string& directory) override {
     if (!identities) return std::nullopt;
-    std::string real = Resolve(Up(directory));
+    std::string real = Resolve(ksvlayout::text::Upper(directory));
     auto it = ids.find(real);
     if (it == ids.end()) it = ids.emplace(real, ids.size() + 1).first;
     return DirectoryId{7, it->second};
   }
   std::map<std::string, std::uint64_t> ids;
   std::vector<FoundEntry> Find(const std::string& pattern) override {
-    std::string p = Up(pattern);
+    std::string p = ksvlayout::text::Upper(pattern);
     std::size_t cut = p.rfind('\\');
     std::string dir = Resolve(p.substr(0, cut)), name = p.substr(cut + 1);
     std::vector<FoundEntry> out;
@@ -75,7 +72,7 @@ class FakePorts : public FileOpsPorts {
       std::size_t c = path.rfind('\\');
       if (path.substr(0, c) != dir) return;
       std::string n = path.substr(c + 1);
-      if (suite::MatchPattern(name.c_str(), n.c_str()) ||
+      if (frame::MatchPattern(name.c_str(), n.c_str()) ||
           (name == "*.*" && n.find('.') == std::string::npos))
         out.push_back({n, directory, readOnly, link});
     };
@@ -85,7 +82,7 @@ class FakePorts : public FileOpsPorts {
     for (const auto& f : files) consider(f.first, false, f.second.readOnly, false);
     return out;
   }
-  FakeFile& At(const std::string& path) { return files.at(Resolve(Up(path))); }
+  FakeFile& At(const std::string& path) { return files.at(Resolve(ksvlayout::text::Upper(path))); }
   bool ControlHeld() override { return controlAfter >= 0 && controlCalls++ >= controlAfter; }
   bool AskContinue(bool fromControlKey) override {
     shown.push_back(fromControlKey ? "ask-control" : "ask");
@@ -99,7 +96,7 @@ class FakePorts : public FileOpsPorts {
     shown.push_back("kernel " + std::to_string(number) + " " + path);
   }
   std::uint8_t GetFileLabel(const std::string& path, std::uint16_t& label) override {
-    auto it = files.find(Resolve(Up(path)));
+    auto it = files.find(Resolve(ksvlayout::text::Upper(path)));
     if (it == files.end() || it->second.labelFails) return 16;
     label = it->second.label;
     return 0;

@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dialog_items.h"
 #include "file_ops_dialog.h"
 
 #include "file_ops.h"
 #include "filekit_shell.h"
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "listing_view.h"
 #include "resource.h"
 #include "system_ops_ports.h"
-#include "texts.h"
 
 namespace filekit {
 
@@ -73,10 +74,9 @@ void EndOperation(HWND dialog) {
 }
 
 INT_PTR OpsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<OpsDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+  auto* state = frame::DialogState<OpsDialog>(dialog, message, lParam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
       SubclassDialogHelp(dialog);
       SetDlgItemTextA(dialog, IDC_CURRENT_DIR, AbbreviatePath(A().directory, 25).c_str());
       SetDlgItemTextA(dialog, IDC_FILE_LIST, JoinSelected(SelectedEntries()).c_str());

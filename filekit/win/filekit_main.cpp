@@ -5,12 +5,14 @@
 
 #include "file_ops_dialog.h"
 #include "filekit_shell.h"
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "listing_view.h"
+#include "main_class.h"
 #include "pkg.h"
 #include "resource.h"
 #include "secure_print.h"
-#include "texts.h"
+#include "text_tools.h"
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -157,7 +159,7 @@ bool MakeDriveCurrent(char letter) {
   char here[MAX_PATH] = "";
   DWORD n = GetCurrentDirectoryA(sizeof here, here);
   if (n > 2 && n < sizeof here && here[1] == ':') {
-    char variable[4] = {'=', char(std::toupper(static_cast<unsigned char>(here[0]))), ':', 0};
+    char variable[4] = {'=', ksvlayout::text::UpperChar(here[0]), ':', 0};
     SetEnvironmentVariableA(variable, here);
   }
   char drive[3] = {letter, ':', 0};
@@ -176,8 +178,7 @@ void SelectDrive(int index) {
   RepaintDrive(index);
   if (MakeDriveCurrent(a.driveLetters[std::size_t(index)])) {
     ReadCurrentDirectory();
-    if (std::toupper(static_cast<unsigned char>(a.directory[0])) !=
-        std::toupper(static_cast<unsigned char>(before)))
+    if (ksvlayout::text::UpperChar(a.directory[0]) != ksvlayout::text::UpperChar(before))
       RefreshAfterChange();
   } else {
     if (previous >= 0) MakeDriveCurrent(a.driveLetters[std::size_t(previous)]);
@@ -267,7 +268,7 @@ void CreateDriveBar(HWND main) {
       char item[32] = "";
       SendMessageA(list, LB_GETTEXT, i, LPARAM(item));
       if (std::strncmp(item, "[-", 2) != 0 || !item[2]) continue;
-      char letter = char(std::toupper(static_cast<unsigned char>(item[2])));
+      char letter = ksvlayout::text::UpperChar(item[2]);
       int index = int(a.driveLetters.size());
       char text[3] = {letter, ':', 0};
       HWND b =
@@ -477,7 +478,7 @@ void MenuHelpRequest(HWND window) {
     PostMessageA(window, WM_COMMAND, context, 0);
     return;
   }
-  if (context == frame::kTraceSettings || context == frame::kTraceView) {
+  if (context == KSV_IDM_TRACE_SETTINGS || context == KSV_IDM_TRACE_VIEW) {
     KernelMessage(window, MSG_HELP_NONE, nullptr, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
@@ -542,18 +543,9 @@ void Command(HWND window, UINT id) {
   frame::HandleTraceCommand(window, id, kTxtTraceViewer, 4);
 }
 
-ATOM RegisterClasses(HINSTANCE instance) {
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = MAINWNDPROC;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, "FILEKIT");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = HBRUSH(GetStockObject(WHITE_BRUSH));
-  wc.lpszMenuName = MAKEINTRESOURCEA(IDR_MAIN_MENU);
-  wc.lpszClassName = frame::G().className;
-  ATOM main = RegisterClassA(&wc);
-  if (!main) return 0;
+bool RegisterClasses(HINSTANCE instance) {
+  if (!frame::RegisterMainClass({MAINWNDPROC, "FILEKIT", MAKEINTRESOURCEA(IDR_MAIN_MENU)}))
+    return false;
   WNDCLASSA drives{};
   drives.lpfnWndProc = DrivesProc;
   drives.hInstance = instance;
@@ -567,8 +559,7 @@ ATOM RegisterClasses(HINSTANCE instance) {
   WNDCLASSA text = drives;
   text.lpfnWndProc = TextLineProc;
   text.lpszClassName = kTextClass;
-  if (!RegisterClassA(&drives) || !RegisterClassA(&drive) || !RegisterClassA(&text)) return 0;
-  return main;
+  return RegisterClassA(&drives) && RegisterClassA(&drive) && RegisterClassA(&text);
 }
 
 }  // namespace
@@ -669,9 +660,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     return 0;
   }
   if (!RegisterClasses(instance)) return 0;
-  HWND main = CreateWindowExA(0, g.className, g.caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                              nullptr, instance, nullptr);
+  HWND main = frame::CreateMainWindow(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
   if (!main) return 0;
   App& a = A();
   if (!KernelChecks(main)) {
@@ -689,8 +678,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   GetProfileStringA("FILEKIT", "View", "3219", stored, sizeof stored);
   a.view = StoredView(stored, a.administrator);
   for (std::size_t i = 0; i < a.driveLetters.size(); ++i)
-    if (a.driveLetters[i] == char(std::toupper(static_cast<unsigned char>(a.directory[0]))))
-      a.currentDrive = int(i);
+    if (a.driveLetters[i] == ksvlayout::text::UpperChar(a.directory[0])) a.currentDrive = int(i);
   a.focusDrive = a.currentDrive;
   LayOut(main);
   ShowView(a.view);

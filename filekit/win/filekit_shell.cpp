@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "resource.h"
-#include "texts.h"
 
 namespace filekit {
 

@@ -9,9 +9,10 @@
 
 #include "byte_io.h"
 #include "filekit_shell.h"
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "resource.h"
-#include "texts.h"
+#include "text_tools.h"
 
 namespace filekit {
 
@@ -331,8 +332,7 @@ void RefreshAfterChange() {
 
 void UpdateStatusLines() {
   App& a = A();
-  char drive =
-      char(std::toupper(static_cast<unsigned char>(a.directory[0] ? a.directory[0] : 'C')));
+  char drive = ksvlayout::text::UpperChar(a.directory[0] ? a.directory[0] : 'C');
   char root[8];
   std::snprintf(root, sizeof root, "%c:\\", drive);
   char label[64] = "";

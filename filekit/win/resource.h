@@ -1,4 +1,4 @@
-// Resource ids of File Tools. The texts' string ids are those of core/texts.h.
+// Resource ids of File Tools. The texts' string ids are those of core/filekit_texts.h.
 #pragma once
 
 // Menu, accelerators, icon and bitmaps

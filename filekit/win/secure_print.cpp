@@ -11,15 +11,16 @@
 
 #include "byte_io.h"
 #include "data_file.h"
+#include "dialog_items.h"
 #include "edit_file.h"
 #include "file_ops.h"
 #include "filekit_shell.h"
+#include "filekit_texts.h"
 #include "ksv.h"
 #include "listing_view.h"
 #include "print.h"
 #include "print_layout.h"
 #include "resource.h"
-#include "texts.h"
 
 namespace filekit {
 
@@ -27,7 +28,7 @@ namespace {
 
 struct Printer {
   HDC dc = nullptr;
-  suite::PrinterDevice device;  // as WIN.INI names it, for the dialog's printer line
+  frame::PrinterDevice device;  // as WIN.INI names it, for the dialog's printer line
 };
 
 // The printer of the WIN.INI "device" entry (the frame finds it), or no device context.
@@ -38,7 +39,7 @@ Printer OpenPrinter() {
   p.dc = found.dc;
   char value[80] = "";
   GetProfileStringA("windows", "device", "", value, sizeof value);
-  suite::ParsePrinterDevice(value, &p.device);
+  frame::ParsePrinterDevice(value, &p.device);
   return p;
 }
 
@@ -327,11 +328,9 @@ struct PrintDialog {
 };
 
 INT_PTR CALLBACK SecurePrintProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* state = reinterpret_cast<PrintDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+  auto* state = frame::DialogState<PrintDialog>(dialog, message, lParam);
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
-      state = reinterpret_cast<PrintDialog*>(lParam);
       SubclassDialogHelp(dialog);
       state->printer = OpenPrinter();
       char text[300];

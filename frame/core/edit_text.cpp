@@ -4,7 +4,7 @@
 
 #include "path_utils.h"
 
-namespace suite {
+namespace frame {
 
 std::size_t EditLoadStart(const std::string& text, std::size_t limit) {
   if (text.size() <= limit) return 0;
@@ -41,4 +41,4 @@ bool EditTextOfFile(const std::string& bytes, std::string* text, std::size_t max
   }
 }
 
-}  // namespace suite
+}  // namespace frame

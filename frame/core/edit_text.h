@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace suite {
+namespace frame {
 
 // Where a file's text starts when it is loaded into the edit box: a text of more than limit
 // bytes is loaded from its last limit bytes, starting just after the first blank line
@@ -24,4 +24,4 @@ std::size_t ControlByteLine(const std::string& bytes);
 // gives false) once the text would pass maxChars.
 bool EditTextOfFile(const std::string& bytes, std::string* text, std::size_t maxChars);
 
-}  // namespace suite
+}  // namespace frame

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "path_utils.h"
+#include "text_tools.h"
 
-namespace suite {
+namespace frame {
 
 HelpFile ParseHelpText(const std::string& text) {
   HelpFile file;
@@ -19,10 +19,11 @@ HelpFile ParseHelpText(const std::string& text) {
     ++lineNo;
     pos = end + 1;
     if (line.rfind("@@", 0) == 0) {
-      std::string rest = TrimBlanks(line.substr(2));
+      std::string rest = ksvlayout::text::Trim(line.substr(2));
       std::size_t sp = rest.find_first_of(" \t");
       std::string key = rest.substr(0, sp);
-      std::string title = sp == std::string::npos ? std::string() : TrimBlanks(rest.substr(sp));
+      std::string title =
+          sp == std::string::npos ? std::string() : ksvlayout::text::Trim(rest.substr(sp));
       if (key == "index") {
         if (file.index) {
           file.error = "line " + std::to_string(lineNo) + ": a second index topic";
@@ -115,4 +116,4 @@ const HelpTopic* FindHelpTopic(const HelpFile& file, std::uint32_t context, bool
   return file.index ? &*file.index : nullptr;
 }
 
-}  // namespace suite
+}  // namespace frame

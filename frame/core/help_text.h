@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace suite {
+namespace frame {
 
 struct HelpTopic {
   std::string title;
@@ -36,4 +36,4 @@ std::string ReflowHelpBody(const std::string& body);
 // The topic for a context, or the index topic for an unknown one (nullptr when neither exists).
 const HelpTopic* FindHelpTopic(const HelpFile& file, std::uint32_t context, bool* isIndex);
 
-}  // namespace suite
+}  // namespace frame

@@ -4,17 +4,10 @@
 
 #include "wildcard.h"
 
-namespace suite {
+namespace frame {
 
 bool MatchPattern(const char* pattern, const char* name) {
   return ksvlayout::WildcardMatch(pattern, name, false);
-}
-
-std::string TrimBlanks(const std::string& text, const char* blanks) {
-  std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  std::size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
 }
 
 std::string NameOfPath(const std::string& path) {
@@ -67,4 +60,4 @@ TextLine ReadTextLine(const std::uint8_t* data, std::size_t available, char* out
   return line;
 }
 
-}  // namespace suite
+}  // namespace frame

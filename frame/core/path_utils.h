@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace suite {
+namespace frame {
 
 // "?" matches any one character, "*" any run of characters (none included); every other
 // character matches itself exactly (callers upper-case both sides).
@@ -19,10 +19,6 @@ std::string WithDefaultExtension(const std::string& path, const char* extension)
 
 // The drive and directory of a path, with its trailing separator ("" when it has none).
 std::string DirectoryOfPath(const std::string& path);
-
-// The text without the leading and trailing characters of `blanks` (blanks and tabs unless
-// told; a command line's file name also drops the quotes around it).
-std::string TrimBlanks(const std::string& text, const char* blanks = " \t");
 
 // True when the text holds "*" or "?".
 bool HasWildcard(const std::string& text);
@@ -43,4 +39,4 @@ struct TextLine {
 TextLine ReadTextLine(const std::uint8_t* data, std::size_t available, char* out,
                       std::size_t outSize, int tabWidth);
 
-}  // namespace suite
+}  // namespace frame

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace suite {
+namespace frame {
 
 namespace {
 
@@ -42,4 +42,4 @@ PrinterMetrics ComputePrinterMetrics(int horzRes, int vertRes, int fontHeight, i
   return m;
 }
 
-}  // namespace suite
+}  // namespace frame

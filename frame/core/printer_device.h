@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace suite {
+namespace frame {
 
 struct PrinterDevice {
   std::string device;  // up to the first ","
@@ -26,4 +26,4 @@ struct PrinterMetrics {
 PrinterMetrics ComputePrinterMetrics(int horzRes, int vertRes, int fontHeight, int externalLeading,
                                      int averageCharWidth);
 
-}  // namespace suite
+}  // namespace frame

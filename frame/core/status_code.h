@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-namespace suite {
+namespace frame {
 
 using StatusCode = std::uint32_t;
 
@@ -45,4 +45,4 @@ constexpr bool StatusOk(StatusCode code) { return (code & 0x0FFF00FFu) == 0; }
 
 constexpr StatusCode kStatusSuccess = 0x0000C800u;
 
-}  // namespace suite
+}  // namespace frame

@@ -1,6 +1,6 @@
 #include "title_fit.h"
 
-namespace suite {
+namespace frame {
 
 std::size_t FitTitleStart(const std::string& title, long available,
                           const std::function<long(const char*, std::size_t)>& measure) {
@@ -20,4 +20,4 @@ std::string BuildProgramTitle(const std::string& program, const std::string& str
   return t;
 }
 
-}  // namespace suite
+}  // namespace frame

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace suite {
+namespace frame {
 
 // Returns the first character index i such that measure(title from i) <= available. The whole
 // title (0) when it fits; title.size() when not even the last character fits.
@@ -17,4 +17,4 @@ std::size_t FitTitleStart(const std::string& title, long available,
 std::string BuildProgramTitle(const std::string& program, const std::string& stringText,
                               bool haveString, const char* text);
 
-}  // namespace suite
+}  // namespace frame

@@ -9,15 +9,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  suite::HelpFile file = suite::ParseHelpText(text);
+  frame::HelpFile file = frame::ParseHelpText(text);
   if (!file.error.empty()) return 0;
   for (const auto& [context, topic] : file.topics) {
     bool isIndex = true;
-    const suite::HelpTopic* found = suite::FindHelpTopic(file, context, &isIndex);
+    const frame::HelpTopic* found = frame::FindHelpTopic(file, context, &isIndex);
     if (found != &topic || isIndex) std::abort();
   }
   bool isIndex = false;
-  const suite::HelpTopic* unknown = suite::FindHelpTopic(file, 0xFFFFFFFFu, &isIndex);
+  const frame::HelpTopic* unknown = frame::FindHelpTopic(file, 0xFFFFFFFFu, &isIndex);
   if (!file.topics.count(0xFFFFFFFFu) && (unknown != (file.index ? &*file.index : nullptr)))
     std::abort();
   return 0;

@@ -58,7 +58,7 @@ TEST_F(EditBox, InsertSkipsEmptyLinesAndReadsPast1A) {
   Write(
       "one\r\n\r\n\ttab\x1A"
       "after\n");
-  ASSERT_TRUE(suite::StatusOk(frame::InsertTextFile(nullptr, edit, path)));
+  ASSERT_TRUE(frame::StatusOk(frame::InsertTextFile(nullptr, edit, path)));
   EXPECT_EQ(Text(), "first\r\none\r\n        tab\r\nafter\r\n");
 }
 
@@ -107,7 +107,7 @@ TEST_F(EditBox, ManyShortLinesGoInWhole) {
   }
   Write(file);
   SetWindowTextA(edit, "first");
-  ASSERT_TRUE(suite::StatusOk(frame::InsertTextFile(nullptr, edit, path)));
+  ASSERT_TRUE(frame::StatusOk(frame::InsertTextFile(nullptr, edit, path)));
   EXPECT_EQ(Text(), want);
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace suite;
+using namespace frame;
 
 TEST(EditLoadStart, LongTextStartsAfterFirstBlankLineOfItsTail) {
   EXPECT_EQ(EditLoadStart("short\r\n\r\ntext", 28000), 0u);

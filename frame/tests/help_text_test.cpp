@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace suite;
+using namespace frame;
 
 TEST(HelpText, TopicsIndexAndUnknownContexts) {
   HelpFile f = ParseHelpText(

@@ -5,7 +5,7 @@
 
 #include <string>
 
-using namespace suite;
+using namespace frame;
 
 TEST(MatchPattern, Table) {
   struct Case {
@@ -100,23 +100,4 @@ TEST(ReadTextLine, TabsAndLimits) {
   r = ReadOne(longLine + "\n", 1000);
   EXPECT_EQ(r.consumed, 511u);
   EXPECT_EQ(r.text.size(), 511u);
-}
-
-TEST(TrimBlanks, Table) {
-  struct Case {
-    const char* text;
-    const char* blanks;
-    const char* trimmed;
-  };
-  const Case cases[] = {
-      {"", " \t", ""},
-      {" \t ", " \t", ""},
-      {"  SITE.RUL\t", " \t", "SITE.RUL"},
-      {"A B", " \t", "A B"},
-      {" \"C:\\MY FILE.DIR\" ", " \t\"", "C:\\MY FILE.DIR"},
-      {"\"\"", " \t\"", ""},
-      {"\"NAME\"", " \t", "\"NAME\""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TrimBlanks(c.text, c.blanks), c.trimmed) << c.text;
-  EXPECT_EQ(TrimBlanks(" x\t"), "x");
 }

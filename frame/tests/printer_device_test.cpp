@@ -25,8 +25,8 @@ TEST(PrinterDevice, SplitsTheWinIniValue) {
       {",,", false, "", "", ""},
   };
   for (const DeviceCase& c : cases) {
-    suite::PrinterDevice d;
-    EXPECT_EQ(c.printer, suite::ParsePrinterDevice(c.value, &d)) << c.value;
+    frame::PrinterDevice d;
+    EXPECT_EQ(c.printer, frame::ParsePrinterDevice(c.value, &d)) << c.value;
     if (!c.printer) continue;
     EXPECT_EQ(c.device, d.device) << c.value;
     EXPECT_EQ(c.driver, d.driver) << c.value;
@@ -36,16 +36,16 @@ TEST(PrinterDevice, SplitsTheWinIniValue) {
 
 TEST(PrinterDevice, OnlyTheFirst64CharactersCount) {
   std::string value = "P," + std::string(70, 'D') + ",LPT1:";
-  EXPECT_FALSE(suite::ParsePrinterDevice(value, nullptr));  // the port lies past 64
+  EXPECT_FALSE(frame::ParsePrinterDevice(value, nullptr));  // the port lies past 64
 }
 
 TEST(PrinterDevice, Metrics) {
   // 300 dpi A4 with a 12-point font: 50 + 0 pixel lines.
-  suite::PrinterMetrics m = suite::ComputePrinterMetrics(2479, 3508, 50, 0, 25);
+  frame::PrinterMetrics m = frame::ComputePrinterMetrics(2479, 3508, 50, 0, 25);
   EXPECT_EQ(50, m.lineHeight);
   EXPECT_EQ(99, m.columns);
   EXPECT_EQ(70, m.linesPerPage);
-  m = suite::ComputePrinterMetrics(2479, 3508, 0, 0, 0);
+  m = frame::ComputePrinterMetrics(2479, 3508, 0, 0, 0);
   EXPECT_EQ(0, m.columns);
   EXPECT_EQ(0, m.linesPerPage);
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace suite;
+using namespace frame;
 
 TEST(StatusCode, LayoutMatchesKnownCodes) {
   EXPECT_EQ(MakeStatus(4088, kSevWarning), 0x200FC8F8u);

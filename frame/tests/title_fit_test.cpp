@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace suite;
+using namespace frame;
 
 namespace {
 // Every character is 7 units wide.

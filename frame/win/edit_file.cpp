@@ -19,7 +19,7 @@ constexpr UINT kCannotOpen = 4077, kCannotInsert = 4080, kNoMemory = 4081, kWrit
                kReplaceQuestion = 4084;
 
 int Report(HWND owner, UINT id, std::uint8_t severity, std::uint8_t module, UINT style = MB_OK) {
-  return ReportStatus(G().instance, owner, suite::MakeStatus(std::uint16_t(id), severity, module),
+  return ReportStatus(G().instance, owner, frame::MakeStatus(std::uint16_t(id), severity, module),
                       0, kArgNone, style, nullptr);
 }
 
@@ -88,30 +88,30 @@ bool ReadWholeFile(const char* path, std::string* bytes) {
   return ReadDataFile(path, bytes) == ReadResult::kRead;
 }
 
-suite::StatusCode InsertTextFile(HWND owner, HWND edit, const char* path, std::uint8_t module) {
+frame::StatusCode InsertTextFile(HWND owner, HWND edit, const char* path, std::uint8_t module) {
   auto fail = [&](UINT id) {
-    Report(owner, id, suite::kSevError, module);
-    return suite::MakeStatus(std::uint16_t(id), suite::kSevError, module);
+    Report(owner, id, frame::kSevError, module);
+    return frame::MakeStatus(std::uint16_t(id), frame::kSevError, module);
   };
   std::string data;
   ReadResult read = ReadDataFile(path, &data);
   // A file too large to read cannot fit an edit box either.
   if (read == ReadResult::kTooLarge) return fail(kCannotInsert);
   if (read != ReadResult::kRead) return fail(kCannotOpen);
-  if (std::size_t line = suite::ControlByteLine(data)) {
+  if (std::size_t line = frame::ControlByteLine(data)) {
     std::uint32_t number = std::uint32_t(line);
     ReportStatus(G().instance, owner,
-                 suite::MakeStatus(IDS_FD_CONTROL_BYTE, suite::kSevError, module), 0, kArgNumber,
+                 frame::MakeStatus(IDS_FD_CONTROL_BYTE, frame::kSevError, module), 0, kArgNumber,
                  MB_OK, &number);
-    return suite::MakeStatus(IDS_FD_CONTROL_BYTE, suite::kSevError, module);
+    return frame::MakeStatus(IDS_FD_CONTROL_BYTE, frame::kSevError, module);
   }
   // The whole text goes in with one insertion at the end, and only when all of it fits the
   // edit box's limit (as many line-by-line insertions would have stopped at that limit).
   std::string current = WindowText(edit);
   std::size_t limit = std::size_t(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0));
   std::size_t room = limit > current.size() ? limit - current.size() : 0;
-  std::string text = suite::EndsWithLineEnd(current) ? "" : "\r\n";
-  if (text.size() > room || !suite::EditTextOfFile(data, &text, room)) return fail(kCannotInsert);
+  std::string text = frame::EndsWithLineEnd(current) ? "" : "\r\n";
+  if (text.size() > room || !frame::EditTextOfFile(data, &text, room)) return fail(kCannotInsert);
   CaretToEnd(edit);
   if (!Insert(edit, text.c_str())) {
     // Whatever part went in comes out again: a failed insertion changes nothing.
@@ -119,30 +119,30 @@ suite::StatusCode InsertTextFile(HWND owner, HWND edit, const char* path, std::u
     CaretToEnd(edit);
     return fail(kCannotInsert);
   }
-  return suite::kStatusSuccess;
+  return frame::kStatusSuccess;
 }
 
-bool WriteCancelled(suite::StatusCode code) {
-  return suite::StatusMessage(code) == kReplaceQuestion;
+bool WriteCancelled(frame::StatusCode code) {
+  return frame::StatusMessage(code) == kReplaceQuestion;
 }
 
-suite::StatusCode WriteEditText(HWND owner, HWND edit, const char* path, std::uint8_t module) {
+frame::StatusCode WriteEditText(HWND owner, HWND edit, const char* path, std::uint8_t module) {
   bool append = false;
   if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
-    int answer = Report(owner, kReplaceQuestion, suite::kSevWarning, module, MB_YESNOCANCEL);
-    if (answer == IDCANCEL) return suite::MakeStatus(kReplaceQuestion, suite::kSevInfo, module);
+    int answer = Report(owner, kReplaceQuestion, frame::kSevWarning, module, MB_YESNOCANCEL);
+    if (answer == IDCANCEL) return frame::MakeStatus(kReplaceQuestion, frame::kSevInfo, module);
     append = answer == IDNO;
   }
   auto fail = [&](UINT id) {
-    Report(owner, id, suite::kSevError, module);
-    return suite::MakeStatus(std::uint16_t(id), suite::kSevError, module);
+    Report(owner, id, frame::kSevError, module);
+    return frame::MakeStatus(std::uint16_t(id), frame::kSevError, module);
   };
   std::string text;
   try {
     // Appending writes the old text and the new one as the file's next whole content.
     if (append && ReadDataFile(path, &text) != ReadResult::kRead) return fail(kCannotOpen);
     std::string added = WindowText(edit);
-    if (!suite::EndsWithLineEnd(added) || added.empty()) added += "\r\n";
+    if (!frame::EndsWithLineEnd(added) || added.empty()) added += "\r\n";
     text += added;
   } catch (const std::bad_alloc&) {
     return fail(kNoMemory);
@@ -153,13 +153,13 @@ suite::StatusCode WriteEditText(HWND owner, HWND edit, const char* path, std::ui
     return fail(kCannotOpen);
   if (written != WriteResult::kOk) return fail(kWriteError);
   SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
-  return suite::kStatusSuccess;
+  return frame::kStatusSuccess;
 }
 
 bool LoadTextIntoEdit(const char* path, HWND edit) {
   std::string data;
   if (!ReadWholeFile(path, &data)) return false;
-  std::size_t start = suite::EditLoadStart(data);
+  std::size_t start = frame::EditLoadStart(data);
   SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(data.c_str() + start));
   return true;
 }

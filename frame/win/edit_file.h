@@ -31,17 +31,17 @@ bool ReadWholeFile(const char* path, std::string* bytes);
 // when the file cannot be opened (or is no disk file), 24105 with the line number when it holds
 // a NUL or another control byte, 4080 when the text does not fit the edit box; after a failure
 // the edit box is as it was.
-suite::StatusCode InsertTextFile(HWND owner, HWND edit, const char* path,
-                                 std::uint8_t module = suite::kModuleRules);
+frame::StatusCode InsertTextFile(HWND owner, HWND edit, const char* path,
+                                 std::uint8_t module = frame::kModuleRules);
 
 // Writes the edit text (with a line end added) to path, asking first when it exists (Yes
 // replaces, No appends). Either way the file gets its whole new content through FileReplace, so
 // a failure or a kill leaves the old file as it was; the kernel's own files are refused (4077).
 // Returns kStatusSuccess, or the failure (reported), or a code with message 4084 when the user
 // cancelled. On success the edit box is marked unchanged.
-suite::StatusCode WriteEditText(HWND owner, HWND edit, const char* path,
-                                std::uint8_t module = suite::kModuleRules);
-bool WriteCancelled(suite::StatusCode code);
+frame::StatusCode WriteEditText(HWND owner, HWND edit, const char* path,
+                                std::uint8_t module = frame::kModuleRules);
+bool WriteCancelled(frame::StatusCode code);
 
 // Replaces the selection of the edit box with the file's text; a text over 28000 bytes is
 // loaded from its end (see EditLoadStart). False when the file cannot be read.

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "dialog_items.h"
 #include "file_dialog_ids.h"
 #include "frame.h"
 #include "path_utils.h"
+#include "text_tools.h"
 
 namespace frame {
 namespace {
@@ -17,18 +19,16 @@ constexpr UINT kDirsAndDrivesAttr = 0xC010;
 constexpr UINT kDirsAttr = 0x8010;
 constexpr UINT kDrivesAttr = 0xC000;
 
-struct DialogState {
+struct ChooserState {
   const ChooseFileOptions* options;
   char* path;
   std::string pattern;  // the pattern listed last
 };
 
-DialogState* StateOf(HWND dialog) {
-  return reinterpret_cast<DialogState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+ChooserState* StateOf(HWND dialog) { return frame::DialogState<ChooserState>(dialog); }
 
 void Complain(HWND dialog, UINT id, const std::string& argument) {
-  ReportStatus(G().instance, dialog, suite::MakeStatus(std::uint16_t(id), suite::kSevWarning), 0,
+  ReportStatus(G().instance, dialog, frame::MakeStatus(std::uint16_t(id), frame::kSevWarning), 0,
                kArgText, MB_OK, argument.c_str());
 }
 
@@ -42,7 +42,7 @@ std::string ItemName(const std::string& text) { return text.substr(0, text.find(
 std::string DlgText(HWND dialog, int id) {
   char buffer[300] = "";
   GetDlgItemTextA(dialog, id, buffer, sizeof buffer);
-  return suite::TrimBlanks(buffer);
+  return ksvlayout::text::Trim(buffer);
 }
 
 std::string PathText(HWND dialog) {
@@ -56,7 +56,7 @@ bool HasDirectoryPart(const std::string& name) {
 }
 
 void FillOwnerColumn(HWND dialog, int list, int index) {
-  DialogState* s = StateOf(dialog);
+  ChooserState* s = StateOf(dialog);
   std::string text = ItemText(dialog, list, index);
   if (text.size() >= 2 && text[0] == '[' && (text[1] == '-' || text[1] == '.')) return;
   std::string name = ItemName(text);
@@ -74,7 +74,7 @@ void FillOwnerColumn(HWND dialog, int list, int index) {
 }
 
 void FillOwnerColumns(HWND dialog, int list) {
-  DialogState* s = StateOf(dialog);
+  ChooserState* s = StateOf(dialog);
   if (!s->options->multiple || !s->options->ownerOf) return;
   HWND box = GetDlgItem(dialog, list);
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -90,12 +90,12 @@ void FillOwnerColumns(HWND dialog, int list) {
 // Lists the pattern (which may carry a directory: DlgDirList changes to it) and the
 // directories and drives.
 void List(HWND dialog, const std::string& specifier) {
-  DialogState* s = StateOf(dialog);
+  ChooserState* s = StateOf(dialog);
   char buffer[300];
   lstrcpynA(buffer, specifier.empty() ? "*.*" : specifier.c_str(), sizeof buffer);
   if (s->options->fileMode) {
     if (!DlgDirListA(dialog, buffer, IDC_FD_FIRST_LIST, IDC_FD_PATH, kFilesAttr)) {
-      std::string name = suite::NameOfPath(specifier);
+      std::string name = frame::NameOfPath(specifier);
       std::string retry = "C:\\" + (name.empty() ? std::string("*.*") : name);
       lstrcpynA(buffer, retry.c_str(), sizeof buffer);
       DlgDirListA(dialog, buffer, IDC_FD_FIRST_LIST, IDC_FD_PATH, kFilesAttr);
@@ -125,9 +125,9 @@ void SetLabels(HWND dialog, bool fileMode) {
                   LoadText(fileMode ? IDS_FD_FILE_NAME : IDS_FD_DIRECTORY, text, sizeof text));
 }
 
-void Init(HWND dialog, DialogState* s) {
+void Init(HWND dialog, ChooserState* s) {
   const ChooseFileOptions& o = *s->options;
-  SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+  KeepDialogState(dialog, s);
   if (o.multiple) {
     EnableWindow(GetDlgItem(dialog, IDC_FD_SET_RULES), FALSE);
     int stops[2] = {98, 135};
@@ -218,7 +218,7 @@ bool InSelectedList(HWND dialog, const std::string& name) {
 }
 
 void AddSelected(HWND dialog) {
-  DialogState* s = StateOf(dialog);
+  ChooserState* s = StateOf(dialog);
   std::string name = DlgText(dialog, IDC_FD_NAME);
   std::string full = HasDirectoryPart(name) ? name : PathText(dialog) + name;
   if (full.find("..\\") != std::string::npos) return;
@@ -226,7 +226,7 @@ void AddSelected(HWND dialog) {
     Complain(dialog, IDS_FD_INVALID, full);
     return;
   }
-  bool pattern = suite::HasWildcard(full);
+  bool pattern = frame::HasWildcard(full);
   // A directory stands for its files; only a plain file gets the owner column.
   bool directory = !pattern && PathExists(full.c_str(), 1);
   if (!pattern && !directory && !PathExists(full.c_str(), 0)) {
@@ -257,10 +257,10 @@ void RemoveSelected(HWND dialog) {
 }
 
 void SetRules(HWND dialog) {
-  DialogState* s = StateOf(dialog);
+  ChooserState* s = StateOf(dialog);
   int count = int(SendDlgItemMessageA(dialog, IDC_FD_SELECTED, LB_GETCOUNT, 0, 0));
   if (count == 0) {
-    ReportStatus(G().instance, dialog, suite::MakeStatus(IDS_FD_SELECT_FILES, suite::kSevWarning),
+    ReportStatus(G().instance, dialog, frame::MakeStatus(IDS_FD_SELECT_FILES, frame::kSevWarning),
                  0, kArgNone, MB_OK, nullptr);
     return;
   }
@@ -275,7 +275,7 @@ void SetRules(HWND dialog) {
 
 // OK, or a double click that chose a name. Returns true when the dialog ended.
 bool Accept(HWND dialog, bool fromOk) {
-  DialogState* s = StateOf(dialog);
+  ChooserState* s = StateOf(dialog);
   const ChooseFileOptions& o = *s->options;
   std::string name = DlgText(dialog, IDC_FD_NAME);
   if (name.empty()) return false;
@@ -284,14 +284,14 @@ bool Accept(HWND dialog, bool fromOk) {
     return false;
   }
   bool listOnly =
-      suite::HasWildcard(name) || (!o.fileMode && name.find("..\\") != std::string::npos);
+      frame::HasWildcard(name) || (!o.fileMode && name.find("..\\") != std::string::npos);
   if (listOnly && !(fromOk && o.acceptPatterns)) {
     List(dialog, name);
     SetDlgItemTextA(dialog, IDC_FD_NAME, o.fileMode ? s->pattern.c_str() : "*.*");
     return false;
   }
   if (o.fileMode && o.defaultExtension && !listOnly &&
-      suite::NameOfPath(name).find('.') == std::string::npos)
+      frame::NameOfPath(name).find('.') == std::string::npos)
     name += o.defaultExtension;
   if (o.mustExist && !listOnly && !PathExists(name.c_str(), o.fileMode ? 0 : 1)) {
     Complain(dialog, IDS_FD_NOT_FOUND, name);
@@ -332,10 +332,10 @@ UINT GeneralContext(const ChooseFileOptions& o) {
 }
 
 void OnListNotify(HWND dialog, int list, int code) {
-  DialogState* s = StateOf(dialog);
+  ChooserState* s = StateOf(dialog);
   const ChooseFileOptions& o = *s->options;
   std::string typed = DlgText(dialog, IDC_FD_NAME);
-  std::string typedName = suite::NameOfPath(typed);
+  std::string typedName = frame::NameOfPath(typed);
   bool directoryList = list == IDC_FD_SECOND_LIST || !o.fileMode;
   if (directoryList) {
     std::string dir = ListSelection(dialog, list);
@@ -345,7 +345,7 @@ void OnListNotify(HWND dialog, int list, int code) {
       SetDlgItemTextA(dialog, IDC_FD_NAME, (dir + tail).c_str());
     } else if (code == LBN_DBLCLK) {
       List(dialog,
-           dir + (o.fileMode ? (suite::HasWildcard(typedName) ? typedName : s->pattern) : "*.*"));
+           dir + (o.fileMode ? (frame::HasWildcard(typedName) ? typedName : s->pattern) : "*.*"));
       SetDlgItemTextA(dialog, IDC_FD_NAME,
                       o.fileMode ? (tail.empty() ? s->pattern : tail).c_str() : "");
     }
@@ -369,7 +369,7 @@ void OnListNotify(HWND dialog, int list, int code) {
 int ChooseFile(HWND owner, char* path, const ChooseFileOptions& options) {
   char saved[MAX_PATH] = "";
   if (options.keepDirectory) GetCurrentDirectoryA(sizeof saved, saved);
-  DialogState state{&options, path, {}};
+  ChooserState state{&options, path, {}};
   const char* name = options.templateName ? options.templateName
                                           : (options.multiple ? "MultiFileSelect" : "GetFileName");
   INT_PTR r =
@@ -383,7 +383,7 @@ int ChooseFile(HWND owner, char* path, const ChooseFileOptions& options) {
 }
 
 void QualifyPath(const char* path, const char* name, char* out, int outSize) {
-  std::string dir = suite::DirectoryOfPath(path ? path : "");
+  std::string dir = frame::DirectoryOfPath(path ? path : "");
   if (dir.empty()) {
     char cwd[MAX_PATH] = "";
     GetCurrentDirectoryA(sizeof cwd, cwd);
@@ -442,10 +442,10 @@ extern "C" __declspec(dllexport) INT_PTR CALLBACK
     FILEOPENDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      Init(dialog, reinterpret_cast<DialogState*>(lParam));
+      Init(dialog, reinterpret_cast<ChooserState*>(lParam));
       return TRUE;
     case kHelpRequest: {
-      DialogState* s = StateOf(dialog);
+      ChooserState* s = StateOf(dialog);
       if (s->options->helpContext) {
         // A program that names the dialog's context uses it for every control.
         DialogHelpRequest(
@@ -459,7 +459,7 @@ extern "C" __declspec(dllexport) INT_PTR CALLBACK
     }
     case WM_COMMAND: {
       int id = LOWORD(wParam), code = HIWORD(wParam);
-      DialogState* s = StateOf(dialog);
+      ChooserState* s = StateOf(dialog);
       switch (id) {
         case IDOK:
           if (s->options->beforeOk && s->options->beforeOk(dialog, s->options->user)) {

@@ -20,8 +20,6 @@ constexpr UINT kHelpRequest = WM_USER + 13;  // 1037
 // A modeless dialog reports its end to the main window.
 constexpr UINT kModelessEnded = WM_USER + 14;  // 1038
 constexpr UINT kHelpButton = 129;
-constexpr UINT kTraceSettings = 24012;
-constexpr UINT kTraceView = 24013;
 
 // Frame globals, one instance per process.
 struct Globals {
@@ -49,7 +47,7 @@ struct Globals {
 
 Globals& G();
 
-// Step 1: keep the instance, load the class name and the program title from the string table.
+// Keeps the instance, loads the class name and the program title from the string table.
 void LoadNames(HINSTANCE instance, UINT classNameId, UINT titleId);
 
 // True when another copy of the program (same class name) runs already. Decided once, with a
@@ -63,15 +61,15 @@ bool PostToRunningCopy(UINT message);
 // Shows "<format from string id>" formatted with the title, no owner, exclamation icon.
 void ShowAlreadyRunning(UINT formatId);
 
-// Step 6: the message-filter hook for context help; the Help-button subclass procedure.
+// The message-filter hook for context help; the Help-button subclass procedure.
 void InstallHelpHook();
 void RemoveHelpHook();
 
-// Steps 7 to 9: attach to the kernel service library, put the trace commands into the menu bar
-// at the position, open the trace channel named by the string id.
+// Attaches to the kernel service library, puts the trace commands into the menu bar at the
+// position and opens the trace channel named by the string id.
 void AttachKernel(HWND window, int traceMenuPosition, UINT traceNameId, bool withTrace = true);
 
-// Step 13: the message loop with the accelerators and the modeless dialog. Returns the quit
+// The message loop with the accelerators and the modeless dialog. Returns the quit
 // message's wParam.
 int MessageLoop();
 
@@ -87,7 +85,7 @@ void TraceLine(const char* format, int level, ...);
 
 // Status reporting. Argument kinds: 0 none, 1 text, 2 32-bit number, 3 16-bit number.
 enum ArgKind { kArgNone = 0, kArgText = 1, kArgNumber = 2, kArgWord = 3 };
-int ReportStatus(HINSTANCE instance, HWND owner, suite::StatusCode code, UINT captionId,
+int ReportStatus(HINSTANCE instance, HWND owner, frame::StatusCode code, UINT captionId,
                  int argKind, UINT style, const void* argument);
 // The one message-box helper: a text, or a text of the program's string table, in a message box
 // captioned with the program title (kTitle), the class name (kClassName, which Lock and Logoff

@@ -99,16 +99,16 @@ int MessageLoop() {
 
 bool HandleTraceCommand(HWND window, UINT command, UINT viewerCommandLineId, int menuPosition) {
   Globals& g = G();
-  if (command == kTraceSettings) {
+  if (command == KSV_IDM_TRACE_SETTINGS) {
     HMENU menu = GetMenu(window);
-    EnableMenuItem(menu, kTraceSettings, MF_BYCOMMAND | MF_GRAYED);
+    EnableMenuItem(menu, KSV_IDM_TRACE_SETTINGS, MF_BYCOMMAND | MF_GRAYED);
     std::uint16_t handle = KsvTraceDialog(window, g.traceState[1], g.tracePath);
     g.traceState[1] = handle;
     KsvTraceUse(handle);
-    EnableMenuItem(GetMenu(window), kTraceSettings, MF_BYCOMMAND | MF_ENABLED);
+    EnableMenuItem(GetMenu(window), KSV_IDM_TRACE_SETTINGS, MF_BYCOMMAND | MF_ENABLED);
     return true;
   }
-  if (command == kTraceView) {
+  if (command == KSV_IDM_TRACE_VIEW) {
     char commandLine[260];
     LoadText(viewerCommandLineId, commandLine, sizeof commandLine);
     WinExec(commandLine, SW_SHOW);

@@ -67,7 +67,7 @@ void ShowViewer(HWND owner, const std::string& caption, const std::string& body)
   }
   SetWindowTextA(g_viewer, caption.c_str());
   // The box wraps words itself: paragraphs go in as one line each.
-  SetWindowTextA(g_viewerText, suite::ReflowHelpBody(body).c_str());
+  SetWindowTextA(g_viewerText, frame::ReflowHelpBody(body).c_str());
   ShowWindow(g_viewer, SW_SHOWNORMAL);
   SetForegroundWindow(g_viewer);
 }
@@ -94,7 +94,7 @@ void Help(HWND owner, const char* helpFile, UINT command, ULONG_PTR data) {
     ShowViewer(owner, "Help - " + path, "Unable to open the help file " + path + ".");
     return;
   }
-  suite::HelpFile file = suite::ParseHelpText(text);
+  frame::HelpFile file = frame::ParseHelpText(text);
   if (command == HELP_KEY) {
     const char* key = reinterpret_cast<const char*>(data);
     std::string k = key ? key : "";
@@ -104,14 +104,14 @@ void Help(HWND owner, const char* helpFile, UINT command, ULONG_PTR data) {
         return;
       }
     }
-    const suite::HelpTopic* index = file.index ? &*file.index : nullptr;
+    const frame::HelpTopic* index = file.index ? &*file.index : nullptr;
     ShowViewer(owner, "Help - " + k, index ? index->body : std::string());
     return;
   }
   std::uint32_t context = command == HELP_CONTEXT ? std::uint32_t(data) : 0;
   bool isIndex = true;
-  const suite::HelpTopic* topic = command == HELP_CONTEXT
-                                      ? suite::FindHelpTopic(file, context, &isIndex)
+  const frame::HelpTopic* topic = command == HELP_CONTEXT
+                                      ? frame::FindHelpTopic(file, context, &isIndex)
                                       : (file.index ? &*file.index : nullptr);
   std::string caption = command == HELP_CONTEXT ? "Help - " + std::to_string(context) : "Help";
   if (topic) caption += " - " + topic->title;

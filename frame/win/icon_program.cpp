@@ -1,5 +1,6 @@
 // Icon programs and the modeless dialog: the pieces Lock, Logoff and the windowed programs share.
 #include "frame.h"
+#include "main_class.h"
 
 namespace frame {
 
@@ -37,20 +38,10 @@ HWND DialogOwner() {
 bool NormalStart(int show) { return show == SW_SHOWNORMAL || show == SW_SHOWDEFAULT; }
 
 IconStart StartIconWindow(WNDPROC proc, const char* iconName, DWORD style) {
-  Globals& g = G();
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = proc;
-  wc.hInstance = g.instance;
-  wc.hIcon = LoadIconA(g.instance, iconName);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = g.className;
-  if (!RegisterClassA(&wc)) return IconStart::kRegisterFailed;
-  g.mainWindow =
-      CreateWindowExA(0, g.className, g.caption, style | WS_MINIMIZE, CW_USEDEFAULT, CW_USEDEFAULT,
-                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, g.instance, nullptr);
-  if (!g.mainWindow) return IconStart::kCreateFailed;
-  ShowWindow(g.mainWindow, SW_SHOWMINIMIZED);
+  if (!RegisterMainClass({proc, iconName, nullptr, 0})) return IconStart::kRegisterFailed;
+  HWND window = CreateMainWindow(style | WS_MINIMIZE);
+  if (!window) return IconStart::kCreateFailed;
+  ShowWindow(window, SW_SHOWMINIMIZED);
   return IconStart::kOk;
 }
 

@@ -26,15 +26,15 @@ AbortState g_abort;
 bool GetPrinterDC(Printer* out) {
   char value[65] = {};
   GetProfileStringA("windows", "device", "", value, sizeof value);
-  suite::PrinterDevice device;
-  if (!suite::ParsePrinterDevice(value, &device)) return false;
+  frame::PrinterDevice device;
+  if (!frame::ParsePrinterDevice(value, &device)) return false;
   HDC dc = CreateDCA(device.driver.c_str(), device.device.c_str(), device.port.c_str(), nullptr);
   if (!dc) return false;
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   out->dc = dc;
   out->metrics =
-      suite::ComputePrinterMetrics(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES),
+      frame::ComputePrinterMetrics(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES),
                                    tm.tmHeight, tm.tmExternalLeading, tm.tmAveCharWidth);
   return true;
 }
@@ -69,7 +69,7 @@ void PrintJob::FitColumns(int columns) {
   }
   if (font_) DeleteObject(font_);
   font_ = font;
-  metrics_ = suite::ComputePrinterMetrics(horzRes, GetDeviceCaps(dc_, VERTRES), tm.tmHeight,
+  metrics_ = frame::ComputePrinterMetrics(horzRes, GetDeviceCaps(dc_, VERTRES), tm.tmHeight,
                                           tm.tmExternalLeading, tm.tmAveCharWidth);
 }
 
@@ -119,7 +119,7 @@ bool PrintJob::Aborted() const { return g_abort.aborted; }
 int RunPrintJob(const PrintJobOptions& options) {
   Printer printer;
   if (!GetPrinterDC(&printer)) return kPrintNoPrinter;
-  const std::string name = suite::NameOfPath(options.fileName ? options.fileName : "");
+  const std::string name = frame::NameOfPath(options.fileName ? options.fileName : "");
 
   HWND owner = options.owner;
   if (owner) EnableWindow(owner, FALSE);

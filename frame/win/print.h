@@ -14,7 +14,7 @@ namespace frame {
 // A printer device context and the metrics of its default font.
 struct Printer {
   HDC dc = nullptr;
-  suite::PrinterMetrics metrics;
+  frame::PrinterMetrics metrics;
 };
 
 // The printer of WIN.INI "windows"/"device"; false (and no context) when none is set up or its
@@ -23,12 +23,30 @@ bool GetPrinterDC(Printer* out);
 // Whether a printer is set up (its context is made and deleted at once): for enabling Print.
 bool PrinterExists();
 
+// PrinterExists asked when first needed (a menu opened, Print chosen) rather than at start-up:
+// making a printer context loads the spooler and the printer driver, most of a program's start.
+// Forget() when WIN.INI changes.
+class PrinterCheck {
+ public:
+  bool Present() {
+    if (!known_) present_ = PrinterExists();
+    known_ = true;
+    return present_;
+  }
+  void Forget() { known_ = false; }
+  bool known() const { return known_; }
+
+ private:
+  bool known_ = false;
+  bool present_ = false;
+};
+
 // The job a page writer draws into. Lines are numbered from 0 at the top of the page; text is
 // drawn at the left margin and never cut or wrapped.
 class PrintJob {
  public:
   HDC dc() const { return dc_; }
-  const suite::PrinterMetrics& metrics() const { return metrics_; }
+  const frame::PrinterMetrics& metrics() const { return metrics_; }
   // Draws one line of the current page, starting the page when it is the first line drawn.
   // False after an error.
   bool DrawLine(int line, const char* text, int length);
@@ -50,7 +68,7 @@ class PrintJob {
   friend int RunPrintJob(const struct PrintJobOptions& options);
   HDC dc_ = nullptr;
   HFONT font_ = nullptr;  // the font of FitColumns, selected again on every page
-  suite::PrinterMetrics metrics_;
+  frame::PrinterMetrics metrics_;
   bool pageOpen_ = false;
   bool failed_ = false;
   int pages_ = 0;

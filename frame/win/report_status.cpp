@@ -11,13 +11,13 @@ constexpr UINT kNoStringFound = 4209;
 
 UINT IconOf(std::uint8_t severity) {
   switch (severity) {
-    case suite::kSevInfo:
+    case frame::kSevInfo:
       return MB_ICONINFORMATION;
-    case suite::kSevWarning:
+    case frame::kSevWarning:
       return MB_ICONEXCLAMATION;
-    case suite::kSevError:
+    case frame::kSevError:
       return MB_ICONHAND;
-    case suite::kSevSystemError:
+    case frame::kSevSystemError:
       return MB_SYSTEMMODAL | MB_ICONHAND;
     default:
       return 0;
@@ -26,16 +26,16 @@ UINT IconOf(std::uint8_t severity) {
 
 }  // namespace
 
-int ReportStatus(HINSTANCE instance, HWND owner, suite::StatusCode code, UINT captionId,
+int ReportStatus(HINSTANCE instance, HWND owner, frame::StatusCode code, UINT captionId,
                  int argKind, UINT style, const void* argument) {
   (void)captionId;  // the caption is always the program title
-  style |= IconOf(suite::StatusSeverity(code));
+  style |= IconOf(frame::StatusSeverity(code));
   char message[1024];
   if (code == 0) {
     lstrcpynA(message, argument ? static_cast<const char*>(argument) : "", sizeof message);
   } else {
     char format[256];
-    std::uint16_t number = suite::StatusMessage(code);
+    std::uint16_t number = frame::StatusMessage(code);
     if (LoadStringA(instance, number, format, sizeof format) <= 0) {
       LoadStringA(instance, kNoStringFound, format, sizeof format);
       std::snprintf(message, sizeof message, format, int(number));

@@ -12,7 +12,7 @@ void SetProgramTitle(UINT stringId, const char* text) {
   Globals& g = G();
   char stringText[256] = "";
   if (stringId) LoadText(stringId, stringText, sizeof stringText);
-  std::string title = suite::BuildProgramTitle(g.caption, stringText, stringId != 0, text);
+  std::string title = frame::BuildProgramTitle(g.caption, stringText, stringId != 0, text);
   lstrcpynA(g.fullTitle, title.c_str(), sizeof g.fullTitle);
   SendMessageA(g.mainWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(g.fullTitle));
 }
@@ -34,7 +34,7 @@ void FitProgramTitle() {
     if (font) old = static_cast<HFONT>(SelectObject(dc, font));
   }
   std::string full = g.fullTitle;
-  std::size_t start = suite::FitTitleStart(full, available, [dc](const char* s, std::size_t n) {
+  std::size_t start = frame::FitTitleStart(full, available, [dc](const char* s, std::size_t n) {
     SIZE size{};
     GetTextExtentPoint32A(dc, s, int(n), &size);
     return long(size.cx);
@@ -50,7 +50,7 @@ void FitProgramTitle() {
 bool ConfirmDiscard() {
   Globals& g = G();
   if (!g.editWindow || !SendMessageA(g.editWindow, EM_GETMODIFY, 0, 0)) return true;
-  int answer = ReportStatus(g.instance, g.mainWindow, suite::MakeStatus(4002, suite::kSevWarning),
+  int answer = ReportStatus(g.instance, g.mainWindow, frame::MakeStatus(4002, frame::kSevWarning),
                             0, kArgNone, MB_OKCANCEL, nullptr);
   return answer != IDCANCEL;
 }

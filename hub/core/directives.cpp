@@ -35,6 +35,7 @@
 #include <cstring>
 
 #include "hub_messages.h"
+#include "text_tools.h"
 
 namespace hub {
 
@@ -46,29 +47,14 @@ bool StampBefore(const DateTimeStamp& a, const DateTimeStamp& b) {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool EqualNoCase(const std::string& a, const char* b) {
-  std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+using ksvlayout::text::EqualNoCase;
+using ksvlayout::text::IsBlank;
+using ksvlayout::text::LowerChar;
+using ksvlayout::text::Trim;
+using ksvlayout::text::TrimBack;
+using ksvlayout::text::TrimFront;
 
 const char* Word(std::uint16_t id) { return MessageText(id); }
-
-std::string TrimFront(const std::string& s, const char* set) {
-  std::size_t i = s.find_first_not_of(set);
-  return i == std::string::npos ? std::string() : s.substr(i);
-}
-
-std::string TrimBack(const std::string& s, const char* set) {
-  std::size_t i = s.find_last_not_of(set);
-  return i == std::string::npos ? std::string() : s.substr(0, i + 1);
-}
 
 // The first token (delimited by blanks or tabs) from position pos; pos moves past it.
 std::string NextToken(const std::string& s, std::size_t& pos) {
@@ -181,7 +167,7 @@ bool ParseDateTimeExpression(const std::string& token, DateTimeStamp& stamp, int
     const char* now = Word(kStrNow);
     if (token.size() < 3 || !EqualNoCase(token.substr(0, 3), now))
       return Fail(kMsgInvalidDateTime, line, errorCount, ports);
-    char last = char(std::tolower(static_cast<unsigned char>(token.back())));
+    char last = LowerChar(token.back());
     unsigned long n = 0;
     std::size_t at = 4;  // the number starts at the fifth character, after "Now+"
     ReadNumber(token, at, n);
@@ -282,7 +268,7 @@ struct Checker {
     }
     std::string value = arg;
     if (IsPrompt(arg)) {
-      value = TrimBack(TrimFront(ports.Prompt(PromptKind::kText, keyword), " \t"), " \t");
+      value = Trim(ports.Prompt(PromptKind::kText, keyword));
     }
     // A name longer than its 127-character field cannot be held: refused rather than cut, so
     // that a different file is never taken.

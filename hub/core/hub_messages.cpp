@@ -1,14 +1,13 @@
 #include "hub_messages.h"
 
+#include "text_tools.h"
+
 namespace hub {
 namespace {
 
-struct Entry {
-  std::uint16_t id;
-  const char* text;
-};
+using ksvlayout::text::IdText;
 
-constexpr Entry kTexts[] = {
+constexpr IdText kTexts[] = {
     {2010, "TransID"},
     {4002, "Changes to directives in edit box will be lost!"},
     {4004, "HUB"},
@@ -112,9 +111,7 @@ constexpr const char kDirectoryCharacters[] = "\" []|<>+=;,&";  // 4114
 const char* MessageText(std::uint16_t id) {
   if (id == kStrNameCharacters) return kNameCharacters;
   if (id == kStrDirectoryCharacters) return kDirectoryCharacters;
-  for (const Entry& e : kTexts)
-    if (e.id == id) return e.text;
-  return nullptr;
+  return ksvlayout::text::FindText(kTexts, id);
 }
 
 }  // namespace hub

@@ -105,7 +105,7 @@ enum Msg : std::uint16_t {
   kStrAboutVersion = 5012,
 };
 
-// The text of a message or string number listed above, or nullptr.
+// The text of a message or string number listed above; "" when there is none.
 const char* MessageText(std::uint16_t id);
 
 }  // namespace hub

@@ -1,12 +1,12 @@
 #include "package_builder.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "byte_io.h"
 #include "hub_messages.h"
 #include "ksv_codes.h"
+#include "text_tools.h"
 
 namespace hub {
 
@@ -19,15 +19,12 @@ void FillField(std::uint8_t* field, std::size_t width, const std::string& text) 
   std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Upper;
 
 bool HasDot(const std::string& path) { return NamePart(path).find('.') != std::string::npos; }
 
 bool Error(const BuildPorts& p, std::uint16_t message, const std::string& text = std::string()) {
-  p.screen.Message(message, suite::kSevError, text, false);
+  p.screen.Message(message, frame::kSevError, text, false);
   return false;
 }
 
@@ -73,7 +70,7 @@ bool RemovePackage(const std::string& package, const BuildPorts& p, bool through
 // is never reported as deleted (the kernel's "Attempted File Deletion Failed" instead).
 void ShowRemoved(bool removed, const BuildPorts& p) {
   if (removed)
-    p.screen.Message(kMsgPackageDeleted, suite::kSevError, std::string(), false);
+    p.screen.Message(kMsgPackageDeleted, frame::kSevError, std::string(), false);
   else
     p.screen.KernelStatus(KSV_E_DELETE);
 }
@@ -120,6 +117,20 @@ std::uint16_t AppendCheckedFile(const BuildPorts& p, const std::string& package,
   return 0;
 }
 
+// With a signing key at the station, the signature of the blocks written goes last. False
+// when the station holds a key and the package could not be signed.
+bool SignBlocks(const BuildPorts& p, const std::string& package, const std::string& work) {
+  std::vector<std::uint8_t> keyId, signature;
+  int s = p.files.SignPackage(package, keyId, signature);
+  if (s == 0) return true;
+  if (s < 0 || keyId.size() != kKeyIdSize || signature.size() != kSignatureSize) return false;
+  p.blocks.CreateBlock(work, nullptr, 0, kTagSign);
+  bool written = p.blocks.WriteRecord(keyId.data(), keyId.size()) >= 1 &&
+                 p.blocks.WriteRecord(signature.data(), signature.size()) >= 1;
+  bool closed = p.blocks.CloseBlock() >= 1;
+  return written && closed && p.blocks.AppendBlock(0, package, work, 1) >= 1;
+}
+
 }  // namespace
 
 WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts& f,
@@ -132,7 +143,7 @@ WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts
   p.blocks.CreateBlock(work, header.data(), header.size(), kTagHdr);
   p.blocks.CloseBlock();
   if (p.blocks.AppendBlock(1, r.packageFile, work, 1) < 1) {
-    result.status = suite::MakeStatus(kMsgBuildFailure, suite::kSevError, suite::kModuleHub);
+    result.status = frame::MakeStatus(kMsgBuildFailure, frame::kSevError, frame::kModuleHub);
     result.nothingCreated = true;
     return result;
   }
@@ -152,18 +163,19 @@ WriteResult WritePackageBlocks(const PackageRequest& request, const StartupFacts
   }
   bool closed = p.blocks.CloseBlock() >= 1;
   if (!written || !closed || p.blocks.AppendBlock(0, r.packageFile, work, 1) < 1) {
-    result.status = suite::MakeStatus(kMsgBuildFailure, suite::kSevError, suite::kModuleHub);
+    result.status = frame::MakeStatus(kMsgBuildFailure, frame::kSevError, frame::kModuleHub);
     return result;
   }
 
   std::uint16_t failure = 0;
   if (!r.configFile.empty())
-    failure = AppendCheckedFile(p, r.packageFile, r.configFile, kTagCfg, kMsgCfgInvalid,
+    failure = AppendCheckedFile(p, r.packageFile, r.configFile, PKG_TAG_CFG, kMsgCfgInvalid,
                                 kMsgAppendCfgFailed);
   if (!failure && !r.ruleFile.empty())
-    failure = AppendCheckedFile(p, r.packageFile, r.ruleFile, kTagRule, kMsgRuleInvalid,
+    failure = AppendCheckedFile(p, r.packageFile, r.ruleFile, PKG_TAG_RULE, kMsgRuleInvalid,
                                 kMsgAppendRuleFailed);
-  if (failure) result.status = suite::MakeStatus(failure, suite::kSevError, suite::kModuleHub);
+  if (!failure && !SignBlocks(p, r.packageFile, work)) failure = kMsgBuildFailure;
+  if (failure) result.status = frame::MakeStatus(failure, frame::kSevError, frame::kModuleHub);
   return result;
 }
 
@@ -185,15 +197,15 @@ bool LabelPackage(const std::string& package, const BuildPorts& p) {
       status = 0;
     } else if (status != 0)
       failure = kMsgSetLabelFailed;
-    else if (label & kLabelLocalUse)
+    else if (label & KSV_LABEL_LOCAL)
       failure = kMsgExportFailed;
-    else if (!(label & kLabelCurrent))
+    else if (!(label & KSV_LABEL_CURRENT))
       failure = kMsgNotLabelled;
   }
   p.kernel.EndService(KSV_END_CONFIG);
   if (failure) {
     bool removed = RemovePackage(package, p, true);
-    p.screen.Message(failure, suite::kSevError, std::string(), false);
+    p.screen.Message(failure, frame::kSevError, std::string(), false);
     if (status != 0) p.screen.KernelStatus(status);
     ShowRemoved(removed, p);
     return false;
@@ -211,12 +223,12 @@ bool PlacePackage(const std::string& package, const std::string& work, bool repl
   if (!p.files.CommitPackage()) {
     if (linked) p.files.RemoveFile(old);
     RemovePackage(work, p, true);
-    p.screen.Message(kMsgDeleteOldFailed, suite::kSevError, std::string(), false);
+    p.screen.Message(kMsgDeleteOldFailed, frame::kSevError, std::string(), false);
     return false;
   }
   // The old package's file now has no other name: deleted through the kernel, with its label.
   if (linked) p.kernel.DeleteThroughKernel(old);
-  p.screen.Message(kMsgPackageOk, suite::kSevInfo, std::string(), false);
+  p.screen.Message(kMsgPackageOk, frame::kSevInfo, std::string(), false);
   return true;
 }
 
@@ -229,8 +241,8 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
   r.now.day = p.directives.DayNumber(t.year, t.month, t.day);
   r.now.minutes = std::uint16_t(t.hour * 60 + t.minute);
   r.now.seconds = std::uint8_t(t.second);
-  if (!p.screen.Message(kMsgVerifyDate, suite::kSevWarning, VerifyDateText(t), true)) {
-    p.screen.Message(kMsgSetDate, suite::kSevWarning, std::string(), false);
+  if (!p.screen.Message(kMsgVerifyDate, frame::kSevWarning, VerifyDateText(t), true)) {
+    p.screen.Message(kMsgSetDate, frame::kSevWarning, std::string(), false);
     return false;
   }
   // Step 2.
@@ -238,11 +250,11 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
   // Step 3.
   if (r.activation.IsSet() && r.expiration.IsSet() && !StampBefore(r.activation, r.expiration))
     return Error(p, kMsgActivationNotBefore);
-  // Step 4.
+  // A package carries a configuration file, a rule file or both.
   if (r.configFile.empty() && r.ruleFile.empty()) return Error(p, kMsgNoConfigOrRule);
-  // Step 5.
+  // The configuration file.
   if (!r.configFile.empty() && !LocateInput(r.configFile, ".cfg", p)) return false;
-  // Step 6.
+  // The package file: ".pkg" added to a name without one, another extension confirmed.
   if (r.packageFile.empty()) return Error(p, kMsgNoPackageFile);
   std::string name = NamePart(r.packageFile);
   std::size_t dot = name.find('.');
@@ -251,12 +263,12 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
   } else {
     std::string extension = Upper(name.substr(name.rfind('.')));
     if (extension != ".PKG" &&
-        !p.screen.Message(kMsgExtension, suite::kSevWarning, extension, true))
+        !p.screen.Message(kMsgExtension, frame::kSevWarning, extension, true))
       return false;
   }
-  // Step 7.
+  // The rule file.
   if (!r.ruleFile.empty() && !LocateInput(r.ruleFile, ".rcr", p)) return false;
-  // Step 8.
+  // The names in upper case; no two of the three may name one file.
   r.packageFile = Upper(r.packageFile);
   r.configFile = Upper(r.configFile);
   r.ruleFile = Upper(r.ruleFile);
@@ -282,18 +294,19 @@ bool BuildPackage(const std::vector<std::string>& lines, const StartupFacts& fac
   if (!p.screen.ConfirmPackage(view)) return false;
   // Step 10. The old package stays as it is until the new one, whole and labelled, replaces it.
   bool replacing = p.files.FileExists(r.packageFile);
-  if (replacing && !p.screen.Message(kMsgOverwrite, suite::kSevWarning, r.packageFile, true))
+  if (replacing && !p.screen.Message(kMsgOverwrite, frame::kSevWarning, r.packageFile, true))
     return false;
   std::string work = p.files.BeginPackage(r.packageFile);
   if (work.empty()) return Error(p, kMsgCannotOpenFile, r.packageFile);
-  // Steps 11 to 14, in the temporary.
+  // The blocks are written into the temporary when no directive failed; the package is then
+  // labelled and takes its name, or is removed when anything failed.
   if (r.errorCount == 0) {
     p.screen.Busy(true);
     WriteResult w = WritePackageBlocks(r, facts, p, work);
     p.screen.Busy(false);
-    if (!suite::StatusOk(w.status)) {
+    if (!frame::StatusOk(w.status)) {
       ++r.errorCount;
-      p.screen.Message(suite::StatusMessage(w.status), suite::kSevError, std::string(), false);
+      p.screen.Message(frame::StatusMessage(w.status), frame::kSevError, std::string(), false);
       if (w.nothingCreated && !p.files.FileExists(work)) {
         p.files.DiscardPackage();
         return false;

@@ -30,6 +30,7 @@
 
 #include "directives.h"
 #include "package_records.h"
+#include "pkg_tags.h"
 #include "status_code.h"
 
 namespace hub {
@@ -44,6 +45,10 @@ constexpr std::uint32_t kTagHdr = Tag('H', 'D', 'R', ' ');
 constexpr std::uint32_t kTagQual = Tag('Q', 'U', 'A', 'L');
 constexpr std::uint32_t kTagCfg = Tag('C', 'F', 'G', ' ');
 constexpr std::uint32_t kTagRule = Tag('R', 'U', 'L', 'E');
+// The signature, last: record 1 the key ID (8 bytes), record 2 the ECDSA P-256 signature
+// (64 bytes) over the SHA-256 of every byte of the package before this block.
+constexpr std::uint32_t kTagSign = Tag('S', 'I', 'G', 'N');
+constexpr std::size_t kKeyIdSize = 8, kSignatureSize = 64;
 
 // Label word bits.
 constexpr std::uint16_t kLabelLocalUse = 0x0010;  // clear: export mode
@@ -117,6 +122,12 @@ class BuildFiles {
   virtual void DiscardPackage() = 0;
   // Gives an existing file a second name (a hard link); false when it cannot.
   virtual bool LinkFile(const std::string& existing, const std::string& link) = 0;
+  // The signature of the package file as it is, with the station's signing key: 1 signed (key
+  // ID and signature filled), 0 the station holds no signing key, -1 it could not be signed.
+  virtual int SignPackage(const std::string& /*file*/, std::vector<std::uint8_t>& /*keyId*/,
+                          std::vector<std::uint8_t>& /*signature*/) {
+    return 0;
+  }
 };
 
 // pkg.dll, with one work area.
@@ -164,7 +175,7 @@ std::string VerifyDateText(const LocalTime& t);
 std::string NamePart(const std::string& path);
 
 struct WriteResult {
-  suite::StatusCode status = suite::kStatusSuccess;
+  frame::StatusCode status = frame::kStatusSuccess;
   bool nothingCreated = false;  // the first write failed
 };
 // Writes the blocks into file (the package's temporary; request.packageFile when empty).

@@ -50,7 +50,7 @@ TEST(DialogChecks, MachineIdArgumentsReadBackWhole) {
     std::string argument = MachineIdArgument(c.id);
     EXPECT_EQ(argument, c.argument);
     if (argument.empty()) continue;
-    test::FakeDirectivePorts ports;
+    testing::FakeDirectivePorts ports;
     PackageRequest request;
     CheckDirectives(SplitEditLines("MachineID " + argument + "\r\n"), request, ports);
     ASSERT_EQ(request.machines.size(), 1u);

@@ -7,7 +7,7 @@
 namespace hub {
 namespace {
 
-using test::FakeDirectivePorts;
+using testing::FakeDirectivePorts;
 
 // The build's start in these tests: 25 December 2026, 10:30:15.
 DateTimeStamp Now() {
@@ -52,6 +52,12 @@ struct StampCase {
   const char* messages;
   int errors;
 };
+
+TEST(MessageText, KnownIdsAndTheRefusedCharactersHaveTextsAMissIsEmpty) {
+  EXPECT_STREQ(MessageText(kStrComment), "Comment");
+  EXPECT_STREQ(MessageText(kStrNameCharacters), "\\\" /[]:|<>+=;,&");
+  EXPECT_STREQ(MessageText(1), "");
+}
 
 TEST(Directives, DateAndTimeExpressionsFromTable) {
   const DateTimeStamp now = Now();

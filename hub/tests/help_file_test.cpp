@@ -11,7 +11,7 @@ TEST(HubHelpFile, CoversEveryContext) {
   ASSERT_TRUE(in) << HUB_HELP_FILE;
   std::stringstream text;
   text << in.rdbuf();
-  suite::HelpFile file = suite::ParseHelpText(text.str());
+  frame::HelpFile file = frame::ParseHelpText(text.str());
   ASSERT_EQ(file.error, "");
   ASSERT_TRUE(file.index.has_value());
   const unsigned contexts[] = {3001, 6010, 6700, 6130, 6140, 6150, 6160, 6170, 6090,

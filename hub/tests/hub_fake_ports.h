@@ -11,8 +11,9 @@
 #include "hub_messages.h"
 #include "kernel_time.h"
 #include "package_builder.h"
+#include "text_tools.h"
 
-namespace hub::test {
+namespace hub::testing {
 
 class FakeDirectivePorts : public virtual DirectivePorts {
  public:
@@ -43,10 +44,7 @@ class FakeDirectivePorts : public virtual DirectivePorts {
 // The world the fakes of the file system, pkg.dll and ksv.dll share: the files that exist
 // (upper-cased names), the tags of package files, and one log of every call in order.
 struct FakeDisk {
-  static std::string Up(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  }
+  static std::string Up(const std::string& s) { return ksvlayout::text::Upper(s); }
   static std::string TagText(std::uint32_t tag) {
     std::string t;
     for (int i = 0; i < 4; ++i) t += char((tag >> (8 * i)) & 0xFF);
@@ -116,12 +114,13 @@ class FakeBuildFiles : public BuildFiles, public virtual FakeDisk {
   bool FileExists(const std::string& path) override { return files.count(Up(path)) != 0; }
   bool NotAFile(const std::string& path) override { return devices.count(Up(path)) != 0; }
   bool SameFile(const std::string& a, const std::string& b) override {
-    return aliases.count(Up(a) + "=" + Up(b)) || aliases.count(Up(b) + "=" + Up(a));
+    return aliases.count(ksvlayout::text::Upper(a) + "=" + ksvlayout::text::Upper(b)) ||
+           aliases.count(ksvlayout::text::Upper(b) + "=" + ksvlayout::text::Upper(a));
   }
   bool RemoveFile(const std::string& path) override {
     calls.push_back("delete " + path);
-    if (undeletable.count(Up(path))) return false;
-    return files.erase(Up(path)) != 0;
+    if (undeletable.count(ksvlayout::text::Upper(path))) return false;
+    return files.erase(ksvlayout::text::Upper(path)) != 0;
   }
   std::string SecureDirectory() override { return secure; }
   // The package's temporary is "<target>.~wr"; its commit renames it over the target, unless the
@@ -183,12 +182,12 @@ class FakePackageBlocks : public PackageBlocks, public virtual FakeDisk {
                     std::to_string(work));
     ++appends;
     if (failAppend == appends) return 0;
-    files.insert(Up(target));  // the target exists from the first append on
+    files.insert(ksvlayout::text::Upper(target));  // the target exists from the first append on
     return 1;
   }
   int CheckFile(const std::string& path, std::uint32_t tag) override {
     calls.push_back("check " + path + " " + TagText(tag));
-    auto it = tags.find(Up(path));
+    auto it = tags.find(ksvlayout::text::Upper(path));
     return it != tags.end() && it->second == tag ? 0 : -1;
   }
 
@@ -217,7 +216,7 @@ class FakeKernelLabels : public KernelLabels, public virtual FakeDisk {
   std::uint8_t DeleteThroughKernel(const std::string& path) override {
     calls.push_back("kerneldelete " + path);
     if (kernelKeeps) return 10;
-    files.erase(Up(path));
+    files.erase(ksvlayout::text::Upper(path));
     return 0;
   }
   void EndService(std::uint16_t code) override {
@@ -243,4 +242,4 @@ class FakeBuildPorts : public FakeDirectivePorts,
   operator BuildPorts() { return {*this, *this, *this, *this, *this, *this}; }
 };
 
-}  // namespace hub::test
+}  // namespace hub::testing

@@ -2,6 +2,8 @@
 // records byte for byte, and the removal of the package on every failure once it may exist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "hub_fake_ports.h"
@@ -11,9 +13,9 @@
 namespace hub {
 namespace {
 
-using test::FakeBuildPorts;
+using testing::FakeBuildPorts;
 
-const std::uint32_t kCfg = kTagCfg, kRule = kTagRule;
+const std::uint32_t kCfg = PKG_TAG_CFG, kRule = PKG_TAG_RULE;
 
 StartupFacts Facts() {
   StartupFacts f;
@@ -88,6 +90,48 @@ TEST(BuildPackage, SuccessWritesTheBlocksInOrderAndLabelsThePackage) {
   EXPECT_EQ(r.ports.confirmed.activation, "");
   EXPECT_EQ(r.ports.confirmed.expiration, "");
   EXPECT_TRUE(r.ports.confirmed.machines.empty());
+}
+
+// A station that holds a signing key signs the package: the signature of the blocks written is
+// the last block; a signature that cannot be made fails the build and leaves no package.
+struct SigningPorts : FakeBuildPorts {
+  int result = 1;
+  std::string signedFile;
+  int SignPackage(const std::string& file, std::vector<std::uint8_t>& keyId,
+                  std::vector<std::uint8_t>& signature) override {
+    calls.push_back("sign " + file);
+    signedFile = file;
+    keyId.assign(8, 0x11);
+    signature.assign(64, 0x22);
+    return result;
+  }
+};
+
+TEST(BuildPackage, AStationWithASigningKeySignsThePackageLast) {
+  SigningPorts p;
+  AddInputs(p);
+  PackageRequest request;
+  ASSERT_TRUE(BuildPackage(SplitEditLines(Basic()), Facts(), p, request));
+  auto at = std::find(p.calls.begin(), p.calls.end(), "sign C:\\D\\OUT.PKG.~wr");
+  ASSERT_NE(at, p.calls.end());
+  EXPECT_EQ(*(at - 1), "append 0 C:\\D\\OUT.PKG.~wr C:\\D\\RULES.RCR 0") << "after every block";
+  EXPECT_EQ(*(at + 1), "create c:\\hub.$$$ SIGN 0");
+  EXPECT_EQ(*(at + 2), "close");
+  EXPECT_EQ(*(at + 3), "append 0 C:\\D\\OUT.PKG.~wr c:\\hub.$$$ 1");
+  EXPECT_EQ(*(at + 4), "getlabel C:\\D\\OUT.PKG.~wr") << "labelled once signed";
+  ASSERT_EQ(p.qualRecords.size(), 2u);
+  EXPECT_EQ(p.qualRecords[0], std::vector<std::uint8_t>(8, 0x11));
+  EXPECT_EQ(p.qualRecords[1], std::vector<std::uint8_t>(64, 0x22));
+
+  SigningPorts failing;
+  failing.result = -1;
+  AddInputs(failing);
+  EXPECT_FALSE(BuildPackage(SplitEditLines(Basic()), Facts(), failing, request));
+  std::string shown;
+  for (const auto& x : failing.shown) shown += (shown.empty() ? "" : " | ") + x;
+  EXPECT_EQ(shown, std::string(kVerify) + " | 4225 | 4213");
+  EXPECT_FALSE(failing.FileExists("C:\\D\\OUT.PKG"));
+  EXPECT_FALSE(failing.FileExists("C:\\D\\OUT.PKG.~wr"));
 }
 
 TEST(BuildPackage, HeaderFieldByField) {
@@ -205,7 +249,7 @@ TEST(BuildPackage, StopsBeforeWritingFromTable) {
     SCOPED_TRACE(c.name);
     BuildRun r;
     AddInputs(r.ports);
-    r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
+    r.ports.AddFile("C:\\D\\OUT.PKG", PKG_TAG_HDR);
     r.ports.devices.insert("NUL.PKG");
     r.ports.aliases.insert("C:\\D\\..\\D\\RULES.RCR=C:\\D\\RULES.RCR");
     if (c.answerNo) r.ports.no.insert(c.answerNo);
@@ -266,7 +310,7 @@ TEST(BuildPackage, CancelInTheConfirmDialogStops) {
 TEST(BuildPackage, DirectiveErrorsLeaveAnOldPackageAndWriteNothing) {
   BuildRun r;
   AddInputs(r.ports);
-  r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
+  r.ports.AddFile("C:\\D\\OUT.PKG", PKG_TAG_HDR);
   r.Build(Basic() + "Expire Now+5\r\n");
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.ports.confirmShown);
@@ -295,8 +339,8 @@ TEST(BuildPackage, ACancelledTimePromptRefusesTheBuild) {
 TEST(BuildPackage, AnOldPackageIsReplacedWholeAndDeletedThroughTheKernel) {
   BuildRun r;
   AddInputs(r.ports);
-  r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
-  r.ports.AddFile("C:\\D\\OUT.PKG.~old", kTagHdr);
+  r.ports.AddFile("C:\\D\\OUT.PKG", PKG_TAG_HDR);
+  r.ports.AddFile("C:\\D\\OUT.PKG.~old", PKG_TAG_HDR);
   r.Build(Basic());
   EXPECT_TRUE(r.ok) << r.Shown();
   EXPECT_EQ(r.Shown(), std::string(kVerify) + " | 5013:C:\\D\\OUT.PKG | 4212");
@@ -317,7 +361,7 @@ TEST(BuildPackage, AnOldPackageIsReplacedWholeAndDeletedThroughTheKernel) {
 TEST(BuildPackage, AnOldPackageThatCannotBeReplacedStaysAndTheNewOneGoes) {
   BuildRun r;
   AddInputs(r.ports);
-  r.ports.AddFile("C:\\D\\OUT.PKG", kTagHdr);
+  r.ports.AddFile("C:\\D\\OUT.PKG", PKG_TAG_HDR);
   r.ports.undeletable.insert("C:\\D\\OUT.PKG");
   r.Build(Basic());
   EXPECT_FALSE(r.ok);

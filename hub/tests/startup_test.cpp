@@ -5,8 +5,8 @@
 #include <map>
 
 #include "hub_messages.h"
+#include "hub_startup.h"
 #include "ksv_codes.h"
-#include "startup.h"
 
 namespace hub {
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dialog_checks.h"
+#include "dialog_items.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "hub_messages.h"
@@ -25,20 +26,11 @@ bool IsFileDirective(UINT keyword) {
   return keyword == kStrConfigfile || keyword == kStrRulefile || keyword == kStrPackagefile;
 }
 
-std::string Keyword(UINT keyword) {
-  const char* k = MessageText(std::uint16_t(keyword));
-  return k ? k : "";
-}
+std::string Keyword(UINT keyword) { return MessageText(std::uint16_t(keyword)); }
 
-std::string ItemText(HWND dialog, int id) {
-  char text[513] = {};
-  GetDlgItemTextA(dialog, id, text, sizeof text);
-  return text;
-}
-
-void Focus(HWND dialog, int id) {
-  SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
-}
+using frame::Checked;
+using frame::FocusItem;
+using frame::ItemText;
 
 // Dialog 1004.
 struct ObjectNameState {
@@ -153,8 +145,6 @@ int FieldControl(Field f) {
   }
 }
 
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-
 bool DateTimeOk(HWND dialog, DateTimeState& s) {
   std::string date, time;
   if (s.date) {
@@ -164,8 +154,8 @@ bool DateTimeOk(HWND dialog, DateTimeState& s) {
     PartResult r = ComposeDatePart(c, ItemText(dialog, IDC_DAYS), ItemText(dialog, IDC_MONTH),
                                    ItemText(dialog, IDC_DAY), ItemText(dialog, IDC_YEAR), Today());
     if (r.message) {
-      Show(dialog, r.message, suite::kSevWarning);
-      Focus(dialog, FieldControl(r.field));
+      Show(dialog, r.message, frame::kSevWarning);
+      FocusItem(dialog, FieldControl(r.field));
       return false;
     }
     date = r.text;
@@ -177,8 +167,8 @@ bool DateTimeOk(HWND dialog, DateTimeState& s) {
     PartResult r = ComposeTimePart(c, ItemText(dialog, IDC_HOURS), ItemText(dialog, IDC_HOUR),
                                    ItemText(dialog, IDC_MINUTE), ItemText(dialog, IDC_SECOND));
     if (r.message) {
-      Show(dialog, r.message, suite::kSevWarning);
-      Focus(dialog, FieldControl(r.field));
+      Show(dialog, r.message, frame::kSevWarning);
+      FocusItem(dialog, FieldControl(r.field));
       return false;
     }
     time = r.text;
@@ -195,7 +185,7 @@ bool ObjectNameOk(HWND dialog, ObjectNameState& s) {
   }
   bool prompt = Checked(dialog, IDC_PROMPT);
   if (prompt && !text.empty()) {
-    Show(dialog, kMsgPromptAndData, suite::kSevWarning);
+    Show(dialog, kMsgPromptAndData, frame::kSevWarning);
     return false;
   }
   if (prompt) {
@@ -203,14 +193,14 @@ bool ObjectNameOk(HWND dialog, ObjectNameState& s) {
     return true;
   }
   if (text.empty()) {
-    Show(dialog, kMsgParameterMissing, suite::kSevWarning);
-    Focus(dialog, IDC_NAME);
+    Show(dialog, kMsgParameterMissing, frame::kSevWarning);
+    FocusItem(dialog, IDC_NAME);
     return false;
   }
   if (IsFileDirective(s.keyword)) {
     if (std::uint16_t m = CheckDirectiveFileName(text)) {
-      Show(dialog, m, suite::kSevWarning);
-      Focus(dialog, IDC_NAME);
+      Show(dialog, m, frame::kSevWarning);
+      FocusItem(dialog, IDC_NAME);
       return false;
     }
   }
@@ -218,8 +208,8 @@ bool ObjectNameOk(HWND dialog, ObjectNameState& s) {
     // Quoted when it holds blanks, so that the checker reads the whole ID back.
     text = MachineIdArgument(text);
     if (text.empty()) {
-      Show(dialog, kMsgInvalidCharacters, suite::kSevWarning);
-      Focus(dialog, IDC_NAME);
+      Show(dialog, kMsgInvalidCharacters, frame::kSevWarning);
+      FocusItem(dialog, IDC_NAME);
       return false;
     }
   }
@@ -235,9 +225,9 @@ void ChooseFiles(HWND dialog, const ObjectNameState& s) {
   o.secureStart = true;
   if (frame::ChooseFile(dialog, path, o) > 0) {
     SetDlgItemTextA(dialog, IDC_NAME, path);
-    Focus(dialog, IDOK);
+    FocusItem(dialog, IDOK);
   } else {
-    Focus(dialog, IDC_NAME);
+    FocusItem(dialog, IDC_NAME);
     SendDlgItemMessageA(dialog, IDC_NAME, EM_SETSEL, 0, -1);
   }
 }
@@ -314,11 +304,9 @@ using namespace hub;
 
 FRAME_PROC INT_PTR CALLBACK OBJECTNAMEDLGPROC(HWND dialog, UINT message, WPARAM wParam,
                                               LPARAM lParam) {
-  auto* s = reinterpret_cast<ObjectNameState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+  auto* s = frame::DialogState<ObjectNameState>(dialog, message, lParam);
   switch (message) {
     case WM_INITDIALOG: {
-      s = reinterpret_cast<ObjectNameState*>(lParam);
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
       std::string keyword = Keyword(s->keyword);
       SetWindowTextA(dialog, keyword.c_str());
       SetDlgItemTextA(dialog, IDC_NAME_LABEL, (keyword + ":").c_str());
@@ -332,7 +320,7 @@ FRAME_PROC INT_PTR CALLBACK OBJECTNAMEDLGPROC(HWND dialog, UINT message, WPARAM 
         EnableWindow(GetDlgItem(dialog, IDC_PROMPT), FALSE);
       }
       SubclassHelp(dialog);
-      Focus(dialog, IDC_NAME);
+      FocusItem(dialog, IDC_NAME);
       return FALSE;
     }
     case frame::kHelpRequest:
@@ -361,11 +349,9 @@ FRAME_PROC INT_PTR CALLBACK OBJECTNAMEDLGPROC(HWND dialog, UINT message, WPARAM 
 
 FRAME_PROC INT_PTR CALLBACK DATETIMEDLGPROC(HWND dialog, UINT message, WPARAM wParam,
                                             LPARAM lParam) {
-  auto* s = reinterpret_cast<DateTimeState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+  auto* s = frame::DialogState<DateTimeState>(dialog, message, lParam);
   switch (message) {
     case WM_INITDIALOG: {
-      s = reinterpret_cast<DateTimeState*>(lParam);
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
       if (!(s->date && s->time)) SetWindowTextA(dialog, Keyword(s->keyword).c_str());
       for (int id : {IDC_DAYS, IDC_HOURS}) SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, 5, 0);
       for (int id : {IDC_MONTH, IDC_DAY, IDC_HOUR, IDC_MINUTE, IDC_SECOND})
@@ -374,7 +360,7 @@ FRAME_PROC INT_PTR CALLBACK DATETIMEDLGPROC(HWND dialog, UINT message, WPARAM wP
       if (s->date) Choose(dialog, IDC_NOW_DAYS);
       if (s->time) Choose(dialog, IDC_NOW_HOURS);
       SubclassHelp(dialog);
-      Focus(dialog, s->date ? IDC_NOW_DAYS : IDC_NOW_HOURS);
+      FocusItem(dialog, s->date ? IDC_NOW_DAYS : IDC_NOW_HOURS);
       return FALSE;
     }
     case frame::kHelpRequest:

@@ -9,10 +9,12 @@
 #include "hub_messages.h"
 #include "hub_state.h"
 #include "ksv.h"
+#include "main_class.h"
 #include "path_utils.h"
 #include "pkg.h"
 #include "resource.h"
 #include "system_ports.h"
+#include "text_tools.h"
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK EDITORDLGPROC(HWND, UINT, WPARAM, LPARAM);
@@ -26,7 +28,7 @@ State& S() {
 
 int Show(HWND owner, std::uint16_t message, std::uint8_t severity, UINT style, const char* text) {
   return frame::ReportStatus(
-      frame::G().instance, owner, suite::MakeStatus(message, severity, suite::kModuleHub),
+      frame::G().instance, owner, frame::MakeStatus(message, severity, frame::kModuleHub),
       kStrCaptionEditor, text ? frame::kArgText : frame::kArgNone, style, text);
 }
 
@@ -45,7 +47,7 @@ bool End(HWND window) {
 bool EditorEmpty() { return !Edit() || GetWindowTextLengthA(Edit()) == 0; }
 
 bool AskDiscard(HWND window) {
-  return Show(window, kMsgConfirmDiscard, suite::kSevWarning, MB_OKCANCEL) == IDOK;
+  return Show(window, kMsgConfirmDiscard, frame::kSevWarning, MB_OKCANCEL) == IDOK;
 }
 
 // The edit box: F1 opens the help topic of the main window.
@@ -77,15 +79,15 @@ void OpenFile(HWND window, const char* initial) {
     if (initial && *initial) o.filter = initial;
     if (frame::ChooseFile(window, path, o) == 0) return;
   }
-  suite::StatusCode c = frame::InsertTextFile(window, Edit(), path, suite::kModuleHub);
-  if (suite::StatusOk(c)) SetCurrentFile(path);
+  frame::StatusCode c = frame::InsertTextFile(window, Edit(), path, frame::kModuleHub);
+  if (frame::StatusOk(c)) SetCurrentFile(path);
   SetFocus(Edit());
 }
 
 void SaveTo(HWND window, const char* path, bool retitle) {
-  suite::StatusCode c = frame::WriteEditText(window, Edit(), path, suite::kModuleHub);
+  frame::StatusCode c = frame::WriteEditText(window, Edit(), path, frame::kModuleHub);
   if (frame::WriteCancelled(c)) return;
-  if (!suite::StatusOk(c)) {
+  if (!frame::StatusOk(c)) {
     S().currentFile[0] = '\0';
     return;
   }
@@ -101,9 +103,9 @@ void SaveAs(HWND window) {
   o.secureStart = true;
   if (frame::ChooseFile(window, path, o) == 0) return;
   // A name without an extension gets ".DRT", so that Open (*.drt) lists it.
-  std::string named = suite::WithDefaultExtension(path, ".DRT");
+  std::string named = frame::WithDefaultExtension(path, ".DRT");
   if (named.size() >= sizeof path) {
-    Show(window, kMsgCannotOpen, suite::kSevError);
+    Show(window, kMsgCannotOpen, frame::kSevError);
     return;
   }
   SaveTo(window, named.c_str(), true);
@@ -147,8 +149,8 @@ void HelpRequest(HWND window) {
     PostMessageA(window, WM_COMMAND, context, 0);
     return;
   }
-  if (context == frame::kTraceSettings || context == frame::kTraceView) {
-    Show(window, kMsgHelpNotAvailable, suite::kSevWarning);
+  if (context == KSV_IDM_TRACE_SETTINGS || context == KSV_IDM_TRACE_VIEW) {
+    Show(window, kMsgHelpNotAvailable, frame::kSevWarning);
     return;
   }
   if (Edit()) SetFocus(Edit());
@@ -247,7 +249,7 @@ class StartupBoxes : public KernelStartupPorts {
   }
   void KernelStatus(std::uint8_t status) override {
     frame::ReportStatus(frame::G().instance, window_,
-                        suite::StatusFromKernel(status, suite::kModuleHub), kStrCaptionEditor,
+                        frame::StatusFromKernel(status, frame::kModuleHub), kStrCaptionEditor,
                         frame::kArgNone, MB_OK, nullptr);
   }
 
@@ -275,7 +277,7 @@ bool InitHub(HWND window) {
       CreateDialogParamA(g.instance, MAKEINTRESOURCEA(IDD_EDITOR), window, EDITORDLGPROC, 0);
   g.editWindow = s.editorDialog ? GetDlgItem(s.editorDialog, IDC_EDIT) : nullptr;
   if (!g.editWindow) {
-    Show(window, kMsgOutOfMemory, suite::kSevError);
+    Show(window, kMsgOutOfMemory, frame::kSevError);
     return End(window);
   }
   g_editProc = reinterpret_cast<WNDPROC>(
@@ -314,19 +316,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     frame::ShowAlreadyRunning(IDS_ALREADY_RUNNING);
     return 0;
   }
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = MAINWNDPROC;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, g.className);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = g.className;
-  if (!RegisterClassA(&wc)) return 0;
-  g.mainWindow = CreateWindowExA(0, g.className, g.caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 nullptr, nullptr, instance, nullptr);
-  if (!g.mainWindow) return 0;
+  if (!frame::RegisterMainClass({MAINWNDPROC})) return 0;
+  if (!frame::CreateMainWindow(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN)) return 0;
   frame::InstallHelpHook();
   frame::AttachKernel(g.mainWindow, 5, IDS_TRACE_NAME);
   if (hub::InitHub(g.mainWindow)) {
@@ -334,7 +325,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     UpdateWindow(g.mainWindow);
     SetFocus(g.editWindow);
     // The command line names a directive file (blanks and quotes around it dropped).
-    std::string name = suite::TrimBlanks(commandLine ? commandLine : "", " \t\"");
+    std::string name = ksvlayout::text::Trim(commandLine ? commandLine : "", " \t\"");
     if (!name.empty()) hub::OpenFile(g.mainWindow, name.c_str());
   }
   g.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_MAIN));

@@ -19,7 +19,7 @@ class WinBuildPorts : public SystemPorts {
   void Report(std::uint16_t message, int number) override {
     std::uint32_t n = std::uint32_t(number);
     frame::ReportStatus(frame::G().instance, window_,
-                        suite::MakeStatus(message, suite::kSevWarning, suite::kModuleHub),
+                        frame::MakeStatus(message, frame::kSevWarning, frame::kModuleHub),
                         kStrCaptionEditor, frame::kArgNumber, MB_OK, &n);
   }
   std::string Prompt(PromptKind kind, std::uint16_t keyword) override {
@@ -33,7 +33,7 @@ class WinBuildPorts : public SystemPorts {
   }
   void KernelStatus(std::uint8_t status) override {
     frame::ReportStatus(frame::G().instance, window_,
-                        suite::MakeStatus(status, suite::kSevError, suite::kModuleHub),
+                        frame::MakeStatus(status, frame::kSevError, frame::kModuleHub),
                         kStrCaptionEditor, frame::kArgNone, MB_OK, nullptr);
   }
   bool ConfirmPackage(const ConfirmView& view) override {

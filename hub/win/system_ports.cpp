@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "byte_io.h"
+#include "cng.h"
 #include "data_file.h"
 #include "file_commit.h"
 #include "kernel_time.h"
 #include "ksv.h"
+#include "package_import.h"
 
 namespace hub {
 
@@ -62,6 +64,55 @@ bool SystemPorts::SameFile(const std::string& a, const std::string& b) {
 }
 
 bool SystemPorts::RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+namespace {
+
+// A disk file of at most limit bytes, whole; false when it is none or larger.
+bool ReadSmallFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& out) {
+  std::FILE* f = ksvfile::OpenDataFile(path.c_str());
+  if (!f) return false;
+  out.resize(limit + 1);
+  std::size_t n = std::fread(out.data(), 1, out.size(), f);
+  std::fclose(f);
+  out.resize(n);
+  return n <= limit;
+}
+
+}  // namespace
+
+int SystemPorts::SignPackage(const std::string& file, std::vector<std::uint8_t>& keyId,
+                             std::vector<std::uint8_t>& signature) {
+  namespace pk = kstore::package;
+  std::string dir = SecureDirectory();
+  if (dir.empty()) return 0;
+  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  const std::string keyFile = dir + "SIGNING.KEY";
+  if (ksvfile::KindOf(keyFile.c_str()) == ksvfile::FileKind::kMissing) return 0;
+  // The key is read only when the kernel's file rules let this user read it.
+  std::uint8_t rights[4] = {};
+  KSVRESULT st = KsvFileQuery(keyFile.c_str(), rights);
+  if ((st & 0xFF) != 0 || (ksvlayout::Get32(rights) & 0x0200)) return -1;
+  std::vector<std::uint8_t> bytes;
+  pk::PublicKey pub;
+  std::array<std::uint8_t, 32> d{};
+  std::string why;
+  bool ok = ReadSmallFile(keyFile, pk::kPrivateKeyFileSize, bytes) &&
+            pk::DecodePrivateKeyFile(bytes.data(), bytes.size(), pub, d, why);
+  SecureZeroMemory(bytes.data(), bytes.size());
+  std::vector<std::uint8_t> package;
+  pk::Digest digest;
+  pk::Signature sig;
+  pk::KeyId id;
+  ok = ok && ReadSmallFile(file, pkg::kMaxFileLength, package);
+  std::size_t n = ok ? pk::SignedLength(package.data(), package.size()) : 0;
+  ok = ok && n > 0 && kstore::cng::Sha256(package.data(), n, digest) &&
+       kstore::cng::Sign(pub, d, digest, sig) && pk::MakeKeyId(pub, kstore::cng::Crypto(), id);
+  SecureZeroMemory(d.data(), d.size());
+  if (!ok) return -1;
+  keyId.assign(id.begin(), id.end());
+  signature.assign(sig.begin(), sig.end());
+  return 1;
+}
 
 std::string SystemPorts::SecureDirectory() {
   char dir[MAX_PATH] = {};

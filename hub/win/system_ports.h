@@ -6,9 +6,9 @@
 #include <windows.h>
 
 #include "file_replace.h"
+#include "hub_startup.h"
 #include "package_builder.h"
 #include "pkg.h"
-#include "startup.h"
 
 namespace hub {
 
@@ -47,6 +47,9 @@ class SystemPorts : public DirectivePorts,
   bool CommitPackage() override;
   void DiscardPackage() override;
   bool LinkFile(const std::string& existing, const std::string& link) override;
+  // With SIGNING.KEY in the secure directory (SECURE), read through the kernel's file rules.
+  int SignPackage(const std::string& file, std::vector<std::uint8_t>& keyId,
+                  std::vector<std::uint8_t>& signature) override;
 
  private:
   PkgWorkArea area_{};

@@ -10,6 +10,7 @@
 #include "catalogue.h"
 #include "config_records.h"
 #include "ksv_codes.h"
+#include "text_tools.h"
 
 namespace kstore {
 
@@ -17,36 +18,13 @@ using namespace ksvlayout;
 
 namespace {
 
-enum : std::uint8_t {
-  kLogon = 0,
-  kLogoff = 1,
-  kFailedLogon = 4,
-  kProject = 5,
-  kLocked = 8,
-  kUnlocked = 9,
-  kFailedUnlock = 10,
-  kFileOpen = 15,
-  kFileClose = 16,
-  kFileCreate = 19,
-  kReconfig = 40,
-  kFirstRecord = 42,
-};
-
 const Bytes* Record(const KernelState& s, std::uint16_t code, std::size_t size) {
   auto it = s.records.find(code);
   return it == s.records.end() || it->second.size() < size ? nullptr : &it->second;
 }
 
-std::string Trimmed(std::string t) {
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
-
-std::string Upper(std::string t) {
-  for (char& c : t)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return t;
-}
+using ksvlayout::text::TrimTrailingSpaces;
+using ksvlayout::text::Upper;
 
 KernelTimeBytes Bytes5(const KernelTime& t) {
   KernelTimeBytes b{};
@@ -70,9 +48,9 @@ AuditTarget AuditTargetOf(const KernelState& s) {
   if (!s.configured) return out;
   const Bytes* ac = Record(s, KSVQ_GET_AUDIT_INFO, kAuditControlSize);
   if (!ac || !((*ac)[0] & 0x01)) return out;
-  std::string primary = Trimmed(GetText(ac->data() + 2, kAuditControlSize - 2));
+  std::string primary = TrimTrailingSpaces(GetText(ac->data() + 2, kAuditControlSize - 2));
   const Bytes* cas = Record(s, KSVQ_GET_AUDIT_CASCADE, kAuditCascadeSize);
-  std::string cascade = cas ? Trimmed(GetText(cas->data(), kAuditCascadeSize)) : "";
+  std::string cascade = cas ? TrimTrailingSpaces(GetText(cas->data(), kAuditCascadeSize)) : "";
   out.flush = (*ac)[1] & 0x01;
   if (primary.empty()) std::swap(primary, cascade);
   if (primary.empty()) primary = "C:\\AUDIT.LOG";
@@ -86,11 +64,11 @@ std::string AuditLogPath(const KernelState& s) { return AuditTargetOf(s).primary
 
 bool AuditWants(const KernelState& s, std::uint8_t type) {
   type &= kAuditTypeMask;
-  if (type == kFileOpen || type == kFileClose || type == kFileCreate) {
+  if (type == kAuditFileOpen || type == kAuditFileClose || type == kAuditCreateFile) {
     const Bytes* ap = Record(s, KSVQ_GET_AUDIT_PROFILE, kAuditProfileSize);
     return ap && ((*ap)[0] & 0x23);
   }
-  if (type >= 20 && type <= 39) {
+  if (type >= kAuditUserFirst && type <= kAuditUserLast) {
     const Bytes* lp = Record(s, KSVQ_GET_CONFIG, kLogonParamsSize);
     return lp && (Get16(lp->data() + kLpOptionWord) & kOptUserAuditEvent);
   }
@@ -107,31 +85,31 @@ std::vector<AuditEntry> AuditEventEntries(AuditEvent e, const KernelState& s, co
   switch (e) {
     case AuditEvent::Logon:
       if (user) {
-        add(kLogon, {user->pid(), GetText(user->user.data() + kUserSidOffset, kUserSidSize),
-                     std::to_string(user->uuid()), s.configId, s.plexa.installId});
+        add(kAuditLogon, {user->pid(), GetText(user->user.data() + kUserSidOffset, kUserSidSize),
+                          std::to_string(user->uuid()), s.configId, s.plexa.installId});
         // The session's project, as the workstation reports it after a logon.
-        if (!s.project.empty()) add(kProject, {RecordLine(s.project, kProjectMax)});
+        if (!s.project.empty()) add(kAuditProject, {RecordLine(s.project, kProjectMax)});
       }
       break;
     case AuditEvent::Logoff:
-      if (user) add(kLogoff, {user->pid()});
+      if (user) add(kAuditLogoff, {user->pid()});
       break;
     case AuditEvent::FailedLogon:
-      add(kFailedLogon | kAuditFailedFlag, {RecordLine(pid, kUserPidSize - 1)});
+      add(kAuditFailedLogon | kAuditFailedFlag, {RecordLine(pid, kUserPidSize - 1)});
       break;
     case AuditEvent::Locked:
-      add(kLocked, {});
+      add(kAuditLocked, {});
       break;
     case AuditEvent::Unlocked:
-      add(kUnlocked, {});
+      add(kAuditLockEnd, {});
       break;
     case AuditEvent::FailedUnlock:
-      add(kFailedUnlock | kAuditFailedFlag,
+      add(kAuditFailedUnlock | kAuditFailedFlag,
           pid.empty() ? std::vector<std::string>()
                       : std::vector<std::string>{RecordLine(pid, kUserPidSize - 1)});
       break;
     case AuditEvent::Reconfigured:
-      add(kReconfig, {KernelTimeHexText(Bytes5(now)), s.configId});
+      add(kAuditReconfig, {KernelTimeHexText(Bytes5(now)), s.configId});
       break;
   }
   return out;
@@ -142,7 +120,7 @@ std::string EncodeAuditEntries(const KernelState& s, const std::vector<AuditEntr
   std::string out;
   for (const AuditEntry& e : entries) {
     if (!AuditWants(s, e.typeAndFlags)) continue;
-    if (out.empty() && logEmpty) AppendAuditRecord(out, Bytes5(e.time), kFirstRecord, {});
+    if (out.empty() && logEmpty) AppendAuditRecord(out, Bytes5(e.time), kAuditFirstRecord, {});
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < e.lines.size() && i < kAuditMaxLines; ++i)
       lines.push_back(RecordLine(e.lines[i]));
@@ -224,7 +202,7 @@ std::string DumpAuditSettings(const KernelState& s) {
   bool user = lp && (Get16(lp->data() + kLpOptionWord) & kOptUserAuditEvent);
   out += std::string("enabled ") + (t.primary.empty() ? "no" : "yes") + "\n";
   out += std::string("flush ") + (t.flush ? "yes" : "no") + "\n";
-  out += std::string("file-events ") + (AuditWants(s, kFileOpen) ? "yes" : "no") + "\n";
+  out += std::string("file-events ") + (AuditWants(s, kAuditFileOpen) ? "yes" : "no") + "\n";
   out += std::string("user-events ") + (user ? "yes" : "no") + "\n";
   out += "writes " + t.primary + "\n";
   out += "then " + t.cascade + "\n";

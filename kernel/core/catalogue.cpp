@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text_tools.h"
+
 namespace kstore {
 
 namespace {
@@ -85,13 +87,10 @@ const char* const kStatusHigh[5] = {
     "The Security Kernel is not available.",
 };
 
-struct Message {
-  unsigned number;
-  const char* text;
-};
+using ksvlayout::text::IdText;
 
 // Messages the programs pass to KsvMessage by number.
-const Message kMessages[] = {
+const IdText kMessages[] = {
     {129, "Help is not available for this item..."},
     {130, "Unable to open file..."},
     {131, "Unable to allocate global memory.."},
@@ -135,11 +134,7 @@ const char* StatusText(unsigned status) {
   return nullptr;
 }
 
-const char* MessageText(unsigned number) {
-  for (const Message& m : kMessages)
-    if (m.number == number) return m.text;
-  return nullptr;
-}
+const char* MessageText(unsigned number) { return ksvlayout::text::FindText(kMessages, number); }
 
 std::string FormatCatalogueMessage(unsigned number, const char* argument, const char* text) {
   const char* given = argument ? argument : text;
@@ -148,7 +143,7 @@ std::string FormatCatalogueMessage(unsigned number, const char* argument, const 
     return t ? t : "";
   }
   const char* cat = MessageText(number);
-  if (!cat) {
+  if (!*cat) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "Message %u.", number);
     std::string s = buf;

@@ -11,7 +11,7 @@ namespace kstore {
 // Text of a kernel status (0..63, 128..132); nullptr for any other number.
 const char* StatusText(unsigned status);
 
-// Catalogue text of a KsvMessage number; nullptr when the number is not in the catalogue.
+// Catalogue text of a KsvMessage number; "" when the number is not in the catalogue.
 // A text may hold one "%s", filled with the caller's argument.
 const char* MessageText(unsigned number);
 

@@ -1,5 +1,6 @@
 // Rule sets and file labels of the store, and the policy of the file calls (file_policy.h).
 #include "file_policy.h"
+#include "text_tools.h"
 #include "wildcard.h"
 
 #include <algorithm>
@@ -131,42 +132,42 @@ DecodeError DecodeRules(const Bytes& file, RuleStore& out, CopyLayout* layout) {
 
 std::uint8_t TakeRuleSet(const std::uint8_t* in, std::uint16_t maxLength, Bytes& out) {
   std::uint16_t len = Get16(in);
-  if (len < kRuleSetHeaderSize) return 3;
-  if (len > maxLength) return 60;
+  if (len < kRuleSetHeaderSize) return KSV_E_PARAM;
+  if (len > maxLength) return KSV_E_RULE_SIZE;
   Bytes b(in, in + len);
-  if (!ValidRuleSet(b)) return 3;
+  if (!ValidRuleSet(b)) return KSV_E_PARAM;
   out = std::move(b);
-  return 0;
+  return KSV_OK;
 }
 
 std::uint8_t GiveBytes(const Bytes& data, std::uint8_t* buffer) {
-  if (Get16(buffer) < data.size()) return 8;
+  if (Get16(buffer) < data.size()) return KSV_E_LENGTH;
   std::memcpy(buffer, data.data(), data.size());
-  return 0;
+  return KSV_OK;
 }
 
 Bytes EmptyRuleSet() { return Bytes{4, 0, 0, 0}; }
 
 std::uint8_t MayWriteActiveRules(const Caller& c, bool privileged, std::uint32_t owner) {
-  if (privileged) return c.admin ? 0 : 4;
-  if (IsGroupUuid(owner)) return 3;  // groups (and "ALL") own no user rules
-  if (c.admin) return 0;
-  return c.loggedOn && c.uuid == owner ? 0 : 4;
+  if (privileged) return c.admin ? KSV_OK : KSV_E_PRIVILEGE;
+  if (IsGroupUuid(owner)) return KSV_E_PARAM;  // groups (and "ALL") own no user rules
+  if (c.admin) return KSV_OK;
+  return c.loggedOn && c.uuid == owner ? KSV_OK : KSV_E_PRIVILEGE;
 }
 
 std::uint8_t MayWriteDirRules(const Caller& c, bool privileged) {
-  if (privileged) return c.admin ? 0 : 4;
-  return c.admin || c.loggedOn ? 0 : 4;
+  if (privileged) return c.admin ? KSV_OK : KSV_E_PRIVILEGE;
+  return c.admin || c.loggedOn ? KSV_OK : KSV_E_PRIVILEGE;
 }
 
 std::uint8_t DirKeyOfPattern(const std::string& full, std::string& key) {
   std::string u = UpperKey(full);
-  if (u.size() < 3 || u.compare(u.size() - 3, 3, "*.*") != 0) return 59;
+  if (u.size() < 3 || u.compare(u.size() - 3, 3, "*.*") != 0) return KSV_E_BAD_PATH;
   u.resize(u.size() - 3);
   if (u.size() > 3 && u.back() == '\\') u.pop_back();  // "C:\" keeps its backslash
-  if (u.empty()) return 59;
+  if (u.empty()) return KSV_E_BAD_PATH;
   key = u;
-  return 0;
+  return KSV_OK;
 }
 
 bool NameMatches(const std::string& pattern, const std::string& name) {
@@ -212,10 +213,10 @@ std::uint8_t NewFileLabel(const RuleStore& r, const Caller& c, const std::string
   Label l = EmptyLabel();
   for (const auto& e : recs) l.records.push_back(e.second);
   RebuildLabel(l);
-  if (l.records.empty()) return 30;
+  if (l.records.empty()) return KSV_E_NO_LABEL;
   if (c.loggedOn) l.capabilities = MakeCapabilities({{c.uuid, 0}});
   out = std::move(l);
-  return 0;
+  return KSV_OK;
 }
 
 // ---- labels ----
@@ -280,14 +281,14 @@ std::uint16_t LabelWord(const LabelEntry* e) {
   if (!e) return 0;
   LabelView l;
   if (!ViewLabel(e->label.data(), e->label.size(), l)) return 0xFFFF;
-  std::uint16_t w = kWordLabelled | kWordBit4Right | kWordCurrent;
+  std::uint16_t w = KSV_LABEL_LABELLED | KSV_LABEL_BIT4_RIGHT | KSV_LABEL_CURRENT;
   for (std::size_t i = 0; i < l.count; ++i) {
     LabelRecord r = l.Record(i);
-    if (r.privMask) w |= kWordPrivRights;
-    if (r.userMask) w |= kWordUserRights;
+    if (r.privMask) w |= KSV_LABEL_PRIV_RIGHTS;
+    if (r.userMask) w |= KSV_LABEL_USER_RIGHTS;
   }
-  if (e->flags & kLabelFlagLocal) w |= kWordLocal;
-  if (!l.Owner()) w |= kWordAdmin;
+  if (e->flags & KSV_LABEL_LOCAL) w |= KSV_LABEL_LOCAL;
+  if (!l.Owner()) w |= KSV_LABEL_ADMIN;
   return w;
 }
 
@@ -349,7 +350,7 @@ std::uint32_t RightsValue(const LabelEntry* e, const Caller& c, bool overrideMod
   v |= locks;
   if (locks & kRightsLockMachine) v |= kRightsMachineLockInForce;
   if (locks & kRightsLockConfig) v |= kRightsConfigLockInForce;
-  if (!(e->flags & kLabelFlagLocal)) v |= kRightsExport;
+  if (!(e->flags & KSV_LABEL_LOCAL)) v |= kRightsExport;
   if (Owns(l, c)) v |= kRightsOwner;
   return v;
 }
@@ -357,22 +358,22 @@ std::uint32_t RightsValue(const LabelEntry* e, const Caller& c, bool overrideMod
 std::uint8_t CheckAppliedRules(const LabelEntry* old, const Caller& c, const std::uint8_t* in,
                                std::uint16_t maxLength, Bytes& out) {
   std::uint16_t len = Get16(in);
-  if (len < kLabelHeaderSize) return 3;
-  if (len > maxLength) return 60;
+  if (len < kLabelHeaderSize) return KSV_E_PARAM;
+  if (len > maxLength) return KSV_E_RULE_SIZE;
   Label l;
-  if (ReadLabel(in, len, l) != LayoutResult::kOk) return 3;
-  if (!CheckWordsMatch(l)) return 39;
+  if (ReadLabel(in, len, l) != LayoutResult::kOk) return KSV_E_PARAM;
+  if (!CheckWordsMatch(l)) return KSV_E_LABEL_INTEGRITY;
   if (!c.admin) {
-    if (!c.loggedOn) return 4;
+    if (!c.loggedOn) return KSV_E_PRIVILEGE;
     if (old) {
       Label o;
-      if (ReadLabel(old->label, o) != LayoutResult::kOk) return 4;
-      if (!CallerOwns(*old, c)) return 4;
-      if (l.capabilities != o.capabilities || PrivMasks(l) != PrivMasks(o)) return 4;
+      if (ReadLabel(old->label, o) != LayoutResult::kOk) return KSV_E_PRIVILEGE;
+      if (!CallerOwns(*old, c)) return KSV_E_PRIVILEGE;
+      if (l.capabilities != o.capabilities || PrivMasks(l) != PrivMasks(o)) return KSV_E_PRIVILEGE;
     } else {
-      if (!PrivMasks(l).empty()) return 4;
+      if (!PrivMasks(l).empty()) return KSV_E_PRIVILEGE;
       auto owner = LabelOwner(l);
-      if (owner && *owner != c.uuid) return 4;
+      if (owner && *owner != c.uuid) return KSV_E_PRIVILEGE;
       if (!owner) {
         // The caller who labels a file becomes its owner: its entry goes first.
         std::vector<std::uint8_t> caps = MakeCapabilities({{c.uuid, 0}});
@@ -383,13 +384,13 @@ std::uint8_t CheckAppliedRules(const LabelEntry* old, const Caller& c, const std
     }
   }
   Bytes b;
-  if (WriteLabel(l, b) != LayoutResult::kOk || b.size() > maxLength) return 60;
+  if (WriteLabel(l, b) != LayoutResult::kOk || b.size() > maxLength) return KSV_E_RULE_SIZE;
   out = std::move(b);
-  return 0;
+  return KSV_OK;
 }
 
 std::uint8_t MayChangeProtection(const LabelEntry& e, const Caller& c) {
-  return c.admin || CallerOwns(e, c) ? 0 : 4;
+  return c.admin || CallerOwns(e, c) ? KSV_OK : KSV_E_PRIVILEGE;
 }
 
 bool MayDelete(const LabelEntry* e, const Caller& c, bool overrideMode) {
@@ -440,19 +441,13 @@ std::string DumpLabel(const LabelEntry& e) {
   auto owner = LabelOwner(l);
   std::string o = "label " + name + ": word " + Hex16(LabelWord(&e)) + " owner " +
                   (owner ? Hex32(*owner) : std::string("ADMIN")) +
-                  ((e.flags & kLabelFlagLocal) ? " local" : " export") + "\n";
+                  ((e.flags & KSV_LABEL_LOCAL) ? " local" : " export") + "\n";
   for (const LabelRecord& r : l.records)
     o += "  " + Hex32(r.uuid) + " priv " + Hex16(r.privMask) + " user " + Hex16(r.userMask) + "\n";
   return o;
 }
 
-std::string UpperKey(const std::string& path) {
-  std::string u = path;
-  // ASCII only, as the C locale does (and without a library call per character).
-  for (char& ch : u)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return u;
-}
+std::string UpperKey(const std::string& path) { return ksvlayout::text::Upper(path); }
 
 std::string PlainDosName(const std::string& path) {
   std::string p = path;

@@ -81,8 +81,6 @@ std::uint8_t NewFileLabel(const RuleStore& r, const Caller& c, const std::string
 
 // ---- file labels --------------------------------------------------------------------------
 
-constexpr std::uint16_t kLabelFlagLocal = 0x0010;  // held for local use; clear = export mode
-
 // A file's label. key is the file's identity (FileIdentityKey in label_log.h); name is its full
 // path, upper-cased, as it was when the label was last written (for display and dumps only: a
 // label is found by the identity of the file a name reaches). Buckets of old stores hold the
@@ -90,7 +88,7 @@ constexpr std::uint16_t kLabelFlagLocal = 0x0010;  // held for local use; clear 
 struct LabelEntry {
   std::string key;
   std::string name;
-  std::uint16_t flags = kLabelFlagLocal;
+  std::uint16_t flags = KSV_LABEL_LOCAL;
   Bytes label;  // the protection label layout
 };
 
@@ -109,17 +107,6 @@ std::string LabelBucketName(const std::string& key);
 std::uint64_t LabelBucketHash(const std::string& key);
 std::uint64_t LabelBucketHash(const char* key, std::size_t length);
 
-// Label word bits (GetFileLabel).
-enum : std::uint16_t {
-  kWordLabelled = 0x0001,    // the file carries a protection label
-  kWordPrivRights = 0x0002,  // ... with privileged rights
-  kWordUserRights = 0x0004,  // ... with user rights
-  kWordLocal = 0x0010,       // held for local use (clear: export mode)
-  kWordBit4Right = 0x0020,   // rights bit 0x0004 is a right of its own
-  kWordAdmin = 0x0040,       // no owner entry: owned by the administration
-  kWordCurrent = 0x0080,     // labelled under the current kernel version
-  kWordOverride = 0x8000,    // kernel flags (null path): override mode on
-};
 // 0 for a file without label.
 std::uint16_t LabelWord(const LabelEntry* e);
 

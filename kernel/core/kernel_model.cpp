@@ -26,6 +26,9 @@ enum : std::uint16_t {
   kItemProject = 11,
   kItemConfigWritten = 12,
   kItemPasswordIterations = 13,
+  kItemTrustedKeys = 14,
+  kItemAcceptUnsigned = 15,
+  kItemLastPackage = 16,
   kItemRecordBase = 0x100,  // + read code: a configuration record, raw
 };
 
@@ -50,71 +53,68 @@ std::string Hex(const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Every record code of KsvQuery: its record size, the read code of the record it reads or
+// writes, and when the call reads. A write whose record is stored as it comes is marked plain;
+// the others (token port, hot keys, token, override) have rules of their own in QueryWrite.
+struct QueryCodeEntry {
+  std::uint16_t code;
+  std::size_t size;
+  std::uint16_t readCode;
+  QueryAccess access;
+  bool plainWrite;
+};
+
+constexpr QueryCodeEntry kQueryCodes[] = {
+    {KSVQ_GET_CONFIG_INFO, kConfigInfoSize, KSVQ_GET_CONFIG_INFO, QueryAccess::kRead, false},
+    {KSVQ_GET_SESSION, kSessionSize, KSVQ_GET_SESSION, QueryAccess::kRead, false},
+    {KSVQ_GET_PLEXA_INFO, kPlexaInfoSize, KSVQ_GET_PLEXA_INFO, QueryAccess::kRead, false},
+    {KSVQ_GET_KSV_DATA, kKsvDataSize, KSVQ_GET_KSV_DATA, QueryAccess::kRead, false},
+    {KSVQ_GET_CONFIG, kLogonParamsSize, KSVQ_GET_CONFIG, QueryAccess::kRead, false},
+    {KSVQ_SET_CONFIG, kLogonParamsSize, KSVQ_GET_CONFIG, QueryAccess::kWrite, true},
+    {KSVQ_GET_CUSTOM_NAMES, kCustomNamesSize, KSVQ_GET_CUSTOM_NAMES, QueryAccess::kRead, false},
+    {KSVQ_SET_CUSTOM_NAMES, kCustomNamesSize, KSVQ_GET_CUSTOM_NAMES, QueryAccess::kWrite, true},
+    {KSVQ_GET_AUDIT_INFO, kAuditControlSize, KSVQ_GET_AUDIT_INFO, QueryAccess::kRead, false},
+    {KSVQ_SET_AUDIT_INFO, kAuditControlSize, KSVQ_GET_AUDIT_INFO, QueryAccess::kWrite, true},
+    {KSVQ_GET_AUDIT_PROFILE, kAuditProfileSize, KSVQ_GET_AUDIT_PROFILE, QueryAccess::kRead, false},
+    {KSVQ_SET_AUDIT_PROFILE, kAuditProfileSize, KSVQ_GET_AUDIT_PROFILE, QueryAccess::kWrite, true},
+    {KSVQ_GET_AUDIT_CASCADE, kAuditCascadeSize, KSVQ_GET_AUDIT_CASCADE, QueryAccess::kRead, false},
+    {KSVQ_SET_AUDIT_CASCADE, kAuditCascadeSize, KSVQ_GET_AUDIT_CASCADE, QueryAccess::kWrite, true},
+    {KSVQ_GET_SESS_CTRL, kSessCtrlSize, KSVQ_GET_SESS_CTRL, QueryAccess::kRead, false},
+    {KSVQ_SET_SESS_CTRL, kSessCtrlSize, KSVQ_GET_SESS_CTRL, QueryAccess::kWrite, true},
+    {KSVQ_GET_AUTH_DEV, kAuthDevSize, KSVQ_GET_AUTH_DEV, QueryAccess::kRead, false},
+    {KSVQ_SET_AUTH_DEV, kAuthDevSize, KSVQ_GET_AUTH_DEV, QueryAccess::kWrite, true},
+    {KSVQ_TOKEN_PORT, kTokenPortSize, KSVQ_TOKEN_PORT, QueryAccess::kReadOnSubZero, false},
+    {KSVQ_GET_HOT_KEYS, kHotKeysSize, KSVQ_GET_HOT_KEYS, QueryAccess::kRead, false},
+    {KSVQ_SET_HOT_KEYS, kHotKeysSize, KSVQ_GET_HOT_KEYS, QueryAccess::kWrite, false},
+    {KSVQ_READ_TOKEN, kTokenSize, KSVQ_READ_TOKEN, QueryAccess::kRead, false},
+    {KSVQ_WRITE_TOKEN, kTokenSize, KSVQ_READ_TOKEN, QueryAccess::kWrite, false},
+    {KSVQ_OVERRIDE, kOverrideSize, KSVQ_OVERRIDE, QueryAccess::kWrite, false},
+};
+
+const QueryCodeEntry* FindQueryCode(std::uint16_t code) {
+  for (const QueryCodeEntry& e : kQueryCodes)
+    if (e.code == code) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
 std::size_t QueryRecordSize(std::uint16_t code) {
-  switch (code) {
-    case 26:
-      return kConfigInfoSize;
-    case 28:
-      return kSessionSize;
-    case 19:
-      return kPlexaInfoSize;
-    case 31:
-      return kKsvDataSize;
-    case 25:
-    case 12:
-      return kLogonParamsSize;
-    case 23:
-    case 36:
-      return kCustomNamesSize;
-    case 27:
-    case 32:
-      return kAuditControlSize;
-    case 52:
-    case 53:
-      return kAuditProfileSize;
-    case 62:
-    case 63:
-      return kAuditCascadeSize;
-    case 54:
-    case 55:
-      return kSessCtrlSize;
-    case 58:
-    case 59:
-      return kAuthDevSize;
-    case 48:
-      return kTokenPortSize;
-    case 40:
-    case 41:
-      return kHotKeysSize;
-    case 46:
-    case 47:
-      return kTokenSize;
-    case 34:
-      return kOverrideSize;
-    default:
-      return 0;
-  }
+  const QueryCodeEntry* e = FindQueryCode(code);
+  return e ? e->size : 0;
 }
 
 std::uint16_t ReadCodeOfWrite(std::uint16_t code) {
-  switch (code) {
-    case 12:
-      return 25;
-    case 36:
-      return 23;
-    case 32:
-      return 27;
-    case 53:
-      return 52;
-    case 63:
-      return 62;
-    case 55:
-      return 54;
-    case 59:
-      return 58;
-    default:
-      return 0;
-  }
+  const QueryCodeEntry* e = FindQueryCode(code);
+  return e && e->plainWrite ? e->readCode : 0;
+}
+
+bool IsReadCode(std::uint16_t code, std::uint16_t sub) {
+  const QueryCodeEntry* e = FindQueryCode(code);
+  if (!e) return false;
+  return e->access == QueryAccess::kRead || (e->access == QueryAccess::kReadOnSubZero && sub == 0);
 }
 
 Bytes EncodeState(const KernelState& s) {
@@ -199,6 +199,25 @@ Bytes EncodeState(const KernelState& s) {
     w.U32(s.passwordIterations);
     add(kItemPasswordIterations, std::move(w));
   }
+  if (!s.trustedKeys.empty()) {
+    Writer w;
+    w.U16(static_cast<std::uint16_t>(s.trustedKeys.size()));
+    for (const auto& k : s.trustedKeys) w.Raw(k.data(), k.size());
+    add(kItemTrustedKeys, std::move(w));
+  }
+  if (s.acceptUnsigned) {
+    Writer w;
+    w.U8(1);
+    add(kItemAcceptUnsigned, std::move(w));
+  }
+  if (s.lastPackageCreated || s.lastPackageBuilt.day || s.lastPackageBuilt.minutes) {
+    Writer w;
+    w.U32(s.lastPackageCreated);
+    std::uint8_t t[kKernelTimeSize];
+    EncodeKernelTime(s.lastPackageBuilt, t);
+    w.Raw(t, sizeof t);
+    add(kItemLastPackage, std::move(w));
+  }
   for (const auto& r : s.records)
     items.push_back({static_cast<std::uint16_t>(kItemRecordBase + r.first), r.second});
   return EncodeContainer(StoreKind::State, items);
@@ -270,6 +289,23 @@ DecodeError DecodeState(const Bytes& file, KernelState& out, CopyLayout* layout)
         s.passwordIterations = r.U32();
         if (s.passwordIterations == 0) return DecodeError::Damaged;
         break;
+      case kItemTrustedKeys: {
+        std::uint16_t n = r.U16();
+        if (it.data.size() != 2u + 64u * n) return DecodeError::Damaged;
+        s.trustedKeys.resize(n);
+        for (auto& k : s.trustedKeys) r.Raw(k.data(), k.size());
+        break;
+      }
+      case kItemAcceptUnsigned:
+        s.acceptUnsigned = r.U8() != 0;
+        break;
+      case kItemLastPackage: {
+        s.lastPackageCreated = r.U32();
+        std::uint8_t t[kKernelTimeSize];
+        r.Raw(t, sizeof t);
+        s.lastPackageBuilt = DecodeKernelTime(t);
+        break;
+      }
       default:
         if (it.id > kItemRecordBase && it.id < kItemRecordBase + 0x100) {
           std::uint16_t code = static_cast<std::uint16_t>(it.id - kItemRecordBase);
@@ -375,10 +411,10 @@ static bool MayConfigure(const KernelState& s, const SlotTable& t) {
 std::uint8_t QueryRead(const KernelState& s, const SlotTable& t, std::uint16_t code,
                        std::uint16_t sub, std::uint8_t* out) {
   switch (code) {
-    case 26:
+    case KSVQ_GET_CONFIG_INFO:
       EncodeConfigInfo({s.configId, s.configured}, out);
-      return 0;
-    case 28: {
+      return KSV_OK;
+    case KSVQ_GET_SESSION: {
       SessionInfo si;
       if (s.loggedOn && s.sessionSlot < t.size()) {
         // The text at offset 0 is the session's project (empty when none).
@@ -393,82 +429,82 @@ std::uint8_t QueryRead(const KernelState& s, const SlotTable& t, std::uint16_t c
       }
       si.byte19 = SessionByte19(s, t);
       EncodeSession(si, out);
-      return 0;
+      return KSV_OK;
     }
-    case 19:
+    case KSVQ_GET_PLEXA_INFO:
       EncodePlexaInfo(s.plexa, out);
-      return 0;
-    case 31:
+      return KSV_OK;
+    case KSVQ_GET_KSV_DATA:
       std::memset(out, 0, kKsvDataSize);
       Put16(out, 0x0100);
       Put16(out + 2, kStoreVersion);
       Put16(out + 4, s.slotCount);
       Put16(out + 6, s.loggable);
-      return 0;
-    case 25:
-    case 23:
-    case 27:
-    case 52:
-    case 62:
-    case 54:
-    case 58: {
+      return KSV_OK;
+    case KSVQ_GET_CONFIG:
+    case KSVQ_GET_CUSTOM_NAMES:
+    case KSVQ_GET_AUDIT_INFO:
+    case KSVQ_GET_AUDIT_PROFILE:
+    case KSVQ_GET_AUDIT_CASCADE:
+    case KSVQ_GET_SESS_CTRL:
+    case KSVQ_GET_AUTH_DEV: {
       Bytes b = Record(s, code);
       std::memcpy(out, b.data(), b.size());
-      return 0;
+      return KSV_OK;
     }
-    case 48:
-      if (sub != 0) return 6;
+    case KSVQ_TOKEN_PORT:
+      if (sub != 0) return KSV_E_MINOR;
       Put16(out, static_cast<std::uint16_t>(s.tokenPort));
-      return 0;
-    case 40:
+      return KSV_OK;
+    case KSVQ_GET_HOT_KEYS:
       std::memcpy(out, s.hotKeys.data(), kHotKeysSize);
-      return 0;
-    case 47:
-      if (!s.tokenInserted) return 33;
+      return KSV_OK;
+    case KSVQ_READ_TOKEN:
+      if (!s.tokenInserted) return KSV_E_NO_TOKEN;
       std::memcpy(out, s.token.data(), kTokenSize);
-      return 0;
+      return KSV_OK;
     default:
-      return 1;
+      return KSV_E_UNKNOWN_FUNCTION;
   }
 }
 
 std::uint8_t QueryWrite(KernelState& s, const SlotTable& t, std::uint16_t code, std::uint16_t sub,
                         const std::uint8_t* in) {
   if (std::uint16_t rc = ReadCodeOfWrite(code)) {
-    if (!MayConfigure(s, t)) return 4;
+    if (!MayConfigure(s, t)) return KSV_E_PRIVILEGE;
     s.records[rc] = Bytes(in, in + QueryRecordSize(code));
     // Logon Parameters come last in a configuration write: the next end of session activates it.
-    if (code == 12) s.configWritten = true;
-    return 0;
+    if (code == KSVQ_SET_CONFIG) s.configWritten = true;
+    return KSV_OK;
   }
   switch (code) {
-    case 48: {
-      if (sub != 1) return sub == 0 ? 3 : 6;
-      if (!MayConfigure(s, t)) return 4;
+    case KSVQ_TOKEN_PORT: {
+      if (sub != 1) return sub == 0 ? KSV_E_PARAM : KSV_E_MINOR;
+      if (!MayConfigure(s, t)) return KSV_E_PRIVILEGE;
       std::int16_t v = static_cast<std::int16_t>(Get16(in));
-      if (v > -3 || v < -6) return 3;
+      if (v > -3 || v < -6) return KSV_E_PARAM;
       s.tokenPort = v;
-      return 0;
+      return KSV_OK;
     }
-    case 41:
-      if (in[4] > 7 || in[3] != 0) return 3;
-      if (s.configured && !s.loggedOn) return 4;
+    case KSVQ_SET_HOT_KEYS:
+      if (in[4] > 7 || in[3] != 0) return KSV_E_PARAM;
+      if (s.configured && !s.loggedOn) return KSV_E_PRIVILEGE;
       std::memcpy(s.hotKeys.data(), in, kHotKeysSize);
-      return 0;
-    case 46:
-      if (!MayConfigure(s, t)) return 4;
-      if (!s.tokenInserted) return 33;
+      return KSV_OK;
+    case KSVQ_WRITE_TOKEN:
+      if (!MayConfigure(s, t)) return KSV_E_PRIVILEGE;
+      if (!s.tokenInserted) return KSV_E_NO_TOKEN;
       std::memcpy(s.token.data(), in, kTokenSize);
-      return 0;
-    case 34: {
+      return KSV_OK;
+    case KSVQ_OVERRIDE: {
       std::uint16_t v = Get16(in);
-      if (v > 1) return 3;
-      if (!IsAdminClass(s, t)) return 4;
+      if (v > 1) return KSV_E_PARAM;
+      if (!IsAdminClass(s, t)) return KSV_E_PRIVILEGE;
       s.overrideMode = v == 1;
-      return 0;
+      return KSV_OK;
     }
     default:
-      return 1;
+      return KSV_E_UNKNOWN_FUNCTION;
   }
 }
 
@@ -500,37 +536,37 @@ std::uint16_t RosterSize(const KernelState& s) {
 
 std::uint8_t SetUserRecord(const KernelState& s, SlotTable& t, std::uint16_t slot,
                            const std::uint8_t* rec) {
-  if (slot >= t.size()) return 3;
-  if (!MayConfigure(s, t)) return 4;
+  if (slot >= t.size()) return KSV_E_PARAM;
+  if (!MayConfigure(s, t)) return KSV_E_PRIVILEGE;
   // Only the security officer (or the first configuration) rewrites the security officer.
-  if (slot == 0 && s.configured && !(s.loggedOn && s.sessionSlot == 0)) return 4;
+  if (slot == 0 && s.configured && !(s.loggedOn && s.sessionSlot == 0)) return KSV_E_PRIVILEGE;
   std::memcpy(t[slot].user.data(), rec, kUserRecordSize);
   t[slot].user[kUserFlagsOffset] &= static_cast<std::uint8_t>(~kUserFlagModified);
   if (!t[slot].inUse()) t[slot] = Slot{};
-  return 0;
+  return KSV_OK;
 }
 
 std::uint8_t SetGroupRecord(const KernelState& s, SlotTable& t, std::uint16_t slot,
                             const std::uint8_t* rec) {
-  if (slot >= t.size()) return 3;
-  if (!MayConfigure(s, t)) return 4;
-  if (slot == 0 && s.configured && !(s.loggedOn && s.sessionSlot == 0)) return 4;
+  if (slot >= t.size()) return KSV_E_PARAM;
+  if (!MayConfigure(s, t)) return KSV_E_PRIVILEGE;
+  if (slot == 0 && s.configured && !(s.loggedOn && s.sessionSlot == 0)) return KSV_E_PRIVILEGE;
   std::size_t n = 4u * s.groupsPerUser;
   t[slot].groups.fill(0);
   std::memcpy(t[slot].groups.data(), rec, n);
-  return 0;
+  return KSV_OK;
 }
 
 std::uint8_t FindUserSlot(const KernelState& s, const SlotTable& t, const std::string& pid,
                           std::uint16_t& slot) {
-  if (!s.configured || pid.empty()) return 3;
+  if (!s.configured || pid.empty()) return KSV_E_PARAM;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].inUse() && t[i].pid() == pid) {
       slot = static_cast<std::uint16_t>(i);
-      return 0;
+      return KSV_OK;
     }
   }
-  return 3;
+  return KSV_E_PARAM;
 }
 
 void MakeEmpty(KernelState& s, SlotTable& t) {
@@ -601,39 +637,39 @@ void MakeDemo(KernelState& s, SlotTable& t, const std::string& dir) {
   Put16(lp.data() + 22, 0);
   Put16(lp.data() + 24, 0x0001);  // no token needed
   lp[26] = 6;
-  s.records[25] = lp;
-  s.records[23] = Bytes(kCustomNamesSize, 0);
+  s.records[KSVQ_GET_CONFIG] = lp;
+  s.records[KSVQ_GET_CUSTOM_NAMES] = Bytes(kCustomNamesSize, 0);
   Bytes ac(kAuditControlSize, 0);
   ac[0] = 0x01;
   ac[1] = 0x01;
   PutText(ac.data() + 2, 42, auditDir + "\\AUDIT.LOG");
-  s.records[27] = ac;
+  s.records[KSVQ_GET_AUDIT_INFO] = ac;
   Bytes ap(kAuditProfileSize, 0);
   ap[0] = 0x7F;
   ap[2] = 0x21;
-  s.records[52] = ap;
+  s.records[KSVQ_GET_AUDIT_PROFILE] = ap;
   Bytes cas(kAuditCascadeSize, 0);
   PutText(cas.data(), 66, auditDir + "\\CASCADE.LOG");
-  s.records[62] = cas;
-  s.records[54] = Bytes(kSessCtrlSize, 0);
+  s.records[KSVQ_GET_AUDIT_CASCADE] = cas;
+  s.records[KSVQ_GET_SESS_CTRL] = Bytes(kSessCtrlSize, 0);
   Bytes auth(kAuthDevSize, 0);
   Put16(auth.data(), 2);
   Put16(auth.data() + 2, 2);
-  s.records[58] = auth;
+  s.records[KSVQ_GET_AUTH_DEV] = auth;
   s.hotKeys = {29, 56, 38, 0, 7};  // Ctrl+Alt+L
 }
 
 std::uint8_t LoggableSlot(const KernelState& s, const SlotTable& t, const std::string& pid,
                           std::uint16_t& slot) {
-  if (!s.configured || pid.empty()) return 3;
+  if (!s.configured || pid.empty()) return KSV_E_PARAM;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const Slot& sl = t[i];
     if (sl.inUse() && sl.logonEnabled() && sl.pid() == pid && (sl.uuid() >> 30) == 0) {
       slot = static_cast<std::uint16_t>(i);
-      return 0;
+      return KSV_OK;
     }
   }
-  return 3;
+  return KSV_E_PARAM;
 }
 
 bool ValidProject(const std::string& project) {
@@ -647,13 +683,13 @@ std::uint8_t Logon(KernelState& s, const SlotTable& t, const std::string& pid,
                    const KernelTime& now, const std::string& project) {
   std::uint16_t slot = 0;
   if (std::uint8_t st = LoggableSlot(s, t, pid, slot)) return st;
-  if (!project.empty() && !ValidProject(project)) return 3;
+  if (!project.empty() && !ValidProject(project)) return KSV_E_PARAM;
   s.loggedOn = true;
   s.sessionSlot = static_cast<std::uint8_t>(slot);
   s.project = project;
   s.logonTime = now;
   s.endPending = false;
-  return 0;
+  return KSV_OK;
 }
 
 void Logoff(KernelState& s) {
@@ -666,7 +702,8 @@ void Logoff(KernelState& s) {
 std::string DumpRecord(std::uint16_t code, const std::uint8_t* p, std::size_t n) {
   char head[32];
   std::snprintf(head, sizeof head, "record %u:", code);
-  if (code == 46 || code == 47) return std::string(head) + " (token contents masked)";
+  if (code == KSVQ_WRITE_TOKEN || code == KSVQ_READ_TOKEN)
+    return std::string(head) + " (token contents masked)";
   return std::string(head) + " " + Hex(p, n);
 }
 

@@ -11,6 +11,7 @@
 
 #include "config_records.h"
 #include "kernel_time.h"
+#include "ksv_codes.h"
 #include "store_codec.h"
 
 namespace kstore {
@@ -79,6 +80,13 @@ struct KernelState {
   // activates it, over an active configuration too.
   bool configWritten = false;
   std::uint32_t passwordIterations = kDefaultPasswordIterations;  // for new password hashes
+  // Packages: the public keys whose signatures an import trusts (ECDSA P-256, X then Y), whether
+  // an unsigned package is accepted, and the last package imported (its header's creation time
+  // and build stamp), so that no package is imported twice and no older one after it.
+  std::vector<std::array<std::uint8_t, 64>> trustedKeys;
+  bool acceptUnsigned = false;
+  std::uint32_t lastPackageCreated = 0;
+  ksvlayout::KernelTime lastPackageBuilt;
 };
 
 using SlotTable = std::vector<Slot>;
@@ -89,10 +97,16 @@ DecodeError DecodeState(const Bytes& file, KernelState& s, CopyLayout* layout = 
 Bytes EncodeSlots(const SlotTable& t);
 DecodeError DecodeSlots(const Bytes& file, SlotTable& t, CopyLayout* layout = nullptr);
 
+// How KsvQuery uses a record code: it reads, it writes, or (the token port) it reads with
+// sub-code 0 and writes with any other.
+enum class QueryAccess : std::uint8_t { kRead, kWrite, kReadOnSubZero };
+
 // Size of the record of a KsvQuery code, 0 when the code has no record (or takes none).
 std::size_t QueryRecordSize(std::uint16_t code);
-// Read code of the record a write code stores (12 -> 25 ...), 0 when none.
+// Read code of the record a write code stores as it comes (12 -> 25 ...), 0 when none.
 std::uint16_t ReadCodeOfWrite(std::uint16_t code);
+// Whether KsvQuery with this code and sub-code reads a record.
+bool IsReadCode(std::uint16_t code, std::uint16_t sub);
 
 // Privilege class of the session (high nibble of SessionRecord byte 19), 0 for no session.
 std::uint8_t SessionByte19(const KernelState& s, const SlotTable& t);

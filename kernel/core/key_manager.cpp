@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "byte_io.h"
+#include "ksv_codes.h"
 
 namespace kstore {
 namespace {
@@ -37,16 +38,16 @@ bool IsKeyManagerRequest(const std::uint16_t request[6]) {
 }
 
 std::uint8_t KeyManagerStep(std::uint8_t* area, std::size_t length) {
-  if (length != kAreaSize) return 8;
-  if (!FixedWordsHold(area)) return 3;
-  if (area[kDoneByte] & kDoneBit) return 3;
+  if (length != kAreaSize) return KSV_E_LENGTH;
+  if (!FixedWordsHold(area)) return KSV_E_PARAM;
+  if (area[kDoneByte] & kDoneBit) return KSV_E_PARAM;
   const unsigned step = area[kStep];
-  if (step >= static_cast<unsigned>(kCallsPerStream)) return 3;
+  if (step >= static_cast<unsigned>(kCallsPerStream)) return KSV_E_PARAM;
   std::uint8_t& flags = area[kFlags];
 
   if (step == 0) {
     const std::uint16_t need = kKey1Formed | kKey2Formed | kAlwaysSet;
-    if ((Get16(area + kFlags) & need) != need) return 3;
+    if ((Get16(area + kFlags) & need) != need) return KSV_E_PARAM;
     // Key 1 is the key; key 2, already at the input, is the block.
     flags = static_cast<std::uint8_t>(flags | kNewKeyBit);
   } else if (step == 1) {
@@ -66,7 +67,7 @@ std::uint8_t KeyManagerStep(std::uint8_t* area, std::size_t length) {
     }
   }
   area[kStep] = static_cast<std::uint8_t>(step + 1);
-  return 0;
+  return KSV_OK;
 }
 
 }  // namespace kstore

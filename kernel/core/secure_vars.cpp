@@ -90,17 +90,17 @@ bool MayWrite(const SecureVar& v, VarRole r) {
 }
 
 std::uint8_t MayOpenSet(const KernelState& s, const SlotTable& t, std::uint16_t slot) {
-  if (!s.configured || slot >= s.loggable || slot >= t.size()) return 3;
+  if (!s.configured || slot >= s.loggable || slot >= t.size()) return KSV_E_PARAM;
   const Slot& sl = t[slot];
-  if (!sl.inUse() || !sl.logonEnabled() || sl.pid().empty()) return 3;
+  if (!sl.inUse() || !sl.logonEnabled() || sl.pid().empty()) return KSV_E_PARAM;
   VarRole r = RoleOf(s, t, slot);
-  return r.user || r.manager ? 0 : 4;
+  return r.user || r.manager ? KSV_OK : KSV_E_PRIVILEGE;
 }
 
 std::uint8_t CheckVarName(const std::string& name) {
-  if (name.empty() || name.size() > kVarNameMax) return 3;
-  if (name.find_first_of("*?") != std::string::npos) return 20;
-  return 0;
+  if (name.empty() || name.size() > kVarNameMax) return KSV_E_PARAM;
+  if (name.find_first_of("*?") != std::string::npos) return KSV_E_VAR_WILDCARD;
+  return KSV_OK;
 }
 
 bool VarNameMatches(const std::string& pattern, const std::string& name) {

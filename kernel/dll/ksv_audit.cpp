@@ -72,7 +72,7 @@ bool CompleteEnd(HANDLE h, const std::string& path, std::uint64_t size, std::uin
   Bytes all;
   if (!ReadAt(h, 0, size, all)) return false;
   end = size;
-  if (size > 6 && (all[6] & ksvlayout::kAuditTypeMask) == 42)
+  if (size > 6 && (all[6] & ksvlayout::kAuditTypeMask) == ksvlayout::kAuditFirstRecord)
     end = CompleteRecordsEnd(all.data(), all.size(), 0);
   tail = TailOf(Bytes(), all.data(), static_cast<std::size_t>(end));
   return true;
@@ -154,25 +154,26 @@ std::uint8_t AppendAuditEntries(const KernelState& s, const std::vector<AuditEnt
                                 std::string* written) {
   if (written) written->clear();
   AuditTarget target = AuditTargetOf(s);
-  if (target.primary.empty() || entries.empty()) return 0;
-  if (EncodeAuditEntries(s, entries, false).empty()) return 0;  // switched off
+  if (target.primary.empty() || entries.empty()) return KSV_OK;
+  if (EncodeAuditEntries(s, entries, false).empty()) return KSV_OK;  // switched off
   for (const std::string* log : {&target.primary, &target.cascade}) {
     if (log->empty() || !AppendToLog(s, *log, entries, target.flush)) continue;
     if (written) *written = *log;
-    return 0;
+    return KSV_OK;
   }
-  return 19;
+  return KSV_E_WRITE;
 }
 
 std::uint8_t FlushAuditLog(const KernelState& s) {
   AuditTarget target = AuditTargetOf(s);
-  if (target.primary.empty()) return 0;
+  if (target.primary.empty()) return KSV_OK;
   HANDLE h = CreateFileA(target.primary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : 19;
+  if (h == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? KSV_OK : KSV_E_WRITE;
   bool ok = FlushFileBuffers(h);
   CloseHandle(h);
-  return ok ? 0 : 19;
+  return ok ? KSV_OK : KSV_E_WRITE;
 }
 
 }  // namespace kstore

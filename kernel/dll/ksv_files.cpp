@@ -14,16 +14,6 @@ using namespace ksvlayout;
 
 namespace {
 
-template <typename F>
-KSVRESULT Run(bool write, F f) {
-  Transaction tx(write);
-  std::uint8_t st = tx.load();
-  if (st) return st;
-  st = f(tx);
-  if (st) return st;
-  return tx.commit();
-}
-
 // The key of a caller's path: its one name, whatever the spelling (CanonicalName), upper-cased;
 // 3 for a null or empty path, 59 when it is too long for the kernel (259 characters). full
 // (when given) receives the path as spelled on disk, for asking the file system.
@@ -43,9 +33,9 @@ std::uint8_t FileKey(const char* path, std::string& key, std::string& name) {
 // The label key of a file for the calls that answer for any name: none (empty) for a
 // directory, which carries no label, and for a file no label can belong to; 11 when there is no
 // such file.
-std::uint8_t QueryKey(const char* path, std::string& key) {
+std::uint8_t QueryKey(const char* path, std::string& key, int call) {
   std::string name;
-  std::uint8_t st = LabelKeyToLookUp(path, key);
+  std::uint8_t st = LabelKeyToLookUp(path, key, call);
   if (st == KSV_E_BAD_PATH && FullKey(path, name) == 0) {
     key.clear();
     return 0;
@@ -254,12 +244,12 @@ KSVRESULT KSVAPI GetFileLabel(const char* path, uint16_t* labelWord) {
   if (!labelWord) return KSV_E_PARAM;
   if (!path) {
     return Run(false, [&](Transaction& tx) -> std::uint8_t {
-      *labelWord = tx.state.overrideMode ? kWordOverride : 0;
+      *labelWord = tx.state.overrideMode ? KSV_LABEL_OVERRIDE : 0;
       return 0;
     });
   }
   std::string key;
-  if (std::uint8_t st = QueryKey(path, key)) return st;
+  if (std::uint8_t st = QueryKey(path, key, 1)) return st;
   return Run(false, [&](Transaction& tx) -> std::uint8_t {
     if (key.empty()) {
       *labelWord = LabelWord(nullptr);
@@ -298,7 +288,7 @@ KSVRESULT KSVAPI KsvSetFileLabel(const char* path, uint16_t labelWord) {
       e = &tx.labels.back();
     }
     e->flags =
-        static_cast<std::uint16_t>((e->flags & ~kLabelFlagLocal) | (labelWord & kLabelFlagLocal));
+        static_cast<std::uint16_t>((e->flags & ~KSV_LABEL_LOCAL) | (labelWord & KSV_LABEL_LOCAL));
     e->name = name;
     tx.labelsDirty = true;
     return 0;
@@ -308,7 +298,7 @@ KSVRESULT KSVAPI KsvSetFileLabel(const char* path, uint16_t labelWord) {
 KSVRESULT KSVAPI KsvFileQuery(const char* path, void* block) {
   if (!block) return KSV_E_PARAM;
   std::string key;
-  if (std::uint8_t st = QueryKey(path, key)) return st;
+  if (std::uint8_t st = QueryKey(path, key, 2)) return st;
   return Run(false, [&](Transaction& tx) -> std::uint8_t {
     if (!key.empty())
       if (std::uint8_t st = tx.loadLabels(key)) return st;
@@ -329,9 +319,9 @@ KSVRESULT KSVAPI KsvSetFileMode(const char* path, uint16_t mode) {
     if (!e) return KSV_E_NO_LABEL;
     if (std::uint8_t st = MayChangeProtection(*e, CallerOf(tx.state, tx.slots))) return st;
     if (mode == 0)
-      e->flags &= static_cast<std::uint16_t>(~kLabelFlagLocal);
+      e->flags &= static_cast<std::uint16_t>(~KSV_LABEL_LOCAL);
     else
-      e->flags |= kLabelFlagLocal;
+      e->flags |= KSV_LABEL_LOCAL;
     e->name = name;
     tx.labelsDirty = true;
     return 0;

@@ -8,6 +8,7 @@
 
 #include "catalogue.h"
 #include "file_policy.h"
+#include "kernel_clock.h"
 #include "kernel_model.h"
 #include "kernel_time.h"
 #include "ksv.h"
@@ -22,24 +23,7 @@ namespace {
 std::uint8_t g_mark[8];
 int g_openCount = 0;
 
-KernelTime Now() {
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  KernelTime t;
-  MakeKernelTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, t);
-  return t;
-}
-
-// Runs f(transaction) under the store lock; saves what f marked dirty.
-template <typename F>
-KSVRESULT Run(bool write, F f) {
-  Transaction tx(write);
-  std::uint8_t st = tx.load();
-  if (st) return st;
-  st = f(tx);
-  if (st) return st;
-  return tx.commit();
-}
+KernelTime Now() { return KernelNow(); }
 
 // The configuration group as one transaction. KsvSetMark with KSV_MARK_CONFIG_BEGIN opens it in
 // this process: from then on the writes of configuration records, slots and access passwords
@@ -103,29 +87,6 @@ std::uint8_t CommitConfigGroup() {
   return tx.commit();
 }
 
-bool IsReadCode(std::uint16_t code, std::uint16_t sub) {
-  switch (code) {
-    case 26:
-    case 28:
-    case 19:
-    case 31:
-    case 25:
-    case 23:
-    case 27:
-    case 52:
-    case 62:
-    case 54:
-    case 58:
-    case 40:
-    case 47:
-      return true;
-    case 48:
-      return sub == 0;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 extern "C" {
@@ -143,6 +104,7 @@ KSVRESULT KSVAPI KsvClose(void) {
   DropConfigGroup();
   CloseAllVarHandles();
   ForgetStoreRoot();
+  ForgetLookUp();
   return 0;
 }
 
@@ -175,8 +137,8 @@ KSVRESULT KSVAPI KsvEndService(uint16_t code) {
 KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void* buffer) {
   auto* buf = static_cast<std::uint8_t*>(buffer);
   switch (code) {
-    case 0:  // end of session: sub 1 begins it, sub 2 says it was abandoned
-      if (sub != 1 && sub != 2) return KSV_E_MINOR;
+    case KSVQ_END_SESSION:  // sub 1 begins the end of the session, sub 2 abandons it
+      if (sub != KSVQ_END_SESSION_BEGINS && sub != KSVQ_END_SESSION_ABANDONED) return KSV_E_MINOR;
       return Run(true, [&](Transaction& tx) -> std::uint8_t {
         KernelState& s = tx.state;
         KernelTime now = Now();
@@ -184,12 +146,12 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void* buffer) {
         // user when Windows did not end after all. They go to the log once the change is
         // committed; a log that cannot be written does not stop the end of the session (the
         // status says so afterwards).
-        if (sub == 1) {
+        if (sub == KSVQ_END_SESSION_BEGINS) {
           if (!s.endPending) tx.audit(AuditEvent::Logoff, s, tx.slots, "", now);
           // A configuration written while none was active becomes active with the restart.
           // So does one written over an active configuration: the configuration information
           // then carries its ID, and the reconfiguration is audited in its log.
-          auto lp = s.records.find(25);
+          auto lp = s.records.find(KSVQ_GET_CONFIG);
           std::string id = lp != s.records.end() ? GetText(lp->second.data(), 17) : "";
           if (!id.empty() && (!s.configured || s.configWritten)) {
             s.configured = true;
@@ -205,7 +167,7 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void* buffer) {
         tx.stateDirty = true;
         return 0;
       });
-    case 3: {  // delete a file through the kernel
+    case KSVQ_DELETE_FILE: {
       if (!buf) return KSV_E_PARAM;
       const char* path = reinterpret_cast<const char*>(buf);
       return Run(true, [&](Transaction& tx) -> std::uint8_t {
@@ -226,7 +188,7 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void* buffer) {
         return DropLabelOf(tx, key);
       });
     }
-    case 8:  // before an audit conversion: every record is on disk
+    case KSVQ_AUDIT_CONVERT:  // every record is on disk before a conversion
       return Run(true, [](Transaction& tx) -> std::uint8_t { return FlushAuditLog(tx.state); });
     default:
       break;
@@ -234,7 +196,7 @@ KSVRESULT KSVAPI KsvQuery(uint16_t code, uint16_t sub, void* buffer) {
   if (QueryRecordSize(code) == 0) return KSV_E_UNKNOWN_FUNCTION;
   if (!buf) return KSV_E_PARAM;
   if (IsReadCode(code, sub)) {
-    if (code != 48 && sub != 0) return KSV_E_MINOR;
+    if (code != KSVQ_TOKEN_PORT && sub != 0) return KSV_E_MINOR;
     return Run(false,
                [&](Transaction& tx) { return QueryRead(tx.state, tx.slots, code, sub, buf); });
   }
@@ -462,3 +424,14 @@ KSVRESULT KSVAPI KsvLockNow(void) {
 }
 
 }  // extern "C"
+
+namespace kstore {
+
+void OpenConfigGroup() { BeginConfigGroup(); }
+std::uint8_t StageInConfigGroup(std::function<std::uint8_t(Transaction&)> f) {
+  return g_group.open ? GroupWrite(std::move(f)) : std::uint8_t{KSV_E_PARAM};
+}
+std::uint8_t CommitOpenConfigGroup() { return g_group.open ? CommitConfigGroup() : 0; }
+void DropOpenConfigGroup() { DropConfigGroup(); }
+
+}  // namespace kstore

@@ -51,7 +51,11 @@ std::uint8_t LabelKeyOf(const char* path, std::string& key, std::string& name,
 // As LabelKeyOf, for the calls that only read a label: key is left empty (status 0) when no
 // label in force can be the file's (none belongs to a file of its creation time), so that an
 // unlabelled file is not opened.
-std::uint8_t LabelKeyToLookUp(const char* path, std::string& key);
+// call names the look-up of a pair (1 the label word, 2 the rights; 0 any other call): the
+// file system's answer to one serves the other's next call on the same name (see store_names.cpp).
+std::uint8_t LabelKeyToLookUp(const char* path, std::string& key, int call = 0);
+// Forgets that answer: for every write through the kernel, and KsvClose.
+void ForgetLookUp();
 // The number of names (hard links) of a file; 0 when it cannot be opened.
 unsigned long FileLinkCount(const std::string& full);
 
@@ -125,6 +129,19 @@ class Transaction {
   bool rulesDirty = false;
   bool labelsDirty = false;
 };
+
+// Runs f(transaction) under the store lock and commits what f marked dirty; the first status
+// that is not 0 (of the load, of f or of the commit) is the answer.
+template <typename F>
+std::uint8_t Run(bool write, F f) {
+  if (write) ForgetLookUp();  // a write may change what the kept file answer said
+  Transaction tx(write);
+  std::uint8_t st = tx.load();
+  if (st) return st;
+  st = f(tx);
+  if (st) return st;
+  return tx.commit();
+}
 
 // Removes the label of key, if any, in a write transaction (a file unprotected or deleted
 // through the kernel). Defined with the file calls of ksv.dll.

@@ -1,4 +1,4 @@
-// The journal of a commit of both the state and the slot table (store_journal.h).
+// The journal of a commit of the state with the slot table or the rule sets (store_journal.h).
 #include "store_journal.h"
 
 #include "store_cache.h"
@@ -10,14 +10,16 @@ namespace {
 
 std::string JournalPath() { return StorePath("journal.ksv"); }
 
-enum : std::uint16_t { kJournalState = 1, kJournalSlots = 2 };
+enum : std::uint16_t { kJournalState = 1, kJournalSlots = 2, kJournalRules = 3 };
 
 }  // namespace
 
-bool WriteJournal(const Bytes& state, const Bytes& slots) {
-  return WriteFileAtomic(
-      JournalPath(),
-      EncodeContainer(StoreKind::Journal, {{kJournalState, state}, {kJournalSlots, slots}}));
+// slots or rules empty: that file is not part of the commit.
+bool WriteJournal(const Bytes& state, const Bytes& slots, const Bytes& rules) {
+  std::vector<Item> items{{kJournalState, state}};
+  if (!slots.empty()) items.push_back({kJournalSlots, slots});
+  if (!rules.empty()) items.push_back({kJournalRules, rules});
+  return WriteFileAtomic(JournalPath(), EncodeContainer(StoreKind::Journal, items));
 }
 
 void RemoveJournal() {
@@ -45,19 +47,23 @@ std::uint8_t FinishJournal() {
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : Damaged(JournalPath());
   }
   std::vector<Item> items;
-  const Bytes *state = nullptr, *slots = nullptr;
+  const Bytes *state = nullptr, *slots = nullptr, *rules = nullptr;
   if (DecodeContainer(b, StoreKind::Journal, items) == DecodeError::None)
     for (const Item& it : items) {
       if (it.id == kJournalState) state = &it.data;
       if (it.id == kJournalSlots) slots = &it.data;
+      if (it.id == kJournalRules) rules = &it.data;
     }
   KernelState st;
   SlotTable sl;
-  if (!state || !slots || DecodeState(*state, st) != DecodeError::None ||
-      DecodeSlots(*slots, sl) != DecodeError::None || sl.size() != st.slotCount)
+  RuleStore rs;
+  if (!state || (!slots && !rules) || DecodeState(*state, st) != DecodeError::None ||
+      (slots && (DecodeSlots(*slots, sl) != DecodeError::None || sl.size() != st.slotCount)) ||
+      (rules && DecodeRules(*rules, rs) != DecodeError::None))
     return Damaged(JournalPath());
   CopyLayout layout;
-  if (!CommitOverFile(StorePath("slots.ksv"), StoreKind::Slots, *slots, layout) ||
+  if ((rules && !CommitOverFile(StorePath("rules.ksv"), StoreKind::Rules, *rules, layout)) ||
+      (slots && !CommitOverFile(StorePath("slots.ksv"), StoreKind::Slots, *slots, layout)) ||
       !CommitOverFile(StorePath("store.ksv"), StoreKind::State, *state, layout))
     return 19;
   RemoveJournal();

@@ -14,8 +14,9 @@
 
 namespace kstore::store_internal {
 
-// Writes journal.ksv with the two new containers (beside, flushed, renamed).
-bool WriteJournal(const Bytes& state, const Bytes& slots);
+// Writes journal.ksv with the new containers (beside, flushed, renamed); slots or rules empty:
+// that file is not part of the commit.
+bool WriteJournal(const Bytes& state, const Bytes& slots, const Bytes& rules);
 // Removes the journal once both files are written.
 void RemoveJournal();
 // Finishes the commit of a journal left behind (under the store lock). 0 when there is none or

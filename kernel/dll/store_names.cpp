@@ -252,11 +252,52 @@ bool ReadIdentity(const std::string& full, std::string& id, std::uint64_t& creat
 
 namespace {
 
+// Programs ask about one file twice in a row (its label word, then its rights: a pair per file
+// of a listing); under Wine each question of the file system is several system calls. A look-up
+// that found its file keeps the file system's answer for the next call of this thread alone:
+// if that is the pair's other look-up (the label word after the rights, or the rights after the
+// label word) of the same name, the answer serves again (the file existed, with those times,
+// when the first call asked); the labels are still read afresh. The same look-up again, a
+// file's identity asked for any other call, a failed look-up, every write through the kernel
+// and KsvClose forget it: a file that was not there is never answered for, and an answer serves
+// one more call at most.
+struct LookedUp {
+  std::string full;
+  int call = 0;  // the look-up that asked
+  DWORD attributes = 0;
+  std::uint64_t created = 0, written = 0;
+  bool held = false;
+};
+thread_local LookedUp* t_lookedUp = nullptr;  // per thread, kept for the thread's life
+
+DWORD LookUpAttributes(const std::string& full, int call, std::uint64_t& created,
+                       std::uint64_t& written) {
+  if (!t_lookedUp) t_lookedUp = new LookedUp;
+  LookedUp& l = *t_lookedUp;
+  if (call && l.held && l.call != call && l.full == full) {
+    l.held = false;  // one more answer only
+    created = l.created;
+    written = l.written;
+    return l.attributes;
+  }
+  DWORD a = FileAttributes(full, &created, &written);
+  l.held = call && a != INVALID_FILE_ATTRIBUTES;
+  if (l.held) {
+    l.full = full;
+    l.call = call;
+    l.attributes = a;
+    l.created = created;
+    l.written = written;
+  }
+  return a;
+}
+
 // FileIdentity; with lookUp, id is left empty (status 0) when no label in force belongs to a
 // file of this one's creation time: such a file has no label, and it need not be opened.
-std::uint8_t Identity(const std::string& full, bool lookUp, std::string& id) {
+// call: the look-up asking (LabelKeyToLookUp), 0 for any other.
+std::uint8_t Identity(const std::string& full, bool lookUp, std::string& id, int call = 0) {
   std::uint64_t created = 0, written = 0;
-  DWORD a = FileAttributes(full, &created, &written);
+  DWORD a = LookUpAttributes(full, call, created, written);
   if (a == INVALID_FILE_ATTRIBUTES) return 11;
   if (a & FILE_ATTRIBUTE_DIRECTORY) return 59;
   // A creation time equal to the last write may be the last write's (set back before the
@@ -298,10 +339,17 @@ std::uint8_t LabelKeyOf(const char* path, std::string& key, std::string& name, s
   return 0;
 }
 
-std::uint8_t LabelKeyToLookUp(const char* path, std::string& key) {
+std::uint8_t LabelKeyToLookUp(const char* path, std::string& key, int call) {
   std::string f, name;
-  if (std::uint8_t st = CanonicalName(path, f, name)) return st;
-  return Identity(f, true, key);
+  if (std::uint8_t st = CanonicalName(path, f, name)) {
+    ForgetLookUp();
+    return st;
+  }
+  return Identity(f, true, key, call);
+}
+
+void ForgetLookUp() {
+  if (t_lookedUp) t_lookedUp->held = false;
 }
 
 unsigned long FileLinkCount(const std::string& full) {

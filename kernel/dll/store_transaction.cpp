@@ -293,6 +293,23 @@ std::uint8_t Transaction::commit() {
       else
         slot.reset();
     };
+    // A commit of more than one of the state, the slot table and the rule sets writes the
+    // journal first, so that a kill between the files is finished by the next one.
+    const bool stateWritten = stateDirty || slotsDirty;
+    if (stateWritten) ++state.changes;
+    Bytes stateBytes = stateWritten ? EncodeState(state) : Bytes();
+    Bytes slotsBytes = slotsDirty ? EncodeSlots(slots) : Bytes();
+    const bool journal = slotsDirty || (rulesDirty && stateDirty);
+    if (journal) {
+      bool ok = WriteJournal(stateBytes, slotsBytes, rulesDirty ? EncodeRules(*m.rules) : Bytes());
+      if (!ok) {
+        CsGuard g(s);
+        s.state.reset();
+        s.slots.reset();
+        s.rules.reset();
+        return 19;
+      }
+    }
     if (rulesDirty) {
       auto n = std::make_shared<RulesSnap>();
       n->value = *m.rules;
@@ -313,20 +330,6 @@ std::uint8_t Transaction::commit() {
         s.dropLabels();
       if (!ok) return 19;
     }
-    if (slotsDirty) ++state.changes;
-    Bytes stateBytes = stateDirty || slotsDirty ? EncodeState(state) : Bytes();
-    Bytes slotsBytes = slotsDirty ? EncodeSlots(slots) : Bytes();
-    // Both files change: the journal first, so that a kill between them is finished later.
-    bool journal = slotsDirty;
-    if (journal) {
-      bool ok = WriteJournal(stateBytes, slotsBytes);
-      if (!ok) {
-        CsGuard g(s);
-        s.state.reset();
-        s.slots.reset();
-        return 19;
-      }
-    }
     if (slotsDirty) {
       auto n = std::make_shared<SlotsSnap>();
       n->value = slots;
@@ -337,11 +340,7 @@ std::uint8_t Transaction::commit() {
       if (!ok) return 19;
       m.slotsLayout = n->layout;
     }
-    if (stateDirty || slotsDirty) {
-      if (!slotsDirty) {
-        ++state.changes;
-        stateBytes = EncodeState(state);
-      }
+    if (stateWritten) {
       auto n = std::make_shared<StateSnap>();
       n->value = state;
       n->layout = m.stateLayout;

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static bool made = false;
   if (!made) {
     MakeDemo(s, t, "C:\\KSV");
-    Put16(s.records[25].data() + 24, 0x4001);
+    Put16(s.records[KSVQ_GET_CONFIG].data() + 24, 0x4001);
     made = true;
   }
   std::vector<AuditEntry> entries;

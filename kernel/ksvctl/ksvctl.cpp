@@ -12,8 +12,10 @@
 #include "activity_script.h"
 #include "catalogue.h"
 #include "data_file.h"
+#include "kernel_clock.h"
 #include "kernel_model.h"
 #include "ksv.h"
+#include "package_commands.h"
 #include "password_hash.h"
 #include "secure_vars.h"
 #include "store_io.h"
@@ -42,7 +44,12 @@ const char kUsage[] =
     "  dump audit               audit settings: logs and switches\n"
     "  lock | unlock | unlock failed [PID]   audit a lock, an unlock or a refused unlock\n"
     "  audit-switch enabled|flush|files|user-events on|off\n"
-    "  activity FILE            audit the workstation events of an activity script\n";
+    "  activity FILE            audit the workstation events of an activity script\n"
+    "  import PACKAGE           import a package on this machine, all or nothing\n"
+    "  trust add FILE | trust list | trust remove ID | trust unsigned on|off\n"
+    "                           the keys whose signed packages are imported (security officer)\n"
+    "  key create               a signing key pair in the secure directory (security officer)\n"
+    "  machine-id TEXT          the installation ID packages name this machine by\n";
 
 int Fail(const std::string& what, unsigned status) {
   std::fprintf(stderr, "ksvctl: %s (kernel status %u)\n", what.c_str(), status);
@@ -100,13 +107,7 @@ bool ParseInt(const char* s, long& v) {
   return s[0] && *end == 0;
 }
 
-ksvlayout::KernelTime Now() {
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  ksvlayout::KernelTime t;
-  ksvlayout::MakeKernelTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, t);
-  return t;
-}
+ksvlayout::KernelTime Now() { return KernelNow(); }
 
 // Queues the records of an event: the transaction appends them once the change is committed
 // (never for a change that was not), so the log tells only what was done.
@@ -361,7 +362,7 @@ std::string SetAuditSwitch(KernelState& s, const std::string& name, bool on) {
     return bits(25, ksvlayout::kLogonParamsSize, 25, 0x40);  // option word 0x4000
   if (name == "files") {
     bits(52, ksvlayout::kAuditProfileSize, 0, 0x23);
-    Bytes& r = s.records[52];
+    Bytes& r = s.records[KSVQ_GET_AUDIT_PROFILE];
     r[2] = static_cast<std::uint8_t>(on ? (r[2] | 0x21) & ~0x02 : r[2] & ~0x23);
     return "";
   }
@@ -380,9 +381,7 @@ bool ReadScript(const std::string& file, std::string& text) {
   ksvfile::FileKind kind = ksvfile::FileKind::kMissing;
   std::FILE* f = ksvfile::OpenDataFile(file.c_str(), &kind);
   if (!f) {
-    const char* why = kind == ksvfile::FileKind::kMissing     ? "no such file"
-                      : kind == ksvfile::FileKind::kDirectory ? "a directory, not a file"
-                                                              : "a device, not a disk file";
+    const char* why = ksvfile::NotADataFileText(kind);
     Fail("cannot read " + ShownFile(file) + ": " + why, 11);
     return false;
   }
@@ -491,6 +490,9 @@ int main(int argc, char** argv) {
   long n = 0;
   if (cmd == "create") return Create(a);
   if (cmd == "dump") return Dump(a);
+  bool handled = false;
+  int code = ksvctl::PackageCommand(a, handled);
+  if (handled) return code;
   if (cmd == "logon" && (a.size() == 3 || a.size() == 4)) return LogonCommand(arg, a);
   if (cmd == "logoff" && a.size() == 2)
     return Change([](Transaction& tx, std::string& done) {

@@ -18,7 +18,7 @@ Bytes Set(std::initializer_list<RuleEntry> entries) {
 }
 
 LabelEntry Entry(std::uint32_t owner, std::vector<LabelRecord> recs,
-                 std::uint16_t flags = kLabelFlagLocal) {
+                 std::uint16_t flags = KSV_LABEL_LOCAL) {
   Label l = EmptyLabel();
   if (owner) l.capabilities = MakeCapabilities({{owner, 0}});
   l.records = std::move(recs);
@@ -175,11 +175,12 @@ TEST(RulePolicy, NewFileLabelFollowsDirectoryOwnGroupAndAllRules) {
 TEST(LabelPolicy, LabelWordBits) {
   EXPECT_EQ(LabelWord(nullptr), 0);
   LabelEntry owned = Entry(200, {{200, 0, 3}});
-  EXPECT_EQ(LabelWord(&owned),
-            kWordLabelled | kWordUserRights | kWordLocal | kWordBit4Right | kWordCurrent);
+  EXPECT_EQ(LabelWord(&owned), KSV_LABEL_LABELLED | KSV_LABEL_USER_RIGHTS | KSV_LABEL_LOCAL |
+                                   KSV_LABEL_BIT4_RIGHT | KSV_LABEL_CURRENT);
   LabelEntry adminExported = Entry(0, {{100, 1, 0}}, 0);
-  EXPECT_EQ(LabelWord(&adminExported),
-            kWordLabelled | kWordPrivRights | kWordAdmin | kWordBit4Right | kWordCurrent);
+  EXPECT_EQ(LabelWord(&adminExported), KSV_LABEL_LABELLED | KSV_LABEL_PRIV_RIGHTS |
+                                           KSV_LABEL_ADMIN | KSV_LABEL_BIT4_RIGHT |
+                                           KSV_LABEL_CURRENT);
 }
 
 TEST(LabelPolicy, RightsValueOfTheCaller) {

@@ -323,3 +323,50 @@ TEST_F(Demo, SetConfigMarksTheConfigurationWritten) {
   ASSERT_EQ(QueryWrite(s, t, 12, 0, lp.data()), 0);
   EXPECT_TRUE(s.configWritten);
 }
+
+// Every record code of KsvQuery: its size, the record a plain write stores and whether the call
+// reads (with sub-codes 0 and 1); codes without a record have none of these.
+TEST(KernelModel, QueryCodesTable) {
+  struct Case {
+    std::uint16_t code;
+    std::size_t size;
+    std::uint16_t storedAs;
+    bool readsSub0, readsSub1;
+  };
+  const Case cases[] = {
+      {KSVQ_GET_CONFIG_INFO, kConfigInfoSize, 0, true, true},
+      {KSVQ_GET_SESSION, kSessionSize, 0, true, true},
+      {KSVQ_GET_PLEXA_INFO, kPlexaInfoSize, 0, true, true},
+      {KSVQ_GET_KSV_DATA, kKsvDataSize, 0, true, true},
+      {KSVQ_GET_CONFIG, kLogonParamsSize, 0, true, true},
+      {KSVQ_SET_CONFIG, kLogonParamsSize, KSVQ_GET_CONFIG, false, false},
+      {KSVQ_GET_CUSTOM_NAMES, kCustomNamesSize, 0, true, true},
+      {KSVQ_SET_CUSTOM_NAMES, kCustomNamesSize, KSVQ_GET_CUSTOM_NAMES, false, false},
+      {KSVQ_GET_AUDIT_INFO, kAuditControlSize, 0, true, true},
+      {KSVQ_SET_AUDIT_INFO, kAuditControlSize, KSVQ_GET_AUDIT_INFO, false, false},
+      {KSVQ_GET_AUDIT_PROFILE, kAuditProfileSize, 0, true, true},
+      {KSVQ_SET_AUDIT_PROFILE, kAuditProfileSize, KSVQ_GET_AUDIT_PROFILE, false, false},
+      {KSVQ_GET_AUDIT_CASCADE, kAuditCascadeSize, 0, true, true},
+      {KSVQ_SET_AUDIT_CASCADE, kAuditCascadeSize, KSVQ_GET_AUDIT_CASCADE, false, false},
+      {KSVQ_GET_SESS_CTRL, kSessCtrlSize, 0, true, true},
+      {KSVQ_SET_SESS_CTRL, kSessCtrlSize, KSVQ_GET_SESS_CTRL, false, false},
+      {KSVQ_GET_AUTH_DEV, kAuthDevSize, 0, true, true},
+      {KSVQ_SET_AUTH_DEV, kAuthDevSize, KSVQ_GET_AUTH_DEV, false, false},
+      {KSVQ_TOKEN_PORT, kTokenPortSize, 0, true, false},
+      {KSVQ_GET_HOT_KEYS, kHotKeysSize, 0, true, true},
+      {KSVQ_SET_HOT_KEYS, kHotKeysSize, 0, false, false},
+      {KSVQ_READ_TOKEN, kTokenSize, 0, true, true},
+      {KSVQ_WRITE_TOKEN, kTokenSize, 0, false, false},
+      {KSVQ_OVERRIDE, kOverrideSize, 0, false, false},
+      {KSVQ_END_SESSION, 0, 0, false, false},
+      {KSVQ_DELETE_FILE, 0, 0, false, false},
+      {KSVQ_AUDIT_CONVERT, 0, 0, false, false},
+      {64, 0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QueryRecordSize(c.code), c.size) << "code " << c.code;
+    EXPECT_EQ(ReadCodeOfWrite(c.code), c.storedAs) << "code " << c.code;
+    EXPECT_EQ(IsReadCode(c.code, 0), c.readsSub0) << "code " << c.code;
+    EXPECT_EQ(IsReadCode(c.code, 1), c.readsSub1) << "code " << c.code;
+  }
+}

@@ -18,6 +18,7 @@
 #include "label_log.h"
 #include "rule_set.h"
 #include "temp_store.h"
+#include "text_tools.h"
 
 using namespace ksvlayout;
 
@@ -92,10 +93,7 @@ Bytes Buffer(std::size_t size = 8192) {
 // The bytes in use of a rule set or label read back (its word 0 is the length).
 Bytes InUse(const Bytes& b) { return Bytes(b.begin(), b.begin() + Get16(b.data())); }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Upper;
 
 constexpr std::uint32_t kAlice = 200, kBob = 201, kSysadm = 100, kStaff = 0x4000000A;
 
@@ -382,10 +380,6 @@ TEST_F(Files, EverySpellingOfAFileReachesItsLabel) {
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(sizeof cwd, cwd);
   ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
-  auto lower = [](std::string t) {
-    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-  };
   auto slashes = [](std::string t) {
     for (char& c : t)
       if (c == '\\') c = '/';
@@ -403,7 +397,7 @@ TEST_F(Files, EverySpellingOfAFileReachesItsLabel) {
       {"short name, \\\\?\\", std::string("\\\\?\\") + shortName},
       {"forward slashes", slashes(file)},
       {"\\\\?\\ and forward slashes", slashes("\\\\?\\" + file)},
-      {"lower case", lower(file)},
+      {"lower case", ksvlayout::text::Lower(file)},
       {"upper case", kstore::UpperKey(file)},
       {". and ..", dir + "\\.\\..\\Long Directory Name\\.\\Quarterly Report.Document"},
       {"doubled separators", data + "\\\\Long Directory Name\\\\Quarterly Report.Document"},
@@ -454,6 +448,55 @@ TEST_F(Files, OverrideStateAndFileQueryStatuses) {
   Bytes label = LabelOf({{kBob, 0, 0x0200}}, {{kBob, 0}});
   ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), fileA.c_str())), 0);
   EXPECT_EQ(Rights(fileA), 0x7Fu);
+}
+
+// The two look-ups of a file ask the file system once between them, yet never answer for a
+// file that was not there when the first asked: a missing file stays missing for the second,
+// a file deleted after a look-up is missing once any other look-up or a write came between,
+// and a file created after a failed look-up is found.
+TEST_F(Files, LookUpPairsAskForTheFileOnce) {
+  std::uint16_t w = 0;
+  std::uint8_t block[4];
+  std::string late = data + "\LATE.TXT", other = data + "\OTHER.TXT";
+  auto make = [](const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  };
+  struct Case {
+    const char* what;
+    bool between;  // another look-up between the deletion and the second call
+    bool write;    // a write through the kernel between them
+  };
+  for (const Case& c :
+       {Case{"another look-up between", true, false}, Case{"a write between", false, true}}) {
+    make(late);
+    make(other);
+    ASSERT_EQ(KSV_STATUS(GetFileLabel(late.c_str(), &w)), 0) << c.what;
+    ASSERT_TRUE(DeleteFileA(late.c_str()));
+    if (c.between) {
+      EXPECT_EQ(KSV_STATUS(GetFileLabel(other.c_str(), &w)), 0) << c.what;
+    }
+    if (c.write) {
+      Bytes label = LabelOf({{kBob, 0, 0x0001}}, {{kBob, 0}});
+      EXPECT_EQ(KSV_STATUS(KsvSetAppliedRules(label.data(), other.c_str())), 0) << c.what;
+    }
+    EXPECT_EQ(KSV_STATUS(KsvFileQuery(late.c_str(), block)), 11) << c.what;
+    EXPECT_EQ(KSV_STATUS(GetFileLabel(late.c_str(), &w)), 11) << c.what;
+    // Missing for the first call, there for the second: found.
+    make(late);
+    EXPECT_EQ(KSV_STATUS(KsvFileQuery(late.c_str(), block)), 0) << c.what;
+    EXPECT_EQ(KSV_STATUS(GetFileLabel(late.c_str(), &w)), 0) << c.what;
+    // The second answered without asking; a third call asks again.
+    ASSERT_TRUE(DeleteFileA(late.c_str()));
+    EXPECT_EQ(KSV_STATUS(KsvFileQuery(late.c_str(), block)), 11) << c.what;
+    // The same look-up twice asks twice (a file replaced between them is the new one).
+    make(late);
+    EXPECT_EQ(KSV_STATUS(GetFileLabel(late.c_str(), &w)), 0) << c.what;
+    ASSERT_TRUE(DeleteFileA(late.c_str()));
+    EXPECT_EQ(KSV_STATUS(GetFileLabel(late.c_str(), &w)), 11) << c.what;
+    ASSERT_TRUE(DeleteFileA(other.c_str()));
+  }
 }
 
 TEST_F(Files, TryDacLabelAndLabellingFromTheRules) {

@@ -13,7 +13,7 @@ using namespace ksvlayout;
 namespace {
 
 LabelEntry Entry(const std::string& key, std::uint32_t uuid,
-                 std::uint16_t flags = kLabelFlagLocal) {
+                 std::uint16_t flags = KSV_LABEL_LOCAL) {
   Label l = EmptyLabel();
   l.records = {{uuid, 0, 0x0003}};
   LabelEntry e;

@@ -185,4 +185,10 @@ bool SameFile(const char* a, const char* b) {
 
 #endif
 
+const char* NotADataFileText(FileKind kind) {
+  return kind == FileKind::kMissing     ? "no such file"
+         : kind == FileKind::kDirectory ? "a directory, not a file"
+                                        : "a device, not a disk file";
+}
+
 }  // namespace ksvfile

@@ -30,6 +30,10 @@ FileKind KindOf(const char* name);
 // open is closed again and reported as a device.
 std::FILE* OpenDataFile(const char* name, FileKind* kind = nullptr);
 
+// Why a name OpenDataFile refused is no data file: "no such file", "a directory, not a file" or
+// "a device, not a disk file".
+const char* NotADataFileText(FileKind kind);
+
 // True when both names reach one existing file. A name that does not exist is never the same
 // as another.
 bool SameFile(const char* a, const char* b);

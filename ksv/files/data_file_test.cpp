@@ -8,6 +8,7 @@
 
 #include "data_file.h"
 #include "kernel_files.h"
+#include "text_tools.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -68,11 +69,7 @@ class Dir {
   std::string path_;
 };
 
-[[maybe_unused]] std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+using ksvlayout::text::Lower;
 
 TEST(DataFile, EverySpellingOfOneFileIsTheSameFile) {
   Dir d;

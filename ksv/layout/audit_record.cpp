@@ -53,10 +53,10 @@ bool AuditReader::Fill() {
   if (eof_) return false;
   if (end_ == capacity_ && capacity_ < kReadBufferSize) {  // the last read filled it: grow
     capacity_ = capacity_ ? capacity_ * 2 : kFirstReadSize;
-    buf_.reset(new std::uint8_t[capacity_]);
+    buf_.Reset(capacity_);
   }
   pos_ = 0;
-  end_ = source_.Read(buf_.get(), capacity_);
+  end_ = source_.Read(buf_.data(), capacity_);
   if (end_ == 0) {
     eof_ = true;
     return false;
@@ -72,7 +72,7 @@ bool AuditReader::ReadPiece(char* out, std::size_t& length, bool& endedByLineFee
     std::size_t want = kPieceMax - length;
     std::size_t avail = end_ - pos_;
     std::size_t n = avail < want ? avail : want;
-    const std::uint8_t* p = buf_.get() + pos_;
+    const std::uint8_t* p = buf_.data() + pos_;
     const void* lf = std::memchr(p, '\n', n);
     if (lf) n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - p) + 1;
     std::memcpy(out + length, p, n);
@@ -97,7 +97,7 @@ bool AuditReader::ReadAuditRecord(AuditRecord& rec) {
   std::uint8_t header[kAuditHeaderSize];
   std::size_t got = 0;
   if (end_ - pos_ >= kAuditHeaderSize) {  // the usual case: the header is in the buffer
-    std::memcpy(header, buf_.get() + pos_, kAuditHeaderSize);
+    std::memcpy(header, buf_.data() + pos_, kAuditHeaderSize);
     pos_ += kAuditHeaderSize;
     got = kAuditHeaderSize;
   }
@@ -105,7 +105,7 @@ bool AuditReader::ReadAuditRecord(AuditRecord& rec) {
     if (pos_ == end_ && !Fill()) return false;
     std::size_t n = end_ - pos_;
     if (n > kAuditHeaderSize - got) n = kAuditHeaderSize - got;
-    std::memcpy(header + got, buf_.get() + pos_, n);
+    std::memcpy(header + got, buf_.data() + pos_, n);
     got += n;
     pos_ += n;
   }
@@ -126,7 +126,7 @@ bool AuditReader::ReadAuditRecord(AuditRecord& rec) {
     bool lf = false;
     if (end_ - pos_ >= kPieceMax) {
       // The usual case: a whole piece is in the buffer.
-      const std::uint8_t* p = buf_.get() + pos_;
+      const std::uint8_t* p = buf_.data() + pos_;
       const void* nl = std::memchr(p, '\n', kPieceMax);
       length =
           nl ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nl) - p) + 1 : kPieceMax;

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "page_buffer.h"
+
 namespace ksvlayout {
 
 constexpr std::size_t kAuditHeaderSize = 8;
@@ -38,6 +40,37 @@ constexpr std::size_t kAuditMaxLines = 10;
 constexpr std::uint8_t kAuditTypeMask = 0x3F;
 constexpr std::uint8_t kAuditAlternateFlag = 0x40;
 constexpr std::uint8_t kAuditFailedFlag = 0x80;
+
+// The record types (bits 0-5 of byte 6); the names are the audit manager's.
+enum AuditType : std::uint8_t {
+  kAuditLogon = 0,             // "LOGON"
+  kAuditLogoff = 1,            // "LOGOFF"
+  kAuditIdle = 2,              // "IDLE"
+  kAuditFailedLogon = 4,       // "FLOGON"
+  kAuditProject = 5,           // a project ID
+  kAuditRun = 6,               // a program run
+  kAuditCommandEnd = 7,        // "FAILCMD": the end of the current command
+  kAuditLocked = 8,            // "LOCKED"
+  kAuditLockEnd = 9,           // "OPENFAIL": the end of a lock period
+  kAuditFailedUnlock = 10,     // "FLOCKED"
+  kAuditAccessViolation = 11,  // "ACCVIOL"
+  kAuditFileViolation = 12,    // "FILEVIOL"
+  kAuditChangeDrive = 13,      // "CHDRIVE"
+  kAuditChangeDir = 14,        // "CHDIR"
+  kAuditFileOpen = 15,         // "FILEOPEN"
+  kAuditFileClose = 16,        // "SESSION"
+  kAuditDeleteFile = 17,       // "DELFILE"
+  kAuditRenameFile = 18,       // "RENFILE"
+  kAuditCreateFile = 19,       // "CREFILE"
+  kAuditUserFirst = 20,        // user-defined events 20..39
+  kAuditUserLast = 39,
+  kAuditReconfig = 40,     // "RECONFIG"
+  kAuditFailedWrite = 41,  // "FAILEDWT"
+  kAuditFirstRecord = 42,  // "AUDITFCR": the first record of a log
+  kAuditPostLog = 43,      // "POSTLOG"
+  kAuditFlush = 44,        // "AUDFLUSH"
+  kAuditTypeCount = 45     // types from here on are ignored
+};
 
 // The kernel's five-byte time value as it sits in memory and in a record.
 using KernelTimeBytes = std::array<std::uint8_t, 5>;
@@ -126,7 +159,7 @@ class AuditReader {
   bool ReadPiece(char* out, std::size_t& length, bool& endedByLineFeed);
 
   AuditByteSource& source_;
-  std::unique_ptr<std::uint8_t[]> buf_;
+  ksvfile::PageBuffer buf_;
   std::size_t capacity_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

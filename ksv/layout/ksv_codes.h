@@ -95,6 +95,18 @@ enum {
   KSV_END_LABELS = 0xBD01     /* file labels */
 };
 
+/* Bits of the label word (GetFileLabel, KsvSetFileLabel). */
+enum {
+  KSV_LABEL_LABELLED = 0x0001,    /* the file carries a protection label */
+  KSV_LABEL_PRIV_RIGHTS = 0x0002, /* ... with privileged rights */
+  KSV_LABEL_USER_RIGHTS = 0x0004, /* ... with user rights */
+  KSV_LABEL_LOCAL = 0x0010,       /* held for local use (clear: export mode) */
+  KSV_LABEL_BIT4_RIGHT = 0x0020,  /* rights bit 0x0004 is a right of its own */
+  KSV_LABEL_ADMIN = 0x0040,       /* no owner entry: owned by the administration */
+  KSV_LABEL_CURRENT = 0x0080,     /* labelled under the current kernel version */
+  KSV_LABEL_OVERRIDE = 0x8000     /* kernel flags (null path): override mode on */
+};
+
 /* KsvSetMark block that opens the configuration group as one transaction: the configuration,
  * slot and access-password writes that follow are committed together by
  * KsvEndService(KSV_END_CONFIG), and none of them when one is refused (or on another mark, or

@@ -2,13 +2,14 @@
 
 #include <cctype>
 
+#include "text_tools.h"
+
 namespace ksvlayout {
 
 bool WildcardMatch(const char* pattern, const char* name, bool ignoreCase) {
   auto same = [ignoreCase](char a, char b) {
     if (a == b) return true;
-    return ignoreCase && std::toupper(static_cast<unsigned char>(a)) ==
-                             std::toupper(static_cast<unsigned char>(b));
+    return ignoreCase && text::UpperChar(a) == text::UpperChar(b);
   };
   const char* star = nullptr;
   const char* resume = nullptr;

@@ -3,6 +3,7 @@
 // the new hot-key block.
 #include <string>
 
+#include "dialog_items.h"
 #include "hot_keys.h"
 #include "ksv.h"
 #include "lock_shell.h"
@@ -19,9 +20,7 @@ struct CaptureState {
   bool haveKey = false;
 };
 
-CaptureState* CaptureOf(HWND dialog) {
-  return reinterpret_cast<CaptureState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+CaptureState* CaptureOf(HWND dialog) { return frame::DialogState<CaptureState>(dialog); }
 
 void CentreOnScreen(HWND dialog) {
   RECT r;
@@ -199,7 +198,7 @@ FRAME_PROC INT_PTR CALLBACK ACCEPTHOTKEYDLGPROC(HWND dialog, UINT message, WPARA
   switch (message) {
     case WM_INITDIALOG: {
       auto* state = new CaptureState;
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+      frame::KeepDialogState(dialog, state);
       CentreOnScreen(dialog);
       HWND edit = GetDlgItem(dialog, IDC_KEY_CAPTURE);
       state->editProc = reinterpret_cast<WNDPROC>(
@@ -223,7 +222,7 @@ FRAME_PROC INT_PTR CALLBACK ACCEPTHOTKEYDLGPROC(HWND dialog, UINT message, WPARA
       HWND edit = GetDlgItem(dialog, IDC_KEY_CAPTURE);
       if (state && edit && state->editProc)
         SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(state->editProc));
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+      frame::KeepDialogState(dialog, 0);
       delete state;
       return FALSE;
     }

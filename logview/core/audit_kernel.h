@@ -12,22 +12,9 @@ namespace logview {
 
 constexpr std::uint16_t kAppId = 1001;
 constexpr std::uint16_t kModuleWord = 0x2000 | kAppId;  // KsvMessage module word of logview
-constexpr std::uint16_t kMsgText = KSV_MSG_TEXT;        // shows the caller's text
 constexpr std::uint16_t kMsgNoMemory = 131;
 constexpr std::uint16_t kMsgStackFull = 270;
 constexpr std::uint16_t kStyleExclamation = 48;
-
-// KsvQuery codes used here (ksv_codes.h).
-constexpr std::uint16_t kQueryBeforeConversion =
-    KSVQ_AUDIT_CONVERT;  // no buffer: the kernel completes the log on disk
-constexpr std::uint16_t kQuerySetConfig = KSVQ_SET_CONFIG;
-constexpr std::uint16_t kQueryGetPlexaInfo = KSVQ_GET_PLEXA_INFO;
-constexpr std::uint16_t kQueryGetConfig = KSVQ_GET_CONFIG;
-constexpr std::uint16_t kQueryGetAuditInfo = KSVQ_GET_AUDIT_INFO;
-constexpr std::uint16_t kQueryGetSession = KSVQ_GET_SESSION;
-constexpr std::uint16_t kQueryGetKsvData = KSVQ_GET_KSV_DATA;
-constexpr std::uint16_t kQueryGetAuditCascade = KSVQ_GET_AUDIT_CASCADE;
-constexpr std::uint16_t kEndServiceSecurity = KSV_END_CONFIG;
 
 class AuditKernel {
  public:

@@ -6,29 +6,30 @@
 #include <vector>
 
 #include "data_file.h"
+#include "page_buffer.h"
 
 namespace logview {
 
 namespace {
 
-constexpr std::size_t kReadBlock = 1 << 20;  // file bytes read at once when indexing
-constexpr std::size_t kEntryBlock = 8192;    // index entries read or written at once
+constexpr std::size_t kReadBlock = 1 << 20;     // file bytes read at once when indexing
+constexpr std::size_t kEntryBlock = 8192;       // index entries read at once
+constexpr std::size_t kWriteEntries = 1 << 17;  // index entries written at once (1 MiB)
 
+// The index as it is built: entries encoded into one page-aligned block, written when full.
 struct IndexWriter {
   std::FILE* out = nullptr;
-  std::vector<std::uint8_t> buffer;
+  ksvfile::PageBuffer buffer{kWriteEntries * kIndexEntrySize};
+  std::size_t used = 0;  // bytes of buffer taken
   bool failed = false;
   void Add(const IndexEntry& e) {
-    std::size_t at = buffer.size();
-    buffer.resize(at + kIndexEntrySize);
-    EncodeIndexEntry(e, buffer.data() + at);
-    if (buffer.size() >= kEntryBlock * kIndexEntrySize) Flush();
+    EncodeIndexEntry(e, buffer.data() + used);
+    used += kIndexEntrySize;
+    if (used == buffer.size()) Flush();
   }
   void Flush() {
-    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), out) != buffer.size()) {
-      failed = true;
-    }
-    buffer.clear();
+    if (used && std::fwrite(buffer.data(), 1, used, out) != used) failed = true;
+    used = 0;
   }
 };
 
@@ -87,11 +88,11 @@ LoadResult AuditView::Load(const std::string& name) {
   // A small file gets a small buffer (one byte more than it holds, so the first read ends it);
   // the buffer is never zeroed, only read into.
   const std::size_t blockSize = fileSize < kReadBlock ? std::size_t(fileSize) + 1 : kReadBlock;
-  std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[blockSize]);
+  ksvfile::PageBuffer block(blockSize);
   bool readError = false;
   for (;;) {
-    std::size_t n = std::fread(block.get(), 1, blockSize, file_);
-    if (n > 0 && !builder.Feed(block.get(), n)) break;
+    std::size_t n = std::fread(block.data(), 1, blockSize, file_);
+    if (n > 0 && !builder.Feed(block.data(), n)) break;
     if (n < blockSize) {
       readError = std::ferror(file_) != 0;
       break;
@@ -142,8 +143,8 @@ bool AuditView::ForEachRow(
   // No row is longer than the file, so a small file needs no more window than its size.
   const std::uint64_t fileSize = FileSize(file_);
   const std::size_t windowSize = fileSize < kReadBlock ? std::size_t(fileSize) + 1 : kReadBlock;
-  std::unique_ptr<char[]> windowBuffer(new char[windowSize]);
-  char* const window = windowBuffer.get();
+  ksvfile::PageBuffer windowBuffer(windowSize);
+  char* const window = windowBuffer.chars();
   std::uint64_t windowStart = 0, windowEnd = 0;  // bytes of the file held in window
   if (!SeekFile(index, 0)) return false;
   std::uint32_t done = 0;

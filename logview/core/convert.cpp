@@ -14,7 +14,7 @@ using namespace convert_internal;
 
 namespace {
 
-const char* const kTypeNames[45] = {
+const char* const kTypeNames[ksvlayout::kAuditTypeCount] = {
     "LOGON",    "LOGOFF",   "IDLE",     "",        "FLOGON",   "",        "",      "FAILCMD",
     "LOCKED",   "OPENFAIL", "FLOCKED",  "ACCVIOL", "FILEVIOL", "CHDRIVE", "CHDIR", "FILEOPEN",
     "SESSION",  "DELFILE",  "RENFILE",  "CREFILE", "",         "",        "",      "",
@@ -29,17 +29,17 @@ class OptionBitGuard {
   explicit OptionBitGuard(AuditKernel& kernel) : kernel_(kernel) {}
   void Clear() {
     std::uint8_t params[28] = {};
-    if ((kernel_.Query(kQueryGetConfig, 0, params, sizeof params) & 0xFF) != 0) return;
+    if ((kernel_.Query(KSVQ_GET_CONFIG, 0, params, sizeof params) & 0xFF) != 0) return;
     if (!(params[25] & 0x80)) return;
     params[25] &= 0x7F;
-    if ((kernel_.Query(kQuerySetConfig, 0, params, sizeof params) & 0xFF) == 0) cleared_ = true;
+    if ((kernel_.Query(KSVQ_SET_CONFIG, 0, params, sizeof params) & 0xFF) == 0) cleared_ = true;
   }
   ~OptionBitGuard() {
     if (!cleared_) return;
     std::uint8_t params[28] = {};
-    if ((kernel_.Query(kQueryGetConfig, 0, params, sizeof params) & 0xFF) != 0) return;
+    if ((kernel_.Query(KSVQ_GET_CONFIG, 0, params, sizeof params) & 0xFF) != 0) return;
     params[25] |= 0x80;
-    kernel_.Query(kQuerySetConfig, 0, params, sizeof params);
+    kernel_.Query(KSVQ_SET_CONFIG, 0, params, sizeof params);
   }
 
  private:
@@ -56,39 +56,39 @@ std::string TextField(const std::uint8_t* p, std::size_t size) {
 // The kernel checks before a log is read, and the log's names. False after a message.
 bool CheckKernel(AuditKernel& kernel, std::string& primary, std::string& cascade) {
   auto fail = [&](const std::string& text) {
-    kernel.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str());
+    kernel.Message(kModuleWord, KSV_MSG_TEXT, kStyleExclamation, text.c_str());
     return false;
   };
   const std::uint8_t mark[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   kernel.SetMark(mark);
 
   std::uint8_t session[25] = {};
-  unsigned status = kernel.Query(kQueryGetSession, 0, session, sizeof session) & 0xFF;
+  unsigned status = kernel.Query(KSVQ_GET_SESSION, 0, session, sizeof session) & 0xFF;
   if (status) return fail(Format("AuditAct GetSession aborted, %ld.", static_cast<long>(status)));
-  kernel.EndService(kEndServiceSecurity);
+  kernel.EndService(KSV_END_CONFIG);
 
   std::uint8_t ksvData[32] = {};
-  status = kernel.Query(kQueryGetKsvData, 0, ksvData, sizeof ksvData) & 0xFF;
+  status = kernel.Query(KSVQ_GET_KSV_DATA, 0, ksvData, sizeof ksvData) & 0xFF;
   if (status) return fail(Format("AuditAct GetKSVdata aborted, %ld.", static_cast<long>(status)));
-  kernel.EndService(kEndServiceSecurity);
+  kernel.EndService(KSV_END_CONFIG);
 
   // The whole record is read; only its first word, the product type, is used.
   std::uint8_t plexa[73] = {};
-  status = kernel.Query(kQueryGetPlexaInfo, 0, plexa, sizeof plexa) & 0xFF;
+  status = kernel.Query(KSVQ_GET_PLEXA_INFO, 0, plexa, sizeof plexa) & 0xFF;
   if (status) return fail(Format("AuditAct GetPlexaInfo aborted, %ld.", static_cast<long>(status)));
-  kernel.EndService(kEndServiceSecurity);
+  kernel.EndService(KSV_END_CONFIG);
   unsigned product = static_cast<unsigned>(plexa[0] | (plexa[1] << 8));
   if (product < 1 || product > 4) return fail("AuditAct aborted, Invalid Security product.");
 
   long level = (session[19] >> 4) & 3;
   if (level == 0) return fail(Format("AuditAct aborted, Invalid user %ld.", level));
 
-  kernel.EndService(kEndServiceSecurity);
+  kernel.EndService(KSV_END_CONFIG);
   std::uint8_t control[44] = {};
-  if ((kernel.Query(kQueryGetAuditInfo, 0, control, sizeof control) & 0xFF) == 0)
+  if ((kernel.Query(KSVQ_GET_AUDIT_INFO, 0, control, sizeof control) & 0xFF) == 0)
     primary = TextField(control + 2, 42);
   std::uint8_t cascadeRecord[66] = {};
-  if ((kernel.Query(kQueryGetAuditCascade, 0, cascadeRecord, sizeof cascadeRecord) & 0xFF) == 0)
+  if ((kernel.Query(KSVQ_GET_AUDIT_CASCADE, 0, cascadeRecord, sizeof cascadeRecord) & 0xFF) == 0)
     cascade = TextField(cascadeRecord, 66);
   if (primary.empty()) primary = cascade;
   return true;
@@ -96,7 +96,9 @@ bool CheckKernel(AuditKernel& kernel, std::string& primary, std::string& cascade
 
 }  // namespace
 
-const char* AuditTypeName(unsigned type) { return type < 45 ? kTypeNames[type] : ""; }
+const char* AuditTypeName(unsigned type) {
+  return type < ksvlayout::kAuditTypeCount ? kTypeNames[type] : "";
+}
 
 OutputChoice ChooseOutput(int argc, const char* const* argv) {
   OutputChoice choice;
@@ -117,13 +119,13 @@ OutputChoice ChooseOutput(int argc, const char* const* argv) {
 }
 
 int RunConversion(int argc, const char* const* argv, AuditKernel& kernel, ConvertFiles& files) {
-  kernel.Query(kQueryBeforeConversion, 0, nullptr, 0);
+  kernel.Query(KSVQ_AUDIT_CONVERT, 0, nullptr, 0);
   return ConvertAuditLog(argc, argv, kernel, files);
 }
 
 int ConvertAuditLog(int argc, const char* const* argv, AuditKernel& kernel, ConvertFiles& files) {
   auto message = [&](const std::string& text) {
-    kernel.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str());
+    kernel.Message(kModuleWord, KSV_MSG_TEXT, kStyleExclamation, text.c_str());
     return 0;
   };
 
@@ -154,7 +156,7 @@ int ConvertAuditLog(int argc, const char* const* argv, AuditKernel& kernel, Conv
   reader.SetCommaDelimited(choice.mode == OutputMode::kCommaDelimited);
   std::unique_ptr<AuditRecord> rec(new AuditRecord);
 
-  if (reader.ReadAuditRecord(*rec) && rec->type != kFirstRecordType)
+  if (reader.ReadAuditRecord(*rec) && rec->type != ksvlayout::kAuditFirstRecord)
     return message(Format("Invalid Audit log file %s.", logName.c_str()));
   bool found = false;
   while (reader.ReadAuditRecord(*rec)) {

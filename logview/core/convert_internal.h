@@ -17,7 +17,9 @@
 #include "audit_kernel.h"
 #include "convert.h"
 #include "drive_table.h"
+#include "page_buffer.h"
 #include "string_pool.h"
+#include "text_tools.h"
 
 namespace logview {
 namespace convert_internal {
@@ -25,7 +27,6 @@ namespace convert_internal {
 using ksvlayout::AuditRecord;
 using ksvlayout::KernelTimeBytes;
 
-constexpr unsigned kFirstRecordType = 42;
 constexpr std::size_t kStackMax = 32;
 constexpr std::size_t kOpenFilesMax = 256;
 constexpr std::size_t kOutputChunk = 1
@@ -35,22 +36,23 @@ constexpr char kStars[] = "**:**:**";
 
 // printf into a string of any length.
 std::string Format(const char* fmt, ...);
-char Upper(char c);
-bool EqualNoCase(const std::string& a, const std::string& b);
+using ksvlayout::text::EqualNoCase;
+using ksvlayout::text::UpperChar;
 
-// The rows waiting to be written: one buffer for the whole run, never shrunk or zero-filled.
+// The rows waiting to be written: one page-aligned buffer for the whole run, never shrunk or
+// zero-filled.
 class RowBuffer {
  public:
-  RowBuffer() : data_(new char[kOutputChunk + kRowMax]) {}
+  RowBuffer() : data_(kOutputChunk + kRowMax) {}
   std::size_t size() const { return size_; }
-  const char* data() const { return data_.get(); }
+  const char* data() const { return data_.chars(); }
   void clear() { size_ = 0; }
   // Where the next bytes go: at least kRowMax are free there while size() < kOutputChunk.
   // Commit moves the end to what was written.
-  char* End() { return data_.get() + size_; }
-  void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  char* End() { return data_.chars() + size_; }
+  void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.chars()); }
   void Put(const char* s, std::size_t n) {
-    std::memcpy(data_.get() + size_, s, n);
+    std::memcpy(data_.chars() + size_, s, n);
     size_ += n;
   }
   template <std::size_t N>
@@ -59,7 +61,7 @@ class RowBuffer {
   }
 
  private:
-  std::unique_ptr<char[]> data_;
+  ksvfile::PageBuffer data_;
   std::size_t size_ = 0;
 };
 
@@ -93,7 +95,7 @@ class Conversion {
 
  private:
   void Message(const std::string& text) {
-    kernel_.Message(kModuleWord, kMsgText, kStyleExclamation, text.c_str());
+    kernel_.Message(kModuleWord, KSV_MSG_TEXT, kStyleExclamation, text.c_str());
   }
   // The short date and the time text of t, from the kernel or from the cache of the last ones.
   void FormatTimes(const KernelTimeBytes& t, const char*& date, const char*& time) {

@@ -31,15 +31,6 @@ std::string Format(const char* fmt, ...) {
   return out;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
-
 namespace {
 
 bool IsSpace(char c) {
@@ -58,7 +49,7 @@ bool ScanCommandSwitch(const char* line, std::string& word) {
   while (p[n] && p[n] != '.' && p[n] != ' ') ++n;
   if (n == 0) return false;
   word.clear();
-  for (std::size_t i = 0; i < n && i < 8; ++i) word.push_back(Upper(p[i]));
+  for (std::size_t i = 0; i < n && i < 8; ++i) word.push_back(UpperChar(p[i]));
   return true;
 }
 
@@ -333,7 +324,7 @@ void Conversion::BuildCommandRow(const AuditRecord& rec) {
   if (dot) {
     char* start = dot;
     while (start > line1 && !std::strchr(":\\/", start[-1]) && dot - start <= 8) --start;
-    for (char* p = start; p < dot; ++p) *p = Upper(*p);
+    for (char* p = start; p < dot; ++p) *p = UpperChar(*p);
     std::size_t len = static_cast<std::size_t>(dot - start);
     std::memcpy(command, start, len < 8 ? len : 8);
   }
@@ -353,9 +344,9 @@ void Conversion::BuildCommandRow(const AuditRecord& rec) {
 void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
   const unsigned t = rec.type;
 
-  if (t < 5 && sessionDate_[0]) CloseSession(rec);
+  if (t < ksvlayout::kAuditProject && sessionDate_[0]) CloseSession(rec);
 
-  if (t == 2) {
+  if (t == ksvlayout::kAuditIdle) {
     if (!loggedOff_) {
       const char *d, *tm;
       FormatTimes(TimeFromLine(rec), d, tm);
@@ -374,7 +365,7 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
 
   SetOut(rec);
 
-  if ((t == 0 || t == 2) && idleDate_[0]) {
+  if ((t == ksvlayout::kAuditLogon || t == ksvlayout::kAuditIdle) && idleDate_[0]) {
     afterIdle_ = true;
     AccountingRecord saved = rec_;
     rec_.Set(kDateIn, idleDate_);
@@ -390,14 +381,14 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
     idleTime_[0] = 0;
   }
 
-  if (t == 2) {
+  if (t == ksvlayout::kAuditIdle) {
     std::memcpy(idleDate_, rec_.Get(kDateIn), sizeof idleDate_);
     std::memcpy(idleTime_, rec_.Get(kTimeIn), sizeof idleTime_);
     return;
   }
 
   loggedOff_ = false;
-  if (t == 5) {
+  if (t == ksvlayout::kAuditProject) {
     rec_.Set(kProjectId, rec.Line(1), rec.LineLength(1));
     SetIn(rec);
     return;
@@ -406,7 +397,7 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
   rec_.Set(kActivityCommand, AuditTypeName(t));
 
   switch (t) {
-    case 6:
+    case ksvlayout::kAuditRun:
       WriteRunningSegment();
       rec_.Clear(kActivityCommand);
       BuildCommandRow(rec);
@@ -421,7 +412,7 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
       else
         Push(rec_);
       break;
-    case 7:
+    case ksvlayout::kAuditCommandEnd:
       if (depth_ == 0) return;  // dropped, In stays
       PopInto(rec_);
       CloseFilesAtLevel(static_cast<int>(depth_));
@@ -433,12 +424,12 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
       }
       WriteRow(rec_);
       break;
-    case 8:
+    case ksvlayout::kAuditLocked:
       WriteRunningSegment();
       rec_.Set(kActivityText, "LOCKED");
       Push(rec_);
       break;
-    case 9:
+    case ksvlayout::kAuditLockEnd:
       while (depth_ > 0) {
         AccountingRecord popped = rec_;
         PopInto(popped);
@@ -451,15 +442,15 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
       break;
     // Rows of types 13, 14 and failed opens are written from a copy: the working record keeps
     // its fields.
-    case 13: {
+    case ksvlayout::kAuditChangeDrive: {
       AccountingRecord row = rec_;
-      std::string dir = drives_.MakeCurrent(Upper(rec.Line(1)[0]));
+      std::string dir = drives_.MakeCurrent(UpperChar(rec.Line(1)[0]));
       row.Set(kActivityText, dir.c_str(), dir.size());
       SetIn(row, rec.Time());
       WriteRow(row);
       break;
     }
-    case 14:
+    case ksvlayout::kAuditChangeDir:
       if (!failed) {
         AccountingRecord row = rec_;
         std::string dir = drives_.ChangeDirectory(rec.Line(1));
@@ -468,8 +459,8 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
         WriteRow(row);
       }
       break;
-    case 15:
-    case 19:
+    case ksvlayout::kAuditFileOpen:
+    case ksvlayout::kAuditCreateFile:
       if (failed) {
         AccountingRecord row = rec_;
         row.Set(kActivityCode, "9");
@@ -487,11 +478,11 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
         AddOpenFile(rec, alternate);
       }
       break;
-    case 16:
+    case ksvlayout::kAuditFileClose:
       CloseByHandle(rec.Line(1), alternate);  // file rows are written from copies
       break;
     default:
-      if (t > 44) {
+      if (t >= ksvlayout::kAuditTypeCount) {
         Message(Format("Record with type %d ignored.", static_cast<int>(t)));
         return;  // dropped, In stays
       }
@@ -502,7 +493,7 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
 }
 
 void Conversion::ProcessOther(const AuditRecord& rec, unsigned t) {
-  if (t <= 10) {
+  if (t <= ksvlayout::kAuditFailedUnlock) {
     if (depth_ > 0) {
       PopInto(rec_);
       WriteRow(rec_);
@@ -512,7 +503,7 @@ void Conversion::ProcessOther(const AuditRecord& rec, unsigned t) {
   }
   SetIn(rec);
   SetCode(t);
-  if (t >= 20 && t <= 39) {
+  if (t >= ksvlayout::kAuditUserFirst && t <= ksvlayout::kAuditUserLast) {
     const char* l1 = rec.Line(1);
     rec_.Set(kActivityCommand, l1, strnlen(l1, 8));
     rec_.Set(kActivityText, rec.Line(2), rec.LineLength(2));
@@ -521,7 +512,7 @@ void Conversion::ProcessOther(const AuditRecord& rec, unsigned t) {
     rec_.Set(kActivityText, AuditTypeName(t));
   }
   switch (t) {
-    case 0:
+    case ksvlayout::kAuditLogon:
       drives_.Reset(true);
       rec_.Set(kPrimaryName, rec.Line(1), rec.LineLength(1));
       rec_.Set(kSecondaryName, rec.Line(2), rec.LineLength(2));
@@ -530,32 +521,32 @@ void Conversion::ProcessOther(const AuditRecord& rec, unsigned t) {
       std::memcpy(sessionDate_, rec_.Get(kDateIn), sizeof sessionDate_);
       std::memcpy(sessionTime_, rec_.Get(kTimeIn), sizeof sessionTime_);
       break;
-    case 4:
+    case ksvlayout::kAuditFailedLogon:
       rec_.Clear(kPrimaryName);
       rec_.Clear(kSecondaryName);
       rec_.Clear(kUserClearance);
       // fall through
-    case 1:
+    case ksvlayout::kAuditLogoff:
       loggedOff_ = true;
       drives_.Reset(false);
       // fall through
-    case 10:
+    case ksvlayout::kAuditFailedUnlock:
       for (unsigned i = 1; i <= rec.lineCount; ++i) {
         rec_.Append(kActivityText, rec.Line(i));
         rec_.Append(kActivityText, ":");
       }
       break;
-    case 11: {
+    case ksvlayout::kAuditAccessViolation: {
       std::string text = std::string(rec.Line(1)) + "|VIOLATION";
       rec_.Set(kActivityText, text.c_str(), text.size());
       break;
     }
-    case 12: {
+    case ksvlayout::kAuditFileViolation: {
       std::string text = drives_.FullPath(rec.Line(2)) + "|" + rec.Line(1) + "|VIOLATION";
       rec_.Set(kActivityText, text.c_str(), text.size());
       break;
     }
-    case 40: {
+    case ksvlayout::kAuditReconfig: {
       const char *d, *tm;
       FormatTimes(TimeFromLine(rec), d, tm);
       std::string text = Format("Reconfigured by HUB|%s|%s|", d, tm);
@@ -570,7 +561,7 @@ void Conversion::ProcessOther(const AuditRecord& rec, unsigned t) {
       break;
   }
   WriteRow(rec_);
-  if (t == 1 || t == 4) rec_.Clear(kProjectId);
+  if (t == ksvlayout::kAuditLogoff || t == ksvlayout::kAuditFailedLogon) rec_.Clear(kProjectId);
 }
 
 void Conversion::ComputeElapsed(const AccountingRecord& row, char* timeOut, char* elapsedText) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text_tools.h"
+
 namespace logview {
 
 namespace {
@@ -9,7 +11,7 @@ std::string Root(char drive) {
   if (drive == 0) return std::string();
   return std::string{drive, ':', '\\'};
 }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using ksvlayout::text::UpperChar;
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 std::string Cut(std::string s, std::size_t n) {
   if (s.size() > n) s.resize(n);
@@ -57,7 +59,7 @@ std::size_t DriveTable::ResolveDirectory(const char* text, std::size_t n, char& 
     return m;
   }
   char s[80];
-  for (std::size_t k = 0; k < n; ++k) s[k] = text[k] == '/' ? '\\' : Upper(text[k]);
+  for (std::size_t k = 0; k < n; ++k) s[k] = text[k] == '/' ? '\\' : UpperChar(text[k]);
   std::size_t i = 0;
   if (n >= 2 && IsLetter(s[0]) && s[1] == ':') {
     drive = s[0];

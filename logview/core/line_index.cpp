@@ -17,6 +17,17 @@ namespace {
 const std::uint8_t* FindByte(const std::uint8_t* p, std::size_t n, std::uint8_t c) {
 #if defined(__SSE2__)
   const __m128i want = _mm_set1_epi8(static_cast<char>(c));
+  while (n >= 32) {  // two blocks a step: one test of both
+    __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), want);
+    __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), want);
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) {
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a)) |
+                      static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
+      return p + __builtin_ctz(mask);
+    }
+    p += 32;
+    n -= 32;
+  }
   while (n >= 16) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(block, want));
@@ -32,19 +43,6 @@ const std::uint8_t* FindByte(const std::uint8_t* p, std::size_t n, std::uint8_t 
 }
 
 }  // namespace
-
-void EncodeIndexEntry(const IndexEntry& e, std::uint8_t out[kIndexEntrySize]) {
-  ksvlayout::Put32(out, e.offset);
-  ksvlayout::Put16(out + 4, e.length);
-  ksvlayout::Put16(out + 6, 0);
-}
-
-IndexEntry DecodeIndexEntry(const std::uint8_t in[kIndexEntrySize]) {
-  IndexEntry e;
-  e.offset = ksvlayout::Get32(in);
-  e.length = ksvlayout::Get16(in + 4);
-  return e;
-}
 
 void IndexBuilder::Emit(std::uint64_t start, std::size_t length) {
   IndexEntry e;

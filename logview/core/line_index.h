@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "byte_io.h"
+
 namespace logview {
 
 constexpr std::size_t kIndexEntrySize = 8;
@@ -30,8 +32,19 @@ struct IndexEntry {
   std::uint16_t length = 0;
 };
 
-void EncodeIndexEntry(const IndexEntry& e, std::uint8_t out[kIndexEntrySize]);
-IndexEntry DecodeIndexEntry(const std::uint8_t in[kIndexEntrySize]);
+// Inline: the index is built and read an entry at a time.
+inline void EncodeIndexEntry(const IndexEntry& e, std::uint8_t out[kIndexEntrySize]) {
+  ksvlayout::Put32(out, e.offset);
+  ksvlayout::Put16(out + 4, e.length);
+  ksvlayout::Put16(out + 6, 0);
+}
+
+inline IndexEntry DecodeIndexEntry(const std::uint8_t in[kIndexEntrySize]) {
+  IndexEntry e;
+  e.offset = ksvlayout::Get32(in);
+  e.length = ksvlayout::Get16(in + 4);
+  return e;
+}
 
 // Cuts bytes into rows, block by block; rows go to a sink as they end.
 class IndexBuilder {

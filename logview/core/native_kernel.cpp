@@ -7,43 +7,43 @@
 namespace logview {
 
 NativeAuditKernel::NativeAuditKernel(const std::string& logName) {
-  records[kQueryGetSession] = std::vector<std::uint8_t>(25, 0);
-  records[kQueryGetKsvData] = std::vector<std::uint8_t>(32, 0);
-  records[kQueryGetPlexaInfo] = std::vector<std::uint8_t>(73, 0);
-  records[kQueryGetConfig] = std::vector<std::uint8_t>(28, 0);
-  records[kQueryGetAuditInfo] = std::vector<std::uint8_t>(44, 0);
-  records[kQueryGetAuditCascade] = std::vector<std::uint8_t>(66, 0);
+  records[KSVQ_GET_SESSION] = std::vector<std::uint8_t>(25, 0);
+  records[KSVQ_GET_KSV_DATA] = std::vector<std::uint8_t>(32, 0);
+  records[KSVQ_GET_PLEXA_INFO] = std::vector<std::uint8_t>(73, 0);
+  records[KSVQ_GET_CONFIG] = std::vector<std::uint8_t>(28, 0);
+  records[KSVQ_GET_AUDIT_INFO] = std::vector<std::uint8_t>(44, 0);
+  records[KSVQ_GET_AUDIT_CASCADE] = std::vector<std::uint8_t>(66, 0);
   SetAuditLevel(3);
   SetProductType(4);
   SetLogNames(logName, "");
 }
 
 void NativeAuditKernel::SetAuditLevel(unsigned level) {
-  std::uint8_t& b = records[kQueryGetSession][19];
+  std::uint8_t& b = records[KSVQ_GET_SESSION][19];
   b = static_cast<std::uint8_t>((b & ~0x30) | ((level & 3) << 4));
 }
 
 void NativeAuditKernel::SetProductType(std::uint16_t type) {
-  records[kQueryGetPlexaInfo][0] = static_cast<std::uint8_t>(type);
-  records[kQueryGetPlexaInfo][1] = static_cast<std::uint8_t>(type >> 8);
+  records[KSVQ_GET_PLEXA_INFO][0] = static_cast<std::uint8_t>(type);
+  records[KSVQ_GET_PLEXA_INFO][1] = static_cast<std::uint8_t>(type >> 8);
 }
 
 void NativeAuditKernel::SetLogNames(const std::string& primary, const std::string& cascade) {
-  std::vector<std::uint8_t>& control = records[kQueryGetAuditInfo];
+  std::vector<std::uint8_t>& control = records[KSVQ_GET_AUDIT_INFO];
   std::memset(control.data() + 2, 0, 42);
   std::memcpy(control.data() + 2, primary.data(), primary.size() < 41 ? primary.size() : 41);
-  std::vector<std::uint8_t>& c = records[kQueryGetAuditCascade];
+  std::vector<std::uint8_t>& c = records[KSVQ_GET_AUDIT_CASCADE];
   std::fill(c.begin(), c.end(), 0);
   std::memcpy(c.data(), cascade.data(), cascade.size() < 65 ? cascade.size() : 65);
 }
 
 std::uint16_t NativeAuditKernel::OptionWord() const {
-  const std::vector<std::uint8_t>& p = records.at(kQueryGetConfig);
+  const std::vector<std::uint8_t>& p = records.at(KSVQ_GET_CONFIG);
   return static_cast<std::uint16_t>(p[24] | (p[25] << 8));
 }
 
 void NativeAuditKernel::SetOptionWord(std::uint16_t word) {
-  std::vector<std::uint8_t>& p = records[kQueryGetConfig];
+  std::vector<std::uint8_t>& p = records[KSVQ_GET_CONFIG];
   p[24] = static_cast<std::uint8_t>(word);
   p[25] = static_cast<std::uint8_t>(word >> 8);
 }
@@ -55,12 +55,12 @@ std::uint16_t NativeAuditKernel::Query(std::uint16_t code, std::uint16_t, std::u
   queries.push_back(code);
   auto st = statuses.find(code);
   if (st != statuses.end() && st->second) return st->second;
-  if (code == kQueryBeforeConversion) return 0;
-  std::uint16_t target = code == kQuerySetConfig ? kQueryGetConfig : code;
+  if (code == KSVQ_AUDIT_CONVERT) return 0;
+  std::uint16_t target = code == KSVQ_SET_CONFIG ? KSVQ_GET_CONFIG : code;
   auto it = records.find(target);
   if (it == records.end()) return 63;
   if (size < it->second.size()) return 8;
-  if (code == kQuerySetConfig)
+  if (code == KSVQ_SET_CONFIG)
     std::memcpy(it->second.data(), buffer, it->second.size());
   else
     std::memcpy(buffer, it->second.data(), it->second.size());

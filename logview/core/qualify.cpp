@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text_tools.h"
 #include "view_texts.h"
 
 namespace logview {
@@ -139,7 +140,7 @@ std::size_t TwoDigits(const char* number, std::size_t n, char* out) {
 }
 
 inline unsigned char Up(char c) {
-  return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
+  return static_cast<unsigned char>(ksvlayout::text::UpperChar(c));
 }
 
 // Byte order (with the case flag) or ignoring case: negative, zero or positive.

@@ -1,15 +1,14 @@
 #include "view_texts.h"
 
+#include "text_tools.h"
+
 namespace logview {
 namespace {
 
-struct Entry {
-  std::uint16_t id;
-  const char* text;
-};
+using ksvlayout::text::IdText;
 
 // The program's string table is generated from this table (cmake/gen-string-table.cmake).
-constexpr Entry kTexts[] = {
+constexpr IdText kTexts[] = {
     {36, "Options"},
     {78, "The Primary ID (PID) of the logged-on user"},
     {79, "The Secondary ID (SID) of the logged-on user"},
@@ -111,11 +110,6 @@ constexpr Entry kTexts[] = {
 
 }  // namespace
 
-const char* ViewText(std::uint16_t id) {
-  for (const Entry& e : kTexts) {
-    if (e.id == id) return e.text;
-  }
-  return "";
-}
+const char* ViewText(std::uint16_t id) { return ksvlayout::text::FindText(kTexts, id); }
 
 }  // namespace logview

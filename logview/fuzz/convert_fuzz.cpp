@@ -12,7 +12,7 @@
 #include "native_kernel.h"
 
 using namespace logview;
-using namespace logview_test;
+using namespace logview::testing;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   for (bool dif : {false, true}) {

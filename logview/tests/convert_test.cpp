@@ -19,9 +19,10 @@
 #include "data_file.h"
 #include "log_builder.h"
 #include "native_kernel.h"
+#include "text_tools.h"
 
 using namespace logview;
-using namespace logview_test;
+using namespace logview::testing;
 
 namespace {
 
@@ -460,8 +461,8 @@ TEST(ConvertAuditLog, RunConversionAsksTheKernelToCompleteTheLogFirst) {
   const char* argv[] = {"", "/C"};
   ASSERT_EQ(RunConversion(2, argv, run.kernel, run.files), 1);
   ASSERT_GE(run.kernel.queries.size(), 2u);
-  EXPECT_EQ(run.kernel.queries[0], kQueryBeforeConversion);
-  EXPECT_EQ(run.kernel.queries[1], kQueryGetSession);
+  EXPECT_EQ(run.kernel.queries[0], KSVQ_AUDIT_CONVERT);
+  EXPECT_EQ(run.kernel.queries[1], KSVQ_GET_SESSION);
 }
 
 TEST(ConvertAuditLog, LogNamesFromTheKernel) {
@@ -572,8 +573,7 @@ TEST(ConvertAuditLog, OutputThatIsTheLogUnderAnotherNameIsRefused) {
                                         dir + sep + sep + "AUDIT.LOG",
                                         dir + sep + "SUB" + sep + ".." + sep + "AUDIT.LOG"};
 #ifdef _WIN32
-  std::string lower = log, slashes = log;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lower = ksvlayout::text::Lower(log), slashes = log;
   for (char& c : slashes)
     if (c == '\\') c = '/';
   spellings.push_back(lower);

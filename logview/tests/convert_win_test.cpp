@@ -20,9 +20,10 @@
 #include "log_builder.h"
 #include "native_kernel.h"
 #include "temp_store.h"
+#include "text_tools.h"
 
 using namespace logview;
-using namespace logview_test;
+using namespace logview::testing;
 
 namespace {
 
@@ -77,7 +78,7 @@ class RecordingKernel : public KsvAuditKernel {
   std::uint16_t Query(std::uint16_t code, std::uint16_t sub, std::uint8_t* buffer,
                       std::size_t size) override {
     queries.push_back(code);
-    if (code == kQuerySetConfig && buffer)
+    if (code == KSVQ_SET_CONFIG && buffer)
       optionWords.push_back(static_cast<std::uint16_t>(buffer[24] | (buffer[25] << 8)));
     return KsvAuditKernel::Query(code, sub, buffer, size);
   }
@@ -86,7 +87,7 @@ class RecordingKernel : public KsvAuditKernel {
     EXPECT_EQ(module, kModuleWord);
     EXPECT_EQ(style, kStyleExclamation);
     if (text) {
-      EXPECT_EQ(number, kMsgText);
+      EXPECT_EQ(number, KSV_MSG_TEXT);
     }
     messages.push_back(text ? text : "#" + std::to_string(number));
   }
@@ -109,8 +110,8 @@ class KernelStore : public ::testing::Test {
     ASSERT_TRUE(store->ok());
     ASSERT_EQ(KSV_STATUS(KsvOpen()), 0);
     std::uint8_t control[44] = {}, cascade[66] = {};
-    ASSERT_EQ(KSV_STATUS(KsvQuery(kQueryGetAuditInfo, 0, control)), 0);
-    ASSERT_EQ(KSV_STATUS(KsvQuery(kQueryGetAuditCascade, 0, cascade)), 0);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(KSVQ_GET_AUDIT_INFO, 0, control)), 0);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(KSVQ_GET_AUDIT_CASCADE, 0, cascade)), 0);
     logName = Text(control + 2, 42);
     cascadeName = Text(cascade, 66);
     ASSERT_EQ(logName, root + "\\AUDIT.LOG");
@@ -133,15 +134,15 @@ class KernelStore : public ::testing::Test {
 
   std::uint16_t OptionWord() {
     std::uint8_t params[28] = {};
-    EXPECT_EQ(KSV_STATUS(KsvQuery(kQueryGetConfig, 0, params)), 0);
+    EXPECT_EQ(KSV_STATUS(KsvQuery(KSVQ_GET_CONFIG, 0, params)), 0);
     return static_cast<std::uint16_t>(params[24] | (params[25] << 8));
   }
   void SetOptionWord(std::uint16_t word) {
     std::uint8_t params[28] = {};
-    ASSERT_EQ(KSV_STATUS(KsvQuery(kQueryGetConfig, 0, params)), 0);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(KSVQ_GET_CONFIG, 0, params)), 0);
     params[24] = static_cast<std::uint8_t>(word);
     params[25] = static_cast<std::uint8_t>(word >> 8);
-    ASSERT_EQ(KSV_STATUS(KsvQuery(kQuerySetConfig, 0, params)), 0);
+    ASSERT_EQ(KSV_STATUS(KsvQuery(KSVQ_SET_CONFIG, 0, params)), 0);
     ASSERT_EQ(OptionWord(), word);
   }
 
@@ -358,10 +359,6 @@ TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
   WriteAll(logName, log);
   WriteAll(cascadeName, log);
   KsvClose();
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
   auto slashes = [](std::string s) {
     for (char& c : s)
       if (c == '\\') c = '/';
@@ -370,7 +367,7 @@ TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
   char shortName[MAX_PATH] = {};
   GetShortPathNameA(logName.c_str(), shortName, sizeof shortName);
   const std::string spellings[] = {root + "\\.\\AUDIT.LOG",
-                                   lower(logName),
+                                   ksvlayout::text::Lower(logName),
                                    slashes(logName),
                                    root + "\\\\AUDIT.LOG",
                                    "\\\\?\\" + logName,
@@ -381,7 +378,7 @@ TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
                                    "\\\\.\\" + logName,
                                    "//./" + slashes(logName),
                                    "\\\\.\\" + cascadeName,
-                                   "//./" + slashes(lower(cascadeName))};
+                                   "//./" + slashes(ksvlayout::text::Lower(cascadeName))};
   for (const std::string& name : spellings) {
     std::string err;
     EXPECT_EQ(RunProgram(exe + "\"/C" + name + "\"", &err), 1u) << name;
@@ -391,9 +388,12 @@ TEST_F(KernelStore, AuditactRefusesEverySpellingOfTheLogs) {
   }
   // A cascade log not made yet is the kernel's all the same, and so is the store directory.
   ASSERT_TRUE(DeleteFileA(cascadeName.c_str()));
-  const std::string kernelNames[] = {
-      cascadeName,          lower(cascadeName), "\\\\.\\" + cascadeName,
-      root + "\\store.ksv", root + "\\NEW.CDF", "//./" + slashes(root) + "/X/../slots.ksv"};
+  const std::string kernelNames[] = {cascadeName,
+                                     ksvlayout::text::Lower(cascadeName),
+                                     "\\\\.\\" + cascadeName,
+                                     root + "\\store.ksv",
+                                     root + "\\NEW.CDF",
+                                     "//./" + slashes(root) + "/X/../slots.ksv"};
   for (const std::string& name : kernelNames) {
     std::string err;
     EXPECT_EQ(RunProgram(exe + "\"/C" + name + "\"", &err), 1u) << name;

@@ -10,7 +10,7 @@
 #include "kernel_time.h"
 #include "native_kernel.h"
 
-namespace logview_test {
+namespace logview::testing {
 
 const unsigned kBaseDay = 16131;  // NativeDayNumber(2024, 3, 1)
 
@@ -305,4 +305,4 @@ bool ReadDif(const std::string& data, DifFile& dif, std::string& error) {
   return true;
 }
 
-}  // namespace logview_test
+}  // namespace logview::testing

@@ -10,7 +10,7 @@
 #include "audit_record.h"
 #include "convert_files.h"
 
-namespace logview_test {
+namespace logview::testing {
 
 // The day every description counts from ("d0"): 1 March 2024, shown as "03/01/24".
 extern const unsigned kBaseDay;
@@ -55,4 +55,4 @@ struct DifFile {
 };
 bool ReadDif(const std::string& data, DifFile& dif, std::string& error);
 
-}  // namespace logview_test
+}  // namespace logview::testing

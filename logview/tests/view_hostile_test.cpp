@@ -10,8 +10,8 @@
 namespace {
 
 using namespace logview;
-using viewtest::CdfRow;
-using viewtest::Scratch;
+using logview::testing::CdfRow;
+using logview::testing::Scratch;
 
 #ifdef _WIN32
 const char kDevice[] = "NUL";

@@ -18,8 +18,8 @@
 namespace {
 
 using namespace logview;
-using viewtest::CdfRow;
-using viewtest::Scratch;
+using logview::testing::CdfRow;
+using logview::testing::Scratch;
 
 // ---- columns ----
 
@@ -487,7 +487,7 @@ TEST(BrowserStart, RefusedFromTable) {
       {false, false, true, true}, {false, true, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.configActive << c.auditInfoRead << c.kernelPresent);
+    SCOPED_TRACE(::testing::Message() << c.configActive << c.auditInfoRead << c.kernelPresent);
     EXPECT_EQ(BrowserStartRefused(c.configActive, c.auditInfoRead, c.kernelPresent), c.refused);
   }
 }

@@ -14,7 +14,7 @@
 
 #include "audit_view.h"
 
-namespace viewtest {
+namespace logview::testing {
 
 class Scratch {
  public:
@@ -73,4 +73,4 @@ inline std::string CdfRow(const std::vector<std::string>& fields) {
   return line + "\r\n";
 }
 
-}  // namespace viewtest
+}  // namespace logview::testing

@@ -8,6 +8,7 @@
 
 #include "audit_view.h"
 #include "frame.h"
+#include "print.h"
 #include "qualify.h"
 #include "view_columns.h"
 
@@ -40,6 +41,7 @@ struct Browser {
   ColumnSettings settings;
   int lineWidth = 9;
   bool configActive = false;
+  frame::PrinterCheck printer;  // whether Print can print
   bool convertAllowed = false;
   int auditLevel = 0;
   int unlockCounter = 0;

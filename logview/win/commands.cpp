@@ -9,6 +9,7 @@
 #include "browser.h"
 #include "convert_win.h"
 #include "data_file.h"
+#include "dialog_items.h"
 #include "file_dialog.h"
 #include "file_replace.h"
 #include "frame.h"
@@ -108,13 +109,13 @@ using namespace logview;
 INT_PTR CALLBACK CONVERTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       SetTimer(dialog, 101, 1000, nullptr);
       return TRUE;
     case WM_TIMER:
       if (wParam == 101 && IsWindowVisible(dialog)) {
         KillTimer(dialog, 101);
-        ConvertRun* run = reinterpret_cast<ConvertRun*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+        ConvertRun* run = frame::DialogState<ConvertRun>(dialog);
         HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
         std::vector<const char*> argv;
         for (const std::string& a : run->args) argv.push_back(a.c_str());
@@ -347,7 +348,7 @@ void ReportPrintFailure(HWND owner, const char* text) { Message(owner, MSG_TEXT,
 
 void CommandPrint(HWND window) {
   Browser& b = B();
-  if (!b.view->loaded()) return;
+  if (!b.view->loaded() || !b.printer.Present()) return;
   PrintState state;
   state.rows = OutputRows();
   if (state.rows.empty) return;

@@ -44,9 +44,7 @@ std::uint16_t KsvAuditKernel::DayNumber(std::uint16_t year, std::uint16_t month,
   return KsvDayNumber(year, month, day);
 }
 
-std::uint8_t PrepareConversion() {
-  return KSV_STATUS(KsvQuery(kQueryBeforeConversion, 0, nullptr));
-}
+std::uint8_t PrepareConversion() { return KSV_STATUS(KsvQuery(KSVQ_AUDIT_CONVERT, 0, nullptr)); }
 
 int ConvertAuditLog(HWND owner, int argc, const char* const* argv) {
   KsvAuditKernel kernel(owner);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser.h"
+#include "dialog_items.h"
 #include "frame.h"
 #include "resource.h"
 #include "view_row.h"
@@ -42,9 +43,7 @@ struct OptionsState {
   bool changed = false;
 };
 
-OptionsState* OptionsOf(HWND dialog) {
-  return reinterpret_cast<OptionsState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+OptionsState* OptionsOf(HWND dialog) { return frame::DialogState<OptionsState>(dialog); }
 
 void FillOrderList(HWND dialog, int select) {
   OptionsState* s = OptionsOf(dialog);
@@ -76,9 +75,7 @@ struct QualifyState {
   bool checked[kColumnCount] = {};
 };
 
-QualifyState* QualifyOf(HWND dialog) {
-  return reinterpret_cast<QualifyState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+QualifyState* QualifyOf(HWND dialog) { return frame::DialogState<QualifyState>(dialog); }
 
 UINT QualifyContext(int id, void*) { return id >= 0 && id <= 3 ? HC_QUALIFY_GENERAL : 0; }
 UINT FieldContext(int, void*) { return HC_QUALIFY_GENERAL; }
@@ -150,7 +147,7 @@ using namespace logview;
 INT_PTR CALLBACK OPTIONSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       frame::SubclassHelpButton(dialog);
       OptionsState* s = OptionsOf(dialog);
       for (int c : s->order) CheckDlgButton(dialog, IDC_OPT_FIRST_COLUMN + c, BST_CHECKED);
@@ -210,7 +207,7 @@ INT_PTR CALLBACK QUALIFYDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM
   Browser& b = B();
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       frame::SubclassHelpButton(dialog);
       CheckDlgButton(dialog, IDC_QUAL_CASE, b.caseSensitive ? BST_CHECKED : BST_UNCHECKED);
       QualifyState* s = QualifyOf(dialog);

@@ -14,9 +14,11 @@
 #include "data_file.h"
 #include "frame.h"
 #include "ksv.h"
+#include "main_class.h"
 #include "pkg.h"
 #include "print.h"
 #include "resource.h"
+#include "text_tools.h"
 #include "view_row.h"
 #include "view_texts.h"
 
@@ -33,10 +35,7 @@ constexpr int kUnlockCount = 5;
 
 const char* T(std::uint16_t id) { return ViewText(id); }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Lower;
 
 // Whole text lines of the client area (heading included), at least 1.
 int WholeLines(HWND window) {
@@ -335,10 +334,7 @@ bool StartUp(HWND window, const char* commandLine) {
       KSV_STATUS(KsvQuery(KSVQ_GET_CONFIG_INFO, 0, configInfo)) == KSV_OK && configInfo[17] != 0;
 
   // The file named on the command line, when it opens.
-  std::string arg = commandLine ? commandLine : "";
-  while (!arg.empty() && (arg.back() == ' ' || arg.back() == '\t')) arg.pop_back();
-  std::size_t start = arg.find_first_not_of(" \t");
-  arg = start == std::string::npos ? std::string() : arg.substr(start);
+  std::string arg = ksvlayout::text::Trim(commandLine ? commandLine : "");
   if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"')
     arg = arg.substr(1, arg.size() - 2);
   if (!arg.empty()) {
@@ -373,8 +369,9 @@ bool StartUp(HWND window, const char* commandLine) {
     block[0] = 512 & 0xFF;
     block[1] = 512 >> 8;
     std::uint8_t st = KSV_STATUS(KsvFileQuery(b.slot[kSlotActiveLog].c_str(), block));
-    b.convertAllowed = (st != KSV_OK && st != 11) || (st == KSV_OK && (block[1] & 0x02) == 0) ||
-                       (st == 11 && b.auditLevel == 3);
+    b.convertAllowed = (st != KSV_OK && st != KSV_E_NO_FILE) ||
+                       (st == KSV_OK && (block[1] & 0x02) == 0) ||
+                       (st == KSV_E_NO_FILE && b.auditLevel == 3);
   }
   char cwd[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof cwd, cwd);
@@ -423,7 +420,8 @@ void EnableFileCommands(HWND window) {
   HMENU menu = GetMenu(window);
   bool loaded = b.view && b.view->loaded();
   frame::EnableCommand(menu, IDM_SAVE_AS, loaded);
-  frame::EnableCommand(menu, IDM_PRINT, loaded && frame::PrinterExists());
+  // The printer is asked only when a menu opens (or Print is chosen), not at each change here.
+  frame::EnableCommand(menu, IDM_PRINT, loaded && (!b.printer.known() || b.printer.Present()));
   frame::EnableCommand(menu, IDM_CONVERT, b.convertAllowed);
 }
 
@@ -576,8 +574,8 @@ void OnHelpRequest(HWND window) {
     case IDM_ABOUT:
       PostMessageA(window, WM_COMMAND, ctx, 0);
       return;
-    case frame::kTraceSettings:
-    case frame::kTraceView:
+    case KSV_IDM_TRACE_SETTINGS:
+    case KSV_IDM_TRACE_VIEW:
       Message(window, MSG_HELP_NOT_AVAILABLE, "");
       return;
   }
@@ -783,6 +781,11 @@ LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lP
       OnHelpRequest(window);
       return 0;
     case WM_WININICHANGE:
+      b.printer.Forget();
+      EnableFileCommands(window);
+      return 0;
+    case WM_INITMENUPOPUP:
+      b.printer.Present();
       EnableFileCommands(window);
       return 0;
     case WM_COMMAND:
@@ -890,16 +893,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     if (running) BringWindowToTop(running);
     return 0;
   }
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-  wc.lpfnWndProc = MAINWNDPROC;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, g.className);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszMenuName = MAKEINTRESOURCEA(IDR_MENU);
-  wc.lpszClassName = g.className;
-  if (!RegisterClassA(&wc)) return 0;
+  if (!frame::RegisterMainClass(
+          {MAINWNDPROC, nullptr, MAKEINTRESOURCEA(IDR_MENU), CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS}))
+    return 0;
   WNDCLASSA sc{};
   sc.style = CS_HREDRAW | CS_VREDRAW;
   sc.lpfnWndProc = STATUSWNDPROC;
@@ -923,10 +919,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
   }
   std::uint16_t w = std::uint16_t(GetSystemMetrics(SM_CXSCREEN));
   std::uint16_t h = std::uint16_t(GetSystemMetrics(SM_CYSCREEN));
-  g.mainWindow = CreateWindowExA(
-      0, g.className, g.caption, WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, w >> 3, h >> 3,
-      std::uint16_t(3 * w) >> 2, (h >> 1) + 2, nullptr, nullptr, instance, nullptr);
-  if (!g.mainWindow) return 0;
+  if (!frame::CreateMainWindow(WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, w >> 3, h >> 3,
+                               std::uint16_t(3 * w) >> 2, (h >> 1) + 2))
+    return 0;
   frame::InstallHelpHook();
   frame::AttachKernel(g.mainWindow, 3, kTxtTraceName);
   if (!StartUp(g.mainWindow, commandLine)) {

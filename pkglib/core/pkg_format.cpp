@@ -28,11 +28,13 @@ void PutTrailer(std::vector<uint8_t>& out, uint32_t crcSoFar, size_t blockCount,
 Fault ParseBlock(const uint8_t* file, size_t offset, size_t avail, BlockView& block) {
   const uint8_t* p = file + offset;
   if (avail < kBlockPrefixSize + kCheckSize) return Fault::kTruncated;
-  if (!SameMagic(p, kBlockMagic)) return Fault::kBadMagic;
-  if (Get16(p + 4) != kFormatVersion) return Fault::kBadVersion;
-  const size_t headerLength = Get16(p + 6);
-  const uint32_t recordCount = Get32(p + 12);
-  const size_t length = Get32(p + 16);
+  ByteReader prefix(p, kBlockPrefixSize);
+  if (!SameMagic(prefix.Take(4), kBlockMagic)) return Fault::kBadMagic;
+  if (prefix.U16() != kFormatVersion) return Fault::kBadVersion;
+  const size_t headerLength = prefix.U16();
+  const uint32_t tag = prefix.U32();
+  const uint32_t recordCount = prefix.U32();
+  const size_t length = prefix.U32();
   if (headerLength > kMaxBlockHeader) return Fault::kBadLength;
   if (length > kMaxBlockLength) return Fault::kTooLarge;
   if (length < kBlockPrefixSize + headerLength + kCheckSize) return Fault::kBadLength;
@@ -40,36 +42,30 @@ Fault ParseBlock(const uint8_t* file, size_t offset, size_t avail, BlockView& bl
   if (Crc32(0, p, length - kCheckSize) != Get32(p + length - kCheckSize))
     return Fault::kBadChecksum;
 
-  block.tag = Get32(p + 8);
+  block.tag = tag;
   block.header = headerLength ? p + kBlockPrefixSize : nullptr;
   block.headerLength = headerLength;
   block.offset = offset;
   block.length = length;
   block.records.clear();
 
-  size_t at = kBlockPrefixSize + headerLength;
-  const size_t end = length - kCheckSize;
+  // The records: from the end of the block header up to the check value.
+  const size_t first = kBlockPrefixSize + headerLength;
+  ByteReader in(p + first, length - kCheckSize - first);
   // Each record takes at least its prefix, so a count beyond that is false on its face.
-  if (recordCount > (end - at) / kRecordPrefixSize) return Fault::kBadLength;
+  if (recordCount > in.left() / kRecordPrefixSize) return Fault::kBadLength;
   block.records.reserve(recordCount);
   for (uint32_t i = 0; i < recordCount; ++i) {
-    if (end - at < kRecordPrefixSize) return Fault::kBadLength;
-    const size_t h = Get16(p + at);
-    const size_t d = Get32(p + at + 2);
-    at += kRecordPrefixSize;
-    if (h != 0 && h != kRecordHeaderSize) return Fault::kBadLength;
-    if (end - at < h) return Fault::kBadLength;
     RecordView r;
-    r.header = h ? p + at : nullptr;
-    r.headerLength = h;
-    at += h;
-    if (end - at < d) return Fault::kBadLength;
-    r.data = p + at;
-    r.dataLength = d;
-    at += d;
+    r.headerLength = in.U16();
+    r.dataLength = in.U32();
+    if (r.headerLength != 0 && r.headerLength != kRecordHeaderSize) return Fault::kBadLength;
+    r.header = r.headerLength ? in.Take(r.headerLength) : nullptr;
+    r.data = in.Take(r.dataLength);
+    if (in.failed()) return Fault::kBadLength;
     block.records.push_back(r);
   }
-  if (at != end) return Fault::kBadLength;
+  if (in.left() != 0) return Fault::kBadLength;
   return Fault::kOk;
 }
 
@@ -156,59 +152,35 @@ std::vector<uint8_t> MakePackage(const std::vector<std::vector<uint8_t>>& blocks
 
 ParsedPackage ParsePackage(const uint8_t* data, size_t length) {
   ParsedPackage result;
-  if (length == 0) {
-    result.fault = Fault::kEmpty;
+  auto fail = [&result](Fault f) {
+    result.fault = f;
     return result;
-  }
-  if (length > kMaxFileLength) {
-    result.fault = Fault::kTooLarge;
-    return result;
-  }
-  if (length < kTrailerSize) {
-    result.fault = Fault::kTruncated;
-    return result;
-  }
-  const uint8_t* t = data + length - kTrailerSize;
-  if (!SameMagic(t, kTrailerMagic)) {
-    result.fault = Fault::kBadMagic;
-    return result;
-  }
-  if (Get16(t + 4) != kFormatVersion) {
-    result.fault = Fault::kBadVersion;
-    return result;
-  }
-  const uint32_t blockCount = Get32(t + 8);
-  const size_t blocksLength = Get32(t + 12);
-  if (Get16(t + 6) != 0 || blocksLength != length - kTrailerSize) {
-    result.fault = Fault::kBadLength;
-    return result;
-  }
-  if (Crc32(0, data, length - kCheckSize) != Get32(t + 16)) {
-    result.fault = Fault::kBadChecksum;
-    return result;
-  }
+  };
+  if (length == 0) return fail(Fault::kEmpty);
+  if (length > kMaxFileLength) return fail(Fault::kTooLarge);
+  if (length < kTrailerSize) return fail(Fault::kTruncated);
+  ByteReader trailer(data + length - kTrailerSize, kTrailerSize);
+  if (!SameMagic(trailer.Take(4), kTrailerMagic)) return fail(Fault::kBadMagic);
+  if (trailer.U16() != kFormatVersion) return fail(Fault::kBadVersion);
+  const uint16_t reserved = trailer.U16();
+  const uint32_t blockCount = trailer.U32();
+  const size_t blocksLength = trailer.U32();
+  const uint32_t check = trailer.U32();
+  if (reserved != 0 || blocksLength != length - kTrailerSize) return fail(Fault::kBadLength);
+  if (Crc32(0, data, length - kCheckSize) != check) return fail(Fault::kBadChecksum);
   // The smallest block is a prefix and a check value.
-  if (blockCount > blocksLength / (kBlockPrefixSize + kCheckSize)) {
-    result.fault = Fault::kBadLength;
-    return result;
-  }
+  if (blockCount > blocksLength / (kBlockPrefixSize + kCheckSize)) return fail(Fault::kBadLength);
   std::vector<BlockView> blocks;
   blocks.reserve(blockCount);
   size_t at = 0;
   for (uint32_t i = 0; i < blockCount; ++i) {
     BlockView b;
     const Fault f = ParseBlock(data, at, blocksLength - at, b);
-    if (f != Fault::kOk) {
-      result.fault = f;
-      return result;
-    }
+    if (f != Fault::kOk) return fail(f);
     at += b.length;
     blocks.push_back(std::move(b));
   }
-  if (at != blocksLength) {
-    result.fault = Fault::kBadLength;
-    return result;
-  }
+  if (at != blocksLength) return fail(Fault::kBadLength);
   result.fault = Fault::kOk;
   result.blocks = std::move(blocks);
   result.blocksLength = blocksLength;

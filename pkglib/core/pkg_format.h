@@ -71,6 +71,7 @@ const char* FaultText(Fault f);
 // the byte toolkit.
 using ksvlayout::Append16;
 using ksvlayout::Append32;
+using ksvlayout::ByteReader;
 using ksvlayout::Crc32;
 using ksvlayout::Get16;
 using ksvlayout::Get32;

@@ -3,17 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "pkg_tags.h"
+
 namespace pkg {
 namespace {
 
 constexpr size_t kDumpLimit = 4096;  // bytes of one opaque record or header shown in hex
-
-const uint32_t kTagCfg = MakeTag("CFG ");
-const uint32_t kTagEcfg = MakeTag("ECFG");
-const uint32_t kTagRepo = MakeTag("REPO");
-const uint32_t kTagRule = MakeTag("RULE");
-const uint32_t kTagHdr = MakeTag("HDR ");
-const uint32_t kTagQual = MakeTag("QUAL");
 
 #if defined(__MINGW32__)
 #define PKG_PRINTF_FORMAT __attribute__((format(gnu_printf, 2, 3)))
@@ -149,7 +144,7 @@ void ReportPackageHeader(Text& t, const BlockView& b) {
 
 void ReportBlockHeader(Text& t, const BlockView& b) {
   if (b.headerLength == 0) return;
-  if (b.tag == kTagHdr && b.headerLength == 128) {
+  if (b.tag == PKG_TAG_HDR && b.headerLength == 128) {
     ReportPackageHeader(t, b);
   } else if (b.headerLength == 128 && Get16(b.header) == 3333) {
     ReportSuiteHeader(t, b);
@@ -288,12 +283,15 @@ void ReportStepRecord(Text& t, const RecordView& r) {
           "shown)",
           n, n >= 8 ? Quoted(d + 3, 5).c_str() : "\"\"", n >= 8 ? n - 8 : 0);
       return;
-    case 0xB508:
+    case 0xB508: {
+      ByteReader in(d, n);  // a short record shows 0 for what it lacks
+      const unsigned blockSize = in.U16(), flags = in.U16();
       t.Line(
           "  DES key manager request (type 0xB508, %zu bytes): block size %u, flags 0x%04X, keys "
           "not shown",
-          n, n >= 2 ? Get16(d) : 0, n >= 4 ? Get16(d + 2) : 0);
+          n, blockSize, flags);
       return;
+    }
     case 0xB501:
       t.Line("  DES key manager completion (type 0xB501, %zu bytes)", n);
       return;
@@ -335,12 +333,12 @@ void ReportRuleRecord(Text& t, const RecordView& r) {
 }
 
 const char* BlockKind(uint32_t tag) {
-  if (tag == kTagCfg) return " (configuration)";
-  if (tag == kTagEcfg) return " (configuration step)";
-  if (tag == kTagRepo) return " (key stream step)";
-  if (tag == kTagRule) return " (rule set)";
-  if (tag == kTagHdr) return " (package header)";
-  if (tag == kTagQual) return " (qualifications)";
+  if (tag == PKG_TAG_CFG) return " (configuration)";
+  if (tag == PKG_TAG_ECFG) return " (configuration step)";
+  if (tag == PKG_TAG_REPO) return " (key stream step)";
+  if (tag == PKG_TAG_RULE) return " (rule set)";
+  if (tag == PKG_TAG_HDR) return " (package header)";
+  if (tag == PKG_TAG_QUAL) return " (qualifications)";
   return "";
 }
 
@@ -358,14 +356,14 @@ std::string BuildReport(const ParsedPackage& parsed, const std::string& title,
     t.Line("Block %zu: \"%s\"%s, %zu-byte header, %zu record%s", i + 1, TagText(b.tag).c_str(),
            BlockKind(b.tag), b.headerLength, b.records.size(), b.records.size() == 1 ? "" : "s");
     ReportBlockHeader(t, b);
-    if (b.tag == kTagQual) {
+    if (b.tag == PKG_TAG_QUAL) {
       ReportQualRecords(t, b);
       continue;
     }
     for (const RecordView& r : b.records) {
-      if (b.tag == kTagEcfg || b.tag == kTagRepo)
+      if (b.tag == PKG_TAG_ECFG || b.tag == PKG_TAG_REPO)
         ReportStepRecord(t, r);
-      else if (b.tag == kTagRule)
+      else if (b.tag == PKG_TAG_RULE)
         ReportRuleRecord(t, r);
       else
         ReportConfigRecord(t, r);

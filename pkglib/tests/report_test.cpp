@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pkg_format.h"
+#include "pkg_reader.h"
 #include "pkg_report.h"
 #include "pkg_test_util.h"
 
@@ -155,4 +156,51 @@ TEST(PkgReport, UnknownStepRecordsAndOddTextsStayHarmless) {
   EXPECT_EQ(r.find("TOPSECRET"), std::string::npos) << "unknown kernel steps are not dumped";
   EXPECT_NE(r.find("Block 2: \"X\\x01YZ\""), std::string::npos) << r;
   EXPECT_NE(r.find("... 904 more bytes"), std::string::npos) << "long records are cut";
+}
+
+// A signed package ends in a "SIGN" block (key ID, signature) that these readers do not know:
+// they read every other block as before, and the report shows the signature's block as it
+// shows any block it does not know.
+TEST(PkgReport, ASignatureBlockLeavesTheOtherBlocksAsTheyWere) {
+  Bytes hdr(128, 0);
+  Set16(hdr, 0, 256);
+  std::memcpy(hdr.data() + 8, "Signed rules", 12);
+  Bytes stamp(6, 0), anyMachine(10, 0);
+  anyMachine[9] = 4;
+  const std::vector<Blk> blocks = {
+      {"HDR ", hdr, {}},
+      {"QUAL", {}, {{{}, stamp}, {{}, stamp}, {{}, anyMachine}}},
+      {"RULE",
+       SuiteHeader("File Rules built rules block."),
+       {{RecordHeader(0xA507, 0x0005, 0x0000), Fill(20, 1)}}},
+  };
+  std::vector<Blk> signedBlocks = blocks;
+  signedBlocks.push_back({"SIGN", {}, {{{}, Fill(8, 0x11)}, {{}, Fill(64, 0x22)}}});
+  const std::string plain = Report(blocks), withSign = Report(signedBlocks);
+  // Every line of the unsigned report, but the counts, is in the signed one, in order.
+  size_t at = 0;
+  size_t start = 0;
+  while (start < plain.size()) {
+    size_t end = plain.find("\r\n", start);
+    std::string line = plain.substr(start, end - start);
+    start = end == std::string::npos ? plain.size() : end + 2;
+    if (line.find("blocks") != std::string::npos || line.find("Blocks") != std::string::npos)
+      continue;
+    size_t found = withSign.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing: " << line << "\n" << withSign;
+    at = found + line.size();
+  }
+  EXPECT_NE(withSign.find("SIGN"), std::string::npos) << withSign;
+
+  pkg::PackageReader reader;
+  const Bytes file = BuildPackage(signedBlocks);
+  reader.Load(file);
+  ASSERT_EQ(reader.fault(), pkg::Fault::kOk);
+  ASSERT_TRUE(reader.FindFirst(pkg::MakeTag("RULE")));
+  const pkg::RecordView* r = reader.Find(0xA507, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Bytes(r->data, r->data + r->dataLength), Fill(20, 1));
+  EXPECT_FALSE(reader.FindNext(pkg::MakeTag("RULE")));
+  ASSERT_TRUE(reader.FindFirst(pkg::MakeTag("HDR ")));
+  EXPECT_EQ(Bytes(reader.Current()->header, reader.Current()->header + 128), hdr);
 }

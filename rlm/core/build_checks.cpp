@@ -12,24 +12,14 @@
 // quoted.
 #include "build_checks.h"
 
-#include <cctype>
+#include "text_tools.h"
 
 namespace rlm {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::IsBlank;
+using ksvlayout::text::Trim;
+using ksvlayout::text::Upper;
 
 bool HoldsAny(const std::string& s, const char* set) {
   return s.find_first_of(set) != std::string::npos;

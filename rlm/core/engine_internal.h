@@ -12,20 +12,17 @@
 
 #include "rlm_messages.h"
 #include "rules_engine.h"
+#include "text_tools.h"
 
 namespace rlm {
 namespace engine {
 
+using frame::MakeStatus;
+using frame::StatusCode;
 using ksvlayout::Label;
 using ksvlayout::LayoutResult;
 using ksvlayout::RuleSet;
-using suite::MakeStatus;
-using suite::StatusCode;
-
-inline std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Upper;
 
 inline bool IsPrintable(char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F; }
 
@@ -96,7 +93,7 @@ class Engine {
     return Show(Warn(id), t.empty() ? ArgKind::kNone : ArgKind::kText, t, 0, false,
                 Buttons::kYesNo);
   }
-  static StatusCode Warn(std::uint16_t id) { return MakeStatus(id, suite::kSevWarning); }
+  static StatusCode Warn(std::uint16_t id) { return MakeStatus(id, frame::kSevWarning); }
 
   void Respond(const std::string& text) {
     if (!response_ || text.empty()) return;

@@ -59,11 +59,11 @@ bool Engine::MatchFiles(const std::string& specifier, std::vector<std::string>& 
 LabelRead Engine::ReadLabelOf(const std::string& path, Label& label, KernelStatus& st) {
   std::vector<std::uint8_t> bytes;
   st = p_.kernel->GetAppliedRules(path, bytes);
-  if (st == kKsvNoLabel) {
+  if (st == KSV_E_NO_LABEL) {
     label = ksvlayout::EmptyLabel();
     return LabelRead::kNoLabel;
   }
-  if (st != kKsvOk) return LabelRead::kFailed;
+  if (st != KSV_OK) return LabelRead::kFailed;
   if (ksvlayout::ReadLabel(bytes, label) != LayoutResult::kOk) return LabelRead::kDamaged;
   return LabelRead::kOk;
 }
@@ -76,7 +76,7 @@ bool Engine::WriteAndReport(const std::string& path, const Label& label) {
     return false;
   }
   KernelStatus st = p_.kernel->SetAppliedRules(path, bytes);
-  if (st != kKsvOk) {
+  if (st != KSV_OK) {
     ShowKernel(st);
     FailText(kMsgSetAppliedFailed, path);
     return false;
@@ -136,7 +136,7 @@ void Engine::ClearLabels(const std::string& specifier) {
     bool owns = false;
     KernelStatus q = p_.kernel->FileQuery(f, owns);
     p_.kernel->EndService(KSV_END_FILE_INFO);
-    if (q != kKsvOk) owns = false;
+    if (q != KSV_OK) owns = false;
     if (!owns && !s_.administrator) {
       ShowKernel(kMsgInsufficientPrivilege);
       out_.endedEarly = true;
@@ -160,7 +160,7 @@ void Engine::FlushExisting() {
   for (const std::string& text : batch_.lines) {
     RuleLine l;
     LineKind kind;
-    if (!suite::StatusOk(Parse(text, action_, l, kind, s_.tokens))) continue;
+    if (!frame::StatusOk(Parse(text, action_, l, kind, s_.tokens))) continue;
     std::vector<RosterEntry> users;
     if (!ResolveList(l.users, false, users)) {
       FailText(kMsgExistingAbortedOnList, l.users);

@@ -16,10 +16,6 @@ namespace rlm {
 
 // The kernel status byte (the low byte of a kernel call's result); 0 is success.
 using KernelStatus = std::uint8_t;
-constexpr KernelStatus kKsvOk = 0;
-constexpr KernelStatus kKsvNoFile = 11;
-constexpr KernelStatus kKsvNoLabel = 30;
-constexpr KernelStatus kKsvNoDacLabel = 40;
 
 enum class RuleClass : std::uint8_t { kUser, kPrivileged };
 
@@ -95,10 +91,10 @@ class TracePort {
 class RemoteRulesSink {
  public:
   virtual ~RemoteRulesSink() = default;
-  virtual suite::StatusCode WriteRuleSet(std::uint32_t owner,
+  virtual frame::StatusCode WriteRuleSet(std::uint32_t owner,
                                          const std::vector<std::uint8_t>& bytes) = 0;
   // Called once at the end of the run: the file holding the sets written takes its name.
-  virtual suite::StatusCode Finish() { return suite::kStatusSuccess; }
+  virtual frame::StatusCode Finish() { return frame::kStatusSuccess; }
 };
 
 }  // namespace rlm

@@ -17,11 +17,11 @@ bool Engine::GetSet(const RosterEntry& owner, const std::string* dir, RuleSet& s
       FailNumber(kMsgGetActiveFailed, owner.uuid);
     return false;
   };
-  if (dir && (st == kKsvNoFile || st == kKsvNoDacLabel)) {
+  if (dir && (st == KSV_E_NO_FILE || st == KSV_E_NO_DAC_LABEL)) {
     set = RuleSet{};
     return true;
   }
-  if (st != kKsvOk) return failed(st);
+  if (st != KSV_OK) return failed(st);
   if (ksvlayout::ReadRuleSet(bytes, set) != LayoutResult::kOk)
     return failed(kMsgRulesUnrecoverable);
   return true;

@@ -18,7 +18,7 @@ bool Engine::MergeInto(const RosterEntry& owner, ksvlayout::RuleSetMerge& set) {
   for (const std::string& text : batch_.lines) {
     RuleLine l;
     LineKind kind;
-    if (!suite::StatusOk(Parse(text, action_, l, kind, s_.tokens))) {
+    if (!frame::StatusOk(Parse(text, action_, l, kind, s_.tokens))) {
       FailText(kMsgObjectInvalid, text);
       return false;
     }
@@ -83,13 +83,14 @@ void Engine::StoreForOwner(const RosterEntry& owner, const std::string* dir) {
   if (bytes.size() <= ksvlayout::kRuleSetHeaderSize) {
     st = dir ? p_.kernel->ClearDirRules(cls_, DirPattern(*dir))
              : p_.kernel->ClearActiveRules(cls_, owner.uuid);
-    if (dir && (st == kKsvNoFile || st == kKsvNoLabel || st == kKsvNoDacLabel)) st = kKsvOk;
+    if (dir && (st == KSV_E_NO_FILE || st == KSV_E_NO_LABEL || st == KSV_E_NO_DAC_LABEL))
+      st = KSV_OK;
   } else {
     st = dir ? p_.kernel->SetDirRules(cls_, DirPattern(*dir), bytes)
              : p_.kernel->SetActiveRules(cls_, owner.uuid, bytes);
   }
   p_.kernel->EndService(service);
-  if (st != kKsvOk) {
+  if (st != KSV_OK) {
     ShowKernel(st);
     FailText(kMsgKernelAbortedBatch, owner.name);
     return;
@@ -128,7 +129,7 @@ void Engine::FlushBinary() {
       return;
     }
     StatusCode st = p_.remote->WriteRuleSet(o.uuid, bytes);
-    if (!suite::StatusOk(st)) {
+    if (!frame::StatusOk(st)) {
       Show(st, ArgKind::kNone, "", 0, true);
       continue;
     }

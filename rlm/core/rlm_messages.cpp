@@ -1,14 +1,13 @@
 #include "rlm_messages.h"
 
+#include "text_tools.h"
+
 namespace rlm {
 namespace {
 
-struct Entry {
-  std::uint16_t id;
-  const char* text;
-};
+using ksvlayout::text::IdText;
 
-constexpr Entry kTexts[] = {
+constexpr IdText kTexts[] = {
     {4, "Insufficient Privilege"},
     {11, "No File Found By That Name"},
     {30, "File has no label"},
@@ -108,10 +107,6 @@ constexpr Entry kTexts[] = {
 
 }  // namespace
 
-const char* MessageText(std::uint16_t id) {
-  for (const Entry& e : kTexts)
-    if (e.id == id) return e.text;
-  return nullptr;
-}
+const char* MessageText(std::uint16_t id) { return ksvlayout::text::FindText(kTexts, id); }
 
 }  // namespace rlm

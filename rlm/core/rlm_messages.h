@@ -93,7 +93,7 @@ enum Msg : std::uint16_t {
   kMsgStarDotStarWarning = 5134,
 };
 
-// The text of a message or string number listed above, or nullptr.
+// The text of a message or string number listed above; "" when there is none.
 const char* MessageText(std::uint16_t id);
 
 // Texts used as data by the grammar and the engine.

@@ -44,25 +44,22 @@
 #include <cstring>
 
 #include "rlm_messages.h"
+#include "text_tools.h"
 
 namespace rlm {
 namespace {
 
-using suite::MakeStatus;
-using suite::StatusCode;
+using frame::MakeStatus;
+using frame::StatusCode;
+using ksvlayout::text::IsBlank;
+using ksvlayout::text::Upper;
 
-StatusCode Error(std::uint16_t id) { return MakeStatus(id, suite::kSevInfo); }
+StatusCode Error(std::uint16_t id) { return MakeStatus(id, frame::kSevInfo); }
 
 bool IsLineChar(unsigned char c) { return c == '\t' || (c >= 0x20 && c < 0x7F); }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool In(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
 bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || In(c, kTextNameCharacters);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // Bits of the tokens in string-id order (4030..4038).
@@ -87,12 +84,12 @@ std::uint16_t DecodeRights(const std::string& rights, const RightsTokens& tokens
   return mask;
 }
 
-suite::StatusCode Parse(const std::string& line, std::uint16_t action, RuleLine& out,
+frame::StatusCode Parse(const std::string& line, std::uint16_t action, RuleLine& out,
                         LineKind& kind, const RightsTokens& tokens) {
   out = RuleLine{};
   kind = kNoKind;
 
-  // 1. A user header.
+  // A user header.
   if (line.compare(0, std::strlen(kTextUserHeader), kTextUserHeader) == 0) {
     std::string rest = line.substr(std::strlen(kTextUserHeader));
     std::string name;
@@ -108,7 +105,7 @@ suite::StatusCode Parse(const std::string& line, std::uint16_t action, RuleLine&
     if (name.size() > kHeaderNameMax) return Error(kMsgUserNameTooLong);
     out.owners = name;
     kind = kUserHeader;
-    return suite::kStatusSuccess;
+    return frame::kStatusSuccess;
   }
 
   const bool dirPermit = action == kUserDirPermit || action == kPrivDirPermit;
@@ -123,7 +120,7 @@ suite::StatusCode Parse(const std::string& line, std::uint16_t action, RuleLine&
 
   auto endObject = [&]() -> bool { return pathAllowed || object.find('\\') == std::string::npos; };
 
-  // 2.-6. The scan.
+  // The scan: object, rights, activity and the lists, character by character.
   for (char ch : line) {
     unsigned char c = static_cast<unsigned char>(ch);
     if (!IsLineChar(c)) return Error(kMsgNonAscii);
@@ -186,7 +183,7 @@ suite::StatusCode Parse(const std::string& line, std::uint16_t action, RuleLine&
   // A list left open would otherwise vanish from the line without a word.
   if (state == 3) return Error(kMsgWrongParameters);
 
-  // 7. The fields.
+  // The fields.
   out.rights = Upper(rights);
   if (activity) out.activity = std::string(1, activity);
   out.object = Upper(object);
@@ -199,7 +196,7 @@ suite::StatusCode Parse(const std::string& line, std::uint16_t action, RuleLine&
     (listAfterObject || dirPermit ? out.users : out.owners) = list[0];
   }
 
-  // 8. The kind.
+  // The kind of line.
   const bool ownersList = !out.owners.empty();
   const bool usersList = !out.users.empty();
   if (tokenCount == 0) {
@@ -219,13 +216,13 @@ suite::StatusCode Parse(const std::string& line, std::uint16_t action, RuleLine&
     return Error(kMsgWrongParameters);
   }
 
-  // 9. Owners where the type has none.
+  // Owners where the type has none.
   if (ownersList && (pathAllowed || dirPermit)) {
     kind = kNoKind;
     return Error(kMsgOwnerListExtraneous);
   }
 
-  // 10. The rights.
+  // The rights.
   if (rightsRead) {
     out.mask = DecodeRights(out.rights, tokens);
     if (out.mask == 0) {
@@ -233,7 +230,7 @@ suite::StatusCode Parse(const std::string& line, std::uint16_t action, RuleLine&
       return Error(kMsgInvalidRights);
     }
   }
-  return suite::kStatusSuccess;
+  return frame::kStatusSuccess;
 }
 
 std::string ParseTraceText(LineKind kind, const RuleLine& l) {

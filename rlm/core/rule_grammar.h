@@ -77,7 +77,7 @@ struct RuleLine {
 
 // Parses one line for rule-set type `action`. Returns kStatusSuccess or the status of the parse
 // error (severity 0; the engine shows it with severity 2 and the line as argument).
-suite::StatusCode Parse(const std::string& line, std::uint16_t action, RuleLine& out,
+frame::StatusCode Parse(const std::string& line, std::uint16_t action, RuleLine& out,
                         LineKind& kind, const RightsTokens& tokens = RightsTokens::Default());
 
 // The trace line the parser's caller writes at level 1 when tracing is on.

@@ -16,9 +16,8 @@
 
 #include "wildcard.h"
 
-#include <cctype>
-
 #include "rlm_messages.h"
+#include "text_tools.h"
 
 namespace rlm {
 namespace {
@@ -26,10 +25,7 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 constexpr std::size_t kNamesPerLine = 4;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Upper;
 
 // A path longer than 40 characters: its first 13 and its last 27 characters.
 std::string HeaderPath(const std::string& path) {
@@ -165,7 +161,7 @@ void WriteLabelText(std::string& out, const ksvlayout::Label& label, const std::
     if (ruleText && !both) {
       if (report)
         report(
-            Report{suite::MakeStatus(kMsgNoPermissions, suite::kSevWarning), ArgKind::kText, path});
+            Report{frame::MakeStatus(kMsgNoPermissions, frame::kSevWarning), ArgKind::kText, path});
     } else {
       out += path + " has no File Permissions." + kCrLf;
     }

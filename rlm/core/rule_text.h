@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "report.h"
+#include "rlm_report.h"
 #include "roster.h"
 #include "rule_set.h"
 

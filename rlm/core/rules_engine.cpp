@@ -18,11 +18,11 @@
 
 namespace rlm {
 
+using frame::MakeStatus;
+using frame::StatusCode;
 using ksvlayout::Label;
 using ksvlayout::LayoutResult;
 using ksvlayout::RuleSet;
-using suite::MakeStatus;
-using suite::StatusCode;
 
 bool IsRetrievalCommand(std::uint16_t command) {
   return command == 2440 || command == 2460 || command == 2500 || command == 2510;
@@ -173,12 +173,12 @@ StatusCode Engine::Run() {
     LineKind k;
     std::string text = raw;
     if (!text.empty() && !IsPrintable(text.back())) text.pop_back();
-    if (suite::StatusOk(Parse(text, action_, l, k, s_.tokens)) &&
+    if (frame::StatusOk(Parse(text, action_, l, k, s_.tokens)) &&
         l.object.find("*.*") != std::string::npos &&
         Ask(kMsgStarDotStarWarning, "") == Answer::kNo) {
       out_.cancelled = true;
       response_.reset();
-      return suite::kStatusSuccess;
+      return frame::kStatusSuccess;
     }
   }
 
@@ -186,11 +186,11 @@ StatusCode Engine::Run() {
   if (!endRun_ && batch_.pending) FlushOrNote();
   if (p_.remote) {
     StatusCode st = p_.remote->Finish();
-    if (!suite::StatusOk(st)) Show(st, ArgKind::kNone, "", 0, true);
+    if (!frame::StatusOk(st)) Show(st, ArgKind::kNone, "", 0, true);
   }
   response_.reset();
 
-  StatusCode status = suite::kStatusSuccess;
+  StatusCode status = frame::kStatusSuccess;
   if (out_.failed) {
     status = Warn(IsRetrievalCommand(run_.command) ? kMsgRetrievalFailed : kMsgStorageFailed);
     Show(status, ArgKind::kNone, "", 0, false);
@@ -208,12 +208,12 @@ void Engine::Line(const std::string& raw, bool first) {
   StatusCode st = text.size() > kEditLineMax ? MakeStatus(kMsgWrongParameters)
                                              : Parse(text, action_, l, kind, s_.tokens);
   if (Tracing()) p_.trace->Line(1, ParseTraceText(kind, l));
-  if (!suite::StatusOk(st)) {
+  if (!frame::StatusOk(st)) {
     if (batch_.pending && !batch_.aborted) {
       Flush();
       ResetBatch();
     }
-    FailText(suite::StatusMessage(st), text.substr(0, kEditLineMax));
+    FailText(frame::StatusMessage(st), text.substr(0, kEditLineMax));
     return;
   }
   if (kind == kBlankLine) {
@@ -350,7 +350,7 @@ void Engine::ClearAll(const RuleLine& l) {
       }
       for (const RosterEntry& o : Owners()) {
         KernelStatus st = p_.kernel->ClearActiveRules(cls_, o.uuid);
-        if (st != kKsvOk) ShowKernel(st);
+        if (st != KSV_OK) ShowKernel(st);
       }
       p_.kernel->EndService(KSV_END_RULES);
       break;
@@ -358,7 +358,7 @@ void Engine::ClearAll(const RuleLine& l) {
     case kPrivDirectory:
       for (std::size_t i = 0; i < Owners().size(); ++i) {
         KernelStatus st = p_.kernel->ClearDirRules(cls_, DirPattern(run_.path));
-        if (st != kKsvOk && st != kKsvNoFile && st != kKsvNoLabel && st != kKsvNoDacLabel)
+        if (st != KSV_OK && st != KSV_E_NO_FILE && st != KSV_E_NO_LABEL && st != KSV_E_NO_DAC_LABEL)
           ShowKernel(st);
       }
       p_.kernel->EndService(KSV_END_DIR_RULES);
@@ -382,7 +382,7 @@ void Engine::ClearAll(const RuleLine& l) {
 
 }  // namespace engine
 
-suite::StatusCode RulesEngine(const EngineSettings& settings, EnginePorts& ports,
+frame::StatusCode RulesEngine(const EngineSettings& settings, EnginePorts& ports,
                               const EngineRun& run, EngineResult* result) {
   EngineResult local;
   EngineResult& out = result ? *result : local;

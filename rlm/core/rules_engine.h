@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine_ports.h"
-#include "report.h"
+#include "rlm_report.h"
 #include "roster.h"
 #include "rule_grammar.h"
 #include "rule_text.h"
@@ -64,7 +64,7 @@ bool IsRetrievalCommand(std::uint16_t command);
 // (4091 after a failed retrieval, 4092 after a failed store) and the group note 4211 at the
 // end; the caller shows or inserts the response file afterwards and deletes it.
 // Returns kStatusSuccess, the guest refusal 5122 or the summary status.
-suite::StatusCode RulesEngine(const EngineSettings& settings, EnginePorts& ports,
+frame::StatusCode RulesEngine(const EngineSettings& settings, EnginePorts& ports,
                               const EngineRun& run, EngineResult* result = nullptr);
 
 }  // namespace rlm

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "path_utils.h"
 #include "rule_grammar.h"
 #include "rule_text.h"
+#include "text_tools.h"
 
 namespace rlm {
 
@@ -47,11 +47,11 @@ bool RulesModel::RemovePattern(std::size_t index) {
 
 AddPatternResult RulesModel::AddTyped(const std::string& typed) {
   AddPatternResult r;
-  r.text = suite::TrimBlanks(typed);
+  r.text = ksvlayout::text::Trim(typed);
   // A pattern of new-file or directory rules is a plain name: no drive, no directory.
   if (r.text.empty() || CheckObjectName(r.text) != 1) return r;
   r.valid = true;
-  for (char& c : r.text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  r.text = ksvlayout::text::Upper(r.text);
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
     if (patterns_[i].pattern == r.text) {
       r.index = i;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "chooser_lists.h"
 #include "rlm_fake_ports.h"
 #include "rules_engine.h"
-#include "user_lists.h"
 
 using namespace rlm;
 using namespace rlm::testing;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "chooser_lists.h"
 #include "rule_set.h"
-#include "user_lists.h"
 
 namespace fs = std::filesystem;
 

@@ -23,7 +23,7 @@ inline void FuzzLines(const std::uint8_t* data, std::size_t size, std::uint16_t 
     std::string line = text.substr(start, end - start);
     RuleLine l;
     LineKind k;
-    if (suite::StatusOk(Parse(line, action, l, k))) {
+    if (frame::StatusOk(Parse(line, action, l, k))) {
       SplitNameList(l.owners);
       SplitNameList(l.users);
       CheckObjectName(l.object);

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "build_checks.h"
+#include "chooser_lists.h"
 #include "rule_grammar.h"
-#include "user_lists.h"
 
 namespace rlm {
 namespace {
@@ -108,7 +108,7 @@ TEST(BuildRuleLine, Examples) {
     std::string line = b.line.substr(0, b.line.size() - 2);
     RuleLine parsed;
     LineKind kind;
-    EXPECT_EQ(Parse(line, kPrivActive, parsed, kind), suite::kStatusSuccess) << line;
+    EXPECT_EQ(Parse(line, kPrivActive, parsed, kind), frame::kStatusSuccess) << line;
     EXPECT_EQ(kind, kRule) << line;
     EXPECT_EQ(parsed.owners, "(BOB)");
     EXPECT_EQ(parsed.users, "(ALICE)");

@@ -131,8 +131,8 @@ TEST_F(EngineOnKernel, RemoteRulesFileHoldsOneBlockPerOwner) {
   ASSERT_TRUE(PkgOpen(&area, target.c_str()));
   std::uint8_t header[PKG_BLOCK_HEADER_MAX];
   int blocks = 0;
-  for (bool found = PkgFindBlock(&area, PKG_TAG('R', 'U', 'L', 'E'), header); found;
-       found = PkgFindNextBlock(&area, PKG_TAG('R', 'U', 'L', 'E'))) {
+  for (bool found = PkgFindBlock(&area, PKG_TAG_RULE, header); found;
+       found = PkgFindNextBlock(&area, PKG_TAG_RULE)) {
     std::uint8_t record[14];
     std::vector<std::uint8_t> data(4096);
     DWORD length = 0;

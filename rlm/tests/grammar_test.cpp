@@ -89,16 +89,16 @@ TEST_P(ParseTable, Case) {
   const ParseCase& c = GetParam();
   RuleLine line;
   LineKind kind;
-  suite::StatusCode status = Parse(c.line, c.action, line, kind);
+  frame::StatusCode status = Parse(c.line, c.action, line, kind);
   if (c.error) {
-    EXPECT_EQ(status, suite::MakeStatus(c.error)) << "message " << suite::StatusMessage(status);
+    EXPECT_EQ(status, frame::MakeStatus(c.error)) << "message " << frame::StatusMessage(status);
     EXPECT_EQ(kind, kNoKind);
     if (c.object && *c.object) {
       EXPECT_EQ(line.object, c.object);
     }
     return;
   }
-  ASSERT_EQ(status, suite::kStatusSuccess) << "message " << suite::StatusMessage(status);
+  ASSERT_EQ(status, frame::kStatusSuccess) << "message " << frame::StatusMessage(status);
   EXPECT_EQ(kind, c.kind);
   if (c.owners) {
     EXPECT_EQ(line.owners, c.owners);
@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, ParseTable, ::testing::ValuesIn(kParseCases), []
 TEST(Parse, FieldsAreClearedBetweenLines) {
   RuleLine line;
   LineKind kind;
-  ASSERT_EQ(Parse("+ (A) X.TXT (B) GR", 1, line, kind), suite::kStatusSuccess);
-  ASSERT_EQ(Parse("", 1, line, kind), suite::kStatusSuccess);
+  ASSERT_EQ(Parse("+ (A) X.TXT (B) GR", 1, line, kind), frame::kStatusSuccess);
+  ASSERT_EQ(Parse("", 1, line, kind), frame::kStatusSuccess);
   EXPECT_EQ(kind, kBlankLine);
   EXPECT_TRUE(line.owners.empty() && line.object.empty() && line.users.empty() &&
               line.activity.empty() && line.rights.empty());
@@ -134,7 +134,7 @@ TEST(Parse, RightsTokensComeFromTheCaller) {
   t.text[4] = "LR";  // string 4034, read
   RuleLine line;
   LineKind kind;
-  ASSERT_EQ(Parse("X.TXT (A) LR", 1, line, kind, t), suite::kStatusSuccess);
+  ASSERT_EQ(Parse("X.TXT (A) LR", 1, line, kind, t), frame::kStatusSuccess);
   EXPECT_EQ(line.mask, 0x0001);
 }
 

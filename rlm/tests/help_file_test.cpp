@@ -11,7 +11,7 @@ TEST(RlmHelpFile, CoversEveryContext) {
   ASSERT_TRUE(in) << RLM_HELP_FILE;
   std::stringstream text;
   text << in.rdbuf();
-  suite::HelpFile file = suite::ParseHelpText(text.str());
+  frame::HelpFile file = frame::ParseHelpText(text.str());
   ASSERT_EQ(file.error, "");
   ASSERT_TRUE(file.index.has_value());
   std::vector<unsigned> contexts = {4500, 4502, 4503, 4504, 4538, 4539, 4542, 4543,

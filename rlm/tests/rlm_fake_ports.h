@@ -8,13 +8,11 @@
 
 #include "engine_ports.h"
 #include "rule_text.h"
+#include "text_tools.h"
 
 namespace rlm::testing {
 
-inline std::string UpperPath(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Upper;
 
 class FakeKernel : public KernelPort {
  public:
@@ -34,54 +32,54 @@ class FakeKernel : public KernelPort {
     auto it = active.find({c, owner});
     b = it == active.end() ? Bytes{4, 0, 0, 0} : it->second;
     b.resize(b.size() + 16, 0xCD);  // the rest of the caller's buffer
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus SetActiveRules(RuleClass c, std::uint32_t owner, const Bytes& b) override {
     calls.push_back("SetActive " + std::to_string(owner));
     if (auto f = failSet.find("uuid:" + std::to_string(owner)); f != failSet.end())
       return f->second;
     active[{c, owner}] = b;
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus ClearActiveRules(RuleClass c, std::uint32_t owner) override {
     calls.push_back("ClearActive " + std::to_string(owner));
     active.erase({c, owner});
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus GetDirRules(RuleClass c, const std::string& d, Bytes& b) override {
     calls.push_back("GetDir " + d);
     auto it = directory.find({c, d});
-    if (it == directory.end()) return kKsvNoDacLabel;
+    if (it == directory.end()) return KSV_E_NO_DAC_LABEL;
     b = it->second;
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus SetDirRules(RuleClass c, const std::string& d, const Bytes& b) override {
     calls.push_back("SetDir " + d);
     directory[{c, d}] = b;
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus ClearDirRules(RuleClass c, const std::string& d) override {
     calls.push_back("ClearDir " + d);
-    return directory.erase({c, d}) ? kKsvOk : kKsvNoDacLabel;
+    return directory.erase({c, d}) ? KSV_OK : KSV_E_NO_DAC_LABEL;
   }
   KernelStatus GetAppliedRules(const std::string& path, Bytes& b) override {
-    std::string p = UpperPath(path);
+    std::string p = Upper(path);
     if (auto f = failGet.find(p); f != failGet.end()) return f->second;
     auto it = labels.find(p);
-    if (it == labels.end()) return kKsvNoLabel;
+    if (it == labels.end()) return KSV_E_NO_LABEL;
     b = it->second;
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus SetAppliedRules(const std::string& path, const Bytes& b) override {
-    std::string p = UpperPath(path);
+    std::string p = Upper(path);
     calls.push_back("SetApplied " + p);
     if (auto f = failSet.find(p); f != failSet.end()) return f->second;
     labels[p] = b;
-    return kKsvOk;
+    return KSV_OK;
   }
   KernelStatus FileQuery(const std::string& path, bool& owns) override {
-    owns = owned.count(UpperPath(path)) != 0;
-    return kKsvOk;
+    owns = owned.count(Upper(path)) != 0;
+    return KSV_OK;
   }
   void EndService(std::uint16_t code) override { endServices.push_back(code); }
 
@@ -101,7 +99,7 @@ class FakeFiles : public FilePort {
   std::string secure = "C:\\SECURE";
 
   std::string Qualify(const std::string& p) const {
-    std::string u = UpperPath(p);
+    std::string u = Upper(p);
     return u.find(':') == std::string::npos ? current + "\\" + u : u;
   }
   static std::pair<std::string, std::string> Split(const std::string& p) {
@@ -109,9 +107,7 @@ class FakeFiles : public FilePort {
     return s == std::string::npos ? std::make_pair(std::string(), p)
                                   : std::make_pair(p.substr(0, s), p.substr(s + 1));
   }
-  void AddFile(const std::string& path, const std::string& text = "") {
-    files[UpperPath(path)] = text;
-  }
+  void AddFile(const std::string& path, const std::string& text = "") { files[Upper(path)] = text; }
 
   bool IsDirectory(const std::string& p) override { return dirs.count(Qualify(p)) != 0; }
   std::vector<std::string> ListFiles(const std::string& specifier) override {
@@ -135,7 +131,7 @@ class FakeFiles : public FilePort {
   }
   std::optional<std::string> FindFile(const std::string& name) override {
     for (const std::string& dir : {current, secure}) {
-      std::string p = UpperPath(dir + "\\" + name);
+      std::string p = Upper(dir + "\\" + name);
       if (files.count(p)) return p;
     }
     return std::nullopt;
@@ -169,9 +165,9 @@ class FakeFiles : public FilePort {
 class FakeRemote : public RemoteRulesSink {
  public:
   std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> blocks;
-  suite::StatusCode WriteRuleSet(std::uint32_t owner, const std::vector<std::uint8_t>& b) override {
+  frame::StatusCode WriteRuleSet(std::uint32_t owner, const std::vector<std::uint8_t>& b) override {
     blocks.push_back({owner, b});
-    return suite::kStatusSuccess;
+    return frame::kStatusSuccess;
   }
 };
 

@@ -116,7 +116,7 @@ void ExpectEveryLineParses(const std::string& text, std::uint16_t action) {
     start = end + 2;
     RuleLine l;
     LineKind k;
-    ASSERT_EQ(Parse(line, action, l, k), suite::kStatusSuccess) << "[" << line << "]";
+    ASSERT_EQ(Parse(line, action, l, k), frame::kStatusSuccess) << "[" << line << "]";
   }
 }
 

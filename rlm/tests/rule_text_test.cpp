@@ -136,7 +136,7 @@ TEST(WriteRemoteRuleSetText, QuotesTheOwnerOnceAndParsesBack) {
   EXPECT_EQ(out, "(\"MY GRP\")\r\n! \r\n+ *.DOC ( ANN ) GRW \r\n");
   RuleLine line;
   LineKind kind = kNoKind;
-  ASSERT_EQ(Parse("(\"MY GRP\")", 2, line, kind), suite::kStatusSuccess);
+  ASSERT_EQ(Parse("(\"MY GRP\")", 2, line, kind), frame::kStatusSuccess);
   EXPECT_EQ(kind, kOwnerList);
   EXPECT_EQ(line.owners, "(\"MY GRP\")");
   out.clear();
@@ -225,7 +225,7 @@ TEST(WriteLabelText, NothingToShowForTheClassIsReported) {
                  TestRoster(), c.fn());
   ASSERT_EQ(c.reports.size(), 1u);
   EXPECT_EQ(RenderReport(c.reports[0]), "C:\\A.TXT has no File Permissions.");
-  EXPECT_EQ(suite::StatusMessage(c.reports[0].code), kMsgNoPermissions);
+  EXPECT_EQ(frame::StatusMessage(c.reports[0].code), kMsgNoPermissions);
   WriteLabelText(out, LabelOf({{9, 0x0003, 0}}), "C:\\A.TXT", LabelClass::kUser,
                  TextLayout::kRuleText, TestRoster(), c.fn());
   ASSERT_EQ(c.reports.size(), 2u);
@@ -235,3 +235,14 @@ TEST(WriteLabelText, NothingToShowForTheClassIsReported) {
 }
 
 }  // namespace
+
+TEST(RenderReport, AMessageMissingFromTheTableIsNamedByItsNumber) {
+  EXPECT_STREQ(MessageText(9999), "");
+  Report r;
+  r.code = frame::MakeStatus(9999, frame::kSevInfo);
+  EXPECT_EQ(RenderReport(r), "No string found to match for error code of 9999.");
+  r.code = frame::MakeStatus(kMsgNoPermissions, frame::kSevInfo);
+  r.kind = ArgKind::kText;
+  r.text = "C:\\A.TXT";
+  EXPECT_EQ(RenderReport(r), "C:\\A.TXT has no File Permissions.");
+}

@@ -37,12 +37,12 @@ class EngineTest : public ::testing::Test {
     ports.remote = &remote;
     ports.report = [this](const Report& r) {
       shown.push_back(RenderReport(r));
-      ids.push_back(suite::StatusMessage(r.code));
+      ids.push_back(frame::StatusMessage(r.code));
       return r.buttons == Buttons::kYesNo ? answer : Answer::kOk;
     };
   }
 
-  suite::StatusCode Run(std::uint16_t action, const std::string& text, std::uint16_t command = 0,
+  frame::StatusCode Run(std::uint16_t action, const std::string& text, std::uint16_t command = 0,
                         TextLayout layout = TextLayout::kReport, const std::string& path = "") {
     EngineRun run;
     run.action = action;
@@ -98,7 +98,7 @@ TEST_F(EngineTest, GuestIsRefusedBeforeAnything) {
 
 TEST_F(EngineTest, StoresABatchPerOwnerInDescendingUuidOrder) {
   EXPECT_EQ(Run(kPrivActive, "(BOB)\r\n+ *.doc (ANN, CAT) GRW\r\n+ REPORT (BOB) GA,M\r\n"),
-            suite::kStatusSuccess)
+            frame::kStatusSuccess)
       << AllShown();
   RuleSet set = Active(RuleClass::kPrivileged, kBob);
   ASSERT_EQ(set.entries.size(), 2u);
@@ -280,7 +280,7 @@ TEST_F(EngineTest, RetrievalInRuleTextLayout) {
   RuleSet set;
   ksvlayout::SetUserRights(set, "*.DOC", kCat, 3, 1024);
   PutActive(RuleClass::kPrivileged, kBob, set);
-  EXPECT_EQ(Run(kPrivActive, "(BOB)", 2440, TextLayout::kRuleText), suite::kStatusSuccess);
+  EXPECT_EQ(Run(kPrivActive, "(BOB)", 2440, TextLayout::kRuleText), frame::kStatusSuccess);
   EXPECT_EQ(Response(), "(BOB)\r\n! \r\n+ *.DOC ( CAT ) GRW \r\n");
   EXPECT_TRUE(result.responseHasText);
   EXPECT_EQ(kernel.Count("SetActive"), 0u);
@@ -288,7 +288,7 @@ TEST_F(EngineTest, RetrievalInRuleTextLayout) {
 
 TEST_F(EngineTest, RetrievalFailuresAreSummedUp) {
   kernel.failGet["uuid:200"] = 5;
-  EXPECT_EQ(Run(kPrivActive, "(BOB)", 2440), suite::MakeStatus(kMsgRetrievalFailed, 2));
+  EXPECT_EQ(Run(kPrivActive, "(BOB)", 2440), frame::MakeStatus(kMsgRetrievalFailed, 2));
   EXPECT_EQ(ids, (std::vector<std::uint16_t>{5, kMsgGetActiveFailed, kMsgRetrievalFailed}));
   EXPECT_EQ(shown[1], "Unsuccessful Get Active Rules for UUID 200.");
   EXPECT_EQ(shown[2], "Error during retrieval of rules from their binary source");

@@ -3,9 +3,10 @@
 #include "build_checks.h"
 #include "choosers.h"
 #include "dialog_ids.h"
-#include "dialogs.h"
+#include "dialog_items.h"
 #include "frame.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 
 namespace rlm {
 namespace {
@@ -15,9 +16,7 @@ struct RightsDialog {
   bool fromBuild = false;
 };
 
-RightsDialog* StateOf(HWND dialog) {
-  return reinterpret_cast<RightsDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+RightsDialog* StateOf(HWND dialog) { return frame::DialogState<RightsDialog>(dialog); }
 
 UINT RightsContext(int id, void* user) {
   if (id >= IDC_RIGHTS_ALL && id <= IDC_RIGHTS_RWX) return HC_RIGHTS_LEVELS;
@@ -43,7 +42,7 @@ FRAME_PROC INT_PTR CALLBACK ACCRIGHTSDLGPROC(HWND dialog, UINT message, WPARAM w
   using namespace rlm;
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       auto* d = reinterpret_cast<RightsDialog*>(lParam);
       RightsChoice c = PreselectRights(d->target.text);
       CheckRadioButton(dialog, IDC_RIGHTS_ALL, IDC_RIGHTS_RWX, IDC_RIGHTS_ALL + c.level);
@@ -71,14 +70,8 @@ FRAME_PROC INT_PTR CALLBACK ACCRIGHTSDLGPROC(HWND dialog, UINT message, WPARAM w
           EndDialog(dialog, 1);
           return TRUE;
         }
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          return TRUE;
-        case IDC_HELP_BUTTON:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam));
   }
   return FALSE;
 }

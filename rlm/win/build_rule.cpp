@@ -8,12 +8,13 @@
 #include "choosers.h"
 #include "config_records.h"
 #include "dialog_ids.h"
-#include "dialogs.h"
+#include "dialog_items.h"
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 #include "rule_grammar.h"
 
@@ -33,8 +34,7 @@ struct BuildDialog {
 };
 
 BuildDialog* StateOf(HWND dialog) {
-  return dialog ? reinterpret_cast<BuildDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA))
-                : nullptr;
+  return dialog ? frame::DialogState<BuildDialog>(dialog) : nullptr;
 }
 
 bool IsField(int id) {
@@ -51,24 +51,17 @@ void InsertLine(const std::string& line) {
   SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(line.c_str()));
 }
 
-void FocusField(HWND dialog, int id) {
-  HWND field = GetDlgItem(dialog, id);
-  if (!field) return;
-  SetFocus(field);
-  SendMessageA(field, EM_SETSEL, 0, -1);
-}
-
 void BuildLine(HWND dialog, BuildAction action) {
   BuildFields f;
   bool admin = S().administrator;
-  if (admin) f.owners = ControlText(dialog, IDC_BUILD_OWNERS);
-  f.object = ControlText(dialog, IDC_BUILD_OBJECT);
-  f.users = ControlText(dialog, IDC_BUILD_USERS);
-  f.rights = ControlText(dialog, IDC_BUILD_RIGHTS);
+  if (admin) f.owners = ItemText(dialog, IDC_BUILD_OWNERS);
+  f.object = ItemText(dialog, IDC_BUILD_OBJECT);
+  f.users = ItemText(dialog, IDC_BUILD_USERS);
+  f.rights = ItemText(dialog, IDC_BUILD_RIGHTS);
   BuiltLine b = BuildRuleLine(action, f, admin);
   if (b.message) {
     ShowMessage(dialog, b.message);
-    if (b.field >= 0) FocusField(dialog, kFieldIds[b.field]);
+    if (b.field >= 0) FocusItem(dialog, kFieldIds[b.field]);
     return;
   }
   if (action != BuildAction::kDelete) SetDlgItemTextA(dialog, IDC_BUILD_RIGHTS, b.rights.c_str());
@@ -88,7 +81,7 @@ void PromptObject(HWND dialog) {
   o.fileMode = true;
   o.checkName = CheckObjectForDialog;
   if (frame::ChooseFile(dialog, path, o))
-    SetDlgItemTextA(dialog, IDC_BUILD_OBJECT, suite::NameOfPath(path).c_str());
+    SetDlgItemTextA(dialog, IDC_BUILD_OBJECT, frame::NameOfPath(path).c_str());
 }
 
 void Prompt(HWND dialog) {
@@ -115,7 +108,7 @@ void Prompt(HWND dialog) {
   }
   if (IsWindow(dialog)) {
     d->prompting = false;
-    FocusField(dialog, target);
+    FocusItem(dialog, target);
   }
 }
 
@@ -134,7 +127,7 @@ UINT BuildContext(int id, void*) {
 void Close(HWND dialog, bool keep) {
   if (keep) {
     for (int i = 0; i < 4; ++i)
-      if (GetDlgItem(dialog, kFieldIds[i])) S().buildKept[i] = ControlText(dialog, kFieldIds[i]);
+      if (GetDlgItem(dialog, kFieldIds[i])) S().buildKept[i] = ItemText(dialog, kFieldIds[i]);
   }
   DestroyWindow(dialog);
 }
@@ -146,13 +139,8 @@ HWND BuildRuleDialog() { return S().buildDialog; }
 HWND DialogOwner() { return frame::DialogOwner(); }
 
 int CheckChosenName(const char* name) {
-  std::string part = suite::NameOfPath(name ? name : "");
+  std::string part = frame::NameOfPath(name ? name : "");
   return part.empty() ? 1 : CheckObjectName(part);
-}
-
-std::string ControlText(HWND dialog, int id) {
-  HWND c = GetDlgItem(dialog, id);
-  return c ? frame::WindowText(c) : std::string();
 }
 
 ChooserTarget TargetOf(int buildFieldId, std::size_t maxText) {
@@ -166,7 +154,7 @@ ChooserTarget TargetOf(int buildFieldId, std::size_t maxText) {
   if (build && ((d && d->prompting) || start == end)) {
     t.field = GetDlgItem(build, buildFieldId);
     if (t.field) {
-      t.text = ControlText(build, buildFieldId).substr(0, maxText);
+      t.text = ItemText(build, buildFieldId).substr(0, maxText);
       return t;
     }
   }
@@ -204,7 +192,7 @@ std::vector<RosterEntry> RosterInOrder() {
 
 int ShowMessage(HWND owner, unsigned message, const char* text, UINT style, unsigned severity) {
   return frame::ReportStatus(frame::G().instance, owner,
-                             suite::MakeStatus(std::uint16_t(message), std::uint8_t(severity)), 0,
+                             frame::MakeStatus(std::uint16_t(message), std::uint8_t(severity)), 0,
                              text ? frame::kArgText : frame::kArgNone, style, text);
 }
 
@@ -227,7 +215,7 @@ FRAME_PROC INT_PTR CALLBACK BUILDRULEDLGPROC(HWND dialog, UINT message, WPARAM w
   using namespace rlm;
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new BuildDialog));
+      frame::KeepDialogState(dialog, new BuildDialog);
       HWND prompt = GetDlgItem(dialog, IDC_BUILD_PROMPT);
       SetWindowLongPtrA(prompt, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SUBCLASSPROMPTBUTTON));
       frame::SubclassHelpButton(dialog);
@@ -285,11 +273,8 @@ FRAME_PROC INT_PTR CALLBACK BUILDRULEDLGPROC(HWND dialog, UINT message, WPARAM w
         case IDCANCEL:
           Close(dialog, false);
           return TRUE;
-        case IDC_HELP_BUTTON:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, id, IDC_HELP_BUTTON);
     }
     case WM_DESTROY:
       if (S().buildDialog == dialog) S().buildDialog = nullptr;
@@ -297,7 +282,7 @@ FRAME_PROC INT_PTR CALLBACK BUILDRULEDLGPROC(HWND dialog, UINT message, WPARAM w
       return FALSE;
     case WM_NCDESTROY:
       delete StateOf(dialog);
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+      frame::KeepDialogState(dialog, 0);
       return FALSE;
   }
   return FALSE;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_items.h"
 #include "roster.h"
 
 namespace rlm {
@@ -38,8 +39,8 @@ int ShowMessage(HWND owner, unsigned message, const char* text = nullptr, UINT s
 // be a valid object name (0 refuses it with "The file %s is an invalid file specification.").
 int CheckChosenName(const char* name);
 
-// A control's text.
-std::string ControlText(HWND dialog, int id);
+using frame::FocusItem;
+using frame::ItemText;
 
 }  // namespace rlm
 

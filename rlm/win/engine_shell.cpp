@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "config_records.h"
-#include "dialogs.h"
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "pkg.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_messages.h"
 #include "rlm_state.h"
 #include "rule_set.h"
@@ -141,7 +141,7 @@ void RunRulesCommand(HWND window, UINT command) {
     case CMD_PUT_REMOTE: {
       char path[260];
       if (!ChooseRuleFile(window, path, "*.rcr", false)) return;
-      if (suite::NameOfPath(path).find('.') == std::string::npos) lstrcatA(path, ".RCR");
+      if (frame::NameOfPath(path).find('.') == std::string::npos) lstrcatA(path, ".RCR");
       remoteTarget = path;  // replaced whole once every set is written
       run.action = 9;
       break;
@@ -177,14 +177,14 @@ bool ReadRemoteRules(HWND window, const char* path) {
   State& s = S();
   frame::Globals& g = frame::G();
   auto complain = [&](UINT id) {
-    frame::ReportStatus(g.instance, window, suite::MakeStatus(std::uint16_t(id), suite::kSevError),
+    frame::ReportStatus(g.instance, window, frame::MakeStatus(std::uint16_t(id), frame::kSevError),
                         0, frame::kArgText, MB_OK, path);
     return false;
   };
   PkgWorkArea area;
   if (!PkgOpen(&area, path)) return complain(IDS_REMOTE_NOT_FOUND);
   std::uint8_t blockHeader[PKG_BLOCK_HEADER_MAX];
-  if (!PkgFindBlock(&area, PKG_TAG('R', 'U', 'L', 'E'), blockHeader)) {
+  if (!PkgFindBlock(&area, PKG_TAG_RULE, blockHeader)) {
     PkgClose(&area);
     return complain(IDS_REMOTE_NO_DATA);
   }
@@ -205,14 +205,14 @@ bool ReadRemoteRules(HWND window, const char* path) {
         ksvlayout::Get16(record + 8) | (std::uint32_t(ksvlayout::Get16(record + 10)) << 16);
     WriteRemoteRuleSetText(text, reportLayout ? TextLayout::kReport : TextLayout::kRuleText, owner,
                            set, ProgramRoster());
-    if (!PkgFindNextBlock(&area, PKG_TAG('R', 'U', 'L', 'E'))) break;
+    if (!PkgFindNextBlock(&area, PKG_TAG_RULE)) break;
   }
   PkgClose(&area);
   HANDLE h = CreateFileA(s.responseFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     frame::ReportStatus(g.instance, window,
-                        suite::MakeStatus(kMsgResponseFileError, suite::kSevError), 0,
+                        frame::MakeStatus(kMsgResponseFileError, frame::kSevError), 0,
                         frame::kArgNone, MB_OK, nullptr);
     return false;
   }

@@ -10,8 +10,8 @@
 
 namespace rlm {
 
-using suite::MakeStatus;
-using suite::StatusCode;
+using frame::MakeStatus;
+using frame::StatusCode;
 
 State& S() {
   static State state;
@@ -29,7 +29,7 @@ StatusCode Show(StatusCode code) {
 }
 
 StatusCode ShowKernel(KSVRESULT result) {
-  return Show(suite::StatusFromKernel(KSV_STATUS(result)));
+  return Show(frame::StatusFromKernel(KSV_STATUS(result)));
 }
 
 StatusCode Fail(HWND window, StatusCode code) {
@@ -43,7 +43,7 @@ std::string Text(const std::uint8_t* p, std::size_t max) {
   return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-// Step 7: the roster and the current user's record and groups.
+// Reads the roster and the current user's record and groups.
 StatusCode LoadRoster(State& s) {
   std::uint8_t params[18] = {};
   KSVRESULT r = KsvGetUserParameters(params, sizeof params);
@@ -55,7 +55,7 @@ StatusCode LoadRoster(State& s) {
     roster.assign(std::size_t(s.rosterSize) * ksvlayout::kRosterEntrySize, 0);
     groupList.assign(groupBytes ? groupBytes : 4, 0);
   } catch (const std::bad_alloc&) {
-    return Show(MakeStatus(IDS_OUT_OF_MEMORY, suite::kSevError));
+    return Show(MakeStatus(IDS_OUT_OF_MEMORY, frame::kSevError));
   }
   r = KsvReadRoster(std::uint16_t(roster.size()), roster.data());
   KsvEndService(KSV_END_ROSTER);
@@ -88,7 +88,7 @@ StatusCode LoadRoster(State& s) {
   }
   roster.resize(used);
   s.roster = std::move(roster);
-  return suite::kStatusSuccess;
+  return frame::kStatusSuccess;
 }
 
 HWND CreateEditBox(HWND window) {
@@ -114,7 +114,7 @@ StatusCode InitRulesManager(HWND window) {
     return Fail(window, c);
   }
   if (configInfo[17] == 0) {
-    StatusCode c = Show(MakeStatus(IDS_NOT_CONFIGURED, suite::kSevWarning));
+    StatusCode c = Show(MakeStatus(IDS_NOT_CONFIGURED, frame::kSevWarning));
     KsvEndService(KSV_END_CONFIG);
     return Fail(window, c);
   }
@@ -131,7 +131,7 @@ StatusCode InitRulesManager(HWND window) {
   r = KsvQuery(KSVQ_GET_PLEXA_INFO, 0, plexa);
   if (KSV_STATUS(r)) return Fail(window, ShowKernel(r));
   if (ksvlayout::Get16(plexa) != 4)
-    return Fail(window, Show(MakeStatus(IDS_WRONG_PRODUCT, suite::kSevWarning)));
+    return Fail(window, Show(MakeStatus(IDS_WRONG_PRODUCT, frame::kSevWarning)));
 
   std::uint8_t config[28] = {};
   r = KsvQuery(KSVQ_GET_CONFIG, 0, config);
@@ -147,13 +147,13 @@ StatusCode InitRulesManager(HWND window) {
   s.labelBufferSize = limits[2];
 
   StatusCode c = LoadRoster(s);
-  if (!suite::StatusOk(c)) return Fail(window, c);
+  if (!frame::StatusOk(c)) return Fail(window, c);
 
   if (s.currentPid.empty())
-    return Fail(window, Show(MakeStatus(IDS_GUEST_REFUSED, suite::kSevWarning)));
+    return Fail(window, Show(MakeStatus(IDS_GUEST_REFUSED, frame::kSevWarning)));
 
   g.editWindow = CreateEditBox(window);
-  if (!g.editWindow) return Fail(window, Show(MakeStatus(IDS_OUT_OF_MEMORY, suite::kSevError)));
+  if (!g.editWindow) return Fail(window, Show(MakeStatus(IDS_OUT_OF_MEMORY, frame::kSevError)));
   SetFocus(g.editWindow);
   s.openChoice = SourceChoice{0, s.administrator ? 0 : 1, 0};
   s.saveChoice = s.openChoice;
@@ -171,7 +171,7 @@ StatusCode InitRulesManager(HWND window) {
   DeleteFileA(s.responseFile);
   DeleteFileA(s.holdFile);
   s.reportMode = 3;
-  return suite::kStatusSuccess;
+  return frame::kStatusSuccess;
 }
 
 void FreeRulesManager() {

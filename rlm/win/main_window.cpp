@@ -1,10 +1,10 @@
 // The main window of File Rules: the frame's messages, context help on menus, the menu
 // commands and their enabling.
-#include "dialogs.h"
 #include "frame.h"
 #include "ksv.h"
 #include "pkg.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 #include "rule_sources.h"
 
@@ -33,9 +33,9 @@ void HelpRequest(HWND window) {
     PostMessageA(window, WM_COMMAND, context, 0);
     return;
   }
-  if (context == frame::kTraceSettings || context == frame::kTraceView) {
+  if (context == KSV_IDM_TRACE_SETTINGS || context == KSV_IDM_TRACE_VIEW) {
     frame::ReportStatus(g.instance, window,
-                        suite::MakeStatus(IDS_HELP_NOT_AVAIL, suite::kSevWarning), 0,
+                        frame::MakeStatus(IDS_HELP_NOT_AVAIL, frame::kSevWarning), 0,
                         frame::kArgNone, MB_OK, nullptr);
     return;
   }

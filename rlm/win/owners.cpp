@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "chooser_lists.h"
 #include "choosers.h"
 #include "dialog_ids.h"
-#include "dialogs.h"
+#include "dialog_items.h"
 #include "engine_shell.h"
 #include "frame.h"
 #include "resource.h"
-#include "user_lists.h"
+#include "rlm_dialogs.h"
 
 namespace rlm {
 namespace {
@@ -21,12 +22,10 @@ struct OwnersDialog {
   std::vector<std::string> names;
 };
 
-OwnersDialog* StateOf(HWND dialog) {
-  return reinterpret_cast<OwnersDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+OwnersDialog* StateOf(HWND dialog) { return frame::DialogState<OwnersDialog>(dialog); }
 
 void Init(HWND dialog, LPARAM lParam) {
-  SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+  frame::KeepDialogState(dialog, lParam);
   auto* d = reinterpret_cast<OwnersDialog*>(lParam);
   HWND list = GetDlgItem(dialog, IDC_OWNER_LIST);
   ListMode mode = d->several ? ListMode::kSeveralOwners : ListMode::kOneOwner;
@@ -82,14 +81,8 @@ INT_PTR OwnersProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case IDOK:
           Accept(dialog);
           return TRUE;
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          return TRUE;
-        case IDC_HELP_BUTTON:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam));
   }
   return FALSE;
 }

@@ -10,13 +10,14 @@
 
 #include "choosers.h"
 #include "config_records.h"
-#include "dialogs.h"
+#include "dialog_items.h"
 #include "editor_ids.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "ksv.h"
 #include "path_utils.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 #include "rule_grammar.h"
 
@@ -40,9 +41,7 @@ struct PatternState {
   EditorFacts facts;
 };
 
-PatternState* PatternsOf(HWND dialog) {
-  return reinterpret_cast<PatternState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+PatternState* PatternsOf(HWND dialog) { return frame::DialogState<PatternState>(dialog); }
 
 std::string DirPattern(const std::string& dir) { return WithBackslash(dir) + "*.*"; }
 
@@ -189,14 +188,8 @@ INT_PTR PatternCommand(HWND dialog, PatternState& s, int id, int code) {
       WriteBack(dialog, s);
       EndDialog(dialog, 1);
       return TRUE;
-    case IDCANCEL:
-      EndDialog(dialog, 0);
-      return TRUE;
-    case frame::kHelpButton:
-      frame::HelpButtonPressed(dialog);
-      return TRUE;
   }
-  return FALSE;
+  return frame::StandardButton(dialog, id);
 }
 
 // The owner chosen with "Owners of Rule Set" (one owner); false on Cancel.
@@ -270,7 +263,7 @@ extern "C" __declspec(dllexport) INT_PTR CALLBACK
   switch (message) {
     case WM_INITDIALOG: {
       auto* s = reinterpret_cast<PatternState*>(lParam);
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       SetWindowTextA(
           dialog,
           (s->directory ? "Rules for Directory " + s->dir : "Rules for User " + s->owner).c_str());

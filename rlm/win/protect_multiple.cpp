@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "choosers.h"
-#include "dialogs.h"
 #include "editor_ids.h"
 #include "engine_shell.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "ksv.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 #include "rules_in_effect.h"
 
@@ -94,7 +94,7 @@ void SetRules(HWND dialog, const char* paths, int count, void*) {
   }
   KsvEndService(KSV_END_LABELS);
   SetCursor(old);
-  editors::ShowNumber(dialog, IDS_PM_COMPLETE, written, suite::kSevInfo);
+  editors::ShowNumber(dialog, IDS_PM_COMPLETE, written, frame::kSevInfo);
 }
 
 }  // namespace

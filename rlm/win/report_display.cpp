@@ -5,11 +5,12 @@
 
 #include "choosers.h"
 #include "dialog_ids.h"
-#include "dialogs.h"
+#include "dialog_items.h"
 #include "edit_file.h"
 #include "frame.h"
 #include "pkg.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 
 namespace rlm {
@@ -23,9 +24,7 @@ struct ReportDialog {
   WNDPROC editProc = nullptr;  // the edit box's own procedure, under the F1 subclass
 };
 
-ReportDialog* StateOf(HWND dialog) {
-  return reinterpret_cast<ReportDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+ReportDialog* StateOf(HWND dialog) { return frame::DialogState<ReportDialog>(dialog); }
 
 LRESULT CALLBACK ReportEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_KEYDOWN && wParam == VK_F1) {
@@ -79,7 +78,7 @@ void InitEditMenu(HWND dialog, HMENU menu) {
 bool WriteHoldFile(HWND dialog) {
   const char* hold = S().holdFile;
   DeleteFileA(hold);
-  std::string text = ControlText(dialog, IDC_REPORT_EDIT);
+  std::string text = ItemText(dialog, IDC_REPORT_EDIT);
   HANDLE f =
       CreateFileA(hold, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
@@ -112,7 +111,7 @@ FRAME_PROC INT_PTR CALLBACK RESPONSEDLGPROC(HWND dialog, UINT message, WPARAM wP
   switch (message) {
     case WM_INITDIALOG: {
       auto* d = new ReportDialog;
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(d));
+      frame::KeepDialogState(dialog, d);
       HWND edit = GetDlgItem(dialog, IDC_REPORT_EDIT);
       int stops[4] = {35, 225, 248, 286};
       SendMessageA(edit, EM_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(stops));
@@ -158,18 +157,15 @@ FRAME_PROC INT_PTR CALLBACK RESPONSEDLGPROC(HWND dialog, UINT message, WPARAM wP
         case IDCANCEL:
           DestroyWindow(dialog);
           return TRUE;
-        case IDC_HELP_BUTTON:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam), IDC_HELP_BUTTON);
     }
     case WM_DESTROY:
       frame::ModelessDestroyed(dialog);
       return FALSE;
     case WM_NCDESTROY:
       delete StateOf(dialog);
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+      frame::KeepDialogState(dialog, 0);
       return FALSE;
   }
   return FALSE;

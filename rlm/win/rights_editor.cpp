@@ -10,13 +10,14 @@
 
 #include "choosers.h"
 #include "config_records.h"
-#include "dialogs.h"
+#include "dialog_items.h"
 #include "editor_ids.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "ksv.h"
 #include "path_utils.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 #include "rule_grammar.h"
 
@@ -44,9 +45,7 @@ struct RightsState {
   std::vector<std::uint32_t> available;  // the UUIDs of the available list, in its order
 };
 
-RightsState* RightsOf(HWND dialog) {
-  return reinterpret_cast<RightsState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+RightsState* RightsOf(HWND dialog) { return frame::DialogState<RightsState>(dialog); }
 
 bool Listed(const RightsState& s, std::uint32_t uuid) {
   for (const UserRights& u : s.list.users())
@@ -125,7 +124,7 @@ void StoreShownMask(HWND dialog, RightsState& s) {
 }
 
 void InitRights(HWND dialog, RightsState& s) {
-  SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
+  frame::KeepDialogState(dialog, &s);
   SetWindowTextA(dialog, RightsCaption(s.target, s.text).c_str());
   int stops[2] = {66, 116};
   SendDlgItemMessageA(dialog, IDC_RD_USERS, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));

@@ -101,7 +101,7 @@ std::vector<std::string> Win32Files::ListFiles(const std::string& specifier) {
   std::vector<std::string> out;
   char full[MAX_PATH];
   if (!GetFullPathNameA(specifier.c_str(), sizeof full, full, nullptr)) return out;
-  std::string dir = suite::DirectoryOfPath(full);
+  std::string dir = frame::DirectoryOfPath(full);
   WIN32_FIND_DATAA f;
   HANDLE h = FindFirstFileA(full, &f);
   if (h == INVALID_HANDLE_VALUE) return out;
@@ -169,9 +169,9 @@ void KsvTracePort::Hex(int level, const std::uint8_t* data, std::size_t size) {
   KsvTraceHex(data, std::uint16_t(size > 0xFFFF ? 0xFFFF : size), std::uint16_t(level));
 }
 
-suite::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
+frame::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
                                                const std::vector<std::uint8_t>& bytes) {
-  const suite::StatusCode failed = suite::MakeStatus(4210, suite::kSevError);
+  const frame::StatusCode failed = frame::MakeStatus(4210, frame::kSevError);
   // The suite's block header: the words 3333, 128, 921, 272, 0, and from offset 14 the
   // description in an 80-byte field (where the package report and the configuration files
   // have it); every other byte 0.
@@ -189,8 +189,7 @@ suite::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
     started_ = true;
   }
   PkgWorkArea area;
-  if (PkgCreateBlock(&area, work_.c_str(), header, sizeof header, PKG_TAG('R', 'U', 'L', 'E')) < 0)
-    return failed;
+  if (PkgCreateBlock(&area, work_.c_str(), header, sizeof header, PKG_TAG_RULE) < 0) return failed;
   if (PkgWriteRecord(&area, record, sizeof record, bytes.data(), DWORD(bytes.size())) < 0) {
     PkgClose(&area);
     DeleteFileA(work_.c_str());
@@ -202,18 +201,18 @@ suite::StatusCode RemoteFileSink::WriteRuleSet(std::uint32_t owner,
     return failed;
   }
   out_.Step();
-  return suite::kStatusSuccess;
+  return frame::kStatusSuccess;
 }
 
-suite::StatusCode RemoteFileSink::Finish() {
-  if (!started_) return suite::kStatusSuccess;
+frame::StatusCode RemoteFileSink::Finish() {
+  if (!started_) return frame::kStatusSuccess;
   started_ = false;
   // A temporary without any block (every set failed) replaces nothing.
   if (GetFileAttributesA(out_.temporary().c_str()) == INVALID_FILE_ATTRIBUTES) {
     out_.Discard();
-    return suite::kStatusSuccess;
+    return frame::kStatusSuccess;
   }
-  return out_.Commit() ? suite::kStatusSuccess : suite::MakeStatus(4210, suite::kSevError);
+  return out_.Commit() ? frame::kStatusSuccess : frame::MakeStatus(4210, frame::kSevError);
 }
 
 }  // namespace rlm

@@ -67,10 +67,10 @@ class RemoteFileSink : public RemoteRulesSink {
       : target_(std::move(target)),
         work_(std::move(workFile)),
         description_(std::move(description)) {}
-  suite::StatusCode WriteRuleSet(std::uint32_t owner,
+  frame::StatusCode WriteRuleSet(std::uint32_t owner,
                                  const std::vector<std::uint8_t>& bytes) override;
   // 4210 when the written sets could not replace the target.
-  suite::StatusCode Finish() override;
+  frame::StatusCode Finish() override;
 
  private:
   std::string target_, work_, description_;

@@ -1,5 +1,6 @@
 // Entry routine of File Rules.
 #include "frame.h"
+#include "main_class.h"
 #include "resource.h"
 #include "rlm_state.h"
 
@@ -25,15 +26,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     return 0;
   }
 
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = MAINWNDPROC;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, g.className);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = g.className;
-  if (!RegisterClassA(&wc)) return 0;
+  if (!frame::RegisterMainClass({MAINWNDPROC})) return 0;
 
   // Placement in unsigned 16-bit arithmetic, divisions by shifts.
   std::uint16_t w = std::uint16_t(GetSystemMetrics(SM_CXSCREEN));
@@ -41,15 +34,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   std::uint16_t x = std::uint16_t(w >> 4), y = std::uint16_t(h >> 3);
   std::uint16_t cx = std::uint16_t(std::uint16_t(7 * w) >> 3);
   std::uint16_t cy = std::uint16_t(std::uint16_t(5 * h) >> 3);
-  g.mainWindow = CreateWindowExA(0, g.className, g.caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                 x, y, cx, cy, nullptr, nullptr, instance, nullptr);
-  if (!g.mainWindow) return 0;
+  if (!frame::CreateMainWindow(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, cx, cy)) return 0;
 
   frame::InstallHelpHook();
   frame::AttachKernel(g.mainWindow, 5, IDS_TRACE_NAME);
 
-  suite::StatusCode status = rlm::InitRulesManager(g.mainWindow);
-  if (suite::StatusOk(status)) {
+  frame::StatusCode status = rlm::InitRulesManager(g.mainWindow);
+  if (frame::StatusOk(status)) {
     ShowWindow(g.mainWindow, show);
     UpdateWindow(g.mainWindow);
   }

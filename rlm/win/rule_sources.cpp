@@ -4,6 +4,7 @@
 #include <string>
 
 #include "choosers.h"
+#include "dialog_items.h"
 #include "edit_file.h"
 #include "engine_shell.h"
 #include "file_dialog.h"
@@ -54,9 +55,7 @@ struct DialogState {
   UINT command = 0;
 };
 
-DialogState* StateOf(HWND dialog) {
-  return reinterpret_cast<DialogState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+DialogState* StateOf(HWND dialog) { return frame::DialogState<DialogState>(dialog); }
 
 // The class and type buttons are for "&File Rules" only; "&Privileged" only for an
 // administrator.
@@ -94,7 +93,7 @@ INT_PTR SourceDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       auto* s = reinterpret_cast<DialogState*>(lParam);
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       s->work = *s->choice;
       CheckRadioButton(dialog, s->ids->source[0], s->ids->source[2],
                        s->ids->source[s->work.source]);
@@ -153,7 +152,7 @@ UINT RunSourceDialog(HWND window, const char* templateName, const DialogIds* ids
 bool KernelAbsent(HWND window) {
   if (KsvPresent()) return false;
   frame::ReportStatus(frame::G().instance, window,
-                      suite::MakeStatus(IDS_KERNEL_ABSENT, suite::kSevWarning), 0, frame::kArgNone,
+                      frame::MakeStatus(IDS_KERNEL_ABSENT, frame::kSevWarning), 0, frame::kArgNone,
                       MB_OK, nullptr);
   return true;
 }
@@ -174,14 +173,14 @@ int ChooseRuleFile(HWND window, char* path, const char* filter, bool mustExist) 
 
 void ReadRuleFile(HWND window, const char* path) {
   frame::Globals& g = frame::G();
-  if (!suite::StatusOk(frame::InsertTextFile(window, g.editWindow, path))) return;
+  if (!frame::StatusOk(frame::InsertTextFile(window, g.editWindow, path))) return;
   lstrcpynA(S().currentFile, path, sizeof S().currentFile);
   frame::SetProgramTitle(0, path);
 }
 
 bool WriteRuleFile(HWND window, const char* path) {
-  suite::StatusCode c = frame::WriteEditText(window, frame::G().editWindow, path);
-  if (!suite::StatusOk(c)) return false;
+  frame::StatusCode c = frame::WriteEditText(window, frame::G().editWindow, path);
+  if (!frame::StatusOk(c)) return false;
   lstrcpynA(S().currentFile, path, sizeof S().currentFile);
   frame::SetProgramTitle(0, path);
   return true;
@@ -191,7 +190,7 @@ void SaveRulesAs(HWND window) {
   if (KernelAbsent(window)) return;
   char path[260];
   if (!ChooseRuleFile(window, path, "*.rul", false)) return;
-  std::string name = suite::NameOfPath(path);
+  std::string name = frame::NameOfPath(path);
   if (name.find('.') == std::string::npos) lstrcatA(path, ".rul");
   WriteRuleFile(window, path);
 }

@@ -10,13 +10,13 @@
 
 #include "choosers.h"
 #include "config_records.h"
-#include "dialogs.h"
 #include "editor_ids.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "ksv.h"
 #include "path_utils.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 #include "rule_grammar.h"
 
@@ -54,21 +54,21 @@ std::string WithBackslash(const std::string& dir) {
 }
 
 void Show(HWND owner, std::uint16_t message, std::uint8_t severity) {
-  frame::ReportStatus(frame::G().instance, owner, suite::MakeStatus(message, severity), 0,
+  frame::ReportStatus(frame::G().instance, owner, frame::MakeStatus(message, severity), 0,
                       frame::kArgNone, MB_OK, nullptr);
 }
 
 void ShowText(HWND owner, std::uint16_t message, const std::string& argument) {
-  frame::ReportStatus(frame::G().instance, owner, suite::MakeStatus(message, suite::kSevWarning), 0,
+  frame::ReportStatus(frame::G().instance, owner, frame::MakeStatus(message, frame::kSevWarning), 0,
                       frame::kArgText, MB_OK, argument.c_str());
 }
 
 void ShowNumber(HWND owner, std::uint16_t message, std::uint32_t number, std::uint8_t severity) {
-  frame::ReportStatus(frame::G().instance, owner, suite::MakeStatus(message, severity), 0,
+  frame::ReportStatus(frame::G().instance, owner, frame::MakeStatus(message, severity), 0,
                       frame::kArgNumber, MB_OK, &number);
 }
 
-void ShowKernel(HWND owner, std::uint8_t status) { Show(owner, status, suite::kSevWarning); }
+void ShowKernel(HWND owner, std::uint8_t status) { Show(owner, status, frame::kSevWarning); }
 
 std::uint8_t ReadLabelStatus(const std::string& path, Label& label) {
   std::vector<std::uint8_t> buffer = GetBuffer(LabelBufferSize());

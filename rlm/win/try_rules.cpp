@@ -7,7 +7,7 @@
 #include "build_checks.h"
 #include "choosers.h"
 #include "dialog_ids.h"
-#include "dialogs.h"
+#include "dialog_items.h"
 #include "edit_file.h"
 #include "engine_shell.h"
 #include "file_dialog.h"
@@ -15,6 +15,7 @@
 #include "ksv.h"
 #include "path_utils.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
 #include "rule_set.h"
 #include "rule_text.h"
@@ -42,7 +43,7 @@ void ChooseDirectory(HWND dialog) {
   o.fileMode = false;
   o.checkName = CheckChosenName;
   if (!frame::ChooseFile(dialog, path, o)) return;
-  std::string name = suite::NameOfPath(ControlText(dialog, IDC_TRY_NAME));
+  std::string name = frame::NameOfPath(ItemText(dialog, IDC_TRY_NAME));
   std::string dir = path;
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
   SetDlgItemTextA(dialog, IDC_TRY_NAME, (dir + name).c_str());
@@ -142,7 +143,7 @@ void TryActiveRules(HWND window) {
   if (status == 0 && ksvlayout::ReadLabel(buffer, label) != ksvlayout::LayoutResult::kOk)
     status = KSV_E_LABEL_INTEGRITY;
   if (status != 0) {
-    frame::ReportStatus(frame::G().instance, owner, suite::StatusFromKernel(status), 0,
+    frame::ReportStatus(frame::G().instance, owner, frame::StatusFromKernel(status), 0,
                         frame::kArgNone, MB_OK, nullptr);
     ShowMessage(owner, IDS_TRY_FAILED, t.name.c_str());
     return;
@@ -162,7 +163,7 @@ FRAME_PROC INT_PTR CALLBACK TRYDLGPROC(HWND dialog, UINT message, WPARAM wParam,
   using namespace rlm;
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       SendDlgItemMessageA(dialog, IDC_TRY_NAME, EM_LIMITTEXT, 259, 0);
       frame::SubclassHelpButton(dialog);
       return TRUE;
@@ -172,13 +173,13 @@ FRAME_PROC INT_PTR CALLBACK TRYDLGPROC(HWND dialog, UINT message, WPARAM wParam,
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK: {
-          auto* d = reinterpret_cast<TryDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-          std::string name = ControlText(dialog, IDC_TRY_NAME);
+          auto* d = frame::DialogState<TryDialog>(dialog);
+          std::string name = ItemText(dialog, IDC_TRY_NAME);
           if (name.find_first_not_of(" \t") == std::string::npos) {
             EndDialog(dialog, 0);
             return TRUE;
           }
-          if (suite::HasWildcard(name)) {
+          if (frame::HasWildcard(name)) {
             ShowMessage(dialog, IDS_TRY_WILDCARD);
             SetFocus(GetDlgItem(dialog, IDC_TRY_NAME));
             return TRUE;
@@ -193,11 +194,8 @@ FRAME_PROC INT_PTR CALLBACK TRYDLGPROC(HWND dialog, UINT message, WPARAM wParam,
         case IDC_TRY_DIRECTORY:
           ChooseDirectory(dialog);
           return TRUE;
-        case IDC_HELP_BUTTON:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam), IDC_HELP_BUTTON);
   }
   return FALSE;
 }
@@ -238,11 +236,8 @@ FRAME_PROC INT_PTR CALLBACK TRYLABELDLGPROC(HWND dialog, UINT message, WPARAM wP
         case IDCANCEL:
           EndDialog(dialog, 1);
           return TRUE;
-        case IDC_HELP_BUTTON:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam), IDC_HELP_BUTTON);
   }
   return FALSE;
 }

@@ -5,17 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "chooser_lists.h"
 #include "choosers.h"
 #include "dialog_ids.h"
-#include "dialogs.h"
+#include "dialog_items.h"
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "file_replace.h"
 #include "frame.h"
 #include "path_utils.h"
 #include "resource.h"
+#include "rlm_dialogs.h"
 #include "rlm_state.h"
-#include "user_lists.h"
 
 namespace rlm {
 namespace {
@@ -28,9 +29,7 @@ struct UsersDialog {
   char listFile[260] = "";  // the user-list file whose names the list shows ("": the roster)
 };
 
-UsersDialog* StateOf(HWND dialog) {
-  return reinterpret_cast<UsersDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+UsersDialog* StateOf(HWND dialog) { return frame::DialogState<UsersDialog>(dialog); }
 
 HWND List(HWND dialog) { return GetDlgItem(dialog, IDC_USER_LIST); }
 
@@ -117,7 +116,7 @@ void SaveSdl(HWND dialog) {
   o.secureStart = true;
   o.checkName = CheckChosenName;
   if (!frame::ChooseFile(dialog, path, o)) return;
-  if (suite::NameOfPath(path).find('.') == std::string::npos) {
+  if (frame::NameOfPath(path).find('.') == std::string::npos) {
     if (std::strlen(path) + 4 >= sizeof path) return;
     lstrcatA(path, ".sdl");
   }
@@ -186,7 +185,7 @@ FRAME_PROC INT_PTR CALLBACK VALIDUSERSDLGPROC(HWND dialog, UINT message, WPARAM 
   using namespace rlm;
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       auto* d = reinterpret_cast<UsersDialog*>(lParam);
       char caption[64];
       SetWindowTextA(dialog, frame::LoadText(d->owners ? IDS_OWNERS_CAPTION : IDS_USERS_CAPTION,
@@ -221,11 +220,8 @@ FRAME_PROC INT_PTR CALLBACK VALIDUSERSDLGPROC(HWND dialog, UINT message, WPARAM 
         case IDC_RESTORE_LIST:
           FillFromRoster(dialog, *StateOf(dialog));
           return TRUE;
-        case IDC_HELP_BUTTON:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam), IDC_HELP_BUTTON);
   }
   return FALSE;
 }

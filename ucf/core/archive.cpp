@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <set>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 
@@ -106,7 +106,7 @@ Archive::UpdateResult Archive::Update(const ConfigImage& image, const std::strin
     }
     if (lines.insert(text).second) pending.push_back(text);
   };
-  addOnce("M" + TrimTrailingBlanks(installationId));
+  addOnce("M" + TrimTrailingSpaces(installationId));
   addOnce("C" + image.ConfigId());
   for (int i = 0; i < image.SlotCount(); ++i) {
     if (i == kGuestSlot) continue;
@@ -138,7 +138,7 @@ Archive::UpdateResult Archive::Update(const ConfigImage& image, const std::strin
 RuleResult ApplyArchiveRules(Archive& archive, uint32_t uuid, const std::string& rawPid, bool group,
                              const std::function<bool()>& askReplace) {
   const Field field = group ? Field::GroupId : Field::Uuid;
-  const std::string pid = TrimTrailingBlanks(rawPid);
+  const std::string pid = TrimTrailingSpaces(rawPid);
   std::string archivedPid;
   uint64_t offset = 0;
   ArchiveFind found = archive.FindUuid(uuid, archivedPid, offset);

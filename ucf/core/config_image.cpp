@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 
@@ -83,12 +83,12 @@ bool ConfigImage::Create(const UserParameters& p) {
 }
 
 std::string ConfigImage::ConfigId() const {
-  return TrimTrailingBlanks(GetText(logonParams.data() + lay::kLpConfigIdOffset,
+  return TrimTrailingSpaces(GetText(logonParams.data() + lay::kLpConfigIdOffset,
                                     lay::kLpConfigIdSize, lay::kLpConfigIdSize - 1));
 }
 void ConfigImage::SetConfigId(const std::string& id) {
   PutText(logonParams.data() + lay::kLpConfigIdOffset, lay::kLpConfigIdSize,
-          TrimTrailingBlanks(id));
+          TrimTrailingSpaces(id));
 }
 
 bool ConfigImage::TokenNeeded() const {

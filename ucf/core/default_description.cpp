@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "bytes.h"
 #include "identifiers.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 namespace {

@@ -1,10 +1,10 @@
 #include "des_keys.h"
 
-#include <cctype>
 #include <cstring>
 
-#include "bytes.h"
 #include "des.h"
+#include "text_tools.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 namespace {
@@ -64,20 +64,14 @@ Msg CheckKeyText(int keyNumber, KeyFormat format, const std::string& text) {
 }
 
 bool KeyTextsMatch(KeyFormat format, const std::string& first, const std::string& second) {
-  if (first.size() != second.size()) return false;
   if (format == KeyFormat::Ascii) return first == second;
-  for (size_t i = 0; i < first.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(first[i])) !=
-        std::toupper(static_cast<unsigned char>(second[i])))
-      return false;
-  }
-  return true;
+  return ksvlayout::text::EqualNoCase(first, second);
 }
 
 std::string AsciiToHexText(const std::string& text) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
-  for (char c : TrimTrailingBlanks(text)) {
+  for (char c : TrimTrailingSpaces(text)) {
     unsigned char u = static_cast<unsigned char>(c);
     out += kDigits[u >> 4];
     out += kDigits[u & 0xF];
@@ -86,7 +80,7 @@ std::string AsciiToHexText(const std::string& text) {
 }
 
 std::string HexToAsciiText(const std::string& text) {
-  std::string t = TrimTrailingBlanks(text);
+  std::string t = TrimTrailingSpaces(text);
   std::string out;
   for (size_t i = 0; i + 1 < t.size(); i += 2) {
     int hi = HexValue(t[i]);

@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 
 std::string GroupEditorLine(const ConfigImage& image, int slot) {
   const Slot& s = image.slots[slot];
-  return TrimTrailingBlanks(s.Pid()) + "\t- " + TrimTrailingBlanks(s.Sid()) + "\t" +
+  return TrimTrailingSpaces(s.Pid()) + "\t- " + TrimTrailingSpaces(s.Sid()) + "\t" +
          std::to_string(slot);
 }
 
 std::string MembershipLine(const ConfigImage& image, int slot) {
   const Slot& s = image.slots[slot];
-  return FormatUuid(s.Uuid()) + "\t- " + TrimTrailingBlanks(s.Pid()) + "\t" + std::to_string(slot);
+  return FormatUuid(s.Uuid()) + "\t- " + TrimTrailingSpaces(s.Pid()) + "\t" + std::to_string(slot);
 }
 
 uint32_t UuidOfMembershipLine(const std::string& line) {
@@ -91,9 +91,9 @@ RuleResult CheckGroupEdit(const ConfigImage& image, const std::string& name,
                           const std::function<bool()>& askReplace, Slot& working) {
   working.Set(lay::kFlagWordInUse, true);
   working.Set(lay::kFlagWordModified, true);
-  const std::string trimmedName = TrimTrailingBlanks(name);
+  const std::string trimmedName = TrimTrailingSpaces(name);
   working.SetPid(trimmedName.substr(0, 8));
-  const std::string trimmedId = TrimTrailingBlanks(idText);
+  const std::string trimmedId = TrimTrailingSpaces(idText);
   uint32_t uuid = unedited.Uuid();
   if (!trimmedId.empty()) {
     uint32_t v = 0;

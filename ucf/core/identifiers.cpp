@@ -1,10 +1,10 @@
 #include "identifiers.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "bytes.h"
+#include "text_tools.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 
@@ -13,7 +13,7 @@ bool IsNameCharacter(char c) {
 }
 
 Msg CheckNameSyntax(const std::string& raw, size_t maxLength) {
-  std::string text = TrimTrailingBlanks(raw);
+  std::string text = TrimTrailingSpaces(raw);
   if (text.empty()) return Msg::FieldBlank;
   if (text.size() > maxLength || text[0] == ' ') return Msg::InvalidCharacter;
   for (char c : text) {
@@ -23,14 +23,6 @@ Msg CheckNameSyntax(const std::string& raw, size_t maxLength) {
 }
 
 namespace {
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
 
 bool PidTaken(const ConfigImage& image, const std::string& pid, int self) {
   for (int i = 0; i < image.SlotCount(); ++i) {
@@ -46,9 +38,9 @@ RuleResult Fail(Msg msg, Field field) { return RuleResult{msg, field, 0}; }
 }  // namespace
 
 RuleResult CheckUserPid(const ConfigImage& image, const std::string& raw, int self) {
-  std::string text = TrimTrailingBlanks(raw);
+  std::string text = TrimTrailingSpaces(raw);
   if (text.empty()) return Fail(Msg::FieldBlank, Field::Pid);
-  if (EqualsNoCase(text, "ADMIN") || EqualsNoCase(text, "ALL"))
+  if (ksvlayout::text::EqualNoCase(text, "ADMIN") || ksvlayout::text::EqualNoCase(text, "ALL"))
     return Fail(Msg::ReservedPid, Field::Pid);
   Msg syntax = CheckNameSyntax(text, 8);
   if (syntax != Msg::None) return Fail(syntax, Field::Pid);
@@ -63,7 +55,7 @@ RuleResult CheckSid(const std::string& raw) {
 }
 
 RuleResult CheckGroupName(const ConfigImage& image, const std::string& raw, int self) {
-  std::string text = TrimTrailingBlanks(raw);
+  std::string text = TrimTrailingSpaces(raw);
   Msg syntax = CheckNameSyntax(text, 8);
   if (syntax != Msg::None) return Fail(syntax, Field::GroupName);
   if (PidTaken(image, text, self)) return Fail(Msg::DuplicateGroupName, Field::GroupName);
@@ -77,7 +69,7 @@ RuleResult CheckConfigId(const std::string& raw) {
 
 RuleResult ReadUuidText(const std::string& raw, bool group, uint32_t& uuid) {
   Field field = group ? Field::GroupId : Field::Uuid;
-  std::string text = TrimTrailingBlanks(raw);
+  std::string text = TrimTrailingSpaces(raw);
   if (text.empty()) return Fail(Msg::FieldBlank, field);
   if (text.size() > 9) return Fail(Msg::InvalidCharacter, field);
   uint32_t value = 0;
@@ -100,7 +92,7 @@ RuleResult CheckUuidUnique(const ConfigImage& image, uint32_t uuid, int self, Fi
 }
 
 RuleResult CheckDefaultPassword(const std::string& raw, int passwordLength) {
-  std::string text = TrimTrailingBlanks(raw);
+  std::string text = TrimTrailingSpaces(raw);
   if (text.size() > lay::kAccessPasswordMax) return Fail(Msg::InvalidCharacter, Field::Password);
   for (char c : text) {
     if (c != ' ' && !IsNameCharacter(c)) return Fail(Msg::InvalidCharacter, Field::Password);
@@ -112,7 +104,7 @@ RuleResult CheckDefaultPassword(const std::string& raw, int passwordLength) {
 }
 
 bool PasswordsMatch(const std::string& first, const std::string& second) {
-  return TrimTrailingBlanks(first) == TrimTrailingBlanks(second);
+  return TrimTrailingSpaces(first) == TrimTrailingSpaces(second);
 }
 
 std::string FormatUuid(uint32_t uuid) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 
@@ -25,7 +25,8 @@ bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& imag
   const uint8_t mark[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   kernel.SetMark(mark, sizeof mark);
 
-  uint16_t r = kernel.Query(kq::kGetConfigInfo, 0, info.configInfo.data(), info.configInfo.size());
+  uint16_t r =
+      kernel.Query(KSVQ_GET_CONFIG_INFO, 0, info.configInfo.data(), info.configInfo.size());
   if (!kernel.Present()) r = kKernelMissing;
   if (Failed(r)) {
     // A damaged store: the kernel names the file.
@@ -42,7 +43,7 @@ bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& imag
   }
 
   if (info.ActiveConfiguration()) {
-    if (Failed(kernel.Query(kq::kGetSession, 0, info.session.data(), info.session.size()))) {
+    if (Failed(kernel.Query(KSVQ_GET_SESSION, 0, info.session.data(), info.session.size()))) {
       notices.Stop(Msg::GetSessionError);
       return false;
     }
@@ -50,19 +51,19 @@ bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& imag
     notices.NoActiveConfiguration();
     info.session[19] = 0x30;
     uint8_t port[2] = {0, 0};
-    r = kernel.Query(kq::kTokenPort, 0, port, sizeof port);
+    r = kernel.Query(KSVQ_TOKEN_PORT, 0, port, sizeof port);
     if (r != 0) {
       image.tokenPort = lay::kTokenPortLpt1;
-      ReportKernelError(kernel, notices, false, r, kConfigGroup, "TokenPort()");
+      ReportKernelError(kernel, notices, false, r, KSV_END_CONFIG, "TokenPort()");
       return false;
     }
     int16_t read = static_cast<int16_t>(Get16(port));
     image.tokenPort = CheckTokenPort(read);
     if (image.tokenPort != read) {
       Put16(port, static_cast<uint16_t>(image.tokenPort));
-      r = kernel.Query(kq::kTokenPort, 1, port, sizeof port);
+      r = kernel.Query(KSVQ_TOKEN_PORT, 1, port, sizeof port);
       if (r != 0) {
-        ReportKernelError(kernel, notices, true, r, kConfigGroup, "TokenPort()");
+        ReportKernelError(kernel, notices, true, r, KSV_END_CONFIG, "TokenPort()");
         return false;
       }
     }
@@ -74,7 +75,7 @@ bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& imag
     return false;
   }
 
-  if (Failed(kernel.Query(kq::kGetPlexaInfo, 0, info.plexa.data(), info.plexa.size()))) {
+  if (Failed(kernel.Query(KSVQ_GET_PLEXA_INFO, 0, info.plexa.data(), info.plexa.size()))) {
     notices.Stop(Msg::GetPlexaInfoError);
     return false;
   }
@@ -83,7 +84,7 @@ bool StartupGate(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& imag
     return false;
   }
 
-  kernel.EndService(kConfigGroup);
+  kernel.EndService(KSV_END_CONFIG);
   // Limits that cannot describe a slot array (no guest slot 64, a loggable limit beyond the
   // slots, more groups per user than the record holds) count as a failed read.
   if (Failed(kernel.GetUserParameters(info.params.raw.data())) || !info.params.Valid()) {
@@ -110,17 +111,17 @@ struct RecordStep {
 
 bool GetCurrentConfiguration(KernelPort& kernel, ExchangeNotices& notices, ConfigImage& image) {
   const RecordStep first[] = {
-      {kq::kGetConfig, "GetConfig", image.logonParams.data(), image.logonParams.size()},
-      {kq::kGetCustomNames, "GetCustomNames", image.customNames.data(), image.customNames.size()},
+      {KSVQ_GET_CONFIG, "GetConfig", image.logonParams.data(), image.logonParams.size()},
+      {KSVQ_GET_CUSTOM_NAMES, "GetCustomNames", image.customNames.data(), image.customNames.size()},
   };
   for (const RecordStep& s : first) {
     uint16_t r = kernel.Query(s.code, 0, s.bytes, s.size);
     if (Failed(r)) {
-      ReportKernelError(kernel, notices, false, r, kConfigGroup, s.name);
+      ReportKernelError(kernel, notices, false, r, KSV_END_CONFIG, s.name);
       return false;
     }
   }
-  kernel.EndService(kConfigGroup);
+  kernel.EndService(KSV_END_CONFIG);
 
   for (int i = 0; i < image.SlotCount(); ++i) {
     Slot& s = image.slots[i];
@@ -136,7 +137,7 @@ bool GetCurrentConfiguration(KernelPort& kernel, ExchangeNotices& notices, Confi
       name = "GetUserAccessRecord";
     }
     if (Failed(r)) {
-      ReportKernelError(kernel, notices, false, r, kSlotGroup, name);
+      ReportKernelError(kernel, notices, false, r, KSV_END_SLOTS, name);
       return false;
     }
     if (s.InUse()) {
@@ -145,38 +146,38 @@ bool GetCurrentConfiguration(KernelPort& kernel, ExchangeNotices& notices, Confi
       s.Clear();
     }
   }
-  kernel.EndService(kSlotGroup);
+  kernel.EndService(KSV_END_SLOTS);
 
   const RecordStep audit[] = {
-      {kq::kGetAuditInfo, "GetAuditInfo", image.auditControl.data(), image.auditControl.size()},
-      {kq::kGetAuditProfile, "GetAuditProfile", image.auditProfile.data(),
+      {KSVQ_GET_AUDIT_INFO, "GetAuditInfo", image.auditControl.data(), image.auditControl.size()},
+      {KSVQ_GET_AUDIT_PROFILE, "GetAuditProfile", image.auditProfile.data(),
        image.auditProfile.size()},
-      {kq::kGetAuditCascade, "GetAuditCascade", image.auditCascade.data(),
+      {KSVQ_GET_AUDIT_CASCADE, "GetAuditCascade", image.auditCascade.data(),
        image.auditCascade.size()},
-      {kq::kGetSessCtrl, "GetSessCtrl", image.sessionControl.data(), image.sessionControl.size()},
+      {KSVQ_GET_SESS_CTRL, "GetSessCtrl", image.sessionControl.data(), image.sessionControl.size()},
   };
   for (const RecordStep& s : audit) {
     uint16_t r = kernel.Query(s.code, 0, s.bytes, s.size);
     if (Failed(r)) {
-      ReportKernelError(kernel, notices, false, r, kConfigGroup, s.name);
+      ReportKernelError(kernel, notices, false, r, KSV_END_CONFIG, s.name);
       return false;
     }
   }
   PresetAuthentication(image.authentication.data());
   uint16_t r =
-      kernel.Query(kq::kGetAuthDev, 0, image.authentication.data(), image.authentication.size());
+      kernel.Query(KSVQ_GET_AUTH_DEV, 0, image.authentication.data(), image.authentication.size());
   if (Failed(r)) {
-    ReportKernelError(kernel, notices, false, r, kConfigGroup, "Getauthdev");
+    ReportKernelError(kernel, notices, false, r, KSV_END_CONFIG, "Getauthdev");
     return false;
   }
   uint8_t port[2] = {0, 0};
-  if (kernel.Query(kq::kTokenPort, 0, port, sizeof port) != 0) {
+  if (kernel.Query(KSVQ_TOKEN_PORT, 0, port, sizeof port) != 0) {
     image.tokenPort = lay::kTokenPortLpt1;
   } else {
     image.tokenPort = static_cast<int16_t>(Get16(port));
   }
   image.tokenPort = CheckTokenPort(image.tokenPort);
-  kernel.EndService(kConfigGroup);
+  kernel.EndService(KSV_END_CONFIG);
 
   image.logonMethod = DeriveLogonMethod(image.authentication.data());
   bool token = image.logonMethod == kMethodToken || image.logonMethod == kMethodTokenV4;
@@ -220,12 +221,12 @@ bool WriteConfigurationToKernel(KernelPort& kernel, ExchangeNotices& notices,
       if (s.IsGroup()) std::memset(s.groups(), 0, lay::kGroupRecordMax);
       uint16_t r = kernel.SetUser(slot, s.user());
       if (Failed(r)) {
-        ReportKernelError(kernel, notices, true, r, kSlotGroup, "SetUser");
+        ReportKernelError(kernel, notices, true, r, KSV_END_SLOTS, "SetUser");
         return false;
       }
       r = kernel.SetUserGroupRecord(slot, s.groups());
       if (Failed(r)) {
-        ReportKernelError(kernel, notices, true, r, kSlotGroup, "SetUserGroupRecord");
+        ReportKernelError(kernel, notices, true, r, KSV_END_SLOTS, "SetUserGroupRecord");
         return false;
       }
     }
@@ -233,18 +234,18 @@ bool WriteConfigurationToKernel(KernelPort& kernel, ExchangeNotices& notices,
       if (image.clearAccessPasswords) s.SetAccess(lay::kAccessClear);
       uint16_t kind = s.AccessKind();
       bool send = kind == lay::kAccessClear ||
-                  (kind == lay::kAccessSet && !TrimTrailingBlanks(s.DefaultPassword()).empty());
+                  (kind == lay::kAccessSet && !TrimTrailingSpaces(s.DefaultPassword()).empty());
       if (send) {
         uint16_t r = kernel.SetUserAccess(slot, s.access());
         if (Failed(r)) {
-          ReportKernelError(kernel, notices, true, r, kSlotGroup, "SetUserAccess");
+          ReportKernelError(kernel, notices, true, r, KSV_END_SLOTS, "SetUserAccess");
           return false;
         }
       }
     }
     WipeBytes(s.access(), lay::kUserAccessSize);
   }
-  kernel.EndService(kSlotGroup);
+  kernel.EndService(KSV_END_SLOTS);
 
   // The records go out from copies: the kernel calls take writable buffers, and the image stays
   // as it is.
@@ -262,38 +263,38 @@ bool WriteConfigurationToKernel(KernelPort& kernel, ExchangeNotices& notices,
     size_t size;
     bool send;
   } steps[] = {
-      {kq::kSetCustomNames, "SetCustomNames", customNames.data(), customNames.size(), true},
-      {kq::kSetAuditInfo, "SetAuditInfo", auditControl.data(), auditControl.size(), true},
-      {kq::kSetAuditProfile, "SetAuditProfile", auditProfile.data(), auditProfile.size(), true},
-      {kq::kSetAuditCascade, "SetAuditCascade", auditCascade.data(), auditCascade.size(), true},
-      {kq::kSetSessCtrl, "SetSessCtrl", sessionControl.data(), sessionControl.size(), true},
-      {kq::kSetAuthDev, "Setauthdev", authentication.data(), authentication.size(),
+      {KSVQ_SET_CUSTOM_NAMES, "SetCustomNames", customNames.data(), customNames.size(), true},
+      {KSVQ_SET_AUDIT_INFO, "SetAuditInfo", auditControl.data(), auditControl.size(), true},
+      {KSVQ_SET_AUDIT_PROFILE, "SetAuditProfile", auditProfile.data(), auditProfile.size(), true},
+      {KSVQ_SET_AUDIT_CASCADE, "SetAuditCascade", auditCascade.data(), auditCascade.size(), true},
+      {KSVQ_SET_SESS_CTRL, "SetSessCtrl", sessionControl.data(), sessionControl.size(), true},
+      {KSVQ_SET_AUTH_DEV, "Setauthdev", authentication.data(), authentication.size(),
        image.logonMethod != kMethodOther},
   };
   for (const Step& s : steps) {
     if (!s.send) continue;
     uint16_t r = kernel.Query(s.code, 0, s.bytes, s.size);
     if (Failed(r)) {
-      ReportKernelError(kernel, notices, true, r, kConfigGroup, s.name);
+      ReportKernelError(kernel, notices, true, r, KSV_END_CONFIG, s.name);
       return false;
     }
   }
   uint8_t port[2];
   Put16(port, static_cast<uint16_t>(CheckTokenPort(image.tokenPort)));
-  uint16_t r = kernel.Query(kq::kTokenPort, 1, port, sizeof port);
+  uint16_t r = kernel.Query(KSVQ_TOKEN_PORT, 1, port, sizeof port);
   if (r != 0) {
-    ReportKernelError(kernel, notices, true, r, kConfigGroup, "TokenPort()");
+    ReportKernelError(kernel, notices, true, r, KSV_END_CONFIG, "TokenPort()");
     return false;
   }
   logonParams[lay::kLpFixed] = lay::kLpFixedValue;
-  r = kernel.Query(kq::kSetConfig, 0, logonParams.data(), logonParams.size());
+  r = kernel.Query(KSVQ_SET_CONFIG, 0, logonParams.data(), logonParams.size());
   if (Failed(r)) {
-    ReportKernelError(kernel, notices, true, r, kConfigGroup, "SetConfig");
+    ReportKernelError(kernel, notices, true, r, KSV_END_CONFIG, "SetConfig");
     return false;
   }
   // Archive errors never stop the activation.
   archive.Update(image, info.InstallationId());
-  kernel.EndService(kConfigGroup);
+  kernel.EndService(KSV_END_CONFIG);
   return true;
 }
 

@@ -15,25 +15,6 @@
 
 namespace ucf {
 
-// Kernel record codes of KsvQuery used by the exchange (ksv_codes.h).
-namespace kq {
-constexpr uint16_t kGetConfigInfo = KSVQ_GET_CONFIG_INFO, kGetSession = KSVQ_GET_SESSION,
-                   kGetPlexaInfo = KSVQ_GET_PLEXA_INFO;
-constexpr uint16_t kGetConfig = KSVQ_GET_CONFIG, kSetConfig = KSVQ_SET_CONFIG,
-                   kGetCustomNames = KSVQ_GET_CUSTOM_NAMES, kSetCustomNames = KSVQ_SET_CUSTOM_NAMES;
-constexpr uint16_t kGetAuditInfo = KSVQ_GET_AUDIT_INFO, kSetAuditInfo = KSVQ_SET_AUDIT_INFO,
-                   kGetAuditProfile = KSVQ_GET_AUDIT_PROFILE,
-                   kSetAuditProfile = KSVQ_SET_AUDIT_PROFILE,
-                   kGetAuditCascade = KSVQ_GET_AUDIT_CASCADE,
-                   kSetAuditCascade = KSVQ_SET_AUDIT_CASCADE;
-constexpr uint16_t kGetSessCtrl = KSVQ_GET_SESS_CTRL, kSetSessCtrl = KSVQ_SET_SESS_CTRL,
-                   kGetAuthDev = KSVQ_GET_AUTH_DEV, kSetAuthDev = KSVQ_SET_AUTH_DEV;
-constexpr uint16_t kTokenPort = KSVQ_TOKEN_PORT;      // sub-code 0 read, 1 write
-constexpr uint16_t kEndOfSession = KSVQ_END_SESSION;  // sub-code 1: activation
-}  // namespace kq
-
-constexpr uint16_t kConfigGroup = KSV_END_CONFIG;  // KsvEndService after the configuration calls
-constexpr uint16_t kSlotGroup = KSV_END_SLOTS;     // after the user-slot calls
 constexpr uint16_t kKernelMissing = 0x6100;
 
 // The kernel service calls the exchange makes; each returns the call's 16-bit result.

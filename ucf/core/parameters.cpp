@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 
@@ -11,7 +11,7 @@ namespace {
 constexpr uint16_t kWordKept = 0x78AC;
 constexpr uint8_t kByteKept = 0x17;
 
-bool Empty(const std::string& s) { return TrimTrailingBlanks(s).empty(); }
+bool Empty(const std::string& s) { return TrimTrailingSpaces(s).empty(); }
 
 // Decimal digits of a field, saturated far above any range checked.
 unsigned ReadNumber(const std::string& s) {
@@ -24,10 +24,7 @@ unsigned ReadNumber(const std::string& s) {
   return v;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Upper;
 
 // One path component: printable characters other than the ones Windows reserves, not "." or
 // "..", not ending in a dot or a blank.
@@ -159,8 +156,8 @@ bool StoreAuthen(ConfigImage& image, const AuthenResult& r, bool clearPasswords)
 AuditForm AuditFormOf(const ConfigImage& image) {
   AuditForm f;
   const uint8_t* ac = image.auditControl.data();
-  f.primary = TrimTrailingBlanks(GetText(ac + lay::kAcNameOffset, lay::kAcNameSize, 41));
-  f.cascade = TrimTrailingBlanks(GetText(image.auditCascade.data(), lay::kCascadeNameSize, 65));
+  f.primary = TrimTrailingSpaces(GetText(ac + lay::kAcNameOffset, lay::kAcNameSize, 41));
+  f.cascade = TrimTrailingSpaces(GetText(image.auditCascade.data(), lay::kCascadeNameSize, 65));
   if (f.primary.empty()) f.primary = kDefaultPrimaryLog;
   if (f.cascade.empty()) f.cascade = kDefaultCascadeLog;
   f.fileOpens = image.auditProfile[0] & 0x01;
@@ -172,7 +169,7 @@ AuditForm AuditFormOf(const ConfigImage& image) {
 }
 
 Msg CheckAuditLogName(std::string& name) {
-  name = Upper(TrimTrailingBlanks(name));
+  name = Upper(TrimTrailingSpaces(name));
   // [Drive]:\[Path\]Name
   if (name.size() < 4 || !std::isalpha(static_cast<unsigned char>(name[0])) || name[1] != ':' ||
       name[2] != '\\' || name.back() == '\\')

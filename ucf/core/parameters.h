@@ -41,7 +41,8 @@ struct AuthenResult {
   int field = 0;  // the control to focus when msg is set
   bool ok() const { return msg == Msg::None; }
 };
-// Rebuilds the record from the form (step 1 and 2), then checks it (step 3).
+// Rebuilds the logon parameters, the method and the token port from the form, then checks them
+// (unless check is false).
 AuthenResult BuildAuthen(const ConfigImage& image, const AuthenForm& form, bool check = true);
 // Whether the result differs from the image (for the changed flag and for Cancel).
 bool AuthenDiffers(const ConfigImage& image, const AuthenResult& r, bool clearPasswords);

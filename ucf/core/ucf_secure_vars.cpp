@@ -1,8 +1,9 @@
 #include "ucf_secure_vars.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
+
+#include "text_tools.h"
 
 namespace ucf {
 
@@ -40,11 +41,7 @@ std::string VariableSetName(int slot) {
 }
 
 std::string NormalizeVarName(const std::string& raw) {
-  size_t b = 0, e = raw.size();
-  while (b < e && raw[b] == ' ') ++b;
-  while (e > b && raw[e - 1] == ' ') --e;
-  std::string s = raw.substr(b, e - b);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string s = ksvlayout::text::Upper(ksvlayout::text::Trim(raw, " "));
   if (s.size() > kVarNameMax) s.resize(kVarNameMax);
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;

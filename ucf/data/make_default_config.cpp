@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "config_file.h"
+#include "config_blocks.h"
 #include "default_description.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive.h"
-#include "config_file.h"
+#include "config_blocks.h"
 #include "default_description.h"
 #include "pkg_test_util.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "config_file.h"
+#include "config_blocks.h"
 #include "default_description.h"
 #include "image_fixture.h"
 #include "kernel_exchange.h"

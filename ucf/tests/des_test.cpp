@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "bytes.h"
 #include "des.h"
 #include "des_keys.h"
 #include "fake_key_manager.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 namespace {

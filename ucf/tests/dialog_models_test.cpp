@@ -8,9 +8,9 @@
 #include "image_fixture.h"
 #include "parameters.h"
 #include "report_pages.h"
-#include "tokens.h"
 #include "ucf_secure_vars.h"
-#include "user_list.h"
+#include "ucf_tokens.h"
+#include "user_editor_model.h"
 
 namespace ucf {
 namespace {

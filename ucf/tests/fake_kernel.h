@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
 #include "config_image.h"
 #include "kernel_exchange.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 
@@ -45,7 +45,7 @@ class FakeKernel : public KernelPort {
   uint16_t Query(uint16_t code, uint16_t sub, uint8_t* buf, size_t len) override {
     uint16_t r = Fail("Q" + std::to_string(code) + "." + std::to_string(sub));
     if (r) return r;
-    if (code == kq::kTokenPort) {
+    if (code == KSVQ_TOKEN_PORT) {
       if (sub == 0) {
         Put16(buf, static_cast<uint16_t>(tokenPort));
       } else {
@@ -84,7 +84,7 @@ class FakeKernel : public KernelPort {
     return SetPart(i, p, 36, 15, "SetUserAccess");
   }
   void EndService(uint16_t group) override {
-    log.push_back(group == kConfigGroup ? "End A301" : "End AA01");
+    log.push_back(group == KSV_END_CONFIG ? "End A301" : "End AA01");
   }
 
   int Calls(const std::string& call) const {

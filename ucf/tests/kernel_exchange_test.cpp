@@ -16,17 +16,17 @@ struct GateWorld {
   GateWorld() {
     std::vector<uint8_t> info = Bytes(18);
     info[17] = 1;
-    kernel.records[kq::kGetConfigInfo] = info;
+    kernel.records[KSVQ_GET_CONFIG_INFO] = info;
     std::vector<uint8_t> session = Bytes(25);
     session[17] = 0;
     session[19] = 0x40;
-    kernel.records[kq::kGetSession] = session;
+    kernel.records[KSVQ_GET_SESSION] = session;
     std::vector<uint8_t> plexa = Bytes(73);
     plexa[0] = 4;
     std::memcpy(plexa.data() + 4, "abg", 3);
     std::memcpy(plexa.data() + 12, "INST01", 6);
     std::memcpy(plexa.data() + 22, "Quandrel", 8);
-    kernel.records[kq::kGetPlexaInfo] = plexa;
+    kernel.records[KSVQ_GET_PLEXA_INFO] = plexa;
   }
   bool RunGate() {
     return StartupGate(kernel, notices, image, info, [this] {
@@ -66,10 +66,10 @@ TEST_F(Gate, StopsWithTheMessageOfTheFailedStep) {
       {"config info", [](GateWorld& g) { g.kernel.failures["Q26.0"] = 0x0005; },
        Msg::GetConfigInfoError},
       {"session", [](GateWorld& g) { g.kernel.failures["Q28.0"] = 0x0105; }, Msg::GetSessionError},
-      {"privilege 0x20", [](GateWorld& g) { g.kernel.records[kq::kGetSession][19] = 0x20; },
+      {"privilege 0x20", [](GateWorld& g) { g.kernel.records[KSVQ_GET_SESSION][19] = 0x20; },
        Msg::InsufficientPrivilege},
       {"plexa", [](GateWorld& g) { g.kernel.failures["Q19.0"] = 1; }, Msg::GetPlexaInfoError},
-      {"version", [](GateWorld& g) { g.kernel.records[kq::kGetPlexaInfo][0] = 3; },
+      {"version", [](GateWorld& g) { g.kernel.records[KSVQ_GET_PLEXA_INFO][0] = 3; },
        Msg::IncorrectVersion},
       {"parameters", [](GateWorld& g) { g.kernel.failures["Params"] = 1; },
        Msg::GetUserParametersError},
@@ -98,8 +98,8 @@ TEST_F(Gate, ADamagedStoreIsNamed) {
 }
 
 TEST_F(Gate, WithoutActiveConfigurationTheUserIsClass30AndABadTokenPortIsRewritten) {
-  kernel.records[kq::kGetConfigInfo][17] = 0;
-  kernel.records[kq::kGetSession][19] = 0x10;  // not read
+  kernel.records[KSVQ_GET_CONFIG_INFO][17] = 0;
+  kernel.records[KSVQ_GET_SESSION][19] = 0x10;  // not read
   kernel.tokenPort = 9;
   ASSERT_TRUE(RunGate());
   EXPECT_EQ(notices.noActive, 1);
@@ -110,7 +110,7 @@ TEST_F(Gate, WithoutActiveConfigurationTheUserIsClass30AndABadTokenPortIsRewritt
   EXPECT_EQ(image.tokenPort, -3);
 
   GateWorld good;
-  good.kernel.records[kq::kGetConfigInfo][17] = 0;
+  good.kernel.records[KSVQ_GET_CONFIG_INFO][17] = 0;
   good.kernel.tokenPort = -5;
   ASSERT_TRUE(good.RunGate());
   EXPECT_EQ(good.kernel.Count("Q48.1"), 0);
@@ -118,7 +118,7 @@ TEST_F(Gate, WithoutActiveConfigurationTheUserIsClass30AndABadTokenPortIsRewritt
 }
 
 TEST_F(Gate, FailedTokenPortReadIsAKernelErrorReport) {
-  kernel.records[kq::kGetConfigInfo][17] = 0;
+  kernel.records[KSVQ_GET_CONFIG_INFO][17] = 0;
   kernel.failures["Q48.0"] = 0x0133;
   EXPECT_FALSE(RunGate());
   ASSERT_EQ(notices.kernelErrors.size(), 1u);
@@ -133,14 +133,14 @@ class Exchange : public ::testing::Test {
  protected:
   void SetUp() override {
     image = MakeImage(8, 10, 70);
-    kernel.records[kq::kGetConfig] = Bytes(28, 0);
-    std::memcpy(kernel.records[kq::kGetConfig].data(), "SITE  ", 6);
-    kernel.records[kq::kGetCustomNames] = Bytes(85, 0x11);
-    kernel.records[kq::kGetAuditInfo] = Bytes(44, 0x22);
-    kernel.records[kq::kGetAuditProfile] = Bytes(62, 0x33);
-    kernel.records[kq::kGetAuditCascade] = Bytes(66, 0x44);
-    kernel.records[kq::kGetSessCtrl] = Bytes(32, 0x55);
-    kernel.records[kq::kGetAuthDev] = {5, 0, 5, 0};
+    kernel.records[KSVQ_GET_CONFIG] = Bytes(28, 0);
+    std::memcpy(kernel.records[KSVQ_GET_CONFIG].data(), "SITE  ", 6);
+    kernel.records[KSVQ_GET_CUSTOM_NAMES] = Bytes(85, 0x11);
+    kernel.records[KSVQ_GET_AUDIT_INFO] = Bytes(44, 0x22);
+    kernel.records[KSVQ_GET_AUDIT_PROFILE] = Bytes(62, 0x33);
+    kernel.records[KSVQ_GET_AUDIT_CASCADE] = Bytes(66, 0x44);
+    kernel.records[KSVQ_GET_SESS_CTRL] = Bytes(32, 0x55);
+    kernel.records[KSVQ_GET_AUTH_DEV] = {5, 0, 5, 0};
     kernel.tokenPort = -4;
     Slot& u = kernel.slots[3];
     u.SetPid("BOB");
@@ -173,7 +173,7 @@ TEST_F(Exchange, GetCurrentConfigurationReadsEveryKernelRecord) {
 }
 
 TEST_F(Exchange, PasswordMethodSetsTheNoTokenBitAndAFailedPortReadMeansLpt1) {
-  kernel.records[kq::kGetAuthDev] = {0, 0, 0, 0};
+  kernel.records[KSVQ_GET_AUTH_DEV] = {0, 0, 0, 0};
   kernel.failures["Q48.0"] = 1;
   ASSERT_TRUE(GetCurrentConfiguration(kernel, notices, image));
   EXPECT_EQ(image.logonMethod, kMethodOther);
@@ -225,7 +225,7 @@ TEST_F(Exchange, WriteSendsModifiedSlotsAndTheRecordsInOrder) {
   EXPECT_EQ(image.slots[20].groups()[0], 0xEE);   // and the image is unchanged
   EXPECT_EQ(kernel.Count("Q59"), 0);              // method Other: no Setauthdev
   EXPECT_EQ(kernel.tokenPort, -6);
-  EXPECT_EQ(kernel.written[kq::kSetConfig][18], 15);
+  EXPECT_EQ(kernel.written[KSVQ_SET_CONFIG][18], 15);
   std::vector<std::string> order;
   for (const std::string& s : kernel.log)
     if (s[0] == 'Q' || s[0] == 'E') order.push_back(s);

@@ -4,12 +4,12 @@
 
 #include <cctype>
 #include <vector>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 #include "edit_file.h"
 #include "frame.h"
 #include "resource.h"
-#include "user_list.h"
+#include "user_editor_model.h"
 
 FRAME_PROC LRESULT CALLBACK FILTERNONNUMKEYSPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC LRESULT CALLBACK FILTERNONHEXKEYSPROC(HWND, UINT, WPARAM, LPARAM);
@@ -71,30 +71,6 @@ bool LoseChanges(HWND owner, UINT buttons) {
   UINT style = buttons | MB_ICONEXCLAMATION;
   int r = Say(owner, Msg::LoseChanges, style);
   return r == IDOK || r == IDYES;
-}
-
-std::string ItemText(HWND dialog, int id) {
-  HWND item = GetDlgItem(dialog, id);
-  return item ? frame::WindowText(item) : std::string();
-}
-
-void SetItemText(HWND dialog, int id, const std::string& text) {
-  SetDlgItemTextA(dialog, id, text.c_str());
-}
-
-void FocusField(HWND dialog, int id) {
-  HWND item = GetDlgItem(dialog, id);
-  if (!item) return;
-  SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item), TRUE);
-  SendMessageA(item, EM_SETSEL, 0, -1);
-}
-
-void CenterOnScreen(HWND window) {
-  RECT r;
-  GetWindowRect(window, &r);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-  SetWindowPos(window, nullptr, x < 0 ? 0 : x, y < 0 ? 0 : y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 int ControlOfField(int field) {

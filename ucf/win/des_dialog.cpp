@@ -4,9 +4,10 @@
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
 
 #include <cstring>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 #include "des_keys.h"
+#include "dialog_items.h"
 #include "frame.h"
 #include "resource.h"
 
@@ -40,7 +41,7 @@ void SetFieldFormat(HWND d, DesDialog& s) {
 
 void SwitchFormat(HWND d, DesDialog& s, KeyFormat to) {
   if (s.format == to) return;
-  std::string text = TrimTrailingBlanks(ItemText(d, IDC_DES_KEY));
+  std::string text = TrimTrailingSpaces(ItemText(d, IDC_DES_KEY));
   std::string converted = to == KeyFormat::Hex ? AsciiToHexText(text) : HexToAsciiText(text);
   s.format = to;
   SetFieldFormat(d, s);
@@ -56,7 +57,7 @@ void KeyOk(HWND d, DesDialog& s) {
   if (m != Msg::None) {
     Wipe(text);
     Say(d, m);
-    FocusField(d, IDC_DES_KEY);
+    FocusItem(d, IDC_DES_KEY);
     return;
   }
   VerifyKey v;
@@ -68,7 +69,7 @@ void KeyOk(HWND d, DesDialog& s) {
   if (!match) {
     Wipe(text);
     if (r == 1) Say(d, Msg::KeyNotVerified);
-    FocusField(d, IDC_DES_KEY);
+    FocusItem(d, IDC_DES_KEY);
     return;
   }
   DesKeyState& des = a.image.des;
@@ -132,11 +133,9 @@ bool DirectDesUpdate(HWND owner) {
 using namespace ucf;
 
 FRAME_PROC INT_PTR CALLBACK EDITDESDLGPROC(HWND d, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* s = reinterpret_cast<DesDialog*>(GetWindowLongPtrA(d, GWLP_USERDATA));
+  auto* s = frame::DialogState<DesDialog>(d, message, lParam);
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(d, GWLP_USERDATA, lParam);
-      s = reinterpret_cast<DesDialog*>(lParam);
       A().image.des.requestFlags = 0;
       CheckRadioButton(d, IDC_DES_ASCII, IDC_DES_HEX, IDC_DES_ASCII);
       SetFieldFormat(d, *s);
@@ -159,14 +158,8 @@ FRAME_PROC INT_PTR CALLBACK EDITDESDLGPROC(HWND d, UINT message, WPARAM wParam, 
         case IDOK:
           KeyOk(d, *s);
           return TRUE;
-        case IDCANCEL:
-          EndDialog(d, 0);
-          return TRUE;
-        case frame::kHelpButton:
-          frame::HelpButtonPressed(d);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(d, LOWORD(wParam));
   }
   return FALSE;
 }
@@ -175,7 +168,7 @@ FRAME_PROC INT_PTR CALLBACK VERIFYDESKEYDLGPROC(HWND d, UINT message, WPARAM wPa
                                                 LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(d, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(d, lParam);
       auto* v = reinterpret_cast<VerifyKey*>(lParam);
       SendDlgItemMessageA(d, IDC_DES_VERIFY, EM_LIMITTEXT, v->length, 0);
       FilterHex(d, IDC_DES_VERIFY, v->format == KeyFormat::Hex);
@@ -183,7 +176,7 @@ FRAME_PROC INT_PTR CALLBACK VERIFYDESKEYDLGPROC(HWND d, UINT message, WPARAM wPa
       return FALSE;
     }
     case WM_COMMAND: {
-      auto* v = reinterpret_cast<VerifyKey*>(GetWindowLongPtrA(d, GWLP_USERDATA));
+      auto* v = frame::DialogState<VerifyKey>(d);
       if (LOWORD(wParam) == IDOK && v) {
         v->typed = ItemText(d, IDC_DES_VERIFY);
         SetDlgItemTextA(d, IDC_DES_VERIFY, "");

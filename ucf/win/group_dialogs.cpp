@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <vector>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
+#include "dialog_items.h"
 #include "frame.h"
 #include "groups.h"
 #include "resource.h"
-#include "user_list.h"
+#include "user_editor_model.h"
 
 FRAME_PROC INT_PTR CALLBACK EDITGROUPDLGPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK EDITUSERGROUPSDLGPROC(HWND, UINT, WPARAM, LPARAM);
@@ -81,9 +82,7 @@ struct GroupEditor {
   bool touched = false;
 };
 
-GroupEditor* GroupOf(HWND d) {
-  return reinterpret_cast<GroupEditor*>(GetWindowLongPtrA(d, GWLP_USERDATA));
-}
+GroupEditor* GroupOf(HWND d) { return frame::DialogState<GroupEditor>(d); }
 
 struct StoreBoxes : StoreNotices {
   HWND owner;
@@ -102,7 +101,7 @@ void InitGroup(HWND dialog, GroupEditor& g) {
   SendDlgItemMessageA(dialog, IDC_GROUP_NAME, EM_LIMITTEXT, 8, 0);
   SendDlgItemMessageA(dialog, IDC_GROUP_ID, EM_LIMITTEXT, 9, 0);
   FilterNumeric(dialog, IDC_GROUP_ID);
-  SetItemText(dialog, IDC_GROUP_NAME, TrimTrailingBlanks(g.unedited->Pid()));
+  SetItemText(dialog, IDC_GROUP_NAME, TrimTrailingSpaces(g.unedited->Pid()));
   SetItemText(dialog, IDC_GROUP_ID, FormatUuid(g.unedited->Uuid()));
   HWND users = GetDlgItem(dialog, IDC_GROUP_USERS), members = GetDlgItem(dialog, IDC_GROUP_MEMBERS);
   SetStops(users, 48, 152);
@@ -132,7 +131,7 @@ void GroupOk(HWND dialog, GroupEditor& g) {
       *g.working);
   if (!r.ok()) {
     Say(dialog, r.msg);
-    FocusField(dialog, ControlOfField(static_cast<int>(r.field)));
+    FocusItem(dialog, ControlOfField(static_cast<int>(r.field)));
     return;
   }
   StoreBoxes notices(dialog);
@@ -147,9 +146,9 @@ void GroupOk(HWND dialog, GroupEditor& g) {
 }
 
 void GroupCancel(HWND dialog, GroupEditor& g) {
-  std::string name = TrimTrailingBlanks(ItemText(dialog, IDC_GROUP_NAME));
-  std::string id = TrimTrailingBlanks(ItemText(dialog, IDC_GROUP_ID));
-  bool changed = g.touched || name != TrimTrailingBlanks(g.unedited->Pid()) ||
+  std::string name = TrimTrailingSpaces(ItemText(dialog, IDC_GROUP_NAME));
+  std::string id = TrimTrailingSpaces(ItemText(dialog, IDC_GROUP_ID));
+  bool changed = g.touched || name != TrimTrailingSpaces(g.unedited->Pid()) ||
                  id != FormatUuid(g.unedited->Uuid());
   if (changed && !LoseChanges(dialog, MB_YESNO)) return;
   EndDialog(dialog, 0);
@@ -160,9 +159,7 @@ struct Membership {
   bool touched = false;
 };
 
-Membership* MembershipOf(HWND d) {
-  return reinterpret_cast<Membership*>(GetWindowLongPtrA(d, GWLP_USERDATA));
-}
+Membership* MembershipOf(HWND d) { return frame::DialogState<Membership>(d); }
 
 }  // namespace
 
@@ -189,7 +186,7 @@ FRAME_PROC INT_PTR CALLBACK EDITGROUPDLGPROC(HWND dialog, UINT message, WPARAM w
                                              LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       InitGroup(dialog, *reinterpret_cast<GroupEditor*>(lParam));
       return TRUE;
     case frame::kHelpRequest:
@@ -214,11 +211,8 @@ FRAME_PROC INT_PTR CALLBACK EDITGROUPDLGPROC(HWND dialog, UINT message, WPARAM w
         case IDCANCEL:
           GroupCancel(dialog, *g);
           return TRUE;
-        case frame::kHelpButton:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam));
     }
   }
   return FALSE;
@@ -228,11 +222,11 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERGROUPSDLGPROC(HWND dialog, UINT message, WPA
                                                   LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       auto* m = reinterpret_cast<Membership*>(lParam);
       App& a = A();
-      std::string who = "User: " + TrimTrailingBlanks(m->working->Pid()) + " - " +
-                        TrimTrailingBlanks(m->working->Sid());
+      std::string who = "User: " + TrimTrailingSpaces(m->working->Pid()) + " - " +
+                        TrimTrailingSpaces(m->working->Sid());
       SetItemText(dialog, IDC_MEMBER_USER, who);
       HWND groups = GetDlgItem(dialog, IDC_MEMBER_GROUPS),
            members = GetDlgItem(dialog, IDC_MEMBER_LIST);
@@ -280,11 +274,8 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERGROUPSDLGPROC(HWND dialog, UINT message, WPA
           if (m->touched && !LoseChanges(dialog, MB_YESNO)) return TRUE;
           EndDialog(dialog, 0);
           return TRUE;
-        case frame::kHelpButton:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam));
     }
   }
   return FALSE;

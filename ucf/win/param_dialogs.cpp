@@ -2,12 +2,13 @@
 // the core (parameters.h) and stores it only when every check passes.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
 
-#include "bytes.h"
+#include "dialog_items.h"
 #include "frame.h"
 #include "identifiers.h"
 #include "ksv.h"
 #include "parameters.h"
 #include "resource.h"
+#include "ucf_bytes.h"
 
 FRAME_PROC INT_PTR CALLBACK EDITAUTHENDLGPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK AUDITDLGPROC(HWND, UINT, WPARAM, LPARAM);
@@ -16,9 +17,6 @@ FRAME_PROC INT_PTR CALLBACK EDITCONFIGIDDLGPROC(HWND, UINT, WPARAM, LPARAM);
 namespace ucf {
 
 namespace {
-
-bool Checked(HWND d, int id) { return IsDlgButtonChecked(d, id) == BST_CHECKED; }
-void Check(HWND d, int id, bool on) { CheckDlgButton(d, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 void EnablePort(HWND dialog) {
   bool token = SendDlgItemMessageA(dialog, IDC_METHOD, CB_GETCURSEL, 0, 0) == 1;
@@ -52,16 +50,16 @@ void InitAuthen(HWND d) {
   App& a = A();
   AuthenForm f = AuthenFormOf(a.image);
   CheckRadioButton(d, IDC_AUDIO_NONE, IDC_AUDIO_JINGLE, IDC_AUDIO_NONE + f.audio);
-  Check(d, IDC_ENCRYPTION, f.encryption);
-  Check(d, IDC_DISK, f.disk);
-  Check(d, IDC_SECURE_DELETE, f.secureDelete);
-  Check(d, IDC_HIDE_FILES, f.hideFiles);
-  Check(d, IDC_CONTROL_BREAK, f.controlBreak);
-  Check(d, IDC_CRITICAL, f.criticalFiles);
-  Check(d, IDC_CLEAR_PASSWORDS, f.clearPasswords);
-  Check(d, IDC_COLOR_SCREEN, f.colorScreen);
-  Check(d, IDC_INTEGRITY, f.integrity);
-  Check(d, IDC_DELAYED, f.delayed);
+  SetChecked(d, IDC_ENCRYPTION, f.encryption);
+  SetChecked(d, IDC_DISK, f.disk);
+  SetChecked(d, IDC_SECURE_DELETE, f.secureDelete);
+  SetChecked(d, IDC_HIDE_FILES, f.hideFiles);
+  SetChecked(d, IDC_CONTROL_BREAK, f.controlBreak);
+  SetChecked(d, IDC_CRITICAL, f.criticalFiles);
+  SetChecked(d, IDC_CLEAR_PASSWORDS, f.clearPasswords);
+  SetChecked(d, IDC_COLOR_SCREEN, f.colorScreen);
+  SetChecked(d, IDC_INTEGRITY, f.integrity);
+  SetChecked(d, IDC_DELAYED, f.delayed);
   const int limits[][2] = {
       {IDC_LENGTH, 2}, {IDC_MIN_LIFE, 3}, {IDC_MAX_LIFE, 3}, {IDC_AUTO_LOCK, 3}};
   for (const auto& l : limits) {
@@ -93,7 +91,7 @@ void AuthenOk(HWND d) {
   AuthenResult r = BuildAuthen(a.image, f);
   if (!r.ok()) {
     Say(d, r.msg);
-    FocusField(d, r.field);
+    FocusItem(d, r.field);
     return;
   }
   if (StoreAuthen(a.image, r, f.clearPasswords)) {
@@ -173,11 +171,8 @@ FRAME_PROC INT_PTR CALLBACK EDITAUTHENDLGPROC(HWND d, UINT message, WPARAM wPara
           EndDialog(d, 0);
           return TRUE;
         }
-        case frame::kHelpButton:
-          frame::HelpButtonPressed(d);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(d, LOWORD(wParam));
   }
   return FALSE;
 }
@@ -190,11 +185,11 @@ FRAME_PROC INT_PTR CALLBACK AUDITDLGPROC(HWND d, UINT message, WPARAM wParam, LP
       SendDlgItemMessageA(d, IDC_CASCADE_LOG, EM_LIMITTEXT, 65, 0);
       SetItemText(d, IDC_PRIMARY_LOG, f.primary);
       SetItemText(d, IDC_CASCADE_LOG, f.cascade);
-      Check(d, IDC_FILE_OPENS, f.fileOpens);
-      Check(d, IDC_FAILED_LOGONS, f.failedLogons);
-      Check(d, IDC_USER_EVENT, f.userEvent);
-      Check(d, IDC_FLUSHING, f.flushing);
-      Check(d, IDC_STOP_FULL, f.stopWhenFull);
+      SetChecked(d, IDC_FILE_OPENS, f.fileOpens);
+      SetChecked(d, IDC_FAILED_LOGONS, f.failedLogons);
+      SetChecked(d, IDC_USER_EVENT, f.userEvent);
+      SetChecked(d, IDC_FLUSHING, f.flushing);
+      SetChecked(d, IDC_STOP_FULL, f.stopWhenFull);
       EnableWindow(GetDlgItem(d, IDC_STOP_FULL), f.flushing);
       CenterOnScreen(d);
       frame::SubclassHelpButton(d);
@@ -207,7 +202,7 @@ FRAME_PROC INT_PTR CALLBACK AUDITDLGPROC(HWND d, UINT message, WPARAM wParam, LP
       switch (LOWORD(wParam)) {
         case IDC_FLUSHING: {
           bool on = Checked(d, IDC_FLUSHING);
-          if (!on) Check(d, IDC_STOP_FULL, false);
+          if (!on) SetChecked(d, IDC_STOP_FULL, false);
           EnableWindow(GetDlgItem(d, IDC_STOP_FULL), on);
           return TRUE;
         }
@@ -215,20 +210,14 @@ FRAME_PROC INT_PTR CALLBACK AUDITDLGPROC(HWND d, UINT message, WPARAM wParam, LP
           AuditCheck c = StoreAudit(A().image, ReadAudit(d));
           if (!c.ok()) {
             Say(d, c.msg);
-            FocusField(d, c.field);
+            FocusItem(d, c.field);
             return TRUE;
           }
           EndDialog(d, 1);
           return TRUE;
         }
-        case IDCANCEL:
-          EndDialog(d, 0);
-          return TRUE;
-        case frame::kHelpButton:
-          frame::HelpButtonPressed(d);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(d, LOWORD(wParam));
   }
   return FALSE;
 }
@@ -241,7 +230,7 @@ FRAME_PROC INT_PTR CALLBACK EDITCONFIGIDDLGPROC(HWND d, UINT message, WPARAM wPa
       SetItemText(d, IDC_CONFIG_ID, A().image.ConfigId());
       CenterOnScreen(d);
       frame::SubclassHelpButton(d);
-      FocusField(d, IDC_CONFIG_ID);
+      FocusItem(d, IDC_CONFIG_ID);
       return FALSE;
     case frame::kHelpRequest:
       frame::DialogHelpRequest(d, wParam, lParam, HC_CONFIG_ID,
@@ -253,21 +242,15 @@ FRAME_PROC INT_PTR CALLBACK EDITCONFIGIDDLGPROC(HWND d, UINT message, WPARAM wPa
           std::string id = ItemText(d, IDC_CONFIG_ID);
           if (!CheckConfigId(id).ok()) {
             Say(d, Msg::InvalidConfigId);
-            FocusField(d, IDC_CONFIG_ID);
+            FocusItem(d, IDC_CONFIG_ID);
             return TRUE;
           }
-          A().image.SetConfigId(TrimTrailingBlanks(id));
+          A().image.SetConfigId(TrimTrailingSpaces(id));
           EndDialog(d, 1);
           return TRUE;
         }
-        case IDCANCEL:
-          EndDialog(d, 0);
-          return TRUE;
-        case frame::kHelpButton:
-          frame::HelpButtonPressed(d);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(d, LOWORD(wParam));
   }
   return FALSE;
 }

@@ -3,8 +3,9 @@
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
 
 #include <vector>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
+#include "dialog_items.h"
 #include "edit_file.h"
 #include "file_dialog.h"
 #include "frame.h"
@@ -24,9 +25,7 @@ struct VarDialog {
   std::string lastShown;
 };
 
-VarDialog* VarsOf(HWND d) {
-  return reinterpret_cast<VarDialog*>(GetWindowLongPtrA(d, GWLP_USERDATA));
-}
+VarDialog* VarsOf(HWND d) { return frame::DialogState<VarDialog>(d); }
 
 void Wipe(std::string& s) {
   if (!s.empty()) SecureZeroMemory(&s[0], s.size());
@@ -163,7 +162,7 @@ FRAME_PROC INT_PTR CALLBACK EDITSECUREVARDLGPROC(HWND d, UINT message, WPARAM wP
                                                  LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(d, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(d, lParam);
       auto* v = reinterpret_cast<VarDialog*>(lParam);
       CenterOnScreen(d);
       SetWindowTextA(d, "Edit Secure Variables");

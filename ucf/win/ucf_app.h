@@ -7,9 +7,11 @@
 #include <string>
 
 #include "archive.h"
-#include "config_files.h"
 #include "config_image.h"
+#include "dialog_items.h"
 #include "kernel_exchange.h"
+#include "print.h"
+#include "ucf_files.h"
 #include "ucf_ksv_ports.h"
 #include "ucf_messages.h"
 
@@ -28,7 +30,7 @@ struct App {
   int currentList = 0;      // the list shown (1001-1005), 0 before the first
   std::string fileName;     // the current configuration file ("" when untitled)
   std::string reportName;   // its report (".PRN")
-  bool printerPresent = false;
+  frame::PrinterCheck printer;
   SIZE windowSize{};          // the fixed size of the main window
   HWND savedFocus = nullptr;  // the user list's control to focus when the window is active again
 };
@@ -42,11 +44,12 @@ int SayText(HWND owner, const std::string& text, UINT style = MB_OK | MB_ICONINF
 // "Lose Changes ?" with the given buttons; true when the changes may be lost.
 bool LoseChanges(HWND owner, UINT buttons);
 
-std::string ItemText(HWND dialog, int id);
-void SetItemText(HWND dialog, int id, const std::string& text);
-// Puts the focus on a field with its text selected (after a refused entry).
-void FocusField(HWND dialog, int id);
-void CenterOnScreen(HWND window);
+using frame::CenterOnScreen;
+using frame::Checked;
+using frame::FocusItem;
+using frame::ItemText;
+using frame::SetChecked;
+using frame::SetItemText;
 // The control of a core field (the identifier rules name fields).
 int ControlOfField(int field);
 

@@ -123,17 +123,18 @@ void KsvKeyManagerPort::MarkStreamDone() {
 namespace ucf {
 
 uint16_t KsvTokenPort::Read(TokenBlock& block) {
-  return static_cast<uint16_t>(KSV_STATUS(KsvQuery(kTokenRead, 0, block.data())));
+  return static_cast<uint16_t>(KSV_STATUS(KsvQuery(KSVQ_READ_TOKEN, 0, block.data())));
 }
 
 uint16_t KsvTokenPort::Write(const TokenBlock& block) {
   TokenBlock copy = block;
-  uint16_t r = static_cast<uint16_t>(KSV_STATUS(KsvQuery(kTokenWrite, 0, copy.data())));
+  uint16_t r = static_cast<uint16_t>(KSV_STATUS(KsvQuery(KSVQ_WRITE_TOKEN, 0, copy.data())));
   WipeBytes(copy.data(), copy.size());
   return r;
 }
 
-void KsvTokenPort::EndService() { KsvEndService(kTokenService); }
+// Ends the token calls after each token dialog.
+void KsvTokenPort::EndService() { KsvEndService(KSV_END_TOKEN); }
 
 uint16_t KsvVarKernel::FindUserSlot(const uint8_t* user36, uint16_t* slot) {
   return static_cast<uint16_t>(KSV_STATUS(KsvFindUserSlot(user36, slot)));

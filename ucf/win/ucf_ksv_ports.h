@@ -32,8 +32,8 @@ class KsvKeyManagerPort : public KeyManagerPort {
 
 }  // namespace ucf
 
-#include "tokens.h"
 #include "ucf_secure_vars.h"
+#include "ucf_tokens.h"
 
 namespace ucf {
 

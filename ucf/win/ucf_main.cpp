@@ -2,21 +2,22 @@
 // client area is the user list, every menu command, and the activation.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
 #include "config_records.h"
 #include "file_dialog.h"
 #include "frame.h"
 #include "ksv.h"
+#include "main_class.h"
 #include "pkg.h"
 #include "print.h"
 #include "report_print.h"
 #include "resource.h"
-#include "tokens.h"
-#include "user_list.h"
+#include "text_tools.h"
+#include "ucf_tokens.h"
+#include "user_editor_model.h"
 
 FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK USERDLGPROC(HWND, UINT, WPARAM, LPARAM);
@@ -77,11 +78,6 @@ void SetTitle(const std::string& text) {
 }
 
 void FileTitle() { SetTitle(A().fileName + " (ID - " + A().image.ConfigId() + ")"); }
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool HasExtension(const std::string& path) {
   size_t slash = path.find_last_of("\\/:");
@@ -213,7 +209,7 @@ void CommandSaveAs(HWND window) {
     ok = WriteConfigurationFile(a.image, file, notices, Options());
   }
   if (!ok) return;  // the old file, if any, is as it was
-  a.fileName = Upper(file);
+  a.fileName = ksvlayout::text::Upper(file);
   a.reportName = WithExtension(a.fileName, ".PRN");
   WriteBesideReport();
   a.image.changed = false;
@@ -250,7 +246,7 @@ bool ReportOfImage(HWND window, const std::string& output) {
 }
 
 void CommandPrint(HWND window) {
-  if (!A().printerPresent) return;
+  if (!A().printer.Present()) return;
   if (ReportOfImage(window, kPrintText)) {
     const std::string& file = A().fileName;
     PrintReportFile(window, kPrintText, NameAndExtension(file.empty() ? kUntitledTitle : file));
@@ -306,17 +302,14 @@ void CommandSaveCurrent(HWND window) {
   if (!ok) return;
   // The kernel holds the configuration now: nothing is left to lose when the session ends.
   a.image.changed = false;
-  KsvQuery(kq::kEndOfSession, 1, nullptr);
+  KsvQuery(KSVQ_END_SESSION, 1, nullptr);
   if (!frame::EndWindowsSession()) {
     Say(window, Msg::SessionNotEnded, MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
   }
 }
 
-// Print is offered while WIN.INI names a usable printer.
-void TestPrinter(HWND window) {
-  A().printerPresent = frame::PrinterExists();
-  frame::EnableCommand(GetMenu(window), IDM_PRINT, A().printerPresent);
-}
+// Print is offered while WIN.INI names a usable printer: asked when the menu opens.
+void TestPrinter(HMENU menu) { frame::EnableCommand(menu, IDM_PRINT, A().printer.Present()); }
 
 void HelpRequest(HWND window) {
   frame::Globals& g = frame::G();
@@ -326,7 +319,7 @@ void HelpRequest(HWND window) {
     PostMessageA(window, WM_COMMAND, context, 0);
     return;
   }
-  if (context == frame::kTraceSettings || context == frame::kTraceView) {
+  if (context == KSV_IDM_TRACE_SETTINGS || context == KSV_IDM_TRACE_VIEW) {
     SayText(window, "Help is not available for this item...", MB_OK | MB_ICONEXCLAMATION);
     return;
   }
@@ -558,7 +551,10 @@ FRAME_PROC LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam
       return TRUE;
     }
     case WM_WININICHANGE:
-      TestPrinter(window);
+      A().printer.Forget();
+      return 0;
+    case WM_INITMENUPOPUP:
+      TestPrinter(GetMenu(window));
       return 0;
     case WM_QUERYENDSESSION:
       return !A().image.changed || LoseChanges(window, MB_OKCANCEL);
@@ -590,22 +586,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     if (tries >= 100) return 0;
     Sleep(50);
   }
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = MAINWNDPROC;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, "UCF");
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszMenuName = "UCF";
-  wc.lpszClassName = g.className;
-  if (!RegisterClassA(&wc)) return 0;
+  if (!frame::RegisterMainClass({MAINWNDPROC, "UCF", "UCF", CS_HREDRAW | CS_VREDRAW,
+                                 reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)}))
+    return 0;
   int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   // A fixed-size window: a caption with its system menu and minimize box, no sizing border and no
   // maximize box.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-  HWND window = CreateWindowExA(0, g.className, g.caption, style, sw / 16, sh / 16, sw * 3 / 4 + 50,
-                                sh * 3 / 4 + 20, nullptr, nullptr, instance, nullptr);
+  HWND window = frame::CreateMainWindow(style, sw / 16, sh / 16, sw * 3 / 4 + 50, sh * 3 / 4 + 20);
   if (!window) {
     if (!g_gateFailed)
       MessageBoxA(nullptr, MessageText(Msg::MainWindowError), g.caption,
@@ -620,6 +608,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     DeleteMenu(GetMenu(window), IDM_DES_KEYS, MF_BYCOMMAND);
     DrawMenuBar(window);
   }
-  TestPrinter(window);
   return frame::MessageLoop();
 }

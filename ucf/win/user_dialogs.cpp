@@ -1,16 +1,17 @@
 // The user list (the main window's client area), the user editor, the password verification and
-// the search for a user. The decisions are the core's (user_list.h); these procedures move text
-// between the controls and the core.
+// the search for a user. The decisions are the core's (user_editor_model.h); these procedures move
+// text between the controls and the core.
 #include "ucf_app.h"  // first: it keeps Win32 macros off the core's names
 
 #include <cstdio>
 #include <vector>
-#include "bytes.h"
+#include "ucf_bytes.h"
 
+#include "dialog_items.h"
 #include "frame.h"
 #include "resource.h"
-#include "tokens.h"
-#include "user_list.h"
+#include "ucf_tokens.h"
+#include "user_editor_model.h"
 
 FRAME_PROC INT_PTR CALLBACK USERDLGPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK EDITUSERDLGPROC(HWND, UINT, WPARAM, LPARAM);
@@ -97,9 +98,7 @@ struct Editor {
   Slot unedited, working;
 };
 
-Editor* EditorOf(HWND dialog) {
-  return reinterpret_cast<Editor*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
+Editor* EditorOf(HWND dialog) { return frame::DialogState<Editor>(dialog); }
 
 UserFields ReadFields(HWND dialog) {
   UserFields f;
@@ -127,7 +126,7 @@ struct VerifyState {
 bool CheckPassword(HWND dialog, Editor& ed) {
   HWND field = GetDlgItem(dialog, IDC_PASSWORD);
   if (!SendMessageA(field, EM_GETMODIFY, 0, 0)) return true;
-  std::string text = TrimTrailingBlanks(ItemText(dialog, IDC_PASSWORD));
+  std::string text = TrimTrailingSpaces(ItemText(dialog, IDC_PASSWORD));
   if (text.empty()) return true;
   RuleResult r = CheckDefaultPassword(text, A().image.PasswordLength());
   if (!r.ok()) {
@@ -135,7 +134,7 @@ bool CheckPassword(HWND dialog, Editor& ed) {
         r.msg == Msg::PasswordTooShort ? FormatPasswordTooShort(r.number) : MessageText(r.msg);
     Wipe(text);
     SayText(dialog, message);
-    FocusField(dialog, IDC_PASSWORD);
+    FocusItem(dialog, IDC_PASSWORD);
     return false;
   }
   ed.checking = true;
@@ -148,7 +147,7 @@ bool CheckPassword(HWND dialog, Editor& ed) {
   SendMessageA(field, EM_SETMODIFY, FALSE, 0);
   Wipe(text);
   Wipe(v.password);
-  if (ok != 1) FocusField(dialog, IDC_PASSWORD);
+  if (ok != 1) FocusItem(dialog, IDC_PASSWORD);
   return ok == 1;
 }
 
@@ -199,7 +198,7 @@ void EditorOk(HWND dialog, Editor& ed) {
         uuid);
     if (!r.ok()) {
       Say(dialog, r.msg);
-      FocusField(dialog, ControlOfField(static_cast<int>(r.field)));
+      FocusItem(dialog, ControlOfField(static_cast<int>(r.field)));
       ed.closing = false;
       return;
     }
@@ -479,7 +478,7 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERDLGPROC(HWND dialog, UINT message, WPARAM wP
                                             LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       InitEditor(dialog, *reinterpret_cast<Editor*>(lParam));
       return FALSE;
     case kCheckPassword: {
@@ -515,11 +514,8 @@ FRAME_PROC INT_PTR CALLBACK EDITUSERDLGPROC(HWND dialog, UINT message, WPARAM wP
         case IDC_SECURE_VARS:
           EditSecureVariables(dialog, ed->unedited);
           return TRUE;
-        case frame::kHelpButton:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam));
     }
   }
   return FALSE;
@@ -529,13 +525,13 @@ FRAME_PROC INT_PTR CALLBACK VERIFYPASSWORDDLGPROC(HWND dialog, UINT message, WPA
                                                   LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       SendDlgItemMessageA(dialog, IDC_VERIFY_PASSWORD, EM_LIMITTEXT, 10, 0);
       FilterPassword(dialog, IDC_VERIFY_PASSWORD);
       SetFocus(GetDlgItem(dialog, IDC_VERIFY_PASSWORD));
       return FALSE;
     case WM_COMMAND: {
-      auto* v = reinterpret_cast<VerifyState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+      auto* v = frame::DialogState<VerifyState>(dialog);
       if (LOWORD(wParam) == IDOK && v) {
         std::string typed = ItemText(dialog, IDC_VERIFY_PASSWORD);
         bool match = PasswordsMatch(v->password, typed);
@@ -563,7 +559,7 @@ FRAME_PROC INT_PTR CALLBACK SEARCHUSERDLGPROC(HWND dialog, UINT message, WPARAM 
                                               LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+      frame::KeepDialogState(dialog, lParam);
       auto* s = reinterpret_cast<SearchState*>(lParam);
       SetDlgItemTextA(dialog, IDC_SEARCH_LABEL,
                       s->bySid ? "Enter SID to Find:" : "Enter PID to Find:");
@@ -577,21 +573,21 @@ FRAME_PROC INT_PTR CALLBACK SEARCHUSERDLGPROC(HWND dialog, UINT message, WPARAM 
                                [](int, void*) -> UINT { return HC_SEARCH; });
       return TRUE;
     case WM_COMMAND: {
-      auto* s = reinterpret_cast<SearchState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+      auto* s = frame::DialogState<SearchState>(dialog);
       switch (LOWORD(wParam)) {
         case IDOK: {
           App& a = A();
           std::string text = ItemText(dialog, IDC_SEARCH_TEXT);
           if (text.empty()) {
             Say(dialog, Msg::SearchBlank);
-            FocusField(dialog, IDC_SEARCH_TEXT);
+            FocusItem(dialog, IDC_SEARCH_TEXT);
             return TRUE;
           }
           int start = SelectedSlotOf(GetDlgItem(a.userList, IDC_USERS));
           int slot = SearchSlot(a.image, text, s && s->bySid, start < 0 ? 0 : start);
           if (slot < 0) {
             Say(dialog, Msg::NoUserFound);
-            FocusField(dialog, IDC_SEARCH_TEXT);
+            FocusItem(dialog, IDC_SEARCH_TEXT);
             return TRUE;
           }
           int list = ListOfSlot(a.image, slot);
@@ -600,14 +596,8 @@ FRAME_PROC INT_PTR CALLBACK SEARCHUSERDLGPROC(HWND dialog, UINT message, WPARAM 
           EndDialog(dialog, 1);
           return TRUE;
         }
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          return TRUE;
-        case frame::kHelpButton:
-          frame::HelpButtonPressed(dialog);
-          return TRUE;
       }
-      return FALSE;
+      return frame::StandardButton(dialog, LOWORD(wParam));
     }
   }
   return FALSE;

@@ -22,15 +22,14 @@
 #include "label_log.h"
 #include "printed_pdf.h"
 #include "rule_set.h"
+#include "text_tools.h"
 
 namespace {
 
 std::string UpperFull(const char* path) {
   char buf[MAX_PATH];
   DWORD n = GetFullPathNameA(path, sizeof buf, buf, nullptr);
-  std::string s(buf, n);
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+  return ksvlayout::text::Upper(std::string(buf, n));
 }
 
 int Set(int argc, char** argv) {

@@ -55,7 +55,7 @@ std::uint16_t LabelOf(const std::string& path) {
 
 bool Protected(const std::string& path) { return (LabelOf(path) & kLabelRights) != 0; }
 bool Exported(const std::string& path) {
-  return Protected(path) && !(LabelOf(path) & kLabelExportClear);
+  return Protected(path) && !(LabelOf(path) & KSV_LABEL_LOCAL);
 }
 
 std::string UnixName(const std::string& path) {

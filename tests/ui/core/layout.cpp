@@ -2,17 +2,14 @@
 
 #include <cstdlib>
 
+#include "text_tools.h"
 #include "uidrive_core.h"
 
 namespace uidrive {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+using ksvlayout::text::Lower;
 
 std::string Escape(const std::string& s) {
   std::string out;

@@ -4,14 +4,13 @@
 #include <cstdlib>
 #include <map>
 
+#include "text_tools.h"
+
 namespace uidrive {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using ksvlayout::text::Lower;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

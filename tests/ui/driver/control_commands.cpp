@@ -48,13 +48,9 @@ bool Driver::CtlText(HWND, HWND ctrl, const std::vector<std::string>&, std::stri
 // generated name); -nocase: the same text in any case (Windows paths).
 bool Driver::CtlExpectText(HWND, HWND ctrl, const std::vector<std::string>& a, std::string* e) {
   const std::string& c = a[0];
-  auto upper = [](std::string t) {
-    for (char& ch : t) ch = char(toupper(static_cast<unsigned char>(ch)));
-    return t;
-  };
   auto holds = [&](const std::string& have) {
     if (c == "expect-text-prefix") return have.compare(0, a[2].size(), a[2]) == 0;
-    if (c == "expect-text-nocase") return upper(have) == upper(a[2]);
+    if (c == "expect-text-nocase") return ksvlayout::text::EqualNoCase(have, a[2]);
     return have == a[2];
   };
   std::string have;

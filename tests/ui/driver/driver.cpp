@@ -56,11 +56,6 @@ void Out(const std::string& s) {
   std::fflush(stdout);
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string CheckState(HWND h) {
   DWORD_PTR r = 0;
   SendMessageTimeoutW(h, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kTextTimeoutMs, &r);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "text_tools.h"
+
 namespace uidrive {
 
 struct Started {
@@ -181,7 +183,7 @@ constexpr UINT kTextTimeoutMs = 2000;
 std::string ClassOf(HWND h);
 std::string TextOf(HWND h);
 std::string CheckState(HWND h);  // "checked", "unchecked" or "indeterminate"
-std::string Lower(std::string s);
+using ksvlayout::text::Lower;
 void Out(const std::string& s);  // a line on standard output, flushed
 std::string Caption(HWND h);     // a window's own caption (GetWindowText)
 // Waits until the thread of a window has handled everything sent so far; posted messages are

@@ -2,10 +2,10 @@
 // fresh kernel store.
 #include <cstring>
 
-#include "bytes.h"
 #include "des.h"
 #include "image_fixture.h"
 #include "ksv.h"
+#include "ucf_bytes.h"
 #include "ucf_ksv_ports.h"
 #include "win_fixture.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "config_files.h"
 #include "frame.h"
 #include "print.h"
 #include "printed_pdf.h"
 #include "report_pages.h"
 #include "report_print.h"
+#include "ucf_files.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "config_files.h"
 #include "fake_kernel.h"
 #include "temp_store.h"
+#include "ucf_files.h"
 
 namespace ucf {
 

@@ -6,11 +6,11 @@
 #include <random>
 #include <type_traits>
 
-#include "bytes.h"
-#include "config_file.h"
+#include "config_blocks.h"
 #include "fake_key_manager.h"
 #include "image_fixture.h"
 #include "pkg_format.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 namespace {
@@ -74,9 +74,9 @@ TEST(ConfigFileBytes, BlockHeaderAndRecordHeader) {
   const uint8_t expected[14] = {0x03, 0xAA, 0, 0, 0, 0, 0, 0, 7, 0, 30, 0, 0, 0};
   EXPECT_EQ(std::memcmp(r.data(), expected, 14), 0);
 
-  EXPECT_EQ(kTagCfg, 0x20474643u);
-  EXPECT_EQ(kTagEcfg, 0x47464345u);
-  EXPECT_EQ(kTagRepo, 0x4F504552u);
+  EXPECT_EQ(PKG_TAG_CFG, 0x20474643u);
+  EXPECT_EQ(PKG_TAG_ECFG, 0x47464345u);
+  EXPECT_EQ(PKG_TAG_REPO, 0x4F504552u);
 }
 
 TEST(ConfigFileBytes, CfgBlockHoldsTheRecordsInOrder) {
@@ -85,7 +85,7 @@ TEST(ConfigFileBytes, CfgBlockHoldsTheRecordsInOrder) {
   ASSERT_TRUE(built.ok);
   ASSERT_EQ(built.blocks.size(), 1u);
   const PackageBlock& cfg = built.blocks[0];
-  EXPECT_EQ(cfg.tag, kTagCfg);
+  EXPECT_EQ(cfg.tag, PKG_TAG_CFG);
   ASSERT_EQ(cfg.records.size(), 70u * 3 + 12);
   struct Single {
     uint16_t type, id;
@@ -156,9 +156,9 @@ TEST(ConfigFileBytes, DesKeysAddThreeBlocks) {
   BuildResult built = BuildConfigurationBlocks(image);
   ASSERT_TRUE(built.ok);
   ASSERT_EQ(built.blocks.size(), 4u);
-  EXPECT_EQ(built.blocks[1].tag, kTagEcfg);
-  EXPECT_EQ(built.blocks[2].tag, kTagRepo);
-  EXPECT_EQ(built.blocks[3].tag, kTagEcfg);
+  EXPECT_EQ(built.blocks[1].tag, PKG_TAG_ECFG);
+  EXPECT_EQ(built.blocks[2].tag, PKG_TAG_REPO);
+  EXPECT_EQ(built.blocks[3].tag, PKG_TAG_ECFG);
   EXPECT_EQ(built.blocks[1].header[14], 0);
   EXPECT_STREQ(reinterpret_cast<const char*>(built.blocks[2].header.data() + 14),
                "DES Keystream installation beginning");
@@ -214,10 +214,10 @@ TEST(ConfigFileRoundTrip, EveryKeptByteComesBack) {
   pkg::ParsedPackage parsed = pkg::ParsePackage(bytes.data(), bytes.size());
   ASSERT_EQ(parsed.fault, pkg::Fault::kOk);
   ASSERT_EQ(parsed.blocks.size(), 4u);
-  EXPECT_EQ(parsed.blocks[0].tag, kTagCfg);
-  EXPECT_EQ(parsed.blocks[1].tag, kTagEcfg);
-  EXPECT_EQ(parsed.blocks[2].tag, kTagRepo);
-  EXPECT_EQ(parsed.blocks[3].tag, kTagEcfg);
+  EXPECT_EQ(parsed.blocks[0].tag, PKG_TAG_CFG);
+  EXPECT_EQ(parsed.blocks[1].tag, PKG_TAG_ECFG);
+  EXPECT_EQ(parsed.blocks[2].tag, PKG_TAG_REPO);
+  EXPECT_EQ(parsed.blocks[3].tag, PKG_TAG_ECFG);
 
   LoadResult r;
   ConfigImage back = Reload(bytes, image, &r);
@@ -246,7 +246,7 @@ TEST(ConfigFileRoundTrip, EveryKeptByteComesBack) {
 // A package holding one "CFG " block with the given records.
 std::vector<uint8_t> CfgPackage(const std::vector<PackageRecord>& records) {
   PackageBlock b;
-  b.tag = kTagCfg;
+  b.tag = PKG_TAG_CFG;
   b.header = MakeBlockHeader(kCfgDescription);
   b.records = records;
   return ToPackageBytes({b});
@@ -420,7 +420,7 @@ TEST(ConfigFileDesBlocks, ASourceMovesWithItsBlocks) {
   EXPECT_TRUE(moved.Opened());
   EXPECT_FALSE(first.Opened());  // NOLINT(bugprone-use-after-move): moved from reads nothing
   EXPECT_TRUE(first.DesBlocks().empty());
-  EXPECT_FALSE(first.FindBlock(kTagCfg));
+  EXPECT_FALSE(first.FindBlock(PKG_TAG_CFG));
 
   PackageBytesSource other(ToPackageBytes(BuildConfigurationBlocks(FilledImage(66)).blocks));
   other = std::move(moved);

@@ -1,10 +1,10 @@
-#include "user_list.h"
+#include "user_editor_model.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
-#include "bytes.h"
+#include "text_tools.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 
@@ -46,7 +46,7 @@ std::vector<int> SlotsOfList(const ConfigImage& image, int list) {
 
 std::string ListLineText(const ConfigImage& image, int slot) {
   const Slot& s = image.slots[slot];
-  return PadTo(TrimTrailingBlanks(s.Pid()), 8) + "\t" + PadTo(TrimTrailingBlanks(s.Sid()), 16) +
+  return PadTo(TrimTrailingSpaces(s.Pid()), 8) + "\t" + PadTo(TrimTrailingSpaces(s.Sid()), 16) +
          "\t" + std::to_string(slot);
 }
 
@@ -127,8 +127,8 @@ EditorEnabling EditorEnables(const ConfigImage& image, int list, const Slot& une
 
 UserFields FieldsOfSlot(const Slot& slot) {
   UserFields f;
-  f.pid = TrimTrailingBlanks(slot.Pid());
-  f.sid = TrimTrailingBlanks(slot.Sid());
+  f.pid = TrimTrailingSpaces(slot.Pid());
+  f.sid = TrimTrailingSpaces(slot.Sid());
   f.uuid = FormatUuid(slot.Uuid());
   f.password = slot.AccessKind() == lay::kAccessSet ? slot.DefaultPassword() : std::string();
   f.logon = slot.LogonEnabled();
@@ -139,8 +139,8 @@ UserFields FieldsOfSlot(const Slot& slot) {
 }
 
 void ReadUserFields(Slot& working, const UserFields& fields, int list) {
-  working.SetPid(TrimTrailingBlanks(fields.pid.substr(0, 8)));
-  working.SetSid(TrimTrailingBlanks(fields.sid.substr(0, 16)));
+  working.SetPid(TrimTrailingSpaces(fields.pid.substr(0, 8)));
+  working.SetSid(TrimTrailingSpaces(fields.sid.substr(0, 16)));
   uint32_t value = 0;
   std::string digits = fields.uuid.substr(0, 9);
   bool ok = !digits.empty();
@@ -152,7 +152,7 @@ void ReadUserFields(Slot& working, const UserFields& fields, int list) {
     value = value * 10 + static_cast<uint32_t>(c - '0');
   }
   if (ok) working.SetUuid(value);
-  std::string password = TrimTrailingBlanks(fields.password.substr(0, lay::kAccessPasswordMax));
+  std::string password = TrimTrailingSpaces(fields.password.substr(0, lay::kAccessPasswordMax));
   if (!password.empty()) {
     working.SetAccess(lay::kAccessSet, password);
   } else if (working.AccessKind() == lay::kAccessSet) {
@@ -266,8 +266,8 @@ StoreOutcome StoreSlot(ConfigImage& image, int list, int selected, Slot& unedite
 
 std::string RemoveQuestion(const ConfigImage& image, int slot, int list) {
   const Slot& s = image.slots[slot];
-  if (list == kListGroups) return "Delete " + TrimTrailingBlanks(s.Pid()) + ". Are you sure ?";
-  return "Delete " + TrimTrailingBlanks(s.Pid()) + " - " + TrimTrailingBlanks(s.Sid()) +
+  if (list == kListGroups) return "Delete " + TrimTrailingSpaces(s.Pid()) + ". Are you sure ?";
+  return "Delete " + TrimTrailingSpaces(s.Pid()) + " - " + TrimTrailingSpaces(s.Sid()) +
          ". Are you sure ?";
 }
 
@@ -283,14 +283,7 @@ void RemoveSlot(ConfigImage& image, int slot) {
   image.changed = true;
 }
 
-bool IsCountsWord(const std::string& text) {
-  const char* w = "vexmod";
-  if (text.size() != 6) return false;
-  for (size_t i = 0; i < 6; ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != w[i]) return false;
-  }
-  return true;
-}
+bool IsCountsWord(const std::string& text) { return ksvlayout::text::EqualNoCase(text, "vexmod"); }
 
 std::string CountsText(const ConfigImage& image) {
   return "L - " + std::to_string(image.loggableCount) + ", NL - " +

@@ -1,17 +1,14 @@
-#include "config_file.h"
+#include "config_blocks.h"
 
 #include <cstring>
 
-#include "bytes.h"
 #include "pkg_format.h"
 #include "pkg_reader.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 
 uint32_t TagValue(const char four[4]) { return pkg::MakeTag(four); }
-const uint32_t kTagCfg = TagValue("CFG ");
-const uint32_t kTagEcfg = TagValue("ECFG");
-const uint32_t kTagRepo = TagValue("REPO");
 
 const char* const kSingleRecordNames[11] = {"Clearance Names",  "Custom Names",  "Time Zone",
                                             "Audit Profile",    "Audit Control", "Audit Cascade",
@@ -99,7 +96,7 @@ BuildResult BuildConfigurationBlocks(const ConfigImage& image) {
   const int n = image.SlotCount();
 
   PackageBlock cfg;
-  cfg.tag = kTagCfg;
+  cfg.tag = PKG_TAG_CFG;
   cfg.header = MakeBlockHeader(kCfgDescription);
   for (int i = 0; i < n; ++i) {
     cfg.records.push_back(Record(kSlotRecordType, static_cast<uint16_t>(i), kUserRecordId,
@@ -130,13 +127,13 @@ BuildResult BuildConfigurationBlocks(const ConfigImage& image) {
 
   if (image.des.HoldsKeys()) {
     PackageBlock begin;
-    begin.tag = kTagEcfg;
+    begin.tag = PKG_TAG_ECFG;
     begin.header = MakeBlockHeader("");
     begin.records.push_back(TextRecord(0xB103, "DES Repo update failed"));
     result.blocks.push_back(std::move(begin));
 
     PackageBlock repo;
-    repo.tag = kTagRepo;
+    repo.tag = PKG_TAG_REPO;
     repo.header = MakeBlockHeader(kRepoDescription);
     std::vector<uint8_t> data(8 + keyarea::kStreamSize, 0);
     data[0] = 0;
@@ -149,7 +146,7 @@ BuildResult BuildConfigurationBlocks(const ConfigImage& image) {
     result.blocks.push_back(std::move(repo));
 
     PackageBlock done;
-    done.tag = kTagEcfg;
+    done.tag = PKG_TAG_ECFG;
     done.header = MakeBlockHeader(kEcfgDoneDescription);
     done.records.push_back(TextRecord(0xB103, "DES key manager error"));
     done.records.push_back(
@@ -184,7 +181,7 @@ std::vector<PackageBlock> DesBlocksOf(const uint8_t* bytes, size_t length) {
   pkg::ParsedPackage parsed = pkg::ParsePackage(bytes, length);
   if (parsed.fault != pkg::Fault::kOk) return out;
   for (const pkg::BlockView& view : parsed.blocks) {
-    if (view.tag != kTagEcfg && view.tag != kTagRepo) continue;
+    if (view.tag != PKG_TAG_ECFG && view.tag != PKG_TAG_REPO) continue;
     if (view.headerLength != kBlockHeaderSize) continue;
     PackageBlock block;
     block.tag = view.tag;
@@ -267,7 +264,7 @@ std::string BadIdentifierText(const std::string& path, const LoadedIdentifierFau
 LoadResult LoadConfigurationBlock(RecordSource& source, ConfigImage& image) {
   LoadResult result;
   PresetAuthentication(image.authentication.data());
-  if (!source.FindBlock(kTagCfg)) {
+  if (!source.FindBlock(PKG_TAG_CFG)) {
     result.status = LoadResult::NoConfigBlock;
     return result;
   }

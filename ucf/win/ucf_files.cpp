@@ -1,4 +1,4 @@
-#include "config_files.h"
+#include "ucf_files.h"
 
 #include <cstring>
 #include <vector>

@@ -1,16 +1,15 @@
 // The texts of File Tools, written once: the pure cores format with them and the program's
 // string table is generated from this table.
-#include "texts.h"
+#include "filekit_texts.h"
+
+#include "text_tools.h"
 
 namespace filekit {
 namespace {
 
-struct Entry {
-  std::uint16_t id;
-  const char* text;
-};
+using ksvlayout::text::IdText;
 
-constexpr Entry kTexts[] = {
+constexpr IdText kTexts[] = {
     {64, "Current Directory is %s"},
     {65, "Current Printer is %s using %s"},
     {70, "Printing Page # 1 of %s"},
@@ -103,10 +102,6 @@ constexpr Entry kTexts[] = {
 
 }  // namespace
 
-const char* Text(std::uint16_t id) {
-  for (const Entry& e : kTexts)
-    if (e.id == id) return e.text;
-  return "";
-}
+const char* Text(std::uint16_t id) { return ksvlayout::text::FindText(kTexts, id); }
 
 }  // namespace filekit

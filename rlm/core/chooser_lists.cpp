@@ -1,20 +1,15 @@
 // Roster lists of the choosers, the text they give back, and user-list files.
-#include "user_lists.h"
+#include "chooser_lists.h"
 
 #include "rlm_messages.h"
 #include "rule_text.h"
+#include "text_tools.h"
 
 namespace rlm {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
+using ksvlayout::text::IsBlank;
+using ksvlayout::text::Trim;
 
 // A name as it goes into a list text: quoted when it holds a blank (and is not quoted yet).
 std::string ListName(const std::string& name) {

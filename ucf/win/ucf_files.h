@@ -10,7 +10,7 @@
 #include <string>
 
 #include "archive.h"
-#include "config_file.h"
+#include "config_blocks.h"
 #include "config_image.h"
 #include "kernel_exchange.h"
 #include "ucf_messages.h"

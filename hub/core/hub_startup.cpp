@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "hub_startup.h"
 
 #include "byte_io.h"
 #include "hub_messages.h"
@@ -34,7 +34,7 @@ StartupResult RunStartupChecks(StartupPorts& p) {
   std::uint8_t status = p.Query(KSVQ_GET_CONFIG_INFO, configInfo);
   if (status != KSV_OK) return Refuse(p, r, status);
   if (configInfo[17] == 0) {
-    p.Message(kMsgNotConfigured, suite::kSevWarning);
+    p.Message(kMsgNotConfigured, frame::kSevWarning);
     p.EndService(KSV_END_CONFIG);
     return r;
   }
@@ -43,7 +43,7 @@ StartupResult RunStartupChecks(StartupPorts& p) {
   r.administrator = (session[19] >> 4) >= 3;
   if ((status = p.Query(KSVQ_GET_PLEXA_INFO, plexa)) != KSV_OK) return Refuse(p, r, status);
   if (ksvlayout::Get16(plexa) != 4) {
-    p.Message(kMsgWrongProduct, suite::kSevWarning);
+    p.Message(kMsgWrongProduct, frame::kSevWarning);
     p.EndService(KSV_END_CONFIG);
     return r;
   }
@@ -58,11 +58,11 @@ StartupResult RunStartupChecks(StartupPorts& p) {
   }
   r.facts = FactsFromRecords(configInfo, plexa, user);
   if (!p.KernelPresent()) {
-    p.Message(kMsgKernelAbsent, suite::kSevWarning);
+    p.Message(kMsgKernelAbsent, frame::kSevWarning);
     r.buildAllowed = false;
   }
   if (!r.administrator) {
-    p.Message(kMsgNonAdministrator, suite::kSevError);
+    p.Message(kMsgNonAdministrator, frame::kSevError);
     return r;
   }
   r.run = true;

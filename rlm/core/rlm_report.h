@@ -15,7 +15,7 @@ enum class Buttons : std::uint8_t { kOk, kYesNo };
 enum class Answer : std::uint8_t { kOk, kYes, kNo };
 
 struct Report {
-  suite::StatusCode code = 0;  // 0: a plain box whose message is `text`
+  frame::StatusCode code = 0;  // 0: a plain box whose message is `text`
   ArgKind kind = ArgKind::kNone;
   std::string text;          // the text argument (kText), or the whole message (code 0)
   std::uint32_t number = 0;  // the number argument (kNumber)

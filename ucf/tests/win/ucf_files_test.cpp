@@ -2,11 +2,11 @@
 // files, on temporary files.
 #include <cstring>
 
-#include "bytes.h"
 #include "fake_key_manager.h"
 #include "image_fixture.h"
 #include "pkg.h"
 #include "pkg_format.h"
+#include "ucf_bytes.h"
 #include "win_fixture.h"
 
 namespace ucf {
@@ -87,9 +87,10 @@ TEST_F(FileTest, WrittenFileIsTheCoreBytesAndLeavesNoWorkFile) {
     EXPECT_FALSE(FileExists(dir / "temp.blk"));
     std::vector<uint32_t> tags = BlockTags(path);
     if (keys) {
-      EXPECT_EQ(tags, (std::vector<uint32_t>{kTagCfg, kTagEcfg, kTagRepo, kTagEcfg}));
+      EXPECT_EQ(tags,
+                (std::vector<uint32_t>{PKG_TAG_CFG, PKG_TAG_ECFG, PKG_TAG_REPO, PKG_TAG_ECFG}));
     } else {
-      EXPECT_EQ(tags, std::vector<uint32_t>{kTagCfg});
+      EXPECT_EQ(tags, std::vector<uint32_t>{PKG_TAG_CFG});
     }
   }
 }
@@ -145,7 +146,7 @@ TEST_F(FileTest, RefusedFilesAndTheirMessages) {
   std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() - 7);
   // A package without a "CFG " block.
   pkg::BlockBuilder other;
-  other.Begin(kTagEcfg, nullptr, 0);
+  other.Begin(PKG_TAG_ECFG, nullptr, 0);
   std::vector<uint8_t> otherBytes = pkg::MakePackage({other.Finish()});
 
   // Slot records of a wrong length: one that fits the reader's buffer, one far larger.

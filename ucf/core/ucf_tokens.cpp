@@ -1,13 +1,13 @@
-#include "tokens.h"
+#include "ucf_tokens.h"
 
-#include "bytes.h"
 #include "des_keys.h"
+#include "ucf_bytes.h"
 
 namespace ucf {
 
 TokenBlock BuildTokenBlock(const Slot& slot) {
   TokenBlock b{};
-  PutText(b.data() + lay::kTokenPidOffset, lay::kTokenPidSize, TrimTrailingBlanks(slot.Pid()));
+  PutText(b.data() + lay::kTokenPidOffset, lay::kTokenPidSize, TrimTrailingSpaces(slot.Pid()));
   if (slot.AccessKind() == lay::kAccessSet) {
     std::string password = slot.DefaultPassword();
     if (!password.empty()) {
@@ -47,7 +47,7 @@ TokenCheck CheckUserToken(const ConfigImage& image, const std::string& pid, Toke
   std::string tokenPid = TokenPid(block);
   WipeBytes(block.data(), block.size());
   if (status == 0) {
-    if (tokenPid == TrimTrailingBlanks(pid)) return TokenCheck::Current;
+    if (tokenPid == TrimTrailingSpaces(pid)) return TokenCheck::Current;
     for (const Slot& s : image.slots) {
       if (s.InUse() && !tokenPid.empty() && s.Pid() == tokenPid)
         return prompts.OtherUser() ? TokenCheck::NotCurrent : TokenCheck::NoOpen;

@@ -33,6 +33,7 @@
 #include "config_image.h"
 #include "identifiers.h"
 #include "package_block.h"
+#include "pkg_tags.h"
 
 namespace ucf {
 
@@ -49,7 +50,6 @@ constexpr char kAppendName[] = "Package Append Block";
 // A tag's four characters as the 32-bit value handed to the package library (first character in
 // the low byte).
 uint32_t TagValue(const char four[4]);
-extern const uint32_t kTagCfg, kTagEcfg, kTagRepo;
 
 std::array<uint8_t, kBlockHeaderSize> MakeBlockHeader(const std::string& description);
 std::array<uint8_t, kRecordHeaderSize> MakeRecordHeader(uint16_t type, uint16_t slot, uint16_t id);

@@ -1,4 +1,4 @@
-#include "report.h"
+#include "rlm_report.h"
 
 #include "rlm_messages.h"
 
@@ -6,9 +6,9 @@ namespace rlm {
 
 std::string RenderReport(const Report& r) {
   if (r.code == 0) return r.text;
-  std::uint16_t id = suite::StatusMessage(r.code);
+  std::uint16_t id = frame::StatusMessage(r.code);
   const char* text = MessageText(id);
-  if (!text) return "No string found to match for error code of " + std::to_string(id) + ".";
+  if (!*text) return "No string found to match for error code of " + std::to_string(id) + ".";
   std::string s = text;
   if (r.kind == ArgKind::kText) {
     std::size_t at = s.find("%s");

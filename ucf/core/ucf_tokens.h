@@ -20,8 +20,6 @@
 
 namespace ucf {
 
-constexpr uint16_t kTokenRead = KSVQ_READ_TOKEN, kTokenWrite = KSVQ_WRITE_TOKEN;
-constexpr uint16_t kTokenService = KSV_END_TOKEN;  // KsvEndService after each token dialog
 constexpr uint16_t kTokenAbsent = 5, kTokenNotRead = KSV_E_NO_TOKEN;
 
 using TokenBlock = std::array<uint8_t, lay::kTokenSize>;

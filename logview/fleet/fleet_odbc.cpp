@@ -1,0 +1,377 @@
+#include "fleet_odbc.h"
+
+#include <windows.h>
+// windows.h first: the ODBC headers need its types.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kernel_files.h"
+
+namespace fleet {
+
+namespace {
+
+const char kColumns[] =
+    "machine_id, source_log, place, primary_name, secondary_name, user_clearance, "
+    "configuration_id, project_id, activity_code, activity_command, activity_text, date_in, "
+    "date_out, time_in, time_out, elapsed_seconds";
+constexpr int kColumnCount = 16;
+
+const char* const kCreate[] = {
+    "CREATE TABLE fleet_activity (machine_id VARCHAR(8) NOT NULL, source_log VARCHAR(260) NOT "
+    "NULL, place INTEGER NOT NULL, primary_name VARCHAR(8) NOT NULL, secondary_name VARCHAR(16) "
+    "NOT NULL, user_clearance VARCHAR(16) NOT NULL, configuration_id VARCHAR(16) NOT NULL, "
+    "project_id VARCHAR(16) NOT NULL, activity_code INTEGER NOT NULL, activity_command "
+    "VARCHAR(8) NOT NULL, activity_text VARCHAR(160) NOT NULL, date_in DATE NOT NULL, date_out "
+    "DATE NOT NULL, time_in TIME NOT NULL, time_out TIME NOT NULL, elapsed_seconds INTEGER, "
+    "PRIMARY KEY (machine_id, source_log, place))",
+    "CREATE INDEX fleet_activity_user ON fleet_activity (primary_name, date_in)",
+    "CREATE INDEX fleet_activity_machine ON fleet_activity (machine_id, date_in)",
+    "CREATE INDEX fleet_activity_date ON fleet_activity (date_in)",
+    "CREATE INDEX fleet_activity_code ON fleet_activity (activity_code, date_in)",
+};
+
+bool Ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
+
+std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
+  SQLCHAR state[6] = {}, text[512] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  if (!Ok(SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length)))
+    return "no further detail";
+  std::string out = reinterpret_cast<char*>(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return out;
+}
+
+// A drive path as the host names it, through Wine's kernel32 export; the path itself elsewhere.
+std::string HostPath(const std::string& path) {
+  typedef char*(CDECL * ToUnix)(LPCWSTR);
+  HMODULE k32 = GetModuleHandleA("kernel32.dll");
+  ToUnix toUnix = k32 ? reinterpret_cast<ToUnix>(
+                            reinterpret_cast<void*>(GetProcAddress(k32, "wine_get_unix_file_name")))
+                      : nullptr;
+  if (!toUnix) return path;
+  WCHAR wide[MAX_PATH] = {};
+  if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH)) return path;
+  char* unix = toUnix(wide);
+  if (!unix) return path;
+  std::string out = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return out;
+}
+
+bool IsDrivePath(const std::string& v) {
+  return v.size() >= 3 && std::isalpha(static_cast<unsigned char>(v[0])) && v[1] == ':' &&
+         (v[2] == '\\' || v[2] == '/');
+}
+
+// Test hook: FLEET_TEST_STOP_AT=insert:N ends the process after the N-th insert of a load,
+// before-commit just before the commit, after-commit just after it.
+void StopAt(const char* point, long count) {
+  const char* want = std::getenv("FLEET_TEST_STOP_AT");
+  if (!want) return;
+  std::string w = want, p = point;
+  if (p == "insert") p += ":" + std::to_string(count);
+  if (w == p) {
+    std::fprintf(stderr, "auditact: stopped at %s\n", w.c_str());
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 9);
+  }
+}
+
+}  // namespace
+
+struct FleetDb::Handles {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  bool connected = false;
+};
+
+FleetDb::FleetDb() : h_(new Handles) {}
+
+FleetDb::~FleetDb() {
+  if (h_->connected) SQLDisconnect(h_->dbc);
+  if (h_->dbc) SQLFreeHandle(SQL_HANDLE_DBC, h_->dbc);
+  if (h_->env) SQLFreeHandle(SQL_HANDLE_ENV, h_->env);
+  delete h_;
+}
+
+std::string DefaultConnection() {
+  // Beside the store directory, never inside it (the kernel's files are its own).
+  std::string store = ksvfile::KernelStoreDirectory();
+  std::size_t cut = store.find_last_of("\\/");
+  std::string dir = cut == std::string::npos ? std::string("C:\\") : store.substr(0, cut + 1);
+  return "DRIVER=SQLite3;Database=" + dir + "FLEET.DB";
+}
+
+bool FleetDb::Open(const std::string& connection, std::string* error) {
+  std::vector<ConnectionPair> pairs;
+  if (!ParseConnectionString(connection, pairs, error)) return false;
+  for (ConnectionPair& p : pairs) {
+    std::string key;
+    for (char c : p.key) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key == "database" && IsDrivePath(p.value)) p.value = HostPath(p.value);
+  }
+  std::string text = JoinConnectionString(pairs);
+  if (!Ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h_->env)) ||
+      !Ok(SQLSetEnvAttr(h_->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                        0)) ||
+      !Ok(SQLAllocHandle(SQL_HANDLE_DBC, h_->env, &h_->dbc))) {
+    *error = "The ODBC driver manager is not available.";
+    return false;
+  }
+  SQLCHAR out[1024];
+  SQLSMALLINT outLength = 0;
+  SQLRETURN r = SQLDriverConnect(h_->dbc, nullptr,
+                                 reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                                 SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+  if (!Ok(r)) {
+    *error = "Cannot connect to the fleet database: " + Diagnostic(SQL_HANDLE_DBC, h_->dbc);
+    return false;
+  }
+  h_->connected = true;
+  return true;
+}
+
+namespace {
+
+class Statement {
+ public:
+  explicit Statement(SQLHDBC dbc) : dbc_(dbc) { SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_); }
+  ~Statement() {
+    if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+  }
+  SQLHSTMT get() const { return stmt_; }
+  std::string Error() const { return Diagnostic(SQL_HANDLE_STMT, stmt_); }
+
+ private:
+  SQLHDBC dbc_;
+  SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+};
+
+bool Exec(SQLHDBC dbc, const char* sql, std::string* error) {
+  Statement s(dbc);
+  if (!Ok(SQLExecDirect(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS))) {
+    *error = s.Error();
+    return false;
+  }
+  return true;
+}
+
+// Binds one text parameter; the string must outlive the execution.
+bool BindText(SQLHSTMT s, SQLUSMALLINT n, const std::string& v, SQLSMALLINT sqlType, SQLULEN size,
+              SQLLEN* indicator) {
+  *indicator = static_cast<SQLLEN>(v.size());
+  return Ok(SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType, size, 0,
+                             const_cast<char*>(v.data()), static_cast<SQLLEN>(v.size()),
+                             indicator));
+}
+
+bool BindLong(SQLHSTMT s, SQLUSMALLINT n, SQLINTEGER* v, SQLLEN* indicator) {
+  return Ok(
+      SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, v, 0, indicator));
+}
+
+std::string GetText(SQLHSTMT s, SQLUSMALLINT column, bool* isNull = nullptr) {
+  char buf[512] = {};
+  SQLLEN length = 0;
+  if (!Ok(SQLGetData(s, column, SQL_C_CHAR, buf, sizeof buf, &length))) return std::string();
+  if (isNull) *isNull = length == SQL_NULL_DATA;
+  if (length == SQL_NULL_DATA) return std::string();
+  return buf;
+}
+
+}  // namespace
+
+bool FleetDb::Prepare(bool create, std::string* error) {
+  std::string probe = std::string("SELECT ") + kColumns + " FROM fleet_activity WHERE 1 = 0";
+  Statement s(h_->dbc);
+  if (Ok(SQLExecDirect(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(probe.c_str())),
+                       SQL_NTS))) {
+    Statement all(h_->dbc);
+    SQLSMALLINT count = 0;
+    if (!Ok(SQLExecDirect(all.get(),
+                          reinterpret_cast<SQLCHAR*>(
+                              const_cast<char*>("SELECT * FROM fleet_activity WHERE 1 = 0")),
+                          SQL_NTS)) ||
+        !Ok(SQLNumResultCols(all.get(), &count)) || count != kColumnCount) {
+      *error = "The table fleet_activity has another shape; nothing was changed.";
+      return false;
+    }
+    return true;
+  }
+  // No such table (or not of these columns): make it, unless a table of that name is there.
+  Statement any(h_->dbc);
+  if (Ok(SQLExecDirect(
+          any.get(),
+          reinterpret_cast<SQLCHAR*>(const_cast<char*>("SELECT * FROM fleet_activity WHERE 1 = 0")),
+          SQL_NTS))) {
+    *error = "The table fleet_activity has another shape; nothing was changed.";
+    return false;
+  }
+  if (!create) {
+    *error = "The fleet database has no table fleet_activity.";
+    return false;
+  }
+  for (const char* sql : kCreate)
+    if (!Exec(h_->dbc, sql, error)) {
+      *error = "Cannot create the fleet table: " + *error;
+      return false;
+    }
+  return true;
+}
+
+bool FleetDb::Load(const std::vector<FleetRow>& rows, const std::string& log, long* added,
+                   std::string* error) {
+  *added = 0;
+  if (!Ok(SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT,
+                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+    *error = "Cannot start a transaction: " + Diagnostic(SQL_HANDLE_DBC, h_->dbc);
+    return false;
+  }
+  auto rollback = [&](const std::string& why) {
+    *error = why;
+    SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_ROLLBACK);
+    *added = 0;
+    return false;
+  };
+  std::string sql = std::string("INSERT INTO fleet_activity (") + kColumns +
+                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                    "ON CONFLICT DO NOTHING";
+  Statement s(h_->dbc);
+  if (!Ok(SQLPrepare(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS)))
+    return rollback("Cannot prepare the load: " + s.Error());
+  long place = 0;
+  for (const FleetRow& row : rows) {
+    ++place;
+    SQLLEN ind[kColumnCount] = {};
+    SQLINTEGER placeValue = static_cast<SQLINTEGER>(place), code = row.activityCode,
+               elapsed = static_cast<SQLINTEGER>(row.elapsedSeconds);
+    SQLHSTMT h = s.get();
+    bool bound =
+        BindText(h, 1, row.machineId, SQL_VARCHAR, 8, &ind[0]) &&
+        BindText(h, 2, log, SQL_VARCHAR, 260, &ind[1]) && BindLong(h, 3, &placeValue, &ind[2]) &&
+        BindText(h, 4, row.primaryName, SQL_VARCHAR, 8, &ind[3]) &&
+        BindText(h, 5, row.secondaryName, SQL_VARCHAR, 16, &ind[4]) &&
+        BindText(h, 6, row.userClearance, SQL_VARCHAR, 16, &ind[5]) &&
+        BindText(h, 7, row.configurationId, SQL_VARCHAR, 16, &ind[6]) &&
+        BindText(h, 8, row.projectId, SQL_VARCHAR, 16, &ind[7]) && BindLong(h, 9, &code, &ind[8]) &&
+        BindText(h, 10, row.activityCommand, SQL_VARCHAR, 8, &ind[9]) &&
+        BindText(h, 11, row.activityText, SQL_VARCHAR, 160, &ind[10]) &&
+        BindText(h, 12, row.dateIn, SQL_TYPE_DATE, 10, &ind[11]) &&
+        BindText(h, 13, row.dateOut, SQL_TYPE_DATE, 10, &ind[12]) &&
+        BindText(h, 14, row.timeIn, SQL_TYPE_TIME, 8, &ind[13]) &&
+        BindText(h, 15, row.timeOut, SQL_TYPE_TIME, 8, &ind[14]);
+    ind[15] = row.elapsedSeconds < 0 ? SQL_NULL_DATA : 0;
+    bound = bound && BindLong(h, 16, &elapsed, &ind[15]);
+    if (!bound) return rollback("Cannot bind a row: " + s.Error());
+    // A row already there is skipped: the driver may say so with SQL_NO_DATA.
+    SQLRETURN r = SQLExecute(h);
+    if (r == SQL_NO_DATA) {
+      SQLFreeStmt(h, SQL_CLOSE);
+      StopAt("insert", place);
+      continue;
+    }
+    if (!Ok(r)) return rollback("Cannot insert a row: " + s.Error());
+    SQLLEN count = 0;
+    if (Ok(SQLRowCount(h, &count)) && count > 0) *added += static_cast<long>(count);
+    SQLFreeStmt(h, SQL_CLOSE);
+    StopAt("insert", place);
+  }
+  StopAt("before-commit", 0);
+  if (!Ok(SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_COMMIT)))
+    return rollback("Cannot commit the load: " + Diagnostic(SQL_HANDLE_DBC, h_->dbc));
+  StopAt("after-commit", 0);
+  SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                    0);
+  return true;
+}
+
+bool FleetDb::ExecuteFixed(const std::string& sql, std::string* error) {
+  return Exec(h_->dbc, sql.c_str(), error);
+}
+
+bool FleetDb::Query(const Criteria& c, std::vector<FleetRow>& rows, std::string* error) {
+  // Fixed fragments for the criteria given; their values are bound in the same order.
+  std::string sql = std::string("SELECT ") + kColumns + " FROM fleet_activity WHERE 1 = 1";
+  struct Param {
+    const std::string* text;
+    SQLSMALLINT type;
+    SQLULEN size;
+  };
+  std::vector<Param> params;
+  std::string pattern = ContainsPattern(c.textContains);
+  if (!c.user.empty()) sql += " AND primary_name = ?", params.push_back({&c.user, SQL_VARCHAR, 8});
+  if (!c.machine.empty())
+    sql += " AND machine_id = ?", params.push_back({&c.machine, SQL_VARCHAR, 8});
+  if (!c.dateFrom.empty())
+    sql += " AND date_in >= ?", params.push_back({&c.dateFrom, SQL_TYPE_DATE, 10});
+  if (!c.dateTo.empty())
+    sql += " AND date_in <= ?", params.push_back({&c.dateTo, SQL_TYPE_DATE, 10});
+  if (!c.timeFrom.empty())
+    sql += " AND time_in >= ?", params.push_back({&c.timeFrom, SQL_TYPE_TIME, 8});
+  if (!c.timeTo.empty())
+    sql += " AND time_in <= ?", params.push_back({&c.timeTo, SQL_TYPE_TIME, 8});
+  if (!c.textContains.empty())
+    sql += " AND activity_text LIKE ? ESCAPE '!'", params.push_back({&pattern, SQL_VARCHAR, 400});
+  SQLINTEGER code = c.code;
+  if (c.code >= 0) sql += " AND activity_code = ?";
+  sql += " ORDER BY source_log, place, machine_id";
+  Statement s(h_->dbc);
+  if (!Ok(SQLPrepare(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                     SQL_NTS))) {
+    *error = "Cannot prepare the query: " + s.Error();
+    return false;
+  }
+  std::vector<SQLLEN> ind(params.size() + 1);
+  SQLUSMALLINT n = 0;
+  for (const Param& p : params) {
+    if (!BindText(s.get(), n + 1, *p.text, p.type, p.size, &ind[n])) {
+      *error = "Cannot bind a criterion: " + s.Error();
+      return false;
+    }
+    ++n;
+  }
+  if (c.code >= 0 && !BindLong(s.get(), n + 1, &code, &ind[n])) {
+    *error = "Cannot bind a criterion: " + s.Error();
+    return false;
+  }
+  if (!Ok(SQLExecute(s.get()))) {
+    *error = "Cannot run the query: " + s.Error();
+    return false;
+  }
+  SQLRETURN r;
+  while ((r = SQLFetch(s.get())) == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
+    FleetRow row;
+    SQLHSTMT h = s.get();
+    row.machineId = GetText(h, 1);
+    row.primaryName = GetText(h, 4);
+    row.secondaryName = GetText(h, 5);
+    row.userClearance = GetText(h, 6);
+    row.configurationId = GetText(h, 7);
+    row.projectId = GetText(h, 8);
+    row.activityCode = std::atoi(GetText(h, 9).c_str());
+    row.activityCommand = GetText(h, 10);
+    row.activityText = GetText(h, 11);
+    row.dateIn = GetText(h, 12);
+    row.dateOut = GetText(h, 13);
+    row.timeIn = GetText(h, 14).substr(0, 8);
+    row.timeOut = GetText(h, 15).substr(0, 8);
+    bool null = false;
+    std::string elapsed = GetText(h, 16, &null);
+    row.elapsedSeconds = null ? -1 : std::atol(elapsed.c_str());
+    rows.push_back(row);
+  }
+  if (r != SQL_NO_DATA) {
+    *error = "Cannot read the query's rows: " + s.Error();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace fleet

@@ -1,0 +1,252 @@
+#include "fleet_rows.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace fleet {
+
+namespace {
+
+// Widths of the text fields without their NUL, in CDF order.
+constexpr std::size_t kPrimary = 8, kSecondary = 16, kClearance = 16, kConfig = 16, kMachine = 8,
+                      kProject = 16, kCommand = 8, kText = 160;
+
+bool Printable(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
+bool Digits(const std::string& s, std::size_t at, std::size_t n, int& value) {
+  if (at + n > s.size()) return false;
+  value = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    value = value * 10 + (s[i] - '0');
+  }
+  return true;
+}
+
+bool ValidDay(int year, int month, int day) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  return day <= last;
+}
+
+bool ParseElapsed(const std::string& s, long& seconds) {
+  if (s == "**:**:**") {
+    seconds = -1;
+    return true;
+  }
+  int h, m, sec;
+  // Hours may reach 100 (the conversion's limit).
+  std::size_t colon = s.find(':');
+  if (colon != 2 && colon != 3) return false;
+  if (!Digits(s, 0, colon, h) || s.size() != colon + 6 || s[colon + 3] != ':' ||
+      !Digits(s, colon + 1, 2, m) || !Digits(s, colon + 4, 2, sec) || m > 59 || sec > 59)
+    return false;
+  seconds = h * 3600L + m * 60L + sec;
+  return seconds <= 360000;
+}
+
+bool Fits(const std::string& s, std::size_t width) { return s.size() <= width && Printable(s); }
+
+}  // namespace
+
+bool ShortDateToIso(const std::string& text, std::string& iso) {
+  int mm, dd, yy;
+  if (text.size() != 8 || text[2] != '/' || text[5] != '/' || !Digits(text, 0, 2, mm) ||
+      !Digits(text, 3, 2, dd) || !Digits(text, 6, 2, yy))
+    return false;
+  int year = yy >= 80 ? 1900 + yy : 2000 + yy;
+  if (!ValidDay(year, mm, dd)) return false;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, mm, dd);
+  iso = buf;
+  return true;
+}
+
+bool IsoToShortDate(const std::string& iso, std::string& text) {
+  int y, m, d;
+  if (iso.size() < 10 || iso[4] != '-' || iso[7] != '-' || !Digits(iso, 0, 4, y) ||
+      !Digits(iso, 5, 2, m) || !Digits(iso, 8, 2, d) || !ValidDay(y, m, d))
+    return false;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", m, d, y % 100);
+  text = buf;
+  return true;
+}
+
+bool IsClockTime(const std::string& text) {
+  int h, m, s;
+  return text.size() == 8 && text[2] == ':' && text[5] == ':' && Digits(text, 0, 2, h) &&
+         Digits(text, 3, 2, m) && Digits(text, 6, 2, s) && h < 24 && m < 60 && s < 60;
+}
+
+bool ParseCdfLine(const std::string& line, FleetRow& row) {
+  std::vector<std::string> f;
+  std::size_t i = 0;
+  while (true) {
+    if (i >= line.size() || line[i] != '"') return false;
+    std::size_t end = line.find('"', i + 1);
+    if (end == std::string::npos) return false;
+    f.push_back(line.substr(i + 1, end - i - 1));
+    i = end + 1;
+    if (i == line.size()) break;
+    if (line[i] != ',') return false;
+    ++i;
+  }
+  if (f.size() != 14) return false;
+  int code = 0;
+  if (f[6].empty() || f[6].size() > 3 || !Digits(f[6], 0, f[6].size(), code)) return false;
+  FleetRow r;
+  r.primaryName = f[0];
+  r.secondaryName = f[1];
+  r.userClearance = f[2];
+  r.configurationId = f[3];
+  r.machineId = f[4];
+  r.projectId = f[5];
+  r.activityCode = code;
+  r.activityCommand = f[7];
+  r.activityText = f[8];
+  r.timeIn = f[11];
+  r.timeOut = f[12];
+  if (!Fits(r.primaryName, kPrimary) || !Fits(r.secondaryName, kSecondary) ||
+      !Fits(r.userClearance, kClearance) || !Fits(r.configurationId, kConfig) ||
+      !Fits(r.machineId, kMachine) || !Fits(r.projectId, kProject) ||
+      !Fits(r.activityCommand, kCommand) || !Fits(r.activityText, kText) ||
+      !ShortDateToIso(f[9], r.dateIn) || !ShortDateToIso(f[10], r.dateOut) ||
+      !IsClockTime(r.timeIn) || !IsClockTime(r.timeOut) || !ParseElapsed(f[13], r.elapsedSeconds))
+    return false;
+  row = r;
+  return true;
+}
+
+bool ParseCdf(const std::string& text, std::vector<FleetRow>& rows, std::size_t* badLine) {
+  std::size_t start = 0, number = 0;
+  while (start < text.size()) {
+    ++number;
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    FleetRow row;
+    if (!ParseCdfLine(line, row)) {
+      if (badLine) *badLine = number;
+      return false;
+    }
+    rows.push_back(row);
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string FormatCdfLine(const FleetRow& row) {
+  std::string dateIn, dateOut, elapsed = "**:**:**";
+  IsoToShortDate(row.dateIn, dateIn);
+  IsoToShortDate(row.dateOut, dateOut);
+  if (row.elapsedSeconds >= 0) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", row.elapsedSeconds / 3600,
+                  row.elapsedSeconds / 60 % 60, row.elapsedSeconds % 60);
+    elapsed = buf;
+  }
+  const std::string* f[] = {&row.primaryName,     &row.secondaryName, &row.userClearance,
+                            &row.configurationId, &row.machineId,     &row.projectId};
+  std::string out;
+  for (const std::string* s : f) out += "\"" + *s + "\",";
+  out += "\"" + std::to_string(row.activityCode) + "\",";
+  out += "\"" + row.activityCommand + "\",\"" + row.activityText + "\",";
+  out += "\"" + dateIn + "\",\"" + dateOut + "\",\"" + row.timeIn.substr(0, 8) + "\",\"" +
+         row.timeOut.substr(0, 8) + "\",\"" + elapsed + "\"\r\n";
+  return out;
+}
+
+bool ParseCriterion(const std::string& arg, Criteria& c, std::string* error) {
+  std::size_t eq = arg.find('=');
+  std::string name = eq == std::string::npos ? arg : arg.substr(0, eq);
+  for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "Criterion " + name.substr(0, 16) + ": " + why;
+    return false;
+  };
+  if (eq == std::string::npos) {
+    if (error) *error = "Unknown criterion: give name=value.";
+    return false;
+  }
+  if (!Printable(value)) return fail("control characters are not allowed.");
+  if (name == "user" || name == "machine") {
+    if (value.size() > 8) return fail("at most 8 characters.");
+    (name == "user" ? c.user : c.machine) = value;
+  } else if (name == "from" || name == "to") {
+    std::string iso;
+    if (!ShortDateToIso(value, iso)) return fail("give a date as mm/dd/yy.");
+    (name == "from" ? c.dateFrom : c.dateTo) = iso;
+  } else if (name == "timefrom" || name == "timeto") {
+    if (!IsClockTime(value)) return fail("give a time as hh:mm:ss.");
+    (name == "timefrom" ? c.timeFrom : c.timeTo) = value;
+  } else if (name == "code") {
+    int code = 0;
+    if (value.empty() || value.size() > 3 || !Digits(value, 0, value.size(), code))
+      return fail("give an activity code from 0 to 999.");
+    c.code = code;
+  } else if (name == "text") {
+    if (value.size() > 160) return fail("at most 160 characters.");
+    c.textContains = value;
+  } else if (name == "out") {
+    if (value.empty() || value.size() > 259) return fail("give a file name.");
+    c.output = value;
+  } else {
+    if (error) *error = "Unknown criterion: " + name.substr(0, 16) + ".";
+    return false;
+  }
+  return true;
+}
+
+std::string ContainsPattern(const std::string& text) {
+  std::string p = "%";
+  for (char ch : text) {
+    if (ch == '%' || ch == '_' || ch == '!') p += '!';
+    p += ch;
+  }
+  return p + "%";
+}
+
+bool ParseConnectionString(const std::string& text, std::vector<ConnectionPair>& pairs,
+                           std::string* error) {
+  auto fail = [&](const char* why) {
+    if (error) *error = std::string("Malformed connection string: ") + why;
+    return false;
+  };
+  if (text.size() > 1024) return fail("longer than 1024 characters.");
+  if (!Printable(text)) return fail("control characters are not allowed.");
+  pairs.clear();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(';', start);
+    if (end == std::string::npos) end = text.size();
+    std::string part = text.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    std::size_t eq = part.find('=');
+    if (eq == std::string::npos || eq == 0) return fail("every part must be KEY=VALUE.");
+    std::string key = part.substr(0, eq), value = part.substr(eq + 1);
+    if (key.find_first_of("{}[]()?*,=!@\"'") != std::string::npos ||
+        value.find_first_of("{}") != std::string::npos)
+      return fail("braces, quotes and brackets are not allowed.");
+    pairs.push_back({key, value});
+  }
+  if (pairs.empty()) return fail("no KEY=VALUE pair.");
+  return true;
+}
+
+std::string JoinConnectionString(const std::vector<ConnectionPair>& pairs) {
+  std::string out;
+  for (const ConnectionPair& p : pairs) out += p.key + "=" + p.value + ";";
+  return out;
+}
+
+}  // namespace fleet
