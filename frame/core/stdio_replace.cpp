@@ -16,7 +16,7 @@ WriteResult StdioReplace::Begin(const std::string& target, const ksvfile::Kernel
   temp_ = ksvfile::TemporaryName(target_);
   // What a killed write left: never part of anything, so it goes before a new one begins.
   if (ksvfile::KindOf(temp_.c_str()) == ksvfile::FileKind::kDisk) ksvfile::RemoveFile(temp_);
-  file_ = std::fopen(temp_.c_str(), "w+b");
+  file_ = ksvfile::CreateTemporary(temp_);
   if (!file_) {
     temp_.clear();
     return WriteResult::kCannotCreate;

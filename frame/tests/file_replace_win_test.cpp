@@ -9,6 +9,7 @@
 #include "file_commit.h"
 #include "file_replace.h"
 #include "ksv.h"
+#include "stdio_replace.h"
 #include "temp_store.h"
 
 namespace {
@@ -68,6 +69,37 @@ TEST(FileReplace, AFileBuiltByNameTakesTheTargetsPlaceOnlyWhenCommitted) {
 }
 
 // The names come from the kernel's audit settings and its store directory.
+// A temporary another writer still holds (a write killed before its handles were closed, or one
+// still going on) cannot be removed; a new write then fails rather than write into it too.
+TEST(FileReplace, ATemporaryStillHeldByAnotherWriterIsNeverSharedByANewWrite) {
+  suite_test::TempDir dir("frh");
+  const std::string target = dir / "ACCOUNT.CDF";
+  const std::string temp = ksvfile::TemporaryName(target);
+  Put(target, "old rows");
+  Put(temp, "the other writer's rows");
+  HANDLE other =
+      CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  {
+    frame::FileReplace out;
+    EXPECT_EQ(out.Begin(target.c_str()), WriteResult::kCannotCreate);
+  }
+  {
+    frame::StdioReplace out;
+    EXPECT_EQ(out.Begin(target, ksvfile::KernelFiles()), WriteResult::kCannotCreate);
+  }
+  CloseHandle(other);
+  EXPECT_EQ(Read(temp), "the other writer's rows");
+  EXPECT_EQ(Read(target), "old rows");
+  // Once it is closed the next write goes ahead.
+  frame::FileReplace out;
+  ASSERT_EQ(out.Begin(target.c_str()), WriteResult::kOk);
+  ASSERT_TRUE(out.Write("new rows", 8));
+  ASSERT_TRUE(out.Commit());
+  EXPECT_EQ(Read(target), "new rows");
+}
+
 TEST(FileReplace, TheKernelsLogsAndStoreAreRefusedInEverySpelling) {
   suite_test::TempStore store(true);
   ASSERT_TRUE(store.ok());

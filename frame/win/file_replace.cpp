@@ -56,7 +56,7 @@ WriteResult FileReplace::Begin(const char* target) {
   WriteResult r = Prepare(target);
   if (r != WriteResult::kOk) return r;
   file_ = CreateFileA(temp_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file_ == INVALID_HANDLE_VALUE) {
     temp_.clear();
     return WriteResult::kCannotCreate;

@@ -2,6 +2,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <fcntl.h>
@@ -44,6 +45,20 @@ bool RemoveFile(const std::string& name) {
   return DeleteFileA(name.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+std::FILE* CreateTemporary(const std::string& temp) {
+  HANDLE h = CreateFileA(temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, "w+b");
+  if (!f) _close(fd);
+  return f;
+}
+
 #else  // POSIX
 
 void WriteStep() {
@@ -75,6 +90,14 @@ bool RenameOver(const std::string& temp, const std::string& target) {
 }
 
 bool RemoveFile(const std::string& name) { return unlink(name.c_str()) == 0 || errno == ENOENT; }
+
+std::FILE* CreateTemporary(const std::string& temp) {
+  int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "w+b");
+  if (!f) close(fd);
+  return f;
+}
 
 #endif
 

@@ -22,6 +22,10 @@ bool RenameOver(const std::string& temp, const std::string& target);
 
 // Removes a file; true when it is gone (or was never there).
 bool RemoveFile(const std::string& name);
+// Creates TEMP for a write of its own, read and write: a new file that no other handle shares
+// for writing. A temporary still held by another writer (one not yet closed or not yet gone) is
+// never opened a second time: null, and the write fails instead of two writers mixing one file.
+std::FILE* CreateTemporary(const std::string& temp);
 
 // Test hook of the kill tests (tests/kill): with SUITE_WRITE_HOLD naming a directory, each step
 // of a replacing write (the temporary made, a part written, flushed, closed, renamed) ends by

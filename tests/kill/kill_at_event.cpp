@@ -18,16 +18,24 @@
 // Prints "events N" (the events seen) and exits 0 when the victim was killed at the K-th event,
 // 10 when COMMAND ended before it (the run was whole), 11 when COMMAND ended after its K-th
 // event before the kill reached it (whole, but no proof that the sweep is done), 2 on a usage
-// or system error.
+// or system error,
+// 3 when a process of a killed run (one naming NAME) is still alive after the kill.
+//
+// The tool ends only when the run is over for the file system too: every process it killed has
+// died, and no process holds a file of DIR open (Wine's server keeps its own copy of a dead
+// program's handles until it notices the death), so the caller's check and the next run never
+// meet a writer of this one.
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +105,56 @@ bool NamesVictim(const std::string& commandLine, const std::string& victim) {
   for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return a.find(b) != std::string::npos;
+}
+
+// A process's state letter ('Z' a zombie; 0 when it is gone).
+char StateOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return 0;
+  std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+// A descriptor that becomes readable when PID has ended (-1 when it is gone already).
+int ProcessHandle(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+// Waits until the process behind HANDLE has ended, reaping whatever of ours ends meanwhile.
+void AwaitEnd(int handle) {
+  if (handle < 0) return;
+  pollfd p = {handle, POLLIN, 0};
+  while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+  close(handle);
+}
+
+// The processes that hold a file of DIR open (DIR as a full path, ending in '/').
+std::vector<std::string> HoldersOf(const std::string& dir) {
+  std::vector<std::string> holders;
+  DIR* d = opendir("/proc");
+  if (!d) return holders;
+  while (dirent* e = readdir(d)) {
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (*end != '\0' || pid <= 0) continue;
+    std::string fds = std::string("/proc/") + e->d_name + "/fd";
+    DIR* f = opendir(fds.c_str());
+    if (!f) continue;  // gone, or not ours to see
+    while (dirent* g = readdir(f)) {
+      char link[PATH_MAX];
+      ssize_t n = readlink((fds + "/" + g->d_name).c_str(), link, sizeof link - 1);
+      if (n <= 0) continue;
+      link[n] = '\0';
+      if (std::strncmp(link, dir.c_str(), dir.size()) == 0 &&
+          !std::strchr(link + dir.size(), '/')) {
+        holders.push_back(std::to_string(pid) + " (" + link + ")");
+        break;
+      }
+    }
+    closedir(f);
+  }
+  closedir(d);
+  return holders;
 }
 
 // Reaps whatever has ended; true when COMMAND is among them (its status in *status).
@@ -183,6 +241,19 @@ int main(int argc, char** argv) {
     findVictim();
     return known;
   };
+  // The victim and every other process below naming it (a launcher and the program it started
+  // both die): each is held by a process handle, so that its death is awaited, not guessed.
+  std::vector<int> dying;
+  auto killVictims = [&](pid_t target) {
+    std::vector<pid_t> all = {target};
+    if (!victim.empty())
+      for (pid_t d : Descendants())
+        if (d != target && NamesVictim(CommandLine(d), victim)) all.push_back(d);
+    for (pid_t p : all) {
+      dying.push_back(ProcessHandle(p));
+      kill(p, SIGKILL);
+    }
+  };
   // Counts what the watch holds; at the K-th event the victim is killed.
   auto drain = [&](bool mayKill) {
     for (;;) {
@@ -195,7 +266,7 @@ int main(int argc, char** argv) {
         if (killed || !mayKill || events < at) continue;
         // No victim (it has ended, the events are read after it): the run ends whole.
         if (pid_t target = victimPid()) {
-          kill(target, SIGKILL);
+          killVictims(target);
           killed = true;
         }
       }
@@ -227,8 +298,36 @@ int main(int argc, char** argv) {
     while (waitpid(command, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  for (int handle : dying) AwaitEnd(handle);
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
+  if (killed && !victim.empty()) {
+    for (pid_t d : Descendants()) {
+      char state = StateOf(d);
+      if (state && state != 'Z' && NamesVictim(CommandLine(d), victim)) {
+        std::printf("events %ld\n", events);
+        std::fprintf(stderr, "kill_at_event: process %d of the killed run is still alive: %s\n",
+                     static_cast<int>(d), CommandLine(d).c_str());
+        return 3;
+      }
+    }
+  }
+  // The run's files are closed by everyone: each close is an event of the watch, so the tool
+  // sleeps on the watch between looks (its wake-up only bounds a missed look, never the wait).
+  char* full = realpath(dir.c_str(), nullptr);
+  const std::string prefix = std::string(full ? full : dir.c_str()) + "/";
+  std::free(full);
+  int closes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (closes >= 0) inotify_add_watch(closes, dir.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
+  while (!HoldersOf(prefix).empty()) {
+    pollfd p = {closes, POLLIN, 0};
+    poll(&p, closes >= 0 ? 1 : 0, 100);
+    while (closes >= 0 && read(closes, buf, sizeof buf) > 0) {
+    }
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+  }
+  if (closes >= 0) close(closes);
   std::printf("events %ld\n", events);
   if (killed) return 0;
   if (WIFEXITED(status)) std::printf("exit %d\n", WEXITSTATUS(status));
