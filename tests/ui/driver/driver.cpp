@@ -302,34 +302,42 @@ static std::string ReadTextFile(const std::wstring& path) {
   return text;
 }
 
-// A control or command named by its resource id name (IDC_SAVE_EXISTING) becomes its number,
-// from the current program's resource header; the program's own names come before the
-// frame's. An unknown name fails, so a misspelt name never passes as a control's text.
+// A control or command named by its resource id name (IDC_SAVE_EXISTING) becomes its number:
+// from the current program's resource headers first, then those of the other programs the
+// script started (latest first: a dialog may belong to a program started before a console
+// command), then the frame's dialog headers (frame.ids beside the driver). An unknown name
+// fails, so a misspelt name never passes as a control's text.
 bool Driver::ResolveIdName(std::string* word, std::string* e) {
-  Started* cur = Current();
-  if (!cur) {
-    *e = "the id name " + Quote(*word) + " needs a started program, whose resource header names it";
-    return false;
-  }
-  auto it = idNames_.find(cur->image);
-  if (it == idNames_.end()) {
-    std::wstring base = cur->image;
+  auto namesOf = [&](const std::wstring& idsFile) -> const std::map<std::string, long>& {
+    auto it = idNames_.find(idsFile);
+    if (it == idNames_.end())
+      it = idNames_.emplace(idsFile, ParseIdDefines(ReadTextFile(idsFile))).first;
+    return it->second;
+  };
+  auto idsOf = [](const std::wstring& image) {
+    std::wstring base = image;
     size_t dot = base.find_last_of(L".\\/");
     if (dot != std::wstring::npos && base[dot] == L'.') base.erase(dot);
-    size_t slash = cur->image.find_last_of(L"\\/");
-    std::wstring dir = slash == std::wstring::npos ? L"." : cur->image.substr(0, slash);
-    std::map<std::string, long> names = ParseIdDefines(ReadTextFile(base + L".ids"));
-    names.merge(ParseIdDefines(ReadTextFile(dir + L"\\frame.ids")));
-    it = idNames_.emplace(cur->image, std::move(names)).first;
+    return base + L".ids";
+  };
+  std::vector<std::wstring> files;
+  if (Started* cur = Current()) files.push_back(idsOf(cur->image));
+  for (auto s = started_.rbegin(); s != started_.rend(); ++s) files.push_back(idsOf(s->image));
+  files.push_back(OwnDir() + L"\\frame.ids");
+  size_t known = 0;
+  for (const std::wstring& f : files) {
+    const std::map<std::string, long>& names = namesOf(f);
+    known += names.size();
+    if (auto id = names.find(*word); id != names.end()) {
+      *word = std::to_string(id->second);
+      return true;
+    }
   }
-  auto id = it->second.find(*word);
-  if (id == it->second.end()) {
-    *e = "the id name " + Quote(*word) + " is not in the resource header of " + cur->name + " (" +
-         std::to_string(it->second.size()) + " names known)";
-    return false;
-  }
-  *word = std::to_string(id->second);
-  return true;
+  Started* cur = Current();
+  *e = "the id name " + Quote(*word) + " is not in the resource header of " +
+       (cur ? cur->name : std::string("any started program")) + " nor of the frame (" +
+       std::to_string(known) + " names looked at)";
+  return false;
 }
 
 // Hooks the thread of a window once; from then on the hook also sees what the program tells

@@ -167,8 +167,8 @@ class Driver {
   HANDLE mapping_ = nullptr;
   unsigned char* shared_ = nullptr;
   UINT queryMsg_ = 0;
-  // Resource id names by program image: its "<program>.ids" (a copy of its resource header)
-  // and the frame's "frame.ids" beside it, read at the first name a script uses.
+  // The id names of each "<program>.ids" (a copy of its resource headers) and of frame.ids,
+  // read at the first name a script uses.
   std::map<std::wstring, std::map<std::string, long>> idNames_;
   bool layoutEveryDialog_ = false;  // check-layout every: each dialog when it first comes
   std::set<HWND> checkedDialogs_;
