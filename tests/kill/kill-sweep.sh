@@ -12,6 +12,8 @@
 # KILL_AT_EVENT names the tool (the host build's kill_at_event). With KILL_HOLD set to a
 # directory, the program's write steps wait there (the caller exports SUITE_WRITE_HOLD, the same
 # directory as the program spells it) and each kill falls at the first step after its event.
+# With KILL_SWEEP_RESET set, that command runs before every run, so that each run starts from
+# the same input (a program whose input its own run changes, as auditact's audit log).
 
 kill_sweep() {
   local dir=$1 target=$2 old=$3 maxk=$4 victim=$5
@@ -20,6 +22,7 @@ kill_sweep() {
   local vict=()
   [ "$victim" = "-" ] || vict=(--victim "$victim")
   [ -z "${KILL_HOLD:-}" ] || vict+=(--hold "$KILL_HOLD")
+  [ -z "${KILL_SWEEP_RESET:-}" ] || eval "$KILL_SWEEP_RESET"
   cp "$old" "$target"
   rc=0
   out=$("$KILL_AT_EVENT" --dir "$dir" --at 1000000 "${vict[@]}" -- "$@") || rc=$?
@@ -37,6 +40,7 @@ kill_sweep() {
     return 1
   fi
   for ((k = 1; k <= maxk; ++k)); do
+    [ -z "${KILL_SWEEP_RESET:-}" ] || eval "$KILL_SWEEP_RESET"
     cp "$old" "$target"
     rc=0
     out=$("$KILL_AT_EVENT" --dir "$dir" --at "$k" "${vict[@]}" -- "$@") || rc=$?
