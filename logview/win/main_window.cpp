@@ -455,6 +455,11 @@ void PlaceStatusLine(HWND window) {
 
 // Posted to the main window: the status line goes back above it.
 constexpr UINT kKeepStatusLineAbove = WM_APP + 1;
+// While the status line is shown, a timer of the main window checks that it still lies right
+// above the main window: under Wine the main window can be raised (after a dialog that left a
+// help window open) without a message that tells it, and the restack then comes with the tick.
+constexpr UINT_PTR kStatusLineTimer = 0x5354;
+constexpr UINT kStatusLineCheckMs = 250;
 
 // The status line lies above the main window in the z-order, wherever the main window goes
 // (activated again after a dialog, shown at start), but never above other programs' windows
@@ -482,9 +487,11 @@ void ShowStatusLine(HWND window, bool show) {
       ShowWindow(b.status, SW_SHOWNOACTIVATE);
       KeepStatusLineAbove(window);
     }
+    SetTimer(window, kStatusLineTimer, kStatusLineCheckMs, nullptr);
     b.statusTop = 0xFFFFFFFFu;
     UpdateStatusLine(true);
   } else if (!show && b.status) {
+    KillTimer(window, kStatusLineTimer);
     DestroyWindow(b.status);
   }
   CheckMenuItem(GetMenu(window), IDM_STATUS_LINE,
@@ -674,6 +681,12 @@ LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lP
       break;
     case kKeepStatusLineAbove:
       KeepStatusLineAbove(window);
+      return 0;
+    case WM_TIMER:
+      if (wParam != kStatusLineTimer) break;
+      if (b.status && IsWindowVisible(b.status) && IsWindowVisible(window) && !IsIconic(window) &&
+          GetWindow(b.status, GW_HWNDNEXT) != window)
+        KeepStatusLineAbove(window);
       return 0;
     case WM_PAINT:
       Paint(window);
