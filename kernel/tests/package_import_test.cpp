@@ -73,12 +73,14 @@ struct Import : ::testing::Test {
     facts.now = {600, 200, 30};  // day 200, 10:00:30
     facts.trusted = {trusted.pub};
   }
-  Bytes Signed(const Spec& s) { return Package(Blocks(s), crypto, &trusted.pub, trusted.signer()); }
+  Bytes Signed(const PackageParts& s) {
+    return Package(Blocks(s), crypto, &trusted.pub, trusted.signer());
+  }
   Decision Check(const Bytes& p) { return CheckPackage(p.data(), p.size(), facts, crypto); }
 };
 
 TEST_F(Import, ASignedPackageForThisMachineIsAccepted) {
-  Spec s;
+  PackageParts s;
   Decision d = Check(Signed(s));
   ASSERT_EQ(d.refusal, Refusal::kNone) << d.reason;
   EXPECT_TRUE(d.reason.empty());
@@ -106,14 +108,14 @@ TEST_F(Import, EveryRefusalFromATable) {
   const Case cases[] = {
       {"a damaged block",
        [](Import& t) {
-         Bytes p = t.Signed(Spec());
+         Bytes p = t.Signed(PackageParts());
          p[30] ^= 1;
          return p;
        },
        Refusal::kDamaged, "not a valid package"},
       {"cut short",
        [](Import& t) {
-         Bytes p = t.Signed(Spec());
+         Bytes p = t.Signed(PackageParts());
          p.resize(p.size() - 7);
          return p;
        },
@@ -121,28 +123,28 @@ TEST_F(Import, EveryRefusalFromATable) {
       {"empty file", [](Import&) { return Bytes(); }, Refusal::kDamaged, "not a valid package"},
       {"qualification first",
        [](Import& t) {
-         auto b = Blocks(Spec());
+         auto b = Blocks(PackageParts());
          std::swap(b[0], b[1]);
          return Package(b, t.crypto, &t.trusted.pub, t.trusted.signer());
        },
        Refusal::kOrder, "header block"},
       {"rules before the configuration",
        [](Import& t) {
-         auto b = Blocks(Spec());
+         auto b = Blocks(PackageParts());
          std::swap(b[2], b[3]);
          return Package(b, t.crypto, &t.trusted.pub, t.trusted.signer());
        },
        Refusal::kOrder, "out of place"},
       {"no qualification",
        [](Import& t) {
-         auto b = Blocks(Spec());
+         auto b = Blocks(PackageParts());
          b.erase(b.begin() + 1);
          return Package(b, t.crypto, &t.trusted.pub, t.trusted.signer());
        },
        Refusal::kOrder, "qualification"},
       {"a block after the signature",
        [](Import& t) {
-         Bytes p = t.Signed(Spec());
+         Bytes p = t.Signed(PackageParts());
          pkg::ParsedPackage pp = pkg::ParsePackage(p.data(), p.size());
          std::vector<Bytes> b;
          for (const auto& v : pp.blocks)
@@ -153,26 +155,27 @@ TEST_F(Import, EveryRefusalFromATable) {
        Refusal::kOrder, "out of place"},
       {"neither configuration nor rules",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.config = s.rules = false;
          return t.Signed(s);
        },
        Refusal::kNoContent, "neither"},
-      {"unsigned", [](Import& t) { return Package(Blocks(Spec()), t.crypto, nullptr, nullptr); },
+      {"unsigned",
+       [](Import& t) { return Package(Blocks(PackageParts()), t.crypto, nullptr, nullptr); },
        Refusal::kUnsigned, "not signed"},
       {"signed by an untrusted key",
        [](Import& t) {
-         return Package(Blocks(Spec()), t.crypto, &t.stranger.pub, t.stranger.signer());
+         return Package(Blocks(PackageParts()), t.crypto, &t.stranger.pub, t.stranger.signer());
        },
        Refusal::kUntrusted, "does not trust"},
       {"the trusted key's ID over another key's signature",
        [](Import& t) {
-         return Package(Blocks(Spec()), t.crypto, &t.trusted.pub, t.stranger.signer());
+         return Package(Blocks(PackageParts()), t.crypto, &t.trusted.pub, t.stranger.signer());
        },
        Refusal::kBadSignature, "does not match"},
       {"the signature's last byte flipped",
        [](Import& t) {
-         Bytes p = t.Signed(Spec());
+         Bytes p = t.Signed(PackageParts());
          p[p.size() - pkg::kTrailerSize - 5] ^= 0x01;
          Reframe(p);
          return p;
@@ -180,7 +183,7 @@ TEST_F(Import, EveryRefusalFromATable) {
        Refusal::kBadSignature, "does not match"},
       {"the comment changed and the checksums made right",
        [](Import& t) {
-         Bytes p = t.Signed(Spec());
+         Bytes p = t.Signed(PackageParts());
          p[20 + 8] ^= 0x20;  // "Site rules"
          Reframe(p);
          return p;
@@ -188,42 +191,42 @@ TEST_F(Import, EveryRefusalFromATable) {
        Refusal::kBadSignature, "does not match"},
       {"another machine",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.machines = {"STATION3", "STATION4"};
          return t.Signed(s);
        },
        Refusal::kOtherMachine, "not for this machine (STATION2)"},
       {"an empty entry among named ones",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.machines = {"STATION3", ""};
          return t.Signed(s);
        },
        Refusal::kOtherMachine, "not for this machine"},
       {"another product type",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.productType = 3;
          return t.Signed(s);
        },
        Refusal::kProductType, "product type 3"},
       {"not yet active (one second early)",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.activation = {600, 200, 31};
          return t.Signed(s);
        },
        Refusal::kNotYetActive, "not active before day 200 10:00:31"},
       {"expired at this second",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.expiration = {600, 200, 30};
          return t.Signed(s);
        },
        Refusal::kExpired, "expired at day 200 10:00:30"},
       {"expired the day before",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.expiration = {1439, 199, 59};
          return t.Signed(s);
        },
@@ -232,13 +235,13 @@ TEST_F(Import, EveryRefusalFromATable) {
        [](Import& t) {
          t.facts.lastCreated = 1000;
          t.facts.lastBuilt = {600, 100, 0};
-         return t.Signed(Spec());
+         return t.Signed(PackageParts());
        },
        Refusal::kReplayed, "imported before"},
       {"older than the last one imported",
        [](Import& t) {
          t.facts.lastCreated = 1001;
-         return t.Signed(Spec());
+         return t.Signed(PackageParts());
        },
        Refusal::kReplayed, "older"},
   };
@@ -261,43 +264,43 @@ TEST_F(Import, AcceptedAtTheEdgesFromATable) {
   const Case cases[] = {
       {"active from this second",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.activation = {600, 200, 30};
          return t.Signed(s);
        }},
       {"the last valid second of the window",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.activation = {0, 150, 0};
          s.expiration = {600, 200, 31};
          return t.Signed(s);
        }},
       {"any machine (the single empty entry)",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.machines.clear();
          return t.Signed(s);
        }},
       {"this machine among others",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.machines = {"STATION1", "STATION2", "STATION3"};
          return t.Signed(s);
        }},
       {"unsigned, with unsigned packages accepted",
        [](Import& t) {
          t.facts.acceptUnsigned = true;
-         return Package(Blocks(Spec()), t.crypto, nullptr, nullptr);
+         return Package(Blocks(PackageParts()), t.crypto, nullptr, nullptr);
        }},
       {"rules only",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.config = false;
          return t.Signed(s);
        }},
       {"a configuration only",
        [](Import& t) {
-         Spec s;
+         PackageParts s;
          s.rules = false;
          return t.Signed(s);
        }},
@@ -305,13 +308,13 @@ TEST_F(Import, AcceptedAtTheEdgesFromATable) {
        [](Import& t) {
          t.facts.lastCreated = 1000;
          t.facts.lastBuilt = {600, 99, 59};
-         return t.Signed(Spec());
+         return t.Signed(PackageParts());
        }},
       {"newer than the last one",
        [](Import& t) {
          t.facts.lastCreated = 999;
          t.facts.lastBuilt = {700, 300, 0};
-         return t.Signed(Spec());
+         return t.Signed(PackageParts());
        }},
   };
   for (const Case& c : cases) {
@@ -323,7 +326,7 @@ TEST_F(Import, AcceptedAtTheEdgesFromATable) {
 
 // A byte flipped anywhere, the checksums made right again: never accepted.
 TEST_F(Import, AFlippedByteAnywhereAfterSigningIsRefused) {
-  const Bytes p = Signed(Spec());
+  const Bytes p = Signed(PackageParts());
   std::size_t signedLength = 0;
   {
     pkg::ParsedPackage pp = pkg::ParsePackage(p.data(), p.size());

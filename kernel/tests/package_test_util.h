@@ -22,7 +22,7 @@ struct Stamp {
   std::uint8_t seconds = 0;
 };
 
-struct Spec {
+struct PackageParts {
   std::string comment = "site rules";
   std::string configuration = "SITE-CONFIG";
   std::uint32_t created = 1000;
@@ -33,7 +33,7 @@ struct Spec {
   bool config = true, rules = true;
 };
 
-inline Bytes HeaderBlock(const Spec& s) {
+inline Bytes HeaderBlock(const PackageParts& s) {
   std::uint8_t h[128] = {};
   ksvlayout::Put16(h, 256);
   ksvlayout::Put16(h + 2, s.built.minutes);
@@ -49,7 +49,7 @@ inline Bytes HeaderBlock(const Spec& s) {
   return b.Finish();
 }
 
-inline Bytes QualBlock(const Spec& s) {
+inline Bytes QualBlock(const PackageParts& s) {
   pkg::BlockBuilder b;
   b.Begin(pkg::MakeTag("QUAL"), nullptr, 0);
   for (const Stamp& t : {s.expiration, s.activation}) {
@@ -153,7 +153,7 @@ inline Bytes ConfigBlock(const std::vector<std::string>& pids,
   return b.Finish();
 }
 
-inline std::vector<Bytes> Blocks(const Spec& s) {
+inline std::vector<Bytes> Blocks(const PackageParts& s) {
   std::vector<Bytes> blocks{HeaderBlock(s), QualBlock(s)};
   if (s.config) blocks.push_back(ConfigBlock({"SECOFF", "ADMIN2", "", "USER2"}));
   if (s.rules) blocks.push_back(RuleBlock(0x7FFFFFFF, RuleSet(0x0003)));

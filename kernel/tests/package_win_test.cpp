@@ -65,7 +65,7 @@ class Packages : public ::testing::Test {
     ASSERT_EQ(Run("trust add \"" + keyFile + "\""), 0u);
     ASSERT_EQ(Run("privilege auto"), 0u);
     package = *dir / "SITE.PKG";
-    WriteFileBytes(package, Str(Build(Spec())));
+    WriteFileBytes(package, Str(Build(PackageParts())));
   }
   void TearDown() override {
     store.reset();
@@ -76,7 +76,7 @@ class Packages : public ::testing::Test {
       return kstore::cng::Sign(pub, d, g, s);
     };
   }
-  Bytes Build(const Spec& s, bool sign = true) {
+  Bytes Build(const PackageParts& s, bool sign = true) {
     std::vector<Bytes> blocks{HeaderBlock(s), QualBlock(s)};
     if (s.config) blocks.push_back(PackageConfig(store->root() + "\\AUDIT.LOG"));
     if (s.rules) blocks.push_back(RuleBlock(0x7FFFFFFF, RuleSet(0x0003)));
@@ -148,31 +148,31 @@ TEST_F(Packages, RefusedPackagesChangeNothingFromATable) {
     const char* says;
   };
   const Case cases[] = {
-      {"unsigned", [](Packages& t) { return t.Build(Spec(), false); }, "not signed"},
+      {"unsigned", [](Packages& t) { return t.Build(PackageParts(), false); }, "not signed"},
       {"for another machine",
        [](Packages& t) {
-         Spec s;
+         PackageParts s;
          s.machines = {"STATION1"};
          return t.Build(s);
        },
        "not for this machine (STATION2)"},
       {"expired",
        [](Packages& t) {
-         Spec s;
+         PackageParts s;
          s.expiration = {0, 1, 0};
          return t.Build(s);
        },
        "expired"},
       {"not yet active",
        [](Packages& t) {
-         Spec s;
+         PackageParts s;
          s.activation = {0, 0xFFF0, 0};
          return t.Build(s);
        },
        "not active before"},
       {"a byte changed after signing",
        [](Packages& t) {
-         Bytes p = t.Build(Spec());
+         Bytes p = t.Build(PackageParts());
          p[400] ^= 1;
          Reframe(p);
          return p;
@@ -191,7 +191,7 @@ TEST_F(Packages, RefusedPackagesChangeNothingFromATable) {
   EXPECT_NE(log.find("REFUSED: the package is not signed"), std::string::npos) << log;
   EXPECT_NE(log.find("REFUSED: the signature of key"), std::string::npos) << log;
   // Unsigned packages go in once the security officer says so.
-  WriteFileBytes(package, Str(Build(Spec(), false)));
+  WriteFileBytes(package, Str(Build(PackageParts(), false)));
   EXPECT_EQ(Run("trust unsigned on"), 1u) << "SYSADM is not the security officer";
   ASSERT_EQ(Run("privilege 4"), 0u);
   EXPECT_EQ(Run("trust unsigned on"), 0u);
