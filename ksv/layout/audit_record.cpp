@@ -4,6 +4,9 @@
 #include "data_file.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ksvlayout {
 
@@ -13,6 +16,8 @@ namespace {
 constexpr std::size_t kFirstReadSize = 4096;
 constexpr std::size_t kReadBufferSize = 1 << 20;
 constexpr std::size_t kPieceMax = kAuditLineSize - 1;
+// Bytes past the data that a piece's scan may read (zeroed after every read).
+constexpr std::size_t kScanSlack = 16;
 }  // namespace
 
 KernelTimeBytes MakeKernelTime(std::uint16_t day, std::uint16_t minutes, std::uint8_t seconds) {
@@ -47,16 +52,80 @@ std::size_t AuditFileSource::Read(std::uint8_t* buf, std::size_t size) {
 
 bool AuditFileSource::Failed() const { return std::ferror(file_) != 0; }
 
+AuditRecord& AuditRecord::operator=(const AuditRecord& other) {
+  if (&other == this) return *this;
+  timeCount = other.timeCount;
+  timeExtension = other.timeExtension;
+  reserved = other.reserved;
+  type = other.type;
+  lineCount = other.lineCount;
+  for (unsigned k = 0; k < lineCount; ++k) {
+    lineLengths[k] = other.lineLengths[k];
+    std::memcpy(lines[k], other.text[k], lineLengths[k]);
+    lines[k][lineLengths[k]] = 0;
+    text[k] = lines[k];
+  }
+  return *this;
+}
+
+namespace {
+// What one piece of a line holds: its length up to a line-feed (or n when none lies in the n
+// bytes), whether it ended at a line-feed, where its first NUL is (its length when none) and
+// whether it holds a double quote. One pass over the piece.
+struct PieceScan {
+  std::size_t length;
+  bool lineFeed;
+  std::size_t nul;
+  bool quote;
+};
+
+PieceScan ScanPiece(const char* p, std::size_t n) {
+  PieceScan s{n, false, n, false};
+#if defined(__SSE2__)
+  // Sixteen bytes a step; the reader's buffer has room past its data for the last step.
+  const __m128i lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128(), quote = _mm_set1_epi8('"');
+  unsigned nulMask = 0, quoteMask = 0;
+  for (std::size_t i = 0; i < n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned valid = n - i >= 16 ? 0xFFFFu : (1u << (n - i)) - 1;
+    unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))) & valid;
+    if (lfs) valid &= (1u << __builtin_ctz(lfs)) - 1;
+    nulMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & valid;
+    quoteMask |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote))) & valid;
+    if (nulMask && s.nul == n) s.nul = i + static_cast<std::size_t>(__builtin_ctz(nulMask));
+    if (lfs) {
+      s.length = i + static_cast<std::size_t>(__builtin_ctz(lfs));
+      s.lineFeed = true;
+      break;
+    }
+  }
+  if (s.nul > s.length) s.nul = s.length;
+  s.quote = quoteMask != 0;
+#else
+  const void* nl = std::memchr(p, '\n', n);
+  if (nl) {
+    s.length = static_cast<std::size_t>(static_cast<const char*>(nl) - p);
+    s.lineFeed = true;
+  }
+  const void* nul = std::memchr(p, 0, s.length);
+  s.nul = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - p) : s.length;
+  s.quote = std::memchr(p, '"', s.length) != nullptr;
+#endif
+  return s;
+}
+}  // namespace
+
 AuditReader::AuditReader(AuditByteSource& source) : source_(source) {}
 
 bool AuditReader::Fill() {
   if (eof_) return false;
   if (end_ == capacity_ && capacity_ < kReadBufferSize) {  // the last read filled it: grow
     capacity_ = capacity_ ? capacity_ * 2 : kFirstReadSize;
-    buf_.Reset(capacity_);
+    buf_.Reset(capacity_ + kScanSlack);
   }
   pos_ = 0;
   end_ = source_.Read(buf_.data(), capacity_);
+  std::memset(buf_.data() + end_, 0, kScanSlack);
   if (end_ == 0) {
     eof_ = true;
     return false;
@@ -64,11 +133,24 @@ bool AuditReader::Fill() {
   return true;
 }
 
-bool AuditReader::ReadPiece(char* out, std::size_t& length, bool& endedByLineFeed) {
+void AuditReader::KeepLines(AuditRecord& rec) {
+  for (unsigned k = 0; k < rec.lineCount; ++k) {
+    if (rec.text[k] == rec.lines[k]) continue;
+    std::memcpy(rec.lines[k], rec.text[k], rec.lineLengths[k]);
+    rec.lines[k][rec.lineLengths[k]] = 0;
+    rec.text[k] = rec.lines[k];
+  }
+}
+
+bool AuditReader::ReadPiece(AuditRecord& rec, char* out, std::size_t& length,
+                            bool& endedByLineFeed) {
   length = 0;
   endedByLineFeed = false;
   while (length < kPieceMax) {
-    if (pos_ == end_ && !Fill()) return false;  // end of data inside the record
+    if (pos_ == end_) {
+      KeepLines(rec);  // the refill overwrites the lines left in the buffer
+      if (!Fill()) return false;  // end of data inside the record
+    }
     std::size_t want = kPieceMax - length;
     std::size_t avail = end_ - pos_;
     std::size_t n = avail < want ? avail : want;
@@ -92,7 +174,6 @@ bool AuditReader::ReadAuditRecord(AuditRecord& rec) {
   rec.reserved = 0;
   rec.type = 0;
   rec.lineCount = 0;
-  rec.lines[0][0] = 0;
 
   std::uint8_t header[kAuditHeaderSize];
   std::size_t got = 0;
@@ -121,41 +202,46 @@ bool AuditReader::ReadAuditRecord(AuditRecord& rec) {
   char scratch[kAuditLineSize];
   bool continuing = false;  // the previous piece was a full piece of a longer line
   for (;;) {
-    char* out = rec.lineCount < kAuditMaxLines ? rec.lines[rec.lineCount] : scratch;
-    std::size_t length = 0;
-    bool lf = false;
+    const unsigned k = rec.lineCount;
+    const bool keep = k < kAuditMaxLines;  // an eleventh or further line is read and dropped
+    char* own = keep ? rec.lines[k] : scratch;
+    char* text;
+    PieceScan piece;
     if (end_ - pos_ >= kPieceMax) {
-      // The usual case: a whole piece is in the buffer.
-      const std::uint8_t* p = buf_.data() + pos_;
-      const void* nl = std::memchr(p, '\n', kPieceMax);
-      length =
-          nl ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nl) - p) + 1 : kPieceMax;
-      lf = nl != nullptr;
-      std::memcpy(out, p, length);
-      pos_ += length;
-    } else if (!ReadPiece(out, length, lf)) {
-      return false;
+      // The usual case: a whole piece is in the buffer. A line ended by its line-feed stays
+      // there, the line-feed becoming its NUL; a full piece of a longer line is copied out.
+      text = buf_.chars() + pos_;
+      piece = ScanPiece(text, kPieceMax);
+      pos_ += piece.lineFeed ? piece.length + 1 : piece.length;
+    } else {
+      std::size_t length = 0;
+      bool lf = false;
+      if (!ReadPiece(rec, own, length, lf)) return false;
+      text = own;
+      own[length] = 0;
+      piece = ScanPiece(own, length);  // a line-feed can only be its last byte
     }
-    std::size_t textLength = lf ? length - 1 : length;
-    if (lf && textLength == 0) {
+    if (piece.lineFeed && piece.length == 0) {
       if (continuing) {  // the line-feed that ends a long line
         continuing = false;
         continue;
       }
       return true;
     }
-    continuing = !lf;
-    if (out == scratch) continue;  // an eleventh or further line: read and dropped
-    out[textLength] = 0;
+    continuing = !piece.lineFeed;
+    if (!keep) continue;
     // A NUL inside the line ends its text.
-    const void* nul = std::memchr(out, 0, textLength);
-    std::size_t textEnd =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - out) : textLength;
-    if (commaDelimited_) {
-      for (std::size_t i = 0; i < textEnd; ++i)
-        if (out[i] == '"') out[i] = '\'';
+    if (commaDelimited_ && piece.quote) {
+      for (std::size_t i = 0; i < piece.nul; ++i)
+        if (text[i] == '"') text[i] = '\'';
     }
-    rec.lineLengths[rec.lineCount] = static_cast<std::uint8_t>(textEnd);
+    if (text != own && !piece.lineFeed) {
+      std::memcpy(own, text, piece.nul);
+      text = own;
+    }
+    text[piece.nul] = 0;
+    rec.text[k] = text;
+    rec.lineLengths[k] = static_cast<std::uint8_t>(piece.nul);
     ++rec.lineCount;
   }
 }

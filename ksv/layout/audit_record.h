@@ -78,7 +78,9 @@ using KernelTimeBytes = std::array<std::uint8_t, 5>;
 // Builds a KernelTime from its parts (day 0 = 1 January 1980).
 KernelTimeBytes MakeKernelTime(std::uint16_t day, std::uint16_t minutes, std::uint8_t seconds);
 
-// One record as read into memory.
+// One record as read into memory. The reader leaves most lines where they lie in its read
+// buffer (their line-feed replaced by a NUL) and copies into lines only those it cannot leave
+// there; text points at each stored line either way. A copy of a record holds its own lines.
 struct AuditRecord {
   std::uint32_t timeCount = 0;
   std::uint8_t timeExtension = 0;
@@ -87,10 +89,15 @@ struct AuditRecord {
   std::uint8_t lineCount = 0;  // 0..10
   char lines[kAuditMaxLines][kAuditLineSize] = {};
   std::uint8_t lineLengths[kAuditMaxLines] = {};  // strlen of each stored line
+  const char* text[kAuditMaxLines] = {};           // each stored line, NUL-terminated
+
+  AuditRecord() = default;
+  AuditRecord(const AuditRecord& other) { *this = other; }
+  AuditRecord& operator=(const AuditRecord& other);
 
   KernelTimeBytes Time() const;
   // Line n (1-based); empty for a line the record does not have.
-  const char* Line(unsigned n) const { return n >= 1 && n <= lineCount ? lines[n - 1] : ""; }
+  const char* Line(unsigned n) const { return n >= 1 && n <= lineCount ? text[n - 1] : ""; }
   std::size_t LineLength(unsigned n) const {
     return n >= 1 && n <= lineCount ? lineLengths[n - 1] : 0;
   }
@@ -154,9 +161,12 @@ class AuditReader {
 
  private:
   bool Fill();
+  // Copies the lines of rec that still lie in the read buffer into rec's own storage (before
+  // the buffer is refilled under them).
+  static void KeepLines(AuditRecord& rec);
   // Reads one piece of a line into out (up to 159 characters, stopping after a line-feed).
   // Gives its length and whether it ended with a line-feed; false at the end of the data.
-  bool ReadPiece(char* out, std::size_t& length, bool& endedByLineFeed);
+  bool ReadPiece(AuditRecord& rec, char* out, std::size_t& length, bool& endedByLineFeed);
 
   AuditByteSource& source_;
   ksvfile::PageBuffer buf_;
