@@ -69,14 +69,32 @@ struct StackEntry {
   AccountingRecord fields;  // only code, command, text, Date In and Time In are used
 };
 
+// The first 16 characters of a handle text, NUL-padded: two handles match when their keys do.
+struct HandleKey {
+  char text[16];
+  static HandleKey Of(const char* s, std::size_t length) {
+    HandleKey k{};
+    std::memcpy(k.text, s, length < 16 ? length : 16);
+    return k;
+  }
+  bool operator==(const HandleKey& o) const { return std::memcmp(text, o.text, 16) == 0; }
+};
+
+// An open file. Its path and handle are pooled (the pool decides whether they are stored at
+// all); what the conversion reads of them is kept beside them, as the pool gave them: the path's
+// first 160 characters and the handle's key. The open time's texts are kept as its file row
+// will show them.
 struct OpenFile {
   int level;  // stack depth minus 1 when opened; -1 with no command pending
   bool alternate;
   int path;    // pooled
   int handle;  // pooled
-  KernelTimeBytes openTime;
+  HandleKey handleKey;
   std::uint8_t mode;  // line 3, hexadecimal
   unsigned count;
+  std::size_t pathLength, dateLength, timeLength;
+  char pathText[kAccountFieldWidth[kActivityText]];
+  char date[kAccountFieldWidth[kDateIn]], time[kAccountFieldWidth[kTimeIn]];
 };
 
 class Conversion {
@@ -119,7 +137,7 @@ class Conversion {
   void CloseFilesAtLevel(int level);
   void ClearOpenFiles();
   void AddOpenFile(const AuditRecord& rec, bool alternate);
-  void CloseByHandle(const char* handle, bool alternate);
+  void CloseByHandle(const char* handle, std::size_t length, bool alternate);
   void WriteFileRow(const OpenFile& f);
   void RemoveOpenFile(std::size_t i);
   void BuildCommandRow(const AuditRecord& rec);

@@ -81,13 +81,19 @@ bool Digits(const char* p, int count, int& value) {
   return true;
 }
 
-// "hh:mm:ss" into seconds.
-bool ParseTime(const char* t, long& seconds) {
-  int h, m, s;
-  if (!Digits(t, 2, h) || t[2] != ':' || !Digits(t + 3, 2, m) || t[5] != ':' ||
-      !Digits(t + 6, 2, s) || t[8])
+// "hh:mm:ss" (a time field: nine bytes, NUL-terminated) into seconds. The eight characters are
+// checked together: each XOR '0' (the colons XOR ':') must be a digit's value (the colons 0);
+// a byte from 0x80 up is caught by its own top bit before a carry of the sum can matter.
+inline bool ParseTime(const char* t, long& seconds) {
+  std::uint64_t v;
+  std::memcpy(&v, t, 8);
+  const std::uint64_t x = v ^ 0x30303A30303A3030ull;
+  if (t[8] || ((x | (x + 0x7676767676767676ull)) & 0x8080808080808080ull) ||
+      (x & 0x0000FF0000FF0000ull))
     return false;
-  seconds = h * 3600L + m * 60L + s;
+  auto digit = [&](int i) { return static_cast<long>((x >> (8 * i)) & 0xFF); };
+  seconds = (digit(0) * 10 + digit(1)) * 3600L + (digit(3) * 10 + digit(4)) * 60L + digit(6) * 10 +
+            digit(7);
   return true;
 }
 
@@ -168,11 +174,11 @@ void Conversion::SetOut(const AuditRecord& rec) {
 }
 
 void Conversion::SetCode(unsigned code) {
-  char text[3];
+  char text[kAccountFieldWidth[kActivityCode]] = {};
   std::size_t n = 0;
   if (code >= 10) text[n++] = static_cast<char>('0' + code / 10 % 10);
   text[n++] = static_cast<char>('0' + code % 10);
-  rec_.Set(kActivityCode, text, n);
+  rec_.SetPadded(kActivityCode, text, n);
 }
 
 KernelTimeBytes Conversion::TimeFromLine(const AuditRecord& rec) {
@@ -203,9 +209,9 @@ void Conversion::WriteFileRow(const OpenFile& f) {
   AccountingRecord row = rec_;
   row.Set(kActivityCode, "15");
   row.Set(kActivityCommand, "FILEOPEN");
-  const std::string& path = pool_.Text(f.path);
-  row.Set(kActivityText, path.c_str(), path.size());
-  SetIn(row, f.openTime);
+  row.SetPadded(kActivityText, f.pathText, f.pathLength);
+  row.SetPadded(kDateIn, f.date, f.dateLength);
+  row.SetPadded(kTimeIn, f.time, f.timeLength);
   WriteRow(row);
 }
 
@@ -239,32 +245,44 @@ void Conversion::AddOpenFile(const AuditRecord& rec, bool alternate) {
   std::size_t pathLength = drives_.FullPath(rec.Line(1), path);
   const char* handle = rec.Line(2);
   std::size_t handleLength = rec.LineLength(2);
+  const HandleKey key = HandleKey::Of(handle, handleLength);
   int level = static_cast<int>(depth_) - 1;
   for (OpenFile& f : files_) {
-    if (f.level == level && std::strncmp(pool_.Text(f.path).c_str(), path, 59) == 0 &&
-        std::strncmp(pool_.Text(f.handle).c_str(), handle, 16) == 0) {
+    if (f.level == level && f.handleKey == key && std::strncmp(f.pathText, path, 59) == 0) {
       ++f.count;
       return;
     }
   }
   if (files_.size() >= kOpenFilesMax) return;
-  OpenFile f;
+  files_.emplace_back();
+  OpenFile& f = files_.back();
   f.level = level;
   f.alternate = alternate;
   f.path = pool_.Intern(path, pathLength);
   f.handle = pool_.Intern(handle, handleLength);
-  f.openTime = rec.Time();
+  // A string the full pool did not take reads back as empty.
+  if (f.path == StringPool::kNone) pathLength = 0;
+  if (f.handle == StringPool::kNone) handleLength = 0;
+  f.handleKey = HandleKey::Of(handle, handleLength);
+  std::memset(f.pathText, 0, sizeof f.pathText);
+  f.pathLength = pathLength < sizeof f.pathText - 1 ? pathLength : sizeof f.pathText - 1;
+  std::memcpy(f.pathText, path, f.pathLength);
+  const char *d, *tm;
+  FormatTimes(rec.Time(), d, tm);
+  std::memcpy(f.date, cacheDate_, sizeof f.date);
+  std::memcpy(f.time, cacheTimeText_, sizeof f.time);
+  f.dateLength = cacheDateLength_;
+  f.timeLength = cacheTimeLength_;
   f.mode = static_cast<std::uint8_t>(HexValue(rec.Line(3)));
   f.count = 1;
-  files_.push_back(f);
 }
 
-void Conversion::CloseByHandle(const char* handle, bool alternate) {
+void Conversion::CloseByHandle(const char* handle, std::size_t length, bool alternate) {
+  const HandleKey key = HandleKey::Of(handle, length);
   int level = static_cast<int>(depth_) - 1;
   for (std::size_t i = 0; i < files_.size();) {
     OpenFile& f = files_[i];
-    if (f.level == level && f.alternate == alternate &&
-        std::strncmp(pool_.Text(f.handle).c_str(), handle, 16) == 0) {
+    if (f.level == level && f.alternate == alternate && f.handleKey == key) {
       if (--f.count == 0) {
         WriteFileRow(f);
         RemoveOpenFile(i);
@@ -317,16 +335,18 @@ void Conversion::BuildCommandRow(const AuditRecord& rec) {
 
   // Command: the name before the last '.' of line 1, after its last ':', '\' or '/', at most
   // nine characters back; its first eight characters, upper-cased.
-  char line1[ksvlayout::kAuditLineSize];
-  std::strcpy(line1, rec.Line(1));
-  char* dot = std::strrchr(line1, '.');
+  const char* line1 = rec.Line(1);
+  const char* dot = line1 + rec.LineLength(1);
+  while (dot > line1 && dot[-1] != '.') --dot;
   char command[9] = {};
-  if (dot) {
-    char* start = dot;
-    while (start > line1 && !std::strchr(":\\/", start[-1]) && dot - start <= 8) --start;
-    for (char* p = start; p < dot; ++p) *p = UpperChar(*p);
+  if (dot > line1) {
+    --dot;  // the last '.'
+    const char* start = dot;
+    while (start > line1 && start[-1] != ':' && start[-1] != '\\' && start[-1] != '/' &&
+           dot - start <= 8)
+      --start;
     std::size_t len = static_cast<std::size_t>(dot - start);
-    std::memcpy(command, start, len < 8 ? len : 8);
+    for (std::size_t i = 0; i < len && i < 8; ++i) command[i] = UpperChar(start[i]);
   }
   if (std::strcmp(command, "COMMAND") == 0) {
     command[0] = 0;
@@ -479,7 +499,7 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
       }
       break;
     case ksvlayout::kAuditFileClose:
-      CloseByHandle(rec.Line(1), alternate);  // file rows are written from copies
+      CloseByHandle(rec.Line(1), rec.LineLength(1), alternate);  // file rows are written from copies
       break;
     default:
       if (t >= ksvlayout::kAuditTypeCount) {

@@ -65,8 +65,12 @@ bool Printable(const AccountingRecord& row, bool& quotes) {
     bad = _mm_or_si128(bad, _mm_or_si128(low, _mm_cmpeq_epi8(v, del)));
     quo = _mm_or_si128(quo, _mm_cmpeq_epi8(v, quote));
   };
-  constexpr std::size_t kBlocks = kAccountRecordSize / 16;
-  for (std::size_t k = 0; k < kBlocks; ++k) block(16 * k);
+  // The bytes of a field past its text are NUL, so the Activity Text is looked at only as far
+  // as its text reaches: the blocks up to its end, then the four fields after it.
+  constexpr std::size_t kTextEnd = kAccountFieldOffset[kActivityText + 1];
+  const std::size_t upTo = kAccountFieldOffset[kActivityText] + row.lengths[kActivityText];
+  for (std::size_t i = 0; i < upTo; i += 16) block(i);
+  for (std::size_t i = kTextEnd; i + 16 <= kAccountRecordSize; i += 16) block(i);
   block(kAccountRecordSize - 16);
   quotes = _mm_movemask_epi8(quo) != 0;
   return _mm_movemask_epi8(bad) == 0;
