@@ -464,8 +464,9 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
     // its fields.
     case ksvlayout::kAuditChangeDrive: {
       AccountingRecord row = rec_;
-      std::string dir = drives_.MakeCurrent(UpperChar(rec.Line(1)[0]));
-      row.Set(kActivityText, dir.c_str(), dir.size());
+      char dir[DriveTable::kPathMax];
+      std::size_t n = drives_.MakeCurrent(UpperChar(rec.Line(1)[0]), dir);
+      row.Set(kActivityText, dir, n);
       SetIn(row, rec.Time());
       WriteRow(row);
       break;
@@ -473,8 +474,9 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
     case ksvlayout::kAuditChangeDir:
       if (!failed) {
         AccountingRecord row = rec_;
-        std::string dir = drives_.ChangeDirectory(rec.Line(1));
-        row.Set(kActivityText, dir.c_str(), dir.size());
+        char dir[DriveTable::kPathMax];
+        std::size_t n = drives_.ChangeDirectory(rec.Line(1), dir);
+        row.Set(kActivityText, dir, n);
         SetIn(row, rec.Time());
         WriteRow(row);
       }
@@ -556,14 +558,16 @@ void Conversion::ProcessOther(const AuditRecord& rec, unsigned t) {
         rec_.Append(kActivityText, ":");
       }
       break;
-    case ksvlayout::kAuditAccessViolation: {
-      std::string text = std::string(rec.Line(1)) + "|VIOLATION";
-      rec_.Set(kActivityText, text.c_str(), text.size());
+    case ksvlayout::kAuditAccessViolation:
+      rec_.Set(kActivityText, rec.Line(1), rec.LineLength(1));
+      rec_.Append(kActivityText, "|VIOLATION");
       break;
-    }
     case ksvlayout::kAuditFileViolation: {
-      std::string text = drives_.FullPath(rec.Line(2)) + "|" + rec.Line(1) + "|VIOLATION";
-      rec_.Set(kActivityText, text.c_str(), text.size());
+      char path[DriveTable::kPathMax];
+      rec_.Set(kActivityText, path, drives_.FullPath(rec.Line(2), path));
+      rec_.Append(kActivityText, "|");
+      rec_.Append(kActivityText, rec.Line(1));
+      rec_.Append(kActivityText, "|VIOLATION");
       break;
     }
     case ksvlayout::kAuditReconfig: {

@@ -7,40 +7,60 @@
 namespace logview {
 
 namespace {
-std::string Root(char drive) {
-  if (drive == 0) return std::string();
-  return std::string{drive, ':', '\\'};
-}
 using ksvlayout::text::UpperChar;
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-std::string Cut(std::string s, std::size_t n) {
-  if (s.size() > n) s.resize(n);
-  return s;
-}
 }  // namespace
+
+void DriveTable::Directory::Assign(const char* s, std::size_t n) {
+  if (n > kDirectoryMax) n = kDirectoryMax;
+  std::memmove(text, s, n);
+  text[n] = 0;
+  length = n;
+}
+
+void DriveTable::SetRoot(Directory& d, char drive) {
+  if (drive == 0) {
+    d.Assign("", 0);
+    return;
+  }
+  const char root[3] = {drive, ':', '\\'};
+  d.Assign(root, 3);
+}
 
 void DriveTable::Reset(bool forgetDrives) {
   currentDrive_ = 'C';
-  currentDirectory_.clear();
-  if (forgetDrives) drives_.clear();
+  currentDirectory_.Assign("", 0);
+  if (forgetDrives) driveCount_ = 0;
+  Changed();
 }
 
-std::string& DriveTable::DirectoryOf(char drive) {
-  for (Drive& d : drives_)
-    if (d.letter == drive) return d.directory;
-  if (drives_.size() < kMaxDrives) {
-    drives_.push_back({drive, Root(drive)});
-    return drives_.back().directory;
+DriveTable::Directory& DriveTable::DirectoryOf(char drive) {
+  for (std::size_t i = 0; i < driveCount_; ++i)
+    if (drives_[i].letter == drive) return drives_[i].directory;
+  Changed();
+  if (driveCount_ < kMaxDrives) {
+    Drive& d = drives_[driveCount_++];
+    d.letter = drive;
+    SetRoot(d.directory, drive);
+    return d.directory;
   }
-  spare_ = Root(drive);
+  SetRoot(spare_, drive);
   return spare_;
 }
 
-std::string DriveTable::MakeCurrent(char drive) {
-  std::string dir = DirectoryOf(drive);
+std::size_t DriveTable::MakeCurrent(char drive, char* out) {
+  const Directory& dir = DirectoryOf(drive);
+  std::memcpy(out, dir.text, dir.length + 1);
   currentDrive_ = drive;
-  currentDirectory_ = dir;
-  return dir;
+  currentDirectory_.Assign(dir.text, dir.length);
+  Changed();
+  return dir.length;
+}
+
+std::string DriveTable::MakeCurrent(char drive) {
+  char out[kPathMax];
+  std::size_t n = MakeCurrent(drive, out);
+  return std::string(out, n);
 }
 
 std::string DriveTable::ResolveDirectory(const char* text, char& drive) {
@@ -52,9 +72,8 @@ std::string DriveTable::ResolveDirectory(const char* text, char& drive) {
 std::size_t DriveTable::ResolveDirectory(const char* text, std::size_t n, char& drive, char* out) {
   drive = currentDrive_;
   if (n == 0 || n >= 80) {
-    std::size_t m =
-        currentDirectory_.size() < kPathMax - 1 ? currentDirectory_.size() : kPathMax - 1;
-    std::memcpy(out, currentDirectory_.data(), m);
+    std::size_t m = currentDirectory_.length;
+    std::memcpy(out, currentDirectory_.text, m);
     out[m] = 0;
     return m;
   }
@@ -76,9 +95,9 @@ std::size_t DriveTable::ResolveDirectory(const char* text, std::size_t n, char& 
       len = 3;
     }
   } else {
-    const std::string& dir = DirectoryOf(drive);
-    len = dir.size() < 80 ? dir.size() : 80;
-    std::memcpy(out, dir.data(), len);
+    const Directory& dir = DirectoryOf(drive);
+    len = dir.length;
+    std::memcpy(out, dir.text, len);
   }
   while (i <= n) {
     std::size_t j = i;
@@ -103,12 +122,19 @@ std::size_t DriveTable::ResolveDirectory(const char* text, std::size_t n, char& 
   return len;
 }
 
-std::string DriveTable::ChangeDirectory(const char* text) {
+std::size_t DriveTable::ChangeDirectory(const char* text, char* out) {
   char drive;
-  std::string result = ResolveDirectory(text, drive);
-  DirectoryOf(drive) = Cut(result, kDirectoryMax);
-  if (currentDrive_ != 0 && drive == currentDrive_) currentDirectory_ = Cut(result, kDirectoryMax);
-  return result;
+  std::size_t n = ResolveDirectory(text, std::strlen(text), drive, out);
+  DirectoryOf(drive).Assign(out, n);
+  if (currentDrive_ != 0 && drive == currentDrive_) currentDirectory_.Assign(out, n);
+  Changed();
+  return n;
+}
+
+std::string DriveTable::ChangeDirectory(const char* text) {
+  char out[kPathMax];
+  std::size_t n = ChangeDirectory(text, out);
+  return std::string(out, n);
 }
 
 std::string DriveTable::FullPath(const char* name) {
@@ -118,6 +144,28 @@ std::string DriveTable::FullPath(const char* name) {
 }
 
 std::size_t DriveTable::FullPath(const char* name, char* out) {
+  const std::size_t nameLength = std::strlen(name);
+  for (const CachedPath& c : cache_) {
+    if (c.generation == generation_ && c.nameLength == nameLength &&
+        std::memcmp(c.name, name, nameLength) == 0) {
+      std::memcpy(out, c.path, c.pathLength + 1);
+      return c.pathLength;
+    }
+  }
+  std::size_t n = BuildFullPath(name, out);
+  if (nameLength < kCachedNameMax && n < kCachedPathMax) {
+    CachedPath& c = cache_[nextCached_];
+    nextCached_ = (nextCached_ + 1) % kCachedPaths;
+    c.generation = generation_;  // after the build, which may have added a drive
+    c.nameLength = nameLength;
+    c.pathLength = n;
+    std::memcpy(c.name, name, nameLength);
+    std::memcpy(c.path, out, n + 1);
+  }
+  return n;
+}
+
+std::size_t DriveTable::BuildFullPath(const char* name, char* out) {
   const char* sep = nullptr;
   const char* end = name;
   for (; *end; ++end)
@@ -129,8 +177,8 @@ std::size_t DriveTable::FullPath(const char* name, char* out) {
     len = ResolveDirectory(name, static_cast<std::size_t>(sep - name) + 1, drive, out);
     base = sep + 1;
   } else {
-    len = currentDirectory_.size() < 256 ? currentDirectory_.size() : 256;
-    std::memcpy(out, currentDirectory_.data(), len);
+    len = currentDirectory_.length;
+    std::memcpy(out, currentDirectory_.text, len);
   }
   if (len == 0 || out[len - 1] != '\\') out[len++] = '\\';
   std::size_t baseLength = static_cast<std::size_t>(end - base);

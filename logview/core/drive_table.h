@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace logview {
 
@@ -23,17 +22,26 @@ class DriveTable {
   // Room for any result: a directory (at most 59, or the current one) grown by a text of under
   // 80 characters, then a file name of at most 159.
   static constexpr std::size_t kPathMax = 512;
+  // Full paths of recent file names are kept while the table does not change, up to this many
+  // names, each of a path shorter than kCachedPathMax (a longer one is built every time).
+  static constexpr std::size_t kCachedPaths = 8;
+  static constexpr std::size_t kCachedPathMax = 128;
+  static constexpr std::size_t kCachedNameMax = 160;
 
   // Back to the start of a session: current drive C, current directory empty; with
   // forgetDrives the table is emptied too.
   void Reset(bool forgetDrives);
 
   char currentDrive() const { return currentDrive_; }
-  const std::string& currentDirectory() const { return currentDirectory_; }
+  std::string currentDirectory() const {
+    return std::string(currentDirectory_.text, currentDirectory_.length);
+  }
 
   // Makes the drive current (its directory becomes the current directory) and gives that
   // directory. An unknown drive is added with its root directory.
   std::string MakeCurrent(char drive);
+  // The same into out (kPathMax bytes, NUL-terminated); gives the length.
+  std::size_t MakeCurrent(char drive, char* out);
 
   // Resolves a directory text; drive gets the drive it names.
   std::string ResolveDirectory(const char* text, char& drive);
@@ -43,6 +51,8 @@ class DriveTable {
   // A change of directory: resolves text, stores the result as its drive's directory and, when
   // that drive is the current one, as the current directory. Gives the result.
   std::string ChangeDirectory(const char* text);
+  // The same into out (kPathMax bytes, NUL-terminated); gives the length.
+  std::size_t ChangeDirectory(const char* text, char* out);
 
   // The full path of a file name: its directory part resolved (the current directory when it
   // has none) and the name appended after a '\'.
@@ -51,16 +61,37 @@ class DriveTable {
   std::size_t FullPath(const char* name, char* out);
 
  private:
-  std::string& DirectoryOf(char drive);
-
+  // A stored directory: at most kDirectoryMax characters.
+  struct Directory {
+    char text[kDirectoryMax + 1] = {};
+    std::size_t length = 0;
+    void Assign(const char* s, std::size_t n);
+  };
   struct Drive {
     char letter;
-    std::string directory;
+    Directory directory;
   };
-  std::vector<Drive> drives_;
-  std::string spare_;  // stands for a drive the full table cannot take
+  struct CachedPath {
+    unsigned generation = 0;  // the table's generation it was built in; 0 for none
+    std::size_t nameLength = 0, pathLength = 0;
+    char name[kCachedNameMax];
+    char path[kCachedPathMax];
+  };
+
+  Directory& DirectoryOf(char drive);
+  static void SetRoot(Directory& d, char drive);
+  std::size_t BuildFullPath(const char* name, char* out);
+  // Every change of the table starts a new generation, which drops the cached paths.
+  void Changed() { ++generation_; }
+
+  Drive drives_[kMaxDrives];
+  std::size_t driveCount_ = 0;
+  Directory spare_;  // stands for a drive the full table cannot take
   char currentDrive_ = 'C';
-  std::string currentDirectory_;
+  Directory currentDirectory_;
+  unsigned generation_ = 1;
+  CachedPath cache_[kCachedPaths];
+  std::size_t nextCached_ = 0;
 };
 
 }  // namespace logview
