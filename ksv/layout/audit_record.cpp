@@ -162,7 +162,7 @@ bool AuditReader::ReadPiece(AuditRecord& rec, char* out, std::size_t& length,
   endedByLineFeed = false;
   while (length < kPieceMax) {
     if (pos_ == end_) {
-      KeepLines(rec);  // the refill overwrites the lines left in the buffer
+      KeepLines(rec);             // the refill overwrites the lines left in the buffer
       if (!Fill()) return false;  // end of data inside the record
     }
     std::size_t want = kPieceMax - length;

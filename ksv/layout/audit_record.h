@@ -89,7 +89,7 @@ struct AuditRecord {
   std::uint8_t lineCount = 0;  // 0..10
   char lines[kAuditMaxLines][kAuditLineSize] = {};
   std::uint8_t lineLengths[kAuditMaxLines] = {};  // strlen of each stored line
-  const char* text[kAuditMaxLines] = {};           // each stored line, NUL-terminated
+  const char* text[kAuditMaxLines] = {};          // each stored line, NUL-terminated
 
   AuditRecord() = default;
   AuditRecord(const AuditRecord& other) { *this = other; }

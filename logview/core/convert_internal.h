@@ -29,9 +29,11 @@ using ksvlayout::KernelTimeBytes;
 
 constexpr std::size_t kStackMax = 32;
 constexpr std::size_t kOpenFilesMax = 256;
-constexpr std::size_t kOutputChunk = 1
-                                     << 20;  // rows are flushed to the file in pieces of this size
-constexpr std::size_t kRowMax = 1024;        // more than the longest row of either format
+// Rows are written to the file in pieces of up to kOutputChunk bytes; the row buffer starts at
+// kFirstChunk and doubles at each full piece, so that a short conversion stays small.
+constexpr std::size_t kOutputChunk = 1 << 20;
+constexpr std::size_t kFirstChunk = 1 << 14;
+constexpr std::size_t kRowMax = 1024;  // more than the longest row of either format
 constexpr char kStars[] = "**:**:**";
 
 // printf into a string of any length.
@@ -39,15 +41,24 @@ std::string Format(const char* fmt, ...);
 using ksvlayout::text::EqualNoCase;
 using ksvlayout::text::UpperChar;
 
-// The rows waiting to be written: one page-aligned buffer for the whole run, never shrunk or
-// zero-filled.
+// The rows waiting to be written: one page-aligned buffer, never shrunk or zero-filled.
 class RowBuffer {
  public:
-  RowBuffer() : data_(kOutputChunk + kRowMax) {}
+  RowBuffer() : data_(kFirstChunk + kRowMax) {}
   std::size_t size() const { return size_; }
   const char* data() const { return data_.chars(); }
-  void clear() { size_ = 0; }
-  // Where the next bytes go: at least kRowMax are free there while size() < kOutputChunk.
+  // True when the rows should be written out: Full() is false while kRowMax bytes are free.
+  bool Full() const { return size_ >= chunk_; }
+  // Empties the buffer after its rows were written; a full one is replaced by one twice as big
+  // (up to kOutputChunk).
+  void clear() {
+    if (size_ >= chunk_ && chunk_ < kOutputChunk) {
+      chunk_ *= 2;
+      data_.Reset(chunk_ + kRowMax);
+    }
+    size_ = 0;
+  }
+  // Where the next bytes go: at least kRowMax are free there while !Full().
   // Commit moves the end to what was written.
   char* End() { return data_.chars() + size_; }
   void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.chars()); }
@@ -62,6 +73,7 @@ class RowBuffer {
 
  private:
   ksvfile::PageBuffer data_;
+  std::size_t chunk_ = kFirstChunk;
   std::size_t size_ = 0;
 };
 

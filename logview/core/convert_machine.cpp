@@ -501,7 +501,8 @@ void Conversion::Process(const AuditRecord& rec, bool failed, bool alternate) {
       }
       break;
     case ksvlayout::kAuditFileClose:
-      CloseByHandle(rec.Line(1), rec.LineLength(1), alternate);  // file rows are written from copies
+      CloseByHandle(rec.Line(1), rec.LineLength(1),
+                    alternate);  // file rows are written from copies
       break;
     default:
       if (t >= ksvlayout::kAuditTypeCount) {

@@ -19,6 +19,7 @@
 #include "data_file.h"
 #include "log_builder.h"
 #include "native_kernel.h"
+#include "string_pool.h"
 #include "text_tools.h"
 
 using namespace logview;
@@ -127,6 +128,40 @@ const Case kCases[] = {
       "SESSION 10:05:00 | 5"},
      {"0|LOGON|LOGON|03/01/24 10:00:00|03/01/24 10:00:00|00:00:00",
       "15|FILEOPEN|C:\\DATA\\A.TXT|03/01/24 10:01:00|03/01/24 10:04:00|00:03:00"}},
+    {"a handle used again for another file after its close",
+     {kLogon, "FILEOPEN 10:01:00 | A.TXT | 5", "SESSION 10:02:00 | 5",
+      "FILEOPEN 10:03:00 | B.TXT | 5", "SESSION 10:04:00 | 5"},
+     {"0|LOGON|LOGON|03/01/24 10:00:00|03/01/24 10:00:00|00:00:00",
+      "15|FILEOPEN|\\A.TXT|03/01/24 10:01:00|03/01/24 10:02:00|00:01:00",
+      "15|FILEOPEN|\\B.TXT|03/01/24 10:03:00|03/01/24 10:04:00|00:01:00"}},
+    {"a close that ends one file of a handle scans again from the first",
+     {kLogon, "FILEOPEN 10:01:00 | A.TXT | 5", "FILEOPEN 10:02:00 | A.TXT | 5",
+      "FILEOPEN 10:03:00 | B.TXT | 5", "SESSION 10:04:00 | 5"},
+     {"0|LOGON|LOGON|03/01/24 10:00:00|03/01/24 10:00:00|00:00:00",
+      "15|FILEOPEN|\\B.TXT|03/01/24 10:03:00|03/01/24 10:04:00|00:01:00",
+      "15|FILEOPEN|\\A.TXT|03/01/24 10:01:00|03/01/24 10:04:00|00:03:00"}},
+    {"handles match by their first sixteen characters",
+     {kLogon, "FILEOPEN 10:01:00 | A.TXT | 1234567890123456X",
+      "SESSION 10:02:00 | 1234567890123456Y", "FILEOPEN 10:03:00 | B.TXT | 12345",
+      "SESSION 10:04:00 | 1234"},
+     {"0|LOGON|LOGON|03/01/24 10:00:00|03/01/24 10:00:00|00:00:00",
+      "15|FILEOPEN|\\A.TXT|03/01/24 10:01:00|03/01/24 10:02:00|00:01:00"}},
+    {"the same name after a change of directory is in the new directory",
+     {kLogon, "FILEOPEN 10:01:00 | A.TXT | 5", "SESSION 10:02:00 | 5", "CHDIR 10:03:00 | \\dos",
+      "FILEOPEN 10:04:00 | A.TXT | 5", "SESSION 10:05:00 | 5", "CHDRIVE 10:06:00 | d",
+      "FILEOPEN 10:07:00 | A.TXT | 5", "SESSION 10:08:00 | 5"},
+     {"0|LOGON|LOGON|03/01/24 10:00:00|03/01/24 10:00:00|00:00:00",
+      "15|FILEOPEN|\\A.TXT|03/01/24 10:01:00|03/01/24 10:02:00|00:01:00",
+      "14|CHDIR|C:\\DOS|03/01/24 10:03:00|03/01/24 10:03:00|00:00:00",
+      "15|FILEOPEN|C:\\DOS\\A.TXT|03/01/24 10:04:00|03/01/24 10:05:00|00:01:00",
+      "13|CHDRIVE|D:\\|03/01/24 10:06:00|03/01/24 10:06:00|00:00:00",
+      "15|FILEOPEN|D:\\A.TXT|03/01/24 10:07:00|03/01/24 10:08:00|00:01:00"}},
+    {"a path too long to be kept among the recent paths",
+     {kLogon, "FILEOPEN 10:01:00 | " + std::string(140, 'L') + " | 5",
+      "FILEOPEN 10:02:00 | " + std::string(140, 'L') + " | 5", "SESSION 10:03:00 | 5",
+      "SESSION 10:04:00 | 5"},
+     {"0|LOGON|LOGON|03/01/24 10:00:00|03/01/24 10:00:00|00:00:00",
+      "15|FILEOPEN|\\" + std::string(140, 'L') + "|03/01/24 10:01:00|03/01/24 10:04:00|00:03:00"}},
     {"close must match the alternate flag",
      {kLogon, "FILEOPEN!a 10:01:00 | \\A.TXT | 5", "SESSION 10:02:00 | 5",
       "SESSION!a 10:03:00 | 5"},
@@ -233,6 +268,34 @@ TEST(ConvertAuditLog, ActivityRows) {
     for (const Row& r : run.rows) got.push_back(Activity(r));
     EXPECT_EQ(got, c.rows);
   }
+}
+
+// Paths and handles of open files live in the string pool: once it is full, a new path reads
+// back as empty, and so does its file row's text.
+TEST(ConvertAuditLog, FileRowsWhenThePoolIsFull) {
+  std::vector<std::string> records{kFirst, kLogon, "6 10:00:00 | C:\\DOS\\EDIT.COM"};
+  StringPool pool;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 200; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "F%03d", i);
+    std::string file = name + std::string(96, 'x'), handle = std::string("h") + name;
+    records.push_back("FILEOPEN 10:01:00 | " + file + " | " + handle);
+    std::string path = "\\" + file;
+    int stored = pool.Intern(path);
+    pool.Intern(handle);
+    expected.push_back(stored == StringPool::kNone ? "" : path.substr(0, 160));
+  }
+  records.push_back("FAILCMD 10:05:00");
+  Conv run;
+  Convert(run, records);
+  ASSERT_EQ(run.result, 1) << ::testing::PrintToString(run.Messages());
+  ASSERT_EQ(run.rows.size(), 202u);
+  std::vector<std::string> texts;
+  for (std::size_t i = 1; i <= 200; ++i) texts.push_back(run.rows[i][8]);
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(expected.back(), "");       // the pool did fill up
+  EXPECT_EQ(run.rows[201][7], "EDIT");  // the command's own row after its files
 }
 
 TEST(ConvertAuditLog, UserFieldsAndProject) {

@@ -88,6 +88,33 @@ TEST(DriveTable, OtherDrivesKeepTheirOwnDirectory) {
   EXPECT_EQ(t.MakeCurrent('D'), "D:\\");
 }
 
+// Full paths of recent names are kept only while nothing in the table changes.
+TEST(DriveTable, RecentPathsFollowEveryChange) {
+  DriveTable t;
+  EXPECT_EQ(t.FullPath("f.txt"), "\\f.txt");
+  t.ChangeDirectory("\\work");
+  EXPECT_EQ(t.FullPath("f.txt"), "C:\\WORK\\f.txt");
+  EXPECT_EQ(t.FullPath("f.txt"), "C:\\WORK\\f.txt");
+  EXPECT_EQ(t.FullPath("d:f.txt"), "D:\\f.txt");  // D is added by the look-up
+  t.ChangeDirectory("d:\\data");
+  EXPECT_EQ(t.FullPath("d:f.txt"), "D:\\DATA\\f.txt");
+  t.MakeCurrent('D');
+  EXPECT_EQ(t.FullPath("f.txt"), "D:\\DATA\\f.txt");
+  t.Reset(false);
+  EXPECT_EQ(t.FullPath("f.txt"), "\\f.txt");
+  t.Reset(true);
+  EXPECT_EQ(t.FullPath("d:f.txt"), "D:\\f.txt");
+  // More names than are kept, and a path longer than a kept one: each built again right.
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < DriveTable::kCachedPaths + 2; ++i) {
+      std::string name = "n" + std::to_string(i);
+      EXPECT_EQ(t.FullPath(name.c_str()), "\\" + name);
+    }
+    std::string longName(DriveTable::kCachedPathMax + 10, 'L');
+    EXPECT_EQ(t.FullPath(longName.c_str()), "\\" + longName);
+  }
+}
+
 TEST(KernelTime, DayNumbersAndTexts) {
   struct Case {
     unsigned y, m, d;
