@@ -6,11 +6,13 @@
 //   convert_writers.cpp  the two output formats (CDF and DIF rows, the DIF header and trailer)
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accounting_record.h"
@@ -29,11 +31,9 @@ using ksvlayout::KernelTimeBytes;
 
 constexpr std::size_t kStackMax = 32;
 constexpr std::size_t kOpenFilesMax = 256;
-// Rows are written to the file in pieces of up to kOutputChunk bytes; the row buffer starts at
-// kFirstChunk and doubles at each full piece, so that a short conversion stays small.
-constexpr std::size_t kOutputChunk = 1 << 20;
-constexpr std::size_t kFirstChunk = 1 << 14;
-constexpr std::size_t kRowMax = 1024;  // more than the longest row of either format
+constexpr std::size_t kOutputChunk = 1
+                                     << 20;  // rows are flushed to the file in pieces of this size
+constexpr std::size_t kRowMax = 1024;        // more than the longest row of either format
 constexpr char kStars[] = "**:**:**";
 
 // printf into a string of any length.
@@ -41,28 +41,24 @@ std::string Format(const char* fmt, ...);
 using ksvlayout::text::EqualNoCase;
 using ksvlayout::text::UpperChar;
 
-// The rows waiting to be written: one page-aligned buffer, never shrunk or zero-filled.
+// The rows waiting to be written: one page-aligned buffer for the whole run, never shrunk or
+// zero-filled. It starts small and doubles as rows come, up to a flush piece and a row, so a
+// short log does not take a whole piece.
 class RowBuffer {
  public:
-  RowBuffer() : data_(kFirstChunk + kRowMax) {}
+  RowBuffer() : data_(kFirstSize) {}
   std::size_t size() const { return size_; }
   const char* data() const { return data_.chars(); }
-  // True when the rows should be written out: Full() is false while kRowMax bytes are free.
-  bool Full() const { return size_ >= chunk_; }
-  // Empties the buffer after its rows were written; a full one is replaced by one twice as big
-  // (up to kOutputChunk).
-  void clear() {
-    if (size_ >= chunk_ && chunk_ < kOutputChunk) {
-      chunk_ *= 2;
-      data_.Reset(chunk_ + kRowMax);
-    }
-    size_ = 0;
-  }
-  // Where the next bytes go: at least kRowMax are free there while !Full().
+  void clear() { size_ = 0; }
+  // Where the next bytes go: at least kRowMax are free there while size() < kOutputChunk.
   // Commit moves the end to what was written.
-  char* End() { return data_.chars() + size_; }
+  char* End() {
+    Room(kRowMax);
+    return data_.chars() + size_;
+  }
   void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.chars()); }
   void Put(const char* s, std::size_t n) {
+    Room(n);
     std::memcpy(data_.chars() + size_, s, n);
     size_ += n;
   }
@@ -72,8 +68,16 @@ class RowBuffer {
   }
 
  private:
+  static constexpr std::size_t kFirstSize = 16 * kRowMax;
+  void Room(std::size_t n) {
+    if (data_.size() - size_ >= n) return;
+    std::size_t want = std::min(data_.size() * 2, kOutputChunk + kRowMax);
+    if (want < size_ + n) want = size_ + n;
+    ksvfile::PageBuffer bigger(want);
+    std::memcpy(bigger.data(), data_.data(), size_);
+    data_ = std::move(bigger);
+  }
   ksvfile::PageBuffer data_;
-  std::size_t chunk_ = kFirstChunk;
   std::size_t size_ = 0;
 };
 

@@ -107,7 +107,7 @@ void Conversion::WriteRow(const AccountingRecord& row) {
   lengths[kElapsedTime] = strnlen(elapsed, sizeof elapsed - 1);
   Emit(row, timeOut, elapsed, lengths, quotes);
   ++rows_;
-  if (buffer_.Full()) Flush();
+  if (buffer_.size() >= kOutputChunk) Flush();
 }
 
 void Conversion::Emit(const AccountingRecord& row, const char* timeOut, const char* elapsed,
