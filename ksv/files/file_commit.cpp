@@ -36,6 +36,10 @@ bool SyncStream(std::FILE* f) {
   return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
 }
 
+void StartWriteBack(std::FILE* f) {
+  if (f) std::fflush(f);
+}
+
 bool RenameOver(const std::string& temp, const std::string& target) {
   return MoveFileExA(temp.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
@@ -74,6 +78,13 @@ void WriteStep() {
 bool SyncStream(std::FILE* f) {
   if (!f || std::fflush(f) != 0 || std::ferror(f)) return false;
   return fsync(fileno(f)) == 0;
+}
+
+void StartWriteBack(std::FILE* f) {
+  if (!f || std::fflush(f) != 0) return;
+#ifdef __linux__
+  sync_file_range(fileno(f), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 bool RenameOver(const std::string& temp, const std::string& target) {

@@ -16,6 +16,12 @@ std::string TemporaryName(const std::string& target);
 // Writes out the stream's buffers and flushes the file to disk; false on any error.
 bool SyncStream(std::FILE* f);
 
+// Starts writing to disk what the stream holds so far, without waiting for it, so that a long
+// write's final SyncStream waits only for its last part (the device works while the program
+// goes on). A hint: nothing to check; where the system has no such call (Windows) it does
+// nothing but hand the stream's buffer to the system.
+void StartWriteBack(std::FILE* f);
+
 // Replaces TARGET by TEMP in one rename, flushed (the directory as well where the platform needs
 // it); false leaves TARGET as it was.
 bool RenameOver(const std::string& temp, const std::string& target);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "data_file.h"
+#include "file_commit.h"
 #include "stdio_replace.h"
 
 namespace logview {
@@ -19,6 +20,12 @@ class StdioOutputFile : public OutputFile {
     }
     if (std::fwrite(data, 1, size, file_) != size) ok_ = false;
     size_ += size;
+    // The disk takes each piece while the next ones are converted, so that the commit's flush
+    // waits for little more than the last piece.
+    if (size_ - writeBackFrom_ >= kWriteBackStep) {
+      ksvfile::StartWriteBack(file_);
+      writeBackFrom_ = size_;
+    }
     return ok_;
   }
   bool WriteAt(std::uint64_t pos, const char* data, std::size_t size) override {
@@ -54,7 +61,9 @@ class StdioOutputFile : public OutputFile {
  private:
   std::unique_ptr<frame::StdioReplace> out_;
   std::FILE* file_;
+  static constexpr std::uint64_t kWriteBackStep = 4 << 20;
   std::uint64_t size_ = 0;
+  std::uint64_t writeBackFrom_ = 0;
   bool atEnd_ = true;
   bool ok_ = true;
 };
