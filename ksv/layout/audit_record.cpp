@@ -79,25 +79,12 @@ struct PieceScan {
   bool quote;
 };
 
-PieceScan ScanPiece(const char* p, std::size_t n) {
+// The whole scan, sixteen bytes a step; the reader's buffer has room past its data for the
+// last step.
+PieceScan ScanLongPiece(const char* p, std::size_t n) {
   PieceScan s{n, false, n, false};
 #if defined(__SSE2__)
-  // Sixteen bytes a step; the reader's buffer has room past its data for the last step.
   const __m128i lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128(), quote = _mm_set1_epi8('"');
-  if (n >= 16) {  // the usual case: the line-feed in the first sixteen bytes
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    if (lfs) {
-      unsigned at = static_cast<unsigned>(__builtin_ctz(lfs));
-      unsigned before = (1u << at) - 1;
-      unsigned nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & before;
-      s.length = at;
-      s.lineFeed = true;
-      s.nul = nuls ? static_cast<std::size_t>(__builtin_ctz(nuls)) : at;
-      s.quote = (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote))) & before) != 0;
-      return s;
-    }
-  }
   unsigned nulMask = 0, quoteMask = 0;
   for (std::size_t i = 0; i < n; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -126,6 +113,26 @@ PieceScan ScanPiece(const char* p, std::size_t n) {
   s.quote = std::memchr(p, '"', s.length) != nullptr;
 #endif
   return s;
+}
+
+// The usual line ends within its first sixteen bytes: one step, here in the reader's loop.
+inline PieceScan ScanPiece(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    if (lfs) {
+      unsigned at = static_cast<unsigned>(__builtin_ctz(lfs));
+      unsigned before = (1u << at) - 1;
+      unsigned nuls =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & before;
+      unsigned quotes =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))) & before;
+      return {at, true, nuls ? static_cast<std::size_t>(__builtin_ctz(nuls)) : at, quotes != 0};
+    }
+  }
+#endif
+  return ScanLongPiece(p, n);
 }
 }  // namespace
 

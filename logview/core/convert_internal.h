@@ -159,8 +159,10 @@ class Conversion {
   void BuildCommandRow(const AuditRecord& rec);
   void ProcessOther(const AuditRecord& rec, unsigned t);
   void WriteRow(const AccountingRecord& row);
-  // Elapsed Time of a row into elapsedText (10 bytes); may replace its Time Out in timeOut.
-  void ComputeElapsed(const AccountingRecord& row, char* timeOut, char* elapsedText);
+  // Elapsed Time of a row into elapsedText (10 bytes), giving its length; may replace its Time
+  // Out in timeOut (and timeOutLength).
+  std::size_t ComputeElapsed(const AccountingRecord& row, char* timeOut, std::size_t& timeOutLength,
+                             char* elapsedText);
   void Emit(const AccountingRecord& row, const char* timeOut, const char* elapsed,
             const std::size_t* lengths, bool quotes);
   KernelTimeBytes TimeFromLine(const AuditRecord& rec);

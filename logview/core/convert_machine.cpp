@@ -589,7 +589,8 @@ void Conversion::ProcessOther(const AuditRecord& rec, unsigned t) {
   if (t == ksvlayout::kAuditLogoff || t == ksvlayout::kAuditFailedLogon) rec_.Clear(kProjectId);
 }
 
-void Conversion::ComputeElapsed(const AccountingRecord& row, char* timeOut, char* elapsedText) {
+std::size_t Conversion::ComputeElapsed(const AccountingRecord& row, char* timeOut,
+                                       std::size_t& timeOutLength, char* elapsedText) {
   long days = 0;
   const char* dateIn = row.Get(kDateIn);
   const char* dateOut = row.Get(kDateOut);
@@ -617,7 +618,7 @@ void Conversion::ComputeElapsed(const AccountingRecord& row, char* timeOut, char
     }
     if (days < 0 || days > 4) {
       std::memcpy(elapsedText, kStars, sizeof kStars);
-      return;
+      return sizeof kStars - 1;
     }
   }
   long in, out;
@@ -626,8 +627,9 @@ void Conversion::ComputeElapsed(const AccountingRecord& row, char* timeOut, char
     elapsed = out - in + 86400L * days;
   if (elapsed < 0 || elapsed > 360000L) {
     std::memcpy(timeOut, row.Get(kTimeIn), kAccountFieldWidth[kTimeIn]);
+    timeOutLength = row.Length(kTimeIn);
     std::memcpy(elapsedText, kStars, sizeof kStars);
-    return;
+    return sizeof kStars - 1;
   }
   char* text = elapsedText;
   long h = elapsed / 3600, m = elapsed / 60 % 60, s = elapsed % 60;
@@ -642,6 +644,7 @@ void Conversion::ComputeElapsed(const AccountingRecord& row, char* timeOut, char
   text[n++] = static_cast<char>('0' + s / 10);
   text[n++] = static_cast<char>('0' + s % 10);
   text[n] = 0;
+  return n;
 }
 
 }  // namespace convert_internal

@@ -99,12 +99,10 @@ void Conversion::WriteRow(const AccountingRecord& row) {
     afterIdle_ = false;
     return;
   }
-  char timeOut[10];
+  char timeOut[kAccountFieldWidth[kTimeOut]];
   std::memcpy(timeOut, row.Get(kTimeOut), sizeof timeOut);
-  char elapsed[10];
-  ComputeElapsed(row, timeOut, elapsed);
-  lengths[kTimeOut] = strnlen(timeOut, sizeof timeOut - 1);
-  lengths[kElapsedTime] = strnlen(elapsed, sizeof elapsed - 1);
+  char elapsed[kAccountFieldWidth[kElapsedTime]];
+  lengths[kElapsedTime] = ComputeElapsed(row, timeOut, lengths[kTimeOut], elapsed);
   Emit(row, timeOut, elapsed, lengths, quotes);
   ++rows_;
   if (buffer_.size() >= kOutputChunk) Flush();
