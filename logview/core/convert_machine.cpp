@@ -91,9 +91,10 @@ inline bool ParseTime(const char* t, long& seconds) {
   if (t[8] || ((x | (x + 0x7676767676767676ull)) & 0x8080808080808080ull) ||
       (x & 0x0000FF0000FF0000ull))
     return false;
-  auto digit = [&](int i) { return static_cast<long>((x >> (8 * i)) & 0xFF); };
-  seconds = (digit(0) * 10 + digit(1)) * 3600L + (digit(3) * 10 + digit(4)) * 60L + digit(6) * 10 +
-            digit(7);
+  // Each byte times ten plus the next: hours, minutes and seconds in bytes 0, 3 and 6.
+  const std::uint64_t pairs = x * 10 + (x >> 8);
+  seconds = static_cast<long>(pairs & 0xFF) * 3600L +
+            static_cast<long>((pairs >> 24) & 0xFF) * 60L + static_cast<long>((pairs >> 48) & 0xFF);
   return true;
 }
 
@@ -594,7 +595,8 @@ std::size_t Conversion::ComputeElapsed(const AccountingRecord& row, char* timeOu
   long days = 0;
   const char* dateIn = row.Get(kDateIn);
   const char* dateOut = row.Get(kDateOut);
-  if (std::strcmp(dateIn, dateOut) != 0) {
+  // Both are NUL-padded to their width, so one comparison of the whole fields serves.
+  if (std::memcmp(dateIn, dateOut, kAccountFieldWidth[kDateIn]) != 0) {
     if (dayCacheValid_ && std::strcmp(dayCacheIn_, dateIn) == 0 &&
         std::strcmp(dayCacheOut_, dateOut) == 0) {
       days = dayCacheDiff_;

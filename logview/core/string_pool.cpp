@@ -20,7 +20,7 @@ int StringPool::Intern(const char* s, std::size_t length) {
   int& head = heads_[h & 0xFF];
   for (int i = head; i != kNone; i = entries_[i].next) {
     Entry& e = entries_[i];
-    if (e.hash == h && e.text.size() == length && std::memcmp(e.text.data(), s, length) == 0) {
+    if (e.hash == h && e.length == length && std::memcmp(e.text.get(), s, length) == 0) {
       ++e.refs;
       return i;
     }
@@ -36,7 +36,12 @@ int StringPool::Intern(const char* s, std::size_t length) {
     entries_.emplace_back();
   }
   Entry& e = entries_[i];
-  e.text.assign(s, length);
+  if (e.capacity < length) {
+    e.capacity = length < 32 ? 32 : length;
+    e.text.reset(new char[e.capacity]);
+  }
+  if (length) std::memcpy(e.text.get(), s, length);
+  e.length = length;
   e.hash = h;
   e.refs = 1;
   e.next = head;
@@ -53,18 +58,18 @@ void StringPool::Release(int handle) {
   int* link = &heads_[e.hash & 0xFF];
   while (*link != handle) link = &entries_[*link].next;
   *link = e.next;
-  used_ -= e.text.size() + 1 + kEntryOverhead;
+  used_ -= e.length + 1 + kEntryOverhead;
   --live_;
-  e.text.clear();
+  e.length = 0;
   e.next = free_;
   free_ = handle;
 }
 
-const std::string& StringPool::Text(int handle) const {
+std::string_view StringPool::Text(int handle) const {
   if (handle < 0 || static_cast<std::size_t>(handle) >= entries_.size() ||
       entries_[handle].refs == 0)
-    return empty_;
-  return entries_[handle].text;
+    return std::string_view();
+  return std::string_view(entries_[handle].text.get(), entries_[handle].length);
 }
 
 }  // namespace logview

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace logview {
@@ -24,13 +26,17 @@ class StringPool {
   int Intern(const char* s, std::size_t length);
   int Intern(const std::string& s) { return Intern(s.data(), s.size()); }
   void Release(int handle);
-  const std::string& Text(int handle) const;
+  // The text of a stored string (valid until it is released); empty for kNone.
+  std::string_view Text(int handle) const;
   std::size_t Used() const { return used_; }
   std::size_t Count() const { return live_; }
 
  private:
+  // An entry keeps its text buffer when freed, so that a string stored again in it costs no
+  // allocation.
   struct Entry {
-    std::string text;
+    std::unique_ptr<char[]> text;
+    std::size_t length = 0, capacity = 0;
     std::uint16_t hash = 0;
     unsigned refs = 0;
     int next = kNone;  // chain, or free list
@@ -40,7 +46,6 @@ class StringPool {
   int free_ = kNone;
   std::size_t used_ = 0;
   std::size_t live_ = 0;
-  std::string empty_;
 };
 
 }  // namespace logview
