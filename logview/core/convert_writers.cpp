@@ -49,31 +49,33 @@ char* PutRow(char* p, const char* const* texts, const std::size_t* lengths,
   return p;
 }
 
-// True when every byte of the record is NUL or printable (0x20..0x7E); quotes tells whether a
-// double quote is among them.
+// True when every byte of the record is NUL or printable (0x20..0x7E); with Quotes, quotes tells
+// whether a double quote is among them (the DIF needs to know, the CDF has none).
+template <bool Quotes>
 bool Printable(const AccountingRecord& row, bool& quotes) {
   const char* b = row.bytes;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time, read as signed: a byte is bad when it is below 0x20 (which takes
-  // in 0x80..0xFF) but not NUL, or when it is 0x7F. The last block overlaps the one before.
-  const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), zero = _mm_setzero_si128(),
+  // Sixteen bytes at a time: a byte less 0x20 (wrapping) is above 0x5E when it is outside
+  // 0x20..0x7E; NUL is let through.
+  const __m128i space = _mm_set1_epi8(0x20), top = _mm_set1_epi8(0x5E), zero = _mm_setzero_si128(),
                 quote = _mm_set1_epi8('"');
   __m128i bad = zero, quo = zero;
   auto block = [&](std::size_t i) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    __m128i low = _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), _mm_cmplt_epi8(v, space));
-    bad = _mm_or_si128(bad, _mm_or_si128(low, _mm_cmpeq_epi8(v, del)));
-    quo = _mm_or_si128(quo, _mm_cmpeq_epi8(v, quote));
+    __m128i outside = _mm_subs_epu8(_mm_sub_epi8(v, space), top);
+    bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), outside));
+    if (Quotes) quo = _mm_or_si128(quo, _mm_cmpeq_epi8(v, quote));
   };
   // The bytes of a field past its text are NUL, so the Activity Text is looked at only as far
-  // as its text reaches: the blocks up to its end, then the four fields after it.
+  // as its text reaches: the blocks up to its end, then the four fields after it (three
+  // blocks, to the record's end).
   constexpr std::size_t kTextEnd = kAccountFieldOffset[kActivityText + 1];
+  static_assert((kAccountRecordSize - kTextEnd) % 16 == 0, "the last fields are whole blocks");
   const std::size_t upTo = kAccountFieldOffset[kActivityText] + row.lengths[kActivityText];
   for (std::size_t i = 0; i < upTo; i += 16) block(i);
-  for (std::size_t i = kTextEnd; i + 16 <= kAccountRecordSize; i += 16) block(i);
-  block(kAccountRecordSize - 16);
-  quotes = _mm_movemask_epi8(quo) != 0;
-  return _mm_movemask_epi8(bad) == 0;
+  for (std::size_t i = kTextEnd; i < kAccountRecordSize; i += 16) block(i);
+  quotes = Quotes && _mm_movemask_epi8(quo) != 0;
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) == 0xFFFF;
 #else
   unsigned char bad = 0, quo = 0;
   for (std::size_t i = 0; i < kAccountRecordSize; ++i) {
@@ -81,7 +83,7 @@ bool Printable(const AccountingRecord& row, bool& quotes) {
     bad |= static_cast<unsigned char>(c != 0 && (c < 0x20 || c > 0x7E));
     quo |= static_cast<unsigned char>(c == '"');
   }
-  quotes = quo != 0;
+  quotes = Quotes && quo != 0;
   return bad == 0;
 #endif
 }
@@ -92,7 +94,9 @@ void Conversion::WriteRow(const AccountingRecord& row) {
   // A row with any byte that is neither NUL nor printable is not written (one branch-free pass
   // over the whole record, which the compiler vectorizes).
   bool quotes = false;
-  if (!Printable(row, quotes)) return;
+  if (mode_ == OutputMode::kCommaDelimited ? !Printable<false>(row, quotes)
+                                           : !Printable<true>(row, quotes))
+    return;
   std::size_t lengths[kAccountFieldCount];
   for (int f = 0; f < kAccountFieldCount; ++f) lengths[f] = row.lengths[f];
   if (lengths[kActivityCommand] == 7 && std::memcmp(row.Get(kActivityCommand), "COMMAND", 7) == 0) {
