@@ -20,7 +20,8 @@ int StringPool::Intern(const char* s, std::size_t length) {
   int& head = heads_[h & 0xFF];
   for (int i = head; i != kNone; i = entries_[i].next) {
     Entry& e = entries_[i];
-    if (e.hash == h && e.length == length && std::memcmp(e.text.get(), s, length) == 0) {
+    if (e.hash == h && e.length == length &&
+        (length == 0 || std::memcmp(e.text.get(), s, length) == 0)) {
       ++e.refs;
       return i;
     }

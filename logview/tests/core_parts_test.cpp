@@ -24,6 +24,16 @@ TEST(StringPool, InternsCountsAndFrees) {
   pool.Release(a);
   EXPECT_EQ(pool.Text(a), "");
   EXPECT_EQ(pool.Count(), 1u);
+  // The empty text is a string like any other (an empty handle line), stored once.
+  int e = pool.Intern("", 0);
+  EXPECT_EQ(pool.Intern(std::string()), e);
+  EXPECT_EQ(pool.Text(e), "");
+  EXPECT_EQ(pool.Count(), 2u);
+  // A freed entry is used again for the next new string, with its text space.
+  int c = pool.Intern(std::string(100, 'c'));
+  pool.Release(c);
+  EXPECT_EQ(pool.Intern("D", 1), c);
+  EXPECT_EQ(pool.Text(c), "D");
 }
 
 TEST(StringPool, FullPoolStoresNothingAndRecoversSpace) {
