@@ -162,6 +162,34 @@ TEST(AuditReader, RecordsAcrossReadBuffersRoundTripThroughWriter) {
   }
 }
 
+// The first read takes 4096 bytes: a record placed so that this end falls at every byte of it
+// keeps all its lines (those left in the buffer before the refill are copied out first), and so
+// does the record after it. The record is longer than a piece, so that its first lines are
+// read in place before the end comes near.
+TEST(AuditReader, RecordCutByTheFirstReadKeepsItsLines) {
+  const std::vector<std::string> lines{std::string(150, 'a') + "1", "beta", std::string(120, 'g'),
+                                       "delta \"quoted\""};
+  const std::string record = EncodeAuditRecord(MakeKernelTime(1, 2, 3), 14, lines);
+  for (std::size_t pad = 1; pad <= record.size() + 1; ++pad) {
+    // A first record of plain lines that ends pad bytes before 4096.
+    std::size_t fill = 4096 - pad - kAuditHeaderSize - 1;  // its lines with their line-feeds
+    std::string first = Header(20);
+    while (fill > 0) {
+      std::size_t line = fill > 101 ? 100 : fill - 1;
+      if (fill - (line + 1) == 1) --line;  // no one-byte rest: a line has at least one character
+      first += std::string(line, 'f') + "\n";
+      fill -= line + 1;
+    }
+    first += "\n";
+    ASSERT_EQ(first.size(), 4096 - pad);
+    Read r = ReadAll(first + record + Header(7) + "last\n\n");
+    ASSERT_EQ(r.records.size(), 3u) << pad;
+    EXPECT_EQ(Lines(r.records[1]), lines) << pad;
+    EXPECT_EQ(r.records[1].type, 14u);
+    EXPECT_EQ(Lines(r.records[2]), (std::vector<std::string>{"last"})) << pad;
+  }
+}
+
 TEST(AuditWriter, LayoutAndLinesThatWouldEndTheRecord) {
   std::string bytes =
       EncodeAuditRecord(MakeKernelTime(0x1234, 0x0567, 0x2A), 0xC0 | 15, {"a", "", "b\nc"});
