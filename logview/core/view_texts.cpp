@@ -106,6 +106,10 @@ constexpr IdText kTexts[] = {
     {342, "\\audittmp.$$$"},
     {343, "\\auditsav.$$$"},
     {344, "debug.txt"},
+    {345, "FleetQuery"},
+    {346, "\\auditflt.cdf"},
+    {347, "%s\nNothing was changed."},
+    {348, "No row of the fleet database meets these criteria."},
 };
 
 }  // namespace
