@@ -108,8 +108,7 @@ constexpr IdText kTexts[] = {
     {344, "debug.txt"},
     {345, "FleetQuery"},
     {346, "\\auditflt.cdf"},
-    {347, "%s\nNothing was changed."},
-    {348, "No row of the fleet database meets these criteria."},
+    {347, "No row of the fleet database meets these criteria."},
 };
 
 }  // namespace

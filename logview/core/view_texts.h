@@ -62,8 +62,7 @@ enum ViewTextId : std::uint16_t {
   kTxtDebugName = 344,      // "debug.txt"
   kTxtFleetTemplate = 345,  // "FleetQuery"
   kTxtFleetCdf = 346,       // "\\auditflt.cdf": the rows of a fleet query, on the temporary drive
-  kTxtFleetFailed = 347,    // "%s\nNothing was changed."
-  kTxtFleetNoRows = 348,
+  kTxtFleetNoRows = 347,
 };
 
 // The text of a string id ("" when the table has none).

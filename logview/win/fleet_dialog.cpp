@@ -5,6 +5,7 @@
 // the dialog open for mending and the view as it was.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "browser.h"
@@ -49,8 +50,9 @@ struct FleetRun {
   FleetEntry entry;
 };
 
-void Refuse(HWND dialog, std::uint16_t textId, const std::string& text, int focus) {
-  MessageText(dialog, textId, text);
+// Shows TEXT and puts the focus on the edit to mend.
+void Refuse(HWND dialog, const std::string& text, int focus) {
+  Message(dialog, MSG_TEXT, text);
   frame::FocusItem(dialog, focus);
 }
 
@@ -66,7 +68,7 @@ bool RunQuery(HWND dialog, FleetRun* run) {
     std::string error;
     if (!fleet::ParseCriterion(std::string(kFields[i].criterion) + "=" + e.values[i], criteria,
                                &error)) {
-      Refuse(dialog, kTxtFleetFailed, error, kFields[i].id);
+      Refuse(dialog, error, kFields[i].id);
       return false;
     }
   }
@@ -76,11 +78,11 @@ bool RunQuery(HWND dialog, FleetRun* run) {
   bool ok = fleet::QueryCdf(e.connection, criteria, &cdf, &count, &error);
   SetCursor(old);
   if (!ok) {
-    Refuse(dialog, kTxtFleetFailed, error, IDC_FLT_CONNECTION);
+    Refuse(dialog, error, IDC_FLT_CONNECTION);
     return false;
   }
   if (count == 0) {
-    Refuse(dialog, kTxtFleetNoRows, "", IDC_FLT_USER);
+    Refuse(dialog, ViewText(kTxtFleetNoRows), IDC_FLT_USER);
     return false;
   }
   // An earlier query's rows may be in view: the view lets the file go before it is replaced, and
@@ -91,7 +93,9 @@ bool RunQuery(HWND dialog, FleetRun* run) {
   if (viewed) b.view->Close();
   if (frame::ReplaceWithBytes(target, cdf, frame::KernelFilesNow()) != frame::WriteResult::kOk) {
     if (viewed) LoadViewFile(run->owner, target);
-    Refuse(dialog, kTxtUnableToWrite, target, IDC_FLT_CONNECTION);
+    char text[1024];
+    std::snprintf(text, sizeof text, ViewText(kTxtUnableToWrite), target.c_str());
+    Refuse(dialog, text, IDC_FLT_CONNECTION);
     return false;
   }
   return true;
