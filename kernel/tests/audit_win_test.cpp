@@ -256,9 +256,7 @@ TEST_F(Audit, AnActivityScriptBecomesALogThatAuditactConverts) {
       "15:C:\\WORK\\NOTES.TXT,5,0 16:5 7 8 9 11:boot sector write 1:ALICE");
 
   if (AuditactPath().empty()) GTEST_SKIP() << "auditact.exe not built";
-  unsigned long status = 0;
-  std::string rows = AuditactRows(&status);
-  ASSERT_EQ(status, 0u) << rows;
+  std::string rows = AuditactRows();
   const char* want[] = {
       "\"ALICE\",\"Alice Archer\",\"\",\"DEMO-CONFIG\",\"QSP-0000\",\"\",\"0\",\"LOGON\",\"LOGON\","
       "\"03/15/24\",\"03/15/24\",\"08:00:00\",\"08:00:00\",\"00:00:00\"",

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "kernel_test_files.h"
@@ -19,11 +21,13 @@ inline std::string AuditactPath() {
 }
 
 // The accounting file auditact /C makes of the active log, written outside the store directory
-// (no program writes there); *status gets auditact's exit code.
-inline std::string AuditactRows(unsigned long* status) {
+// (no program writes there); a failed run fails the test.
+inline std::string AuditactRows() {
   suite_test::TempDir outDir("kao");
   std::string cdf = outDir / "OUT.CDF";
-  *status = suite_test::RunWait("\"" + AuditactPath() + "\" /C" + cdf);
+  std::string output;
+  unsigned long status = suite_test::RunWait("\"" + AuditactPath() + "\" /C" + cdf, &output);
+  if (status != 0) ADD_FAILURE() << "auditact ended with " << status << ": " << output;
   return ReadFileBytes(cdf);
 }
 
