@@ -180,6 +180,7 @@ void CommandOpen(HWND window) {
   o.filter = T(kTxtCdfFilter);
   o.title = T(kTxtOpenCaption);
   o.mustExist = true;
+  o.defaultExtension = ".CDF";  // "accountf" is looked for as "accountf.CDF"
   o.templateName = "OpenFile";
   o.helpContext = HC_OPEN;
   o.initExtra = InitExtra;
