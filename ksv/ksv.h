@@ -124,8 +124,8 @@ typedef struct KSV_FOUND_FILE {
 /* 90: reads the directory entries matching pattern (as FindFirstFileA, e.g. "C:\DATA\*.*"),
  * all at once, and answers each entry's label word and rights at that read: a file is answered
  * for as the read found it, the file system is not asked again. found receives the first entry,
- * *search the handle of the rest. Status 11: no entry (no handle is kept); 62: no handles left
- * (64 searches are open). */
+ * *search the handle of the rest (closed with KsvFindClose). Status 11: no entry (no handle is
+ * kept); 62: no handles left (64 searches are open). */
 KSVRESULT KSVAPI KsvFindFile(const char* pattern, KSV_FOUND_FILE* found, uint16_t* search);
 /* 91: the next entry of search; status 11 when there is no more, 3 for a handle not open. */
 KSVRESULT KSVAPI KsvFindNextFile(uint16_t search, KSV_FOUND_FILE* found);

@@ -1018,8 +1018,15 @@ TEST_F(Files, ASearchAnswersEveryEntryAsThePairDoesForItsName) {
   MakeFile(data + "\\C.TXT");
   std::string unixData = UnixName(data);
   ASSERT_FALSE(unixData.empty());
-  for (const char* odd : {"trail.", "blank ", "wild*.txt", "colon:.txt"})
-    RunWait("Z:\\bin\\touch \"" + unixData + "/" + odd + "\"");
+  // Made and removed by their Unix names: Win32 cannot name some of them.
+  struct OddNames {
+    std::string dir;
+    std::vector<std::string> names{"trail.", "blank ", "wild*.txt", "colon:.txt"};
+    ~OddNames() {
+      for (const std::string& n : names) RunWait("Z:\\bin\\rm -f \"" + dir + "/" + n + "\"");
+    }
+  } odd{unixData};
+  for (const std::string& n : odd.names) RunWait("Z:\\bin\\touch \"" + unixData + "/" + n + "\"");
   ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(LabelOf({{kBob, 0, 0x0003}}).data(), fileA.c_str())), 0);
   ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(LabelOf({{kUuidAll, 0x0001, 0}}).data(), fileB.c_str())),
             0);
