@@ -19,6 +19,7 @@
 #include "audit_kernel.h"
 #include "convert.h"
 #include "drive_table.h"
+#include "open_file_table.h"
 #include "page_buffer.h"
 #include "string_pool.h"
 #include "text_tools.h"
@@ -30,7 +31,6 @@ using ksvlayout::AuditRecord;
 using ksvlayout::KernelTimeBytes;
 
 constexpr std::size_t kStackMax = 32;
-constexpr std::size_t kOpenFilesMax = 256;
 constexpr std::size_t kOutputChunk = 1
                                      << 20;  // rows are flushed to the file in pieces of this size
 constexpr std::size_t kRowMax = 1024;        // more than the longest row of either format
@@ -85,34 +85,6 @@ struct StackEntry {
   AccountingRecord fields;  // only code, command, text, Date In and Time In are used
 };
 
-// The first 16 characters of a handle text, NUL-padded: two handles match when their keys do.
-struct HandleKey {
-  char text[16];
-  static HandleKey Of(const char* s, std::size_t length) {
-    HandleKey k{};
-    std::memcpy(k.text, s, length < 16 ? length : 16);
-    return k;
-  }
-  bool operator==(const HandleKey& o) const { return std::memcmp(text, o.text, 16) == 0; }
-};
-
-// An open file. Its path and handle are pooled (the pool decides whether they are stored at
-// all); what the conversion reads of them is kept beside them, as the pool gave them: the path's
-// first 160 characters and the handle's key. The open time's texts are kept as its file row
-// will show them.
-struct OpenFile {
-  int level;  // stack depth minus 1 when opened; -1 with no command pending
-  bool alternate;
-  int path;    // pooled
-  int handle;  // pooled
-  HandleKey handleKey;
-  std::uint8_t mode;  // line 3, hexadecimal
-  unsigned count;
-  std::size_t pathLength, dateLength, timeLength;
-  char pathText[kAccountFieldWidth[kActivityText]];
-  char date[kAccountFieldWidth[kDateIn]], time[kAccountFieldWidth[kTimeIn]];
-};
-
 class Conversion {
  public:
   Conversion(AuditKernel& kernel, StringPool& pool, OutputMode mode, OutputFile& out)
@@ -155,7 +127,7 @@ class Conversion {
   void AddOpenFile(const AuditRecord& rec, bool alternate);
   void CloseByHandle(const char* handle, std::size_t length, bool alternate);
   void WriteFileRow(const OpenFile& f);
-  void RemoveOpenFile(std::size_t i);
+  void RemoveOpenFile(int i);
   void BuildCommandRow(const AuditRecord& rec);
   void ProcessOther(const AuditRecord& rec, unsigned t);
   void WriteRow(const AccountingRecord& row);
@@ -180,7 +152,7 @@ class Conversion {
   AccountingRecord rec_;
   StackEntry stack_[kStackMax];
   std::size_t depth_ = 0;
-  std::vector<OpenFile> files_;
+  OpenFileTable files_;
   DriveTable drives_;
   char sessionDate_[9] = {}, sessionTime_[10] = {};
   char idleDate_[9] = {}, idleTime_[10] = {};

@@ -216,29 +216,29 @@ void Conversion::WriteFileRow(const OpenFile& f) {
   WriteRow(row);
 }
 
-void Conversion::RemoveOpenFile(std::size_t i) {
+void Conversion::RemoveOpenFile(int i) {
   pool_.Release(files_[i].path);
   pool_.Release(files_[i].handle);
-  files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(i));
+  files_.Remove(i);
 }
 
 void Conversion::CloseFilesAtLevel(int level) {
-  for (std::size_t i = 0; i < files_.size();) {
+  for (int i = files_.First(); i != OpenFileTable::kNone;) {
+    int next = files_.Next(i);
     if (files_[i].level == level) {
       WriteFileRow(files_[i]);
       RemoveOpenFile(i);
-    } else {
-      ++i;
     }
+    i = next;
   }
 }
 
 void Conversion::ClearOpenFiles() {
-  for (OpenFile& f : files_) {
-    pool_.Release(f.path);
-    pool_.Release(f.handle);
+  for (int i = files_.First(); i != OpenFileTable::kNone; i = files_.Next(i)) {
+    pool_.Release(files_[i].path);
+    pool_.Release(files_[i].handle);
   }
-  files_.clear();
+  files_.Clear();
 }
 
 void Conversion::AddOpenFile(const AuditRecord& rec, bool alternate) {
@@ -248,23 +248,24 @@ void Conversion::AddOpenFile(const AuditRecord& rec, bool alternate) {
   std::size_t handleLength = rec.LineLength(2);
   const HandleKey key = HandleKey::Of(handle, handleLength);
   int level = static_cast<int>(depth_) - 1;
-  for (OpenFile& f : files_) {
+  for (int i = files_.FirstWith(key); i != OpenFileTable::kNone; i = files_.NextWith(i)) {
+    OpenFile& f = files_[i];
     if (f.level == level && f.handleKey == key && std::strncmp(f.pathText, path, 59) == 0) {
       ++f.count;
       return;
     }
   }
-  if (files_.size() >= kOpenFilesMax) return;
-  files_.emplace_back();
-  OpenFile& f = files_.back();
+  if (files_.size() >= OpenFileTable::kMax) return;
+  int pooledPath = pool_.Intern(path, pathLength);
+  int pooledHandle = pool_.Intern(handle, handleLength);
+  // A string the full pool did not take reads back as empty.
+  if (pooledPath == StringPool::kNone) pathLength = 0;
+  if (pooledHandle == StringPool::kNone) handleLength = 0;
+  OpenFile& f = files_[files_.Add(HandleKey::Of(handle, handleLength))];
   f.level = level;
   f.alternate = alternate;
-  f.path = pool_.Intern(path, pathLength);
-  f.handle = pool_.Intern(handle, handleLength);
-  // A string the full pool did not take reads back as empty.
-  if (f.path == StringPool::kNone) pathLength = 0;
-  if (f.handle == StringPool::kNone) handleLength = 0;
-  f.handleKey = HandleKey::Of(handle, handleLength);
+  f.path = pooledPath;
+  f.handle = pooledHandle;
   std::memset(f.pathText, 0, sizeof f.pathText);
   f.pathLength = pathLength < sizeof f.pathText - 1 ? pathLength : sizeof f.pathText - 1;
   std::memcpy(f.pathText, path, f.pathLength);
@@ -281,17 +282,16 @@ void Conversion::AddOpenFile(const AuditRecord& rec, bool alternate) {
 void Conversion::CloseByHandle(const char* handle, std::size_t length, bool alternate) {
   const HandleKey key = HandleKey::Of(handle, length);
   int level = static_cast<int>(depth_) - 1;
-  for (std::size_t i = 0; i < files_.size();) {
+  // Only entries of this handle can match, and they lie in the table's order in its bucket.
+  for (int i = files_.FirstWith(key); i != OpenFileTable::kNone;) {
     OpenFile& f = files_[i];
-    if (f.level == level && f.alternate == alternate && f.handleKey == key) {
-      if (--f.count == 0) {
-        WriteFileRow(f);
-        RemoveOpenFile(i);
-        i = 0;  // the scan starts again from the first entry
-        continue;
-      }
+    if (f.level == level && f.alternate == alternate && f.handleKey == key && --f.count == 0) {
+      WriteFileRow(f);
+      RemoveOpenFile(i);
+      i = files_.FirstWith(key);  // the scan starts again from the first entry
+      continue;
     }
-    ++i;
+    i = files_.NextWith(i);
   }
 }
 

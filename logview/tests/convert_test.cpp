@@ -140,6 +140,15 @@ const Case kCases[] = {
      {"0|LOGON|LOGON|03/01/24 10:00:00|03/01/24 10:00:00|00:00:00",
       "15|FILEOPEN|\\B.TXT|03/01/24 10:03:00|03/01/24 10:04:00|00:01:00",
       "15|FILEOPEN|\\A.TXT|03/01/24 10:01:00|03/01/24 10:04:00|00:03:00"}},
+    {"a close finds the files of its handle among others",
+     {kLogon, "FILEOPEN 10:01:00 | A.TXT | 1", "FILEOPEN 10:02:00 | B.TXT | 2",
+      "FILEOPEN 10:03:00 | C.TXT | 1", "FILEOPEN 10:04:00 | D.TXT | 3", "SESSION 10:05:00 | 1",
+      "SESSION 10:06:00 | 2", "SESSION 10:07:00 | 4", "SESSION 10:08:00 | 3"},
+     {"0|LOGON|LOGON|03/01/24 10:00:00|03/01/24 10:00:00|00:00:00",
+      "15|FILEOPEN|\\A.TXT|03/01/24 10:01:00|03/01/24 10:05:00|00:04:00",
+      "15|FILEOPEN|\\C.TXT|03/01/24 10:03:00|03/01/24 10:05:00|00:02:00",
+      "15|FILEOPEN|\\B.TXT|03/01/24 10:02:00|03/01/24 10:06:00|00:04:00",
+      "15|FILEOPEN|\\D.TXT|03/01/24 10:04:00|03/01/24 10:08:00|00:04:00"}},
     {"handles match by their first sixteen characters",
      {kLogon, "FILEOPEN 10:01:00 | A.TXT | 1234567890123456X",
       "SESSION 10:02:00 | 1234567890123456Y", "FILEOPEN 10:03:00 | B.TXT | 12345",
@@ -296,6 +305,26 @@ TEST(ConvertAuditLog, FileRowsWhenThePoolIsFull) {
   EXPECT_EQ(texts, expected);
   EXPECT_EQ(expected.back(), "");       // the pool did fill up
   EXPECT_EQ(run.rows[201][7], "EDIT");  // the command's own row after its files
+}
+
+// A full table of 256 open files under as many handles: the files past it are not kept, and
+// closes in any order find each kept file by its handle.
+TEST(ConvertAuditLog, FullOpenFileTableClosedByHandle) {
+  std::vector<std::string> records{kFirst, kLogon};
+  for (int i = 0; i < 300; ++i)
+    records.push_back("FILEOPEN 10:01:00 | F" + std::to_string(i) + " | h" + std::to_string(i));
+  std::vector<std::string> expected;
+  for (int i = 299; i >= 0; --i) {
+    int h = (i * 7) % 300;  // every handle once, in a scrambled order
+    records.push_back("SESSION 10:02:00 | h" + std::to_string(h));
+    if (h < 256) expected.push_back("\\F" + std::to_string(h));
+  }
+  Conv run;
+  Convert(run, records);
+  ASSERT_EQ(run.result, 1) << ::testing::PrintToString(run.Messages());
+  std::vector<std::string> texts;
+  for (std::size_t i = 1; i < run.rows.size(); ++i) texts.push_back(run.rows[i][8]);
+  EXPECT_EQ(texts, expected);
 }
 
 TEST(ConvertAuditLog, UserFieldsAndProject) {
