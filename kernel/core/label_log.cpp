@@ -158,8 +158,10 @@ void LabelLog::Reset(std::uint64_t id, std::uint16_t version) {
   version_ = version;
   body_.clear();
   table_.assign(64, Slot{});
-  names_.clear();
-  made_.clear();
+  names_.assign(64, NameSlot{});
+  namesUsed_ = 0;
+  made_.assign(64, MadeSlot{});
+  madeUsed_ = 0;
   used_ = 0;
   live_ = 0;
   damaged_ = false;
@@ -241,8 +243,7 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
       Put(r.hash, key, r.keyLen, r.at, r.size, r.bad != 0);
       if (version_ != kLabelLogPathVersion) {
         const std::uint8_t* b = body_.data() + r.at - 1 + kRecordHead;
-        names_[std::string(reinterpret_cast<const char*>(b + 5 + r.keyLen),
-                           Get16(b + 3 + r.keyLen))] = r.at;
+        PutName(b + 5 + r.keyLen, Get16(b + 3 + r.keyLen), r.at);
       }
     } else {
       std::size_t slot = FindSlot(r.hash, key, r.keyLen);
@@ -296,15 +297,14 @@ void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std:
   Slot& s = table_[Probe(hash, key, keyLen)];
   if (s.at) {
     if (keyLen == kFileIdentitySize) {  // the same file index, perhaps of a later file
-      auto m = made_.find(CreatedOf(KeyText(body_.data() + s.at - 1)));
-      if (m != made_.end() && --m->second == 0) made_.erase(m);
-      ++made_[CreatedOf(key)];
+      CountMade(CreatedOf(KeyText(body_.data() + s.at - 1)), -1);
+      CountMade(CreatedOf(key), 1);
     }
     live_ -= RecordSize(s.at);
   } else {
     s.hash = hash;
     ++used_;
-    if (keyLen == kFileIdentitySize) ++made_[CreatedOf(key)];
+    if (keyLen == kFileIdentitySize) CountMade(CreatedOf(key), 1);
   }
   s.at = at;
   s.bad = bad ? 1u : 0u;
@@ -315,8 +315,7 @@ void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std:
 void LabelLog::Erase(std::size_t slot) {
   const std::uint8_t* r = body_.data() + table_[slot].at - 1;
   if (KeyLength(r) == kFileIdentitySize) {
-    auto m = made_.find(CreatedOf(KeyText(r)));
-    if (m != made_.end() && --m->second == 0) made_.erase(m);
+    CountMade(CreatedOf(KeyText(r)), -1);
   }
   live_ -= RecordSize(table_[slot].at);
   --used_;
@@ -361,25 +360,97 @@ void LabelLog::EntryAt(std::uint64_t at, LabelEntry& out) const {
 }
 
 bool LabelLog::KeyOfName(const std::string& name, std::uint64_t created, std::string& key) const {
-  if (damaged_ || names_.empty()) return false;
-  auto n = names_.find(name);
-  if (n == names_.end()) return false;
-  const std::uint8_t* r = body_.data() + n->second - 1;
+  if (damaged_ || namesUsed_ == 0) return false;
+  std::uint32_t at = NameAt(name.data(), name.size());
+  if (!at) return false;
+  const std::uint8_t* r = body_.data() + at - 1;
   std::size_t keyLen = KeyLength(r);
-  std::uint32_t volume = 0;
-  std::uint64_t index = 0, made = 0;
-  std::string k(KeyText(r), keyLen);
-  if (!ReadFileIdentityKey(k, volume, index, made) || made != created) return false;
+  const char* k = KeyText(r);
+  if (keyLen != kFileIdentitySize || CreatedOf(k) != created) return false;
   // Only while that record is its key's label in force (not replaced under another name, nor
   // dropped).
-  std::size_t slot = FindSlot(KeyHash(k.data(), k.size()), k.data(), k.size());
-  if (slot == table_.size() || table_[slot].at != n->second) return false;
-  key = std::move(k);
+  std::size_t slot = FindSlot(KeyHash(k, keyLen), k, keyLen);
+  if (slot == table_.size() || table_[slot].at != at) return false;
+  key.assign(k, keyLen);
   return true;
 }
 
 bool LabelLog::AnyMadeAt(std::uint64_t created) const {
-  return damaged_ || made_.count(created) != 0;
+  if (damaged_) return true;
+  if (madeUsed_ == 0) return false;
+  std::size_t mask = made_.size() - 1;
+  for (std::size_t i = Home(created, mask); made_[i].used; i = (i + 1) & mask)
+    if (made_[i].created == created) return made_[i].count != 0;
+  return false;
+}
+
+// The name of the set record at body_ offset at (version 4): its text and length.
+static const char* SetRecordName(const std::uint8_t* record, std::size_t& length) {
+  const std::uint8_t* b = record + kRecordHead;
+  std::size_t keyLen = Get16(b + 1);
+  length = Get16(b + 3 + keyLen);
+  return reinterpret_cast<const char*>(b + 5 + keyLen);
+}
+
+void LabelLog::PutName(const std::uint8_t* name, std::size_t length, std::uint32_t at) {
+  if (2 * (namesUsed_ + 1) > names_.size()) {
+    std::vector<NameSlot> old(std::max<std::size_t>(64, names_.size() * 2));
+    old.swap(names_);
+    std::size_t mask = names_.size() - 1;
+    for (const NameSlot& n : old) {
+      if (!n.at) continue;
+      std::size_t i = Home(n.hash, mask);
+      while (names_[i].at) i = (i + 1) & mask;
+      names_[i] = n;
+    }
+  }
+  const char* text = reinterpret_cast<const char*>(name);
+  std::uint64_t hash = LabelBucketHash(text, length);
+  std::size_t mask = names_.size() - 1;
+  std::size_t i = Home(hash, mask);
+  for (; names_[i].at; i = (i + 1) & mask) {
+    if (names_[i].hash != hash) continue;
+    std::size_t n = 0;
+    const char* known = SetRecordName(body_.data() + names_[i].at - 1, n);
+    if (n == length && std::memcmp(known, text, n) == 0) break;
+  }
+  if (!names_[i].at) ++namesUsed_;
+  names_[i] = NameSlot{hash, at};
+}
+
+std::uint32_t LabelLog::NameAt(const char* name, std::size_t length) const {
+  std::uint64_t hash = LabelBucketHash(name, length);
+  std::size_t mask = names_.size() - 1;
+  for (std::size_t i = Home(hash, mask); names_[i].at; i = (i + 1) & mask) {
+    if (names_[i].hash != hash) continue;
+    std::size_t n = 0;
+    const char* known = SetRecordName(body_.data() + names_[i].at - 1, n);
+    if (n == length && std::memcmp(known, name, n) == 0) return names_[i].at;
+  }
+  return 0;
+}
+
+void LabelLog::CountMade(std::uint64_t created, int delta) {
+  if (2 * (madeUsed_ + 1) > made_.size()) {
+    std::vector<MadeSlot> old(std::max<std::size_t>(64, made_.size() * 2));
+    old.swap(made_);
+    std::size_t mask = made_.size() - 1;
+    for (const MadeSlot& m : old) {
+      if (!m.used) continue;
+      std::size_t i = Home(m.created, mask);
+      while (made_[i].used) i = (i + 1) & mask;
+      made_[i] = m;
+    }
+  }
+  std::size_t mask = made_.size() - 1;
+  std::size_t i = Home(created, mask);
+  while (made_[i].used && made_[i].created != created) i = (i + 1) & mask;
+  if (!made_[i].used) {
+    if (delta < 0) return;
+    made_[i] = MadeSlot{created, 0, true};
+    ++madeUsed_;
+  }
+  made_[i].count = static_cast<std::uint32_t>(static_cast<int>(made_[i].count) + delta);
 }
 
 std::vector<LabelEntry> LabelLog::Entries() const {

@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "file_policy.h"
@@ -131,8 +130,25 @@ class LabelLog {
   std::uint16_t version_ = kLabelLogVersion;
   Bytes body_;               // the whole records read, as in the file
   std::vector<Slot> table_;  // open addressing, linear probing, a power of two in size
-  std::unordered_map<std::string, std::uint32_t> names_;   // name -> its last set record
-  std::unordered_map<std::uint64_t, std::uint32_t> made_;  // creation time -> labels in force
+  // The names of set records: name -> its last set record (the text compared in place), and
+  // creation time -> labels in force; open addressing as table_, so that taking in a log
+  // allocates nothing per label.
+  struct NameSlot {
+    std::uint64_t hash = 0;
+    std::uint32_t at = 0;  // offset of the set record in body_ plus one; 0: empty
+  };
+  struct MadeSlot {
+    std::uint64_t created = 0;
+    std::uint32_t count = 0;  // labels in force of that creation time (a slot once used stays)
+    bool used = false;
+  };
+  void PutName(const std::uint8_t* name, std::size_t length, std::uint32_t at);
+  std::uint32_t NameAt(const char* name, std::size_t length) const;  // 0 when unknown
+  void CountMade(std::uint64_t created, int delta);
+  std::vector<NameSlot> names_;
+  std::size_t namesUsed_ = 0;
+  std::vector<MadeSlot> made_;
+  std::size_t madeUsed_ = 0;
   std::size_t used_ = 0;
   std::uint64_t live_ = 0;
   bool damaged_ = false;

@@ -43,6 +43,13 @@ void ForgetStoreRoot() {
   ReleaseSRWLockExclusive(&g_rootLock);
 }
 
+bool IsStoreRoot(const std::string& root) {
+  AcquireSRWLockShared(&g_rootLock);
+  bool known = g_rootRead, same = known && g_root == root;
+  ReleaseSRWLockShared(&g_rootLock);
+  return known ? same : StoreRoot() == root;
+}
+
 std::string StorePath(const char* file) { return StoreRoot() + "\\" + file; }
 
 namespace {
@@ -292,32 +299,38 @@ DWORD LookUpAttributes(const std::string& full, int call, std::uint64_t& created
   return a;
 }
 
-// FileIdentity; with lookUp, id is left empty (status 0) when no label in force belongs to a
-// file of this one's creation time: such a file has no label, and it need not be opened.
-// call: the look-up asking (LabelKeyToLookUp), 0 for any other.
-std::uint8_t Identity(const std::string& full, bool lookUp, std::string& id, int call = 0) {
+// FileIdentity of full, whose upper-cased form is name; with lookUp, id is left empty (status
+// 0) when no label in force belongs to a file of this one's creation time: such a file has no
+// label, and it need not be opened. call: the look-up asking (LabelKeyToLookUp), 0 for any other.
+std::uint8_t Identity(const std::string& full, const std::string& name, bool lookUp,
+                      std::string& id, int call = 0) {
   std::uint64_t created = 0, written = 0;
   DWORD a = LookUpAttributes(full, call, created, written);
   if (a == INVALID_FILE_ATTRIBUTES) return 11;
   if (a & FILE_ATTRIBUTE_DIRECTORY) return 59;
-  // A creation time equal to the last write may be the last write's (set back before the
-  // file's birth): the labels' creation times do not tell then.
-  if (lookUp && created != written && store_internal::NoLabelMadeAt(created)) {
-    id.clear();
-    return 0;
+  // What the label log knows answers first: no label made at this creation time, or a label in
+  // force written under this name for a file of this creation time. A creation time equal to
+  // the last write may be the last write's (set back before the file's birth): the labels'
+  // creation times do not tell then.
+  switch (store_internal::AskTheLog(name, created, lookUp && created != written, id)) {
+    case store_internal::LogAnswer::kNoLabel:
+      id.clear();
+      return 0;
+    case store_internal::LogAnswer::kKnown:
+      return 0;
+    case store_internal::LogAnswer::kUnknown:
+      break;
   }
   // The name is the key of what is known: a name that reaches a file of another creation time
   // than before reaches another file (or the same name was given to another one).
   Identities& ids = TheIdentities();
-  std::string name = UpperKey(full);
   AcquireSRWLockShared(&ids.lock);
   auto k = ids.names.find(name);
   bool known = k != ids.names.end() && k->second.created == created;
   if (known) id = k->second.id;
   ReleaseSRWLockShared(&ids.lock);
   if (known) return 0;
-  if (!store_internal::KnownToTheLog(name, created, id) && !ReadIdentity(full, id, created))
-    return 11;
+  if (!ReadIdentity(full, id, created)) return 11;
   AcquireSRWLockExclusive(&ids.lock);
   if (ids.names.size() >= (1u << 18)) ids.names.clear();  // bounded: asked again when needed
   ids.names[name] = Identities::Known{id, created};
@@ -328,24 +341,26 @@ std::uint8_t Identity(const std::string& full, bool lookUp, std::string& id, int
 }  // namespace
 
 std::uint8_t FileIdentity(const std::string& full, std::string& id) {
-  return Identity(full, false, id);
+  return Identity(full, UpperKey(full), false, id);
 }
 
 std::uint8_t LabelKeyOf(const char* path, std::string& key, std::string& name, std::string* full) {
   std::string f;
   if (std::uint8_t st = CanonicalName(path, f, name)) return st;
-  if (std::uint8_t st = Identity(f, false, key)) return st;
+  if (std::uint8_t st = Identity(f, name, false, key)) return st;
   if (full) *full = std::move(f);
   return 0;
 }
 
 std::uint8_t LabelKeyToLookUp(const char* path, std::string& key, int call) {
-  std::string f, name;
-  if (std::uint8_t st = CanonicalName(path, f, name)) {
+  // The thread's names, reused: a look-up allocates nothing once they have grown.
+  static thread_local LastName* names = nullptr;
+  if (!names) names = new LastName;  // per thread, kept for the thread's life
+  if (std::uint8_t st = CanonicalName(path, names->full, names->key)) {
     ForgetLookUp();
     return st;
   }
-  return Identity(f, true, key, call);
+  return Identity(names->full, names->key, true, key, call);
 }
 
 void ForgetLookUp() {
