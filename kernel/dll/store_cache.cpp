@@ -57,8 +57,7 @@ bool Attach(Store& s, const std::string& root) {
   return true;
 }
 
-LogAnswer AskTheLog(const std::string& name, std::uint64_t created, bool noLabel,
-                    std::string& id) {
+LogAnswer AskTheLog(const std::string& name, std::uint64_t created, bool noLabel, std::string& id) {
   Store& s = TheStore();
   CsGuard g(s);
   if (!s.page || !IsStoreRoot(s.root) || s.labelsCurrent() != 0) return LogAnswer::kUnknown;

@@ -95,8 +95,7 @@ bool Attach(Store& s, const std::string& root);
 // process's own memory of names is): id receives its key; a name another file took since has
 // that file's creation time. kUnknown: the caller asks the file for its identity.
 enum class LogAnswer { kNoLabel, kKnown, kUnknown };
-LogAnswer AskTheLog(const std::string& name, std::uint64_t created, bool noLabel,
-                    std::string& id);
+LogAnswer AskTheLog(const std::string& name, std::uint64_t created, bool noLabel, std::string& id);
 
 // Notes path as the store file last found damaged in this process (DamagedStoreFile); 16.
 std::uint8_t Damaged(const std::string& path);
