@@ -267,28 +267,35 @@ namespace {
 // when the first call asked); the labels are still read afresh. The same look-up again, a
 // file's identity asked for any other call, a failed look-up, every write through the kernel
 // and KsvClose forget it: a file that was not there is never answered for, and an answer serves
-// one more call at most.
+// one more call at most. The file's identity found from that answer serves with it (the same
+// file); whether a label can be the file's is asked again, as the labels are read.
 struct LookedUp {
   std::string full;
   int call = 0;  // the look-up that asked
   DWORD attributes = 0;
   std::uint64_t created = 0, written = 0;
+  std::string id;  // the identity found from the answer; empty when none was
   bool held = false;
 };
 thread_local LookedUp* t_lookedUp = nullptr;  // per thread, kept for the thread's life
 
+// The attributes and times of full for a look-up (call 1 or 2; 0 any other call); kept (when
+// given) receives the kept answer's identity when the kept answer served (else it is empty).
 DWORD LookUpAttributes(const std::string& full, int call, std::uint64_t& created,
-                       std::uint64_t& written) {
+                       std::uint64_t& written, std::string* kept = nullptr) {
   if (!t_lookedUp) t_lookedUp = new LookedUp;
   LookedUp& l = *t_lookedUp;
   if (call && l.held && l.call != call && l.full == full) {
     l.held = false;  // one more answer only
     created = l.created;
     written = l.written;
+    if (kept) kept->swap(l.id);
     return l.attributes;
   }
+  if (kept) kept->clear();
   DWORD a = FileAttributes(full, &created, &written);
   l.held = call && a != INVALID_FILE_ATTRIBUTES;
+  l.id.clear();
   if (l.held) {
     l.full = full;
     l.call = call;
@@ -299,15 +306,21 @@ DWORD LookUpAttributes(const std::string& full, int call, std::uint64_t& created
   return a;
 }
 
+// Keeps id as the identity found from the answer the look-up call just asked for.
+void KeepIdentity(int call, const std::string& id) {
+  if (call && t_lookedUp && t_lookedUp->held && t_lookedUp->call == call) t_lookedUp->id = id;
+}
+
 // FileIdentity of full, whose upper-cased form is name; with lookUp, id is left empty (status
 // 0) when no label in force belongs to a file of this one's creation time: such a file has no
 // label, and it need not be opened. call: the look-up asking (LabelKeyToLookUp), 0 for any other.
 std::uint8_t Identity(const std::string& full, const std::string& name, bool lookUp,
                       std::string& id, int call = 0) {
   std::uint64_t created = 0, written = 0;
-  DWORD a = LookUpAttributes(full, call, created, written);
+  DWORD a = LookUpAttributes(full, call, created, written, &id);
   if (a == INVALID_FILE_ATTRIBUTES) return 11;
   if (a & FILE_ATTRIBUTE_DIRECTORY) return 59;
+  if (!id.empty()) return 0;  // the pair's other call found the identity of this answer
   // What the label log knows answers first: no label made at this creation time, or a label in
   // force written under this name for a file of this creation time. A creation time equal to
   // the last write may be the last write's (set back before the file's birth): the labels'
@@ -317,6 +330,7 @@ std::uint8_t Identity(const std::string& full, const std::string& name, bool loo
       id.clear();
       return 0;
     case store_internal::LogAnswer::kKnown:
+      KeepIdentity(call, id);
       return 0;
     case store_internal::LogAnswer::kUnknown:
       break;
@@ -329,8 +343,12 @@ std::uint8_t Identity(const std::string& full, const std::string& name, bool loo
   bool known = k != ids.names.end() && k->second.created == created;
   if (known) id = k->second.id;
   ReleaseSRWLockShared(&ids.lock);
-  if (known) return 0;
+  if (known) {
+    KeepIdentity(call, id);
+    return 0;
+  }
   if (!ReadIdentity(full, id, created)) return 11;
+  KeepIdentity(call, id);
   AcquireSRWLockExclusive(&ids.lock);
   if (ids.names.size() >= (1u << 18)) ids.names.clear();  // bounded: asked again when needed
   ids.names[name] = Identities::Known{id, created};
