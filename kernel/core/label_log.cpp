@@ -80,6 +80,29 @@ std::uint64_t CreatedOf(const char* key) {
   return Get32(p + 12) | static_cast<std::uint64_t>(Get32(p + 16)) << 32;
 }
 
+// The name of a whole set record (version 4): its text and length.
+const char* SetRecordName(const std::uint8_t* record, std::size_t& length) {
+  const std::uint8_t* b = record + kRecordHead;
+  std::size_t keyLen = Get16(b + 1);
+  length = Get16(b + 3 + keyLen);
+  return reinterpret_cast<const char*>(b + 5 + keyLen);
+}
+
+// The hash of a name in the name index (kept in memory only): eight bytes at a time.
+std::uint64_t NameHash(const char* p, std::size_t n) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 32);
+}
+
 bool AllZero(const std::uint8_t* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (p[i]) return false;
@@ -173,15 +196,52 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
   // The bytes go in at once; whatever is not a whole record is taken off again.
   const std::size_t base = body_.size();
   body_.insert(body_.end(), p, p + size);
+  return Take(base);
+}
+
+LabelLog::Scan LabelLog::Append(Bytes&& b) {
+  if (!body_.empty() || damaged_ || end() + b.size() > kLabelLogMax)
+    return Append(b.data(), b.size());
+  body_.swap(b);  // the first bytes of the log: taken as they are, not copied
+  return Take(0);
+}
+
+namespace {
+
+// Applies records in the order of their home slots in a table of mask + 1 slots (a stable
+// order: the records of one key keep theirs), so that the table is walked through once
+// instead of being hit at random.
+template <typename T, typename HashOf>
+void InSlotOrder(std::vector<T>& records, std::size_t mask, HashOf hashOf) {
+  if (records.size() <= 4096) return;
+  std::vector<T> sorted(records.size());
+  for (unsigned shift = 0; (mask >> shift) != 0; shift += 11) {
+    std::vector<std::size_t> count(2049, 0);
+    for (const T& r : records) ++count[((Home(hashOf(r), mask) >> shift) & 2047) + 1];
+    for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+    for (const T& r : records) sorted[count[(Home(hashOf(r), mask) >> shift) & 2047]++] = r;
+    records.swap(sorted);
+  }
+}
+
+}  // namespace
+
+LabelLog::Scan LabelLog::Take(std::size_t base) {
+  // What the index needs of each record is taken while the record is read (its key's hash and
+  // creation time, its name's hash), so that applying them touches the records no more.
   struct Pending {
     std::uint64_t hash;
-    std::uint32_t at;    // offset in body_ plus one
-    std::uint32_t size;  // of the whole record
+    std::uint64_t created;   // of an identity key
+    std::uint64_t nameHash;  // of a set record's name (version 4)
+    std::uint32_t at;        // offset in body_ plus one
+    std::uint32_t size;      // of the whole record
     std::uint16_t keyLen;
+    std::uint16_t nameLen;
     std::uint8_t op;
     std::uint8_t bad;
   };
   std::vector<Pending> records;
+  std::size_t names = 0;
   std::size_t pos = base;
   Scan how = Scan::Whole;
   while (pos < body_.size()) {
@@ -211,9 +271,18 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
       break;
     }
     bool bad = op == kOpSet && !ValidLabel(b + flagsAt + 2, n - flagsAt - 2);
-    records.push_back({KeyHash(KeyText(r), keyLen), static_cast<std::uint32_t>(pos + 1),
-                       static_cast<std::uint32_t>(kRecordHead + n),
-                       static_cast<std::uint16_t>(keyLen), op, static_cast<std::uint8_t>(bad)});
+    const char* key = KeyText(r);
+    std::uint64_t nameHash = 0;
+    std::uint16_t nameLen = 0;
+    if (op == kOpSet && version_ != kLabelLogPathVersion) {
+      nameLen = Get16(b + 3 + keyLen);
+      nameHash = NameHash(reinterpret_cast<const char*>(b + 5 + keyLen), nameLen);
+      ++names;
+    }
+    records.push_back(
+        {KeyHash(key, keyLen), keyLen == kFileIdentitySize ? CreatedOf(key) : 0, nameHash,
+         static_cast<std::uint32_t>(pos + 1), static_cast<std::uint32_t>(kRecordHead + n),
+         static_cast<std::uint16_t>(keyLen), nameLen, op, static_cast<std::uint8_t>(bad)});
     pos += kRecordHead + n;
   }
   body_.resize(pos);
@@ -221,33 +290,28 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
     damaged_ = true;
     return how;
   }
-  // Room for every record at once; a long run of records is applied in the order of their
-  // slots (a stable order, so the records of one key keep theirs), so the table is walked
-  // through once instead of being hit at random.
+  // Room for every record at once, then the records in the order of their slots.
   Grow(used_ + records.size());
-  std::size_t mask = table_.size() - 1;
-  if (records.size() > 4096) {
-    std::vector<Pending> sorted(records.size());
-    for (unsigned shift = 0; (mask >> shift) != 0; shift += 11) {
-      std::vector<std::size_t> count(2049, 0);
-      for (const Pending& r : records) ++count[((Home(r.hash, mask) >> shift) & 2047) + 1];
-      for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
-      for (const Pending& r : records) sorted[count[(Home(r.hash, mask) >> shift) & 2047]++] = r;
-      records.swap(sorted);
-    }
-  }
+  InSlotOrder(records, table_.size() - 1, [](const Pending& r) { return r.hash; });
   for (const Pending& r : records) {
     // The key in place (read only when a slot's hash matches).
     const char* key = KeyText(body_.data() + r.at - 1);
     if (r.op == kOpSet) {
-      Put(r.hash, key, r.keyLen, r.at, r.size, r.bad != 0);
-      if (version_ != kLabelLogPathVersion) {
-        const std::uint8_t* b = body_.data() + r.at - 1 + kRecordHead;
-        PutName(b + 5 + r.keyLen, Get16(b + 3 + r.keyLen), r.at);
-      }
+      Put(r.hash, key, r.keyLen, r.at, r.size, r.bad != 0, r.created);
     } else {
       std::size_t slot = FindSlot(r.hash, key, r.keyLen);
       if (slot != table_.size()) Erase(slot);
+    }
+  }
+  // The names of the set records, in the order of their slots in the name table (a name is
+  // its latest record's, whatever the order).
+  if (names) {
+    GrowNames(namesUsed_ + names);
+    InSlotOrder(records, names_.size() - 1, [](const Pending& r) { return r.nameHash; });
+    for (const Pending& r : records) {
+      if (r.op != kOpSet) continue;
+      // The name in place (read only when a slot's hash matches).
+      PutName(r.nameHash, body_.data() + r.at - 1 + kRecordHead + 5 + r.keyLen, r.nameLen, r.at);
     }
   }
   return how;
@@ -292,19 +356,19 @@ std::size_t LabelLog::FindSlot(std::uint64_t hash, const char* key, std::size_t 
 
 // Sets the record of a key: in place of its earlier one, or in the first free slot of its run.
 void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std::uint32_t at,
-                   std::uint32_t size, bool bad) {
+                   std::uint32_t size, bool bad, std::uint64_t created) {
   Grow(used_ + 1);
   Slot& s = table_[Probe(hash, key, keyLen)];
   if (s.at) {
     if (keyLen == kFileIdentitySize) {  // the same file index, perhaps of a later file
       CountMade(CreatedOf(KeyText(body_.data() + s.at - 1)), -1);
-      CountMade(CreatedOf(key), 1);
+      CountMade(created, 1);
     }
     live_ -= RecordSize(s.at);
   } else {
     s.hash = hash;
     ++used_;
-    if (keyLen == kFileIdentitySize) CountMade(CreatedOf(key), 1);
+    if (keyLen == kFileIdentitySize) CountMade(created, 1);
   }
   s.at = at;
   s.bad = bad ? 1u : 0u;
@@ -384,28 +448,25 @@ bool LabelLog::AnyMadeAt(std::uint64_t created) const {
   return false;
 }
 
-// The name of the set record at body_ offset at (version 4): its text and length.
-static const char* SetRecordName(const std::uint8_t* record, std::size_t& length) {
-  const std::uint8_t* b = record + kRecordHead;
-  std::size_t keyLen = Get16(b + 1);
-  length = Get16(b + 3 + keyLen);
-  return reinterpret_cast<const char*>(b + 5 + keyLen);
+void LabelLog::GrowNames(std::size_t count) {
+  std::size_t size = std::max<std::size_t>(64, names_.size());
+  while (2 * count > size) size *= 2;
+  if (size == names_.size()) return;
+  std::vector<NameSlot> old(size);
+  old.swap(names_);
+  std::size_t mask = names_.size() - 1;
+  for (const NameSlot& n : old) {
+    if (!n.at) continue;
+    std::size_t i = Home(n.hash, mask);
+    while (names_[i].at) i = (i + 1) & mask;
+    names_[i] = n;
+  }
 }
 
-void LabelLog::PutName(const std::uint8_t* name, std::size_t length, std::uint32_t at) {
-  if (2 * (namesUsed_ + 1) > names_.size()) {
-    std::vector<NameSlot> old(std::max<std::size_t>(64, names_.size() * 2));
-    old.swap(names_);
-    std::size_t mask = names_.size() - 1;
-    for (const NameSlot& n : old) {
-      if (!n.at) continue;
-      std::size_t i = Home(n.hash, mask);
-      while (names_[i].at) i = (i + 1) & mask;
-      names_[i] = n;
-    }
-  }
+void LabelLog::PutName(std::uint64_t hash, const std::uint8_t* name, std::size_t length,
+                       std::uint32_t at) {
+  GrowNames(namesUsed_ + 1);
   const char* text = reinterpret_cast<const char*>(name);
-  std::uint64_t hash = LabelBucketHash(text, length);
   std::size_t mask = names_.size() - 1;
   std::size_t i = Home(hash, mask);
   for (; names_[i].at; i = (i + 1) & mask) {
@@ -414,12 +475,15 @@ void LabelLog::PutName(const std::uint8_t* name, std::size_t length, std::uint32
     const char* known = SetRecordName(body_.data() + names_[i].at - 1, n);
     if (n == length && std::memcmp(known, text, n) == 0) break;
   }
-  if (!names_[i].at) ++namesUsed_;
+  if (!names_[i].at)
+    ++namesUsed_;
+  else if (names_[i].at > at)
+    return;  // a later record holds the name already (records come in any order)
   names_[i] = NameSlot{hash, at};
 }
 
 std::uint32_t LabelLog::NameAt(const char* name, std::size_t length) const {
-  std::uint64_t hash = LabelBucketHash(name, length);
+  std::uint64_t hash = NameHash(name, length);
   std::size_t mask = names_.size() - 1;
   for (std::size_t i = Home(hash, mask); names_[i].at; i = (i + 1) & mask) {
     if (names_[i].hash != hash) continue;

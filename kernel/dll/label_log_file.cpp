@@ -3,6 +3,7 @@
 #include "label_log_file.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "store_writes.h"
 
@@ -203,7 +204,7 @@ std::uint8_t CatchUpLabels(Store& s) {
   {
     CsGuard g(s);
     if (anew) s.labelLog.Reset(fileId);
-    bad = s.labelLog.Append(tail) == LabelLog::Scan::Damaged;
+    bad = s.labelLog.Append(std::move(tail)) == LabelLog::Scan::Damaged;
   }
   return done(true, bad);
 }
