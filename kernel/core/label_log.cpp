@@ -66,6 +66,24 @@ std::size_t Home(std::uint64_t hash, std::size_t mask) {
   return static_cast<std::size_t>(hash) & mask;
 }
 
+// Makes room in an open-addressing table for count entries: at least twice as many slots, a
+// power of two, 64 or more; the entries taken (used) move to their places (hashOf).
+template <typename S, typename Used, typename HashOf>
+void GrowTable(std::vector<S>& table, std::size_t count, Used used, HashOf hashOf) {
+  std::size_t size = std::max<std::size_t>(64, table.size());
+  while (2 * count > size) size *= 2;
+  if (size == table.size()) return;
+  std::vector<S> old(size);
+  old.swap(table);
+  std::size_t mask = size - 1;
+  for (const S& s : old) {
+    if (!used(s)) continue;
+    std::size_t i = Home(hashOf(s), mask);
+    while (used(table[i])) i = (i + 1) & mask;
+    table[i] = s;
+  }
+}
+
 // The part of a key that names its label: an identity key is its file's volume and index (the
 // creation time beside them tells whether the file is still the one labelled; see
 // SameFileMadeAt), any other key is all of it.
@@ -318,19 +336,9 @@ LabelLog::Scan LabelLog::Take(std::size_t base) {
 }
 
 void LabelLog::Grow(std::size_t labels) {
-  if (table_.empty()) table_.assign(64, Slot{});
-  std::size_t size = table_.size();
-  while (2 * labels > size) size *= 2;
-  if (size == table_.size()) return;
-  std::vector<Slot> old(size);
-  old.swap(table_);
-  std::size_t mask = table_.size() - 1;
-  for (const Slot& s : old) {
-    if (!s.at) continue;
-    std::size_t i = Home(s.hash, mask);
-    while (table_[i].at) i = (i + 1) & mask;
-    table_[i] = s;
-  }
+  GrowTable(
+      table_, labels, [](const Slot& s) { return s.at != 0; },
+      [](const Slot& s) { return s.hash; });
 }
 
 std::uint64_t LabelLog::RecordSize(std::uint64_t at) const {
@@ -449,63 +457,43 @@ bool LabelLog::AnyMadeAt(std::uint64_t created) const {
 }
 
 void LabelLog::GrowNames(std::size_t count) {
-  std::size_t size = std::max<std::size_t>(64, names_.size());
-  while (2 * count > size) size *= 2;
-  if (size == names_.size()) return;
-  std::vector<NameSlot> old(size);
-  old.swap(names_);
-  std::size_t mask = names_.size() - 1;
-  for (const NameSlot& n : old) {
-    if (!n.at) continue;
-    std::size_t i = Home(n.hash, mask);
-    while (names_[i].at) i = (i + 1) & mask;
-    names_[i] = n;
-  }
+  GrowTable(
+      names_, count, [](const NameSlot& n) { return n.at != 0; },
+      [](const NameSlot& n) { return n.hash; });
 }
 
-void LabelLog::PutName(std::uint64_t hash, const std::uint8_t* name, std::size_t length,
-                       std::uint32_t at) {
-  GrowNames(namesUsed_ + 1);
-  const char* text = reinterpret_cast<const char*>(name);
+// The slot of name, or the free slot that ends the run it would be in.
+std::size_t LabelLog::NameSlotOf(std::uint64_t hash, const char* name, std::size_t length) const {
   std::size_t mask = names_.size() - 1;
   std::size_t i = Home(hash, mask);
   for (; names_[i].at; i = (i + 1) & mask) {
     if (names_[i].hash != hash) continue;
     std::size_t n = 0;
     const char* known = SetRecordName(body_.data() + names_[i].at - 1, n);
-    if (n == length && std::memcmp(known, text, n) == 0) break;
+    if (n == length && std::memcmp(known, name, n) == 0) break;
   }
-  if (!names_[i].at)
+  return i;
+}
+
+void LabelLog::PutName(std::uint64_t hash, const std::uint8_t* name, std::size_t length,
+                       std::uint32_t at) {
+  GrowNames(namesUsed_ + 1);
+  NameSlot& n = names_[NameSlotOf(hash, reinterpret_cast<const char*>(name), length)];
+  if (!n.at)
     ++namesUsed_;
-  else if (names_[i].at > at)
+  else if (n.at > at)
     return;  // a later record holds the name already (records come in any order)
-  names_[i] = NameSlot{hash, at};
+  n = NameSlot{hash, at};
 }
 
 std::uint32_t LabelLog::NameAt(const char* name, std::size_t length) const {
-  std::uint64_t hash = NameHash(name, length);
-  std::size_t mask = names_.size() - 1;
-  for (std::size_t i = Home(hash, mask); names_[i].at; i = (i + 1) & mask) {
-    if (names_[i].hash != hash) continue;
-    std::size_t n = 0;
-    const char* known = SetRecordName(body_.data() + names_[i].at - 1, n);
-    if (n == length && std::memcmp(known, name, n) == 0) return names_[i].at;
-  }
-  return 0;
+  return names_[NameSlotOf(NameHash(name, length), name, length)].at;
 }
 
 void LabelLog::CountMade(std::uint64_t created, int delta) {
-  if (2 * (madeUsed_ + 1) > made_.size()) {
-    std::vector<MadeSlot> old(std::max<std::size_t>(64, made_.size() * 2));
-    old.swap(made_);
-    std::size_t mask = made_.size() - 1;
-    for (const MadeSlot& m : old) {
-      if (!m.used) continue;
-      std::size_t i = Home(m.created, mask);
-      while (made_[i].used) i = (i + 1) & mask;
-      made_[i] = m;
-    }
-  }
+  GrowTable(
+      made_, madeUsed_ + 1, [](const MadeSlot& m) { return m.used; },
+      [](const MadeSlot& m) { return m.created; });
   std::size_t mask = made_.size() - 1;
   std::size_t i = Home(created, mask);
   while (made_[i].used && made_[i].created != created) i = (i + 1) & mask;

@@ -148,6 +148,7 @@ class LabelLog {
   };
   void GrowNames(std::size_t count);  // a name table with room for that many names
   void PutName(std::uint64_t hash, const std::uint8_t* name, std::size_t length, std::uint32_t at);
+  std::size_t NameSlotOf(std::uint64_t hash, const char* name, std::size_t length) const;
   std::uint32_t NameAt(const char* name, std::size_t length) const;  // 0 when unknown
   void CountMade(std::uint64_t created, int delta);
   std::vector<NameSlot> names_;

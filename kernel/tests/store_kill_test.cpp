@@ -293,6 +293,27 @@ TEST_P(KilledWriters, LeaveWholeStatesAndLoseNoCommittedUpdate) {
 INSTANTIATE_TEST_SUITE_P(ThousandKillPoints, KilledWriters, ::testing::Range(0, 10));
 
 // A process that has read the store sees another process's committed write on its next call.
+// The block a test shares with its children (named in KSV_TEST_SHARED), and the file of the
+// store whose label the calls write.
+struct SharedBlock {
+  char name[96];
+  HANDLE map = nullptr;
+  Shared* sh = nullptr;
+  SharedBlock(const char* tag, const std::string& root) {
+    std::snprintf(name, sizeof name, "Local\\%s-%lx", tag, GetCurrentProcessId());
+    map =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared), name);
+    if (map)
+      sh = static_cast<Shared*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
+    std::string file = root + "\\" + kFile;
+    CloseHandle(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  }
+  ~SharedBlock() {
+    if (sh) UnmapViewOfFile(sh);
+    if (map) CloseHandle(map);
+  }
+};
+
 // Runs child with the shared block named name and waits for it; its exit code.
 DWORD RunChild(const std::string& child, const char* name) {
   HANDLE h = Start(child, {{"KSV_TEST_SHARED", name}, {"KSV_TEST_LOG_SLACK", "0"}});
@@ -313,14 +334,8 @@ TEST(Store, AWriteOfAProcessReachesTheFileAtItsNameWhoeverReplacedIt) {
   suite_test::TempStore store;
   ASSERT_TRUE(store.ok());
   SetEnvironmentVariableA("KSV_TEST_LOG_SLACK", "0");
-  char name[96];
-  std::snprintf(name, sizeof name, "Local\\KsvTurnTest-%lx", GetCurrentProcessId());
-  HANDLE map =
-      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared), name);
-  ASSERT_TRUE(map);
-  auto* sh = static_cast<Shared*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
-  std::string file = store.root() + "\\" + kFile;
-  CloseHandle(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  SharedBlock block("KsvTurnTest", store.root());
+  ASSERT_TRUE(block.sh);
   for (const char* how : {"turns", "replaced"}) {
     bool turns = std::strcmp(how, "turns") == 0;
     for (long c = turns ? 0 : 16; c < (turns ? 16 : 24); ++c) {
@@ -333,48 +348,31 @@ TEST(Store, AWriteOfAProcessReachesTheFileAtItsNameWhoeverReplacedIt) {
           }
         ASSERT_EQ(Call(c), 0) << how << " call " << c;
       } else {
-        ASSERT_EQ(RunChild("once " + std::to_string(c), name), 0u) << how << " call " << c;
+        ASSERT_EQ(RunChild("once " + std::to_string(c), block.name), 0u) << how << " call " << c;
       }
-      ASSERT_EQ(RunChild("expect " + std::to_string(c + 1), name), 0u)
-          << how << " call " << c << ": " << sh->first;
+      ASSERT_EQ(RunChild("expect " + std::to_string(c + 1), block.name), 0u)
+          << how << " call " << c << ": " << block.sh->first;
     }
   }
   SetEnvironmentVariableA("KSV_TEST_LOG_SLACK", nullptr);
   KsvClose();
-  UnmapViewOfFile(sh);
-  CloseHandle(map);
 }
 
 TEST(Store, AnotherProcessSeesACommittedWriteOnItsNextCall) {
   suite_test::TempStore store;
   ASSERT_TRUE(store.ok());
-  char name[96];
-  std::snprintf(name, sizeof name, "Local\\KsvSeeTest-%lx", GetCurrentProcessId());
-  HANDLE map =
-      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared), name);
-  ASSERT_TRUE(map);
-  auto* sh = static_cast<Shared*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
-  std::string file = store.root() + "\\" + kFile;
-  CloseHandle(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  SharedBlock block("KsvSeeTest", store.root());
+  ASSERT_TRUE(block.sh);
   long v[kParts];
   std::string why;
   for (long c = 0; c < 8; ++c) {
     ASSERT_TRUE(ReadParts(v, why)) << why;  // this process's copy is current
-    HANDLE writer = Start("once " + std::to_string(c),
-                          {{"KSV_TEST_SHARED", name}, {"KSV_TEST_LOG_SLACK", "0"}});
-    ASSERT_TRUE(writer);
-    WaitForSingleObject(writer, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(writer, &code);
-    CloseHandle(writer);
-    ASSERT_EQ(code, 0u) << "call " << c;
+    ASSERT_EQ(RunChild("once " + std::to_string(c), block.name), 0u) << "call " << c;
     ASSERT_TRUE(ReadParts(v, why)) << why;
     for (int p = 0; p < kParts; ++p)
       EXPECT_EQ(v[p], Expected(p, c + 1)) << "part " << p << " after call " << c;
   }
   KsvClose();
-  UnmapViewOfFile(sh);
-  CloseHandle(map);
 }
 
 }  // namespace
