@@ -311,16 +311,15 @@ void KeepIdentity(int call, const std::string& id) {
   if (call && t_lookedUp && t_lookedUp->held && t_lookedUp->call == call) t_lookedUp->id = id;
 }
 
-// FileIdentity of full, whose upper-cased form is name; with lookUp, id is left empty (status
-// 0) when no label in force belongs to a file of this one's creation time: such a file has no
-// label, and it need not be opened. call: the look-up asking (LabelKeyToLookUp), 0 for any other.
-std::uint8_t Identity(const std::string& full, const std::string& name, bool lookUp,
-                      std::string& id, int call = 0) {
-  std::uint64_t created = 0, written = 0;
-  DWORD a = LookUpAttributes(full, call, created, written, &id);
+// The identity of the file full (upper-cased: name) names, from its attributes and times as the
+// file system gave them; with lookUp, id is left empty (status 0) when no label in force belongs
+// to a file of this one's creation time: such a file has no label, and it need not be opened.
+// call: the look-up whose kept answer these are (LabelKeyToLookUp), 0 for any other.
+std::uint8_t IdentityFrom(const std::string& full, const std::string& name, DWORD a,
+                          std::uint64_t created, std::uint64_t written, bool lookUp,
+                          std::string& id, int call = 0) {
   if (a == INVALID_FILE_ATTRIBUTES) return 11;
   if (a & FILE_ATTRIBUTE_DIRECTORY) return 59;
-  if (!id.empty()) return 0;  // the pair's other call found the identity of this answer
   // What the label log knows answers first: no label made at this creation time, or a label in
   // force written under this name for a file of this creation time. A creation time equal to
   // the last write may be the last write's (set back before the file's birth): the labels'
@@ -356,6 +355,17 @@ std::uint8_t Identity(const std::string& full, const std::string& name, bool loo
   return 0;
 }
 
+// FileIdentity of full, whose upper-cased form is name (with lookUp: as IdentityFrom). call: the
+// look-up asking (LabelKeyToLookUp), 0 for any other.
+std::uint8_t Identity(const std::string& full, const std::string& name, bool lookUp,
+                      std::string& id, int call = 0) {
+  std::uint64_t created = 0, written = 0;
+  DWORD a = LookUpAttributes(full, call, created, written, &id);
+  // The pair's other call found the identity of this answer.
+  if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) && !id.empty()) return 0;
+  return IdentityFrom(full, name, a, created, written, lookUp, id, call);
+}
+
 }  // namespace
 
 std::uint8_t FileIdentity(const std::string& full, std::string& id) {
@@ -379,6 +389,11 @@ std::uint8_t LabelKeyToLookUp(const char* path, std::string& key, int call) {
     return st;
   }
   return Identity(names->full, names->key, true, key, call);
+}
+
+std::uint8_t LabelKeyOfFound(const std::string& full, unsigned long attributes,
+                             std::uint64_t created, std::uint64_t written, std::string& key) {
+  return IdentityFrom(full, UpperKey(full), attributes, created, written, true, key);
 }
 
 void ForgetLookUp() {
