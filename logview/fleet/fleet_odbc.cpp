@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,18 +71,25 @@ bool IsDrivePath(const std::string& v) {
          (v[2] == '\\' || v[2] == '/');
 }
 
-// Test hook: FLEET_TEST_STOP_AT=insert:N ends the process after the N-th insert of a load,
+// Test hook: FLEET_TEST_STOP_AT=insert:N ends the process once the N-th row of a load is sent,
 // before-commit just before the commit, after-commit just after it.
-void StopAt(const char* point, long count) {
+void Stop(const std::string& point) {
+  std::fprintf(stderr, "auditact: stopped at %s\n", point.c_str());
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), 9);
+}
+
+void StopAt(const char* point) {
   const char* want = std::getenv("FLEET_TEST_STOP_AT");
-  if (!want) return;
-  std::string w = want, p = point;
-  if (p == "insert") p += ":" + std::to_string(count);
-  if (w == p) {
-    std::fprintf(stderr, "auditact: stopped at %s\n", w.c_str());
-    std::fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), 9);
-  }
+  if (want && std::strcmp(want, point) == 0) Stop(want);
+}
+
+// After the rows FIRST to LAST (from 1) were sent.
+void StopAtInsert(std::size_t first, std::size_t last) {
+  const char* want = std::getenv("FLEET_TEST_STOP_AT");
+  if (!want || std::strncmp(want, "insert:", 7) != 0) return;
+  std::size_t n = std::strtoul(want + 7, nullptr, 10);
+  if (n >= first && n <= last) Stop(want);
 }
 
 }  // namespace
@@ -226,6 +234,93 @@ bool FleetDb::Prepare(bool create, std::string* error) {
   return true;
 }
 
+namespace {
+
+// Rows a load sends in one execution: one INSERT of that many rows (16 values each), prepared
+// once. A driver given a parameter array may send it as separate statements (PostgreSQL's sends
+// each row as a statement of its own text), so a batch is one statement of many rows instead.
+constexpr SQLULEN kBatchRows = 64;
+
+// One column of the insert for a batch of rows: its values side by side (a text at a fixed
+// stride, or a number) with their lengths.
+struct ParamColumn {
+  SQLSMALLINT sqlType;
+  SQLULEN size;  // the column's size, for a text also its longest value
+  bool number;
+  std::vector<char> text;
+  std::vector<SQLINTEGER> value;
+  std::vector<SQLLEN> length;
+
+  void Resize(SQLULEN rows) {
+    if (number)
+      value.resize(rows);
+    else
+      text.resize(rows * (size + 1));
+    length.resize(rows);
+  }
+  void SetText(SQLULEN row, const std::string& v) {
+    std::size_t n = v.size() < size ? v.size() : size;
+    std::memcpy(&text[row * (size + 1)], v.data(), n);
+    length[row] = static_cast<SQLLEN>(n);
+  }
+  void SetNumber(SQLULEN row, long v, bool isNull = false) {
+    value[row] = static_cast<SQLINTEGER>(v);
+    length[row] = isNull ? SQL_NULL_DATA : 0;
+  }
+  // Binds parameter N of S to the value of ROW.
+  bool Bind(SQLHSTMT s, SQLUSMALLINT n, SQLULEN row) {
+    if (number)
+      return Ok(SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_SLONG, sqlType, 0, 0, &value[row], 0,
+                                 &length[row]));
+    return Ok(SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType, size, 0,
+                               &text[row * (size + 1)], static_cast<SQLLEN>(size + 1),
+                               &length[row]));
+  }
+};
+
+// The insert of ROWS rows, prepared on S with every value bound to the columns' first rows.
+bool PrepareInsert(SQLHSTMT s, ParamColumn* columns, SQLULEN rows) {
+  std::string sql = std::string("INSERT INTO fleet_activity (") + kColumns + ") VALUES ";
+  for (SQLULEN r = 0; r < rows; ++r)
+    sql += r ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+             : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  sql += " ON CONFLICT DO NOTHING";
+  if (!Ok(SQLPrepare(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS)))
+    return false;
+  for (SQLULEN r = 0; r < rows; ++r)
+    for (int c = 0; c < kColumnCount; ++c)
+      if (!columns[c].Bind(s, static_cast<SQLUSMALLINT>(r * kColumnCount + c + 1), r)) return false;
+  return true;
+};
+
+// The rows of ROWS's machines already in the table for LOG (the key's first two columns).
+bool CountRows(SQLHDBC dbc, const std::vector<std::string>& machines, const std::string& log,
+               long* count, std::string* error) {
+  *count = 0;
+  Statement s(dbc);
+  const char sql[] = "SELECT COUNT(*) FROM fleet_activity WHERE machine_id = ? AND source_log = ?";
+  if (!Ok(SQLPrepare(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS))) {
+    *error = s.Error();
+    return false;
+  }
+  for (const std::string& machine : machines) {
+    SQLLEN ind[2];
+    SQLINTEGER n = 0;
+    SQLLEN nInd = 0;
+    if (!BindText(s.get(), 1, machine, SQL_VARCHAR, 8, &ind[0]) ||
+        !BindText(s.get(), 2, log, SQL_VARCHAR, 260, &ind[1]) || !Ok(SQLExecute(s.get())) ||
+        !Ok(SQLFetch(s.get())) || !Ok(SQLGetData(s.get(), 1, SQL_C_SLONG, &n, 0, &nInd))) {
+      *error = s.Error();
+      return false;
+    }
+    SQLFreeStmt(s.get(), SQL_CLOSE);
+    *count += n;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool FleetDb::Load(const std::vector<FleetRow>& rows, const std::string& log, long* added,
                    std::string* error) {
   *added = 0;
@@ -240,55 +335,72 @@ bool FleetDb::Load(const std::vector<FleetRow>& rows, const std::string& log, lo
     *added = 0;
     return false;
   };
-  std::string sql = std::string("INSERT INTO fleet_activity (") + kColumns +
-                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                    "ON CONFLICT DO NOTHING";
-  Statement s(h_->dbc);
-  if (!Ok(SQLPrepare(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS)))
-    return rollback("Cannot prepare the load: " + s.Error());
-  long place = 0;
-  for (const FleetRow& row : rows) {
-    ++place;
-    SQLLEN ind[kColumnCount] = {};
-    SQLINTEGER placeValue = static_cast<SQLINTEGER>(place), code = row.activityCode,
-               elapsed = static_cast<SQLINTEGER>(row.elapsedSeconds);
-    SQLHSTMT h = s.get();
-    bool bound =
-        BindText(h, 1, row.machineId, SQL_VARCHAR, 8, &ind[0]) &&
-        BindText(h, 2, log, SQL_VARCHAR, 260, &ind[1]) && BindLong(h, 3, &placeValue, &ind[2]) &&
-        BindText(h, 4, row.primaryName, SQL_VARCHAR, 8, &ind[3]) &&
-        BindText(h, 5, row.secondaryName, SQL_VARCHAR, 16, &ind[4]) &&
-        BindText(h, 6, row.userClearance, SQL_VARCHAR, 16, &ind[5]) &&
-        BindText(h, 7, row.configurationId, SQL_VARCHAR, 16, &ind[6]) &&
-        BindText(h, 8, row.projectId, SQL_VARCHAR, 16, &ind[7]) && BindLong(h, 9, &code, &ind[8]) &&
-        BindText(h, 10, row.activityCommand, SQL_VARCHAR, 8, &ind[9]) &&
-        BindText(h, 11, row.activityText, SQL_VARCHAR, 160, &ind[10]) &&
-        BindText(h, 12, row.dateIn, SQL_TYPE_DATE, 10, &ind[11]) &&
-        BindText(h, 13, row.dateOut, SQL_TYPE_DATE, 10, &ind[12]) &&
-        BindText(h, 14, row.timeIn, SQL_TYPE_TIME, 8, &ind[13]) &&
-        BindText(h, 15, row.timeOut, SQL_TYPE_TIME, 8, &ind[14]);
-    ind[15] = row.elapsedSeconds < 0 ? SQL_NULL_DATA : 0;
-    bound = bound && BindLong(h, 16, &elapsed, &ind[15]);
-    if (!bound) return rollback("Cannot bind a row: " + s.Error());
-    // A row already there is skipped: the driver may say so with SQL_NO_DATA.
-    SQLRETURN r = SQLExecute(h);
-    if (r == SQL_NO_DATA) {
-      SQLFreeStmt(h, SQL_CLOSE);
-      StopAt("insert", place);
-      continue;
+  // What the load adds is counted in the table (the rows of its machines for this log, before
+  // and after), which also shows that every row of the log is there before the commit.
+  std::vector<std::string> machines;
+  for (const FleetRow& row : rows)
+    if (std::find(machines.begin(), machines.end(), row.machineId) == machines.end())
+      machines.push_back(row.machineId);
+  long before = 0, after = 0;
+  std::string why;
+  if (!CountRows(h_->dbc, machines, log, &before, &why))
+    return rollback("Cannot read the fleet table: " + why);
+  SQLULEN batch = kBatchRows < rows.size() ? kBatchRows : rows.size();
+  SQLULEN logSize = log.size() > 260 ? log.size() : 260;
+  ParamColumn p[kColumnCount] = {
+      {SQL_VARCHAR, 8, false},     {SQL_VARCHAR, logSize, false}, {SQL_INTEGER, 0, true},
+      {SQL_VARCHAR, 8, false},     {SQL_VARCHAR, 16, false},      {SQL_VARCHAR, 16, false},
+      {SQL_VARCHAR, 16, false},    {SQL_VARCHAR, 16, false},      {SQL_INTEGER, 0, true},
+      {SQL_VARCHAR, 8, false},     {SQL_VARCHAR, 160, false},     {SQL_TYPE_DATE, 10, false},
+      {SQL_TYPE_DATE, 10, false},  {SQL_TYPE_TIME, 8, false},     {SQL_TYPE_TIME, 8, false},
+      {SQL_INTEGER, 0, true}};
+  for (ParamColumn& c : p) c.Resize(batch);
+  Statement whole(h_->dbc), rest(h_->dbc);
+  if (batch && !PrepareInsert(whole.get(), p, batch))
+    return rollback("Cannot prepare the load: " + whole.Error());
+  for (std::size_t first = 0; first < rows.size(); first += batch) {
+    SQLULEN n = rows.size() - first < batch ? rows.size() - first : batch;
+    for (SQLULEN i = 0; i < n; ++i) {
+      const FleetRow& row = rows[first + i];
+      p[0].SetText(i, row.machineId);
+      p[1].SetText(i, log);
+      p[2].SetNumber(i, static_cast<long>(first + i + 1));
+      p[3].SetText(i, row.primaryName);
+      p[4].SetText(i, row.secondaryName);
+      p[5].SetText(i, row.userClearance);
+      p[6].SetText(i, row.configurationId);
+      p[7].SetText(i, row.projectId);
+      p[8].SetNumber(i, row.activityCode);
+      p[9].SetText(i, row.activityCommand);
+      p[10].SetText(i, row.activityText);
+      p[11].SetText(i, row.dateIn);
+      p[12].SetText(i, row.dateOut);
+      p[13].SetText(i, row.timeIn);
+      p[14].SetText(i, row.timeOut);
+      p[15].SetNumber(i, row.elapsedSeconds, row.elapsedSeconds < 0);
     }
-    if (!Ok(r)) return rollback("Cannot insert a row: " + s.Error());
-    SQLLEN count = 0;
-    if (Ok(SQLRowCount(h, &count)) && count > 0) *added += static_cast<long>(count);
-    SQLFreeStmt(h, SQL_CLOSE);
-    StopAt("insert", place);
+    // The last, shorter batch has an insert of its own.
+    Statement& s = n == batch ? whole : rest;
+    if (n != batch && !PrepareInsert(rest.get(), p, n))
+      return rollback("Cannot prepare the load: " + rest.Error());
+    // Rows already there are skipped: the driver may say so with SQL_NO_DATA.
+    SQLRETURN r = SQLExecute(s.get());
+    if (r != SQL_NO_DATA && !Ok(r)) return rollback("Cannot insert a row: " + s.Error());
+    SQLFreeStmt(s.get(), SQL_CLOSE);
+    StopAtInsert(first + 1, first + n);
   }
-  StopAt("before-commit", 0);
+  if (!CountRows(h_->dbc, machines, log, &after, &why))
+    return rollback("Cannot read the fleet table: " + why);
+  // Every row of the log is in the table now, added or there before.
+  if (after < static_cast<long>(rows.size()))
+    return rollback("The driver did not insert every row; nothing was loaded.");
+  StopAt("before-commit");
   if (!Ok(SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_COMMIT)))
     return rollback("Cannot commit the load: " + Diagnostic(SQL_HANDLE_DBC, h_->dbc));
-  StopAt("after-commit", 0);
+  StopAt("after-commit");
   SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
                     0);
+  *added = after - before;
   return true;
 }
 
