@@ -89,9 +89,9 @@ pg_copy() {
   fresh_pg fleetb
   bench_wall psql_on fleetb -f pg-schema.sql -c "\\copy fleet_activity FROM 'rows$1.csv' CSV"
 }
-dump_sqlite() { sqlite3 "$1" "SELECT * FROM fleet_activity ORDER BY machine_id, place" | md5sum; }
+dump_sqlite() { sqlite3 "$1" ".nullvalue NULL" "SELECT * FROM fleet_activity ORDER BY machine_id, place" | md5sum; }
 dump_pg() {
-  psql_on "$1" -At -c "SELECT * FROM fleet_activity ORDER BY machine_id, place" | md5sum
+  psql_on "$1" -At -P null=NULL -c "SELECT * FROM fleet_activity ORDER BY machine_id, place" | md5sum
 }
 same() { [ "$1" = "$2" ] && echo "  $3: both tables hold the same rows" || echo "  $3: THE TABLES DIFFER"; }
 rate() { awk -v r="$1" -v ms="$2" 'BEGIN {printf "%.0f", r / ms * 1000}'; }
@@ -120,3 +120,49 @@ echo "  PostgreSQL auditact /L $ta | COPY $tb"
 report "$all_rows" "$ta" "$tb"
 same "$(dump_pg fleeta)" "$(dump_pg fleetb)" PostgreSQL
 loadavg
+
+# 2. One user's rows among 10 M: the loaded table (a.db, fleeta) and nine copies of its rows under
+# other machine IDs, made by SQL.
+user=U0500
+query="SELECT * FROM fleet_activity WHERE primary_name = '$user' ORDER BY source_log, place, machine_id"
+cp a.db q.db
+rest=$(sqlite3 q.db "SELECT group_concat(name, ', ') FROM pragma_table_info('fleet_activity') WHERE name <> 'machine_id'")
+sqlite3 q.db "INSERT INTO fleet_activity (machine_id, $rest) SELECT machine_id || 'C' || k, $rest FROM fleet_activity, (WITH RECURSIVE c(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM c WHERE k < 9) SELECT k FROM c)"
+psql_on fleeta -c "INSERT INTO fleet_activity (machine_id, $rest) SELECT machine_id || 'C' || k, $rest FROM fleet_activity, generate_series(1, 9) k" -c "ANALYZE fleet_activity"
+echo "2. one user's rows ($user) among $(sqlite3 q.db 'SELECT COUNT(*) FROM fleet_activity') rows (SQLite) and $(psql_on fleeta -At -c 'SELECT COUNT(*) FROM fleet_activity') (PostgreSQL): $(sqlite3 q.db "SELECT COUNT(*) FROM fleet_activity WHERE primary_name = '$user'") rows"
+echo "  SQLite plan:"
+sqlite3 q.db "EXPLAIN QUERY PLAN $query" | sed 's/^/    /'
+echo "  SQLite, the query alone (sqlite3 .timer):"
+sqlite3 q.db ".timer on" "$query" | grep '^Run Time' | sed 's/^/    /'
+echo "  PostgreSQL plan:"
+psql_on fleeta -c "EXPLAIN ANALYZE $query" | sed 's/^/    /'
+empty() { bench_wall wine "$win/startup_bench.exe" --exit; }
+empty >/dev/null
+loadavg
+echo "  ms (yardstick 1: the bare SQL by the engine's own client, a whole process; 2: an empty Wine program)"
+bench_pairs "  SQLite auditact /Q user=" \
+  "bench_wall wine '$win/auditact.exe' '/Q$(sqlite_conn "$tmp/q.db")' user=$user 'out=$(suite_winpath "$tmp/q.cdf")'" \
+  "bench_wall sqlite3 q.db \"$query\"" empty
+bench_pairs "  PostgreSQL auditact /Q user=" \
+  "bench_wall wine '$win/auditact.exe' '/Q$(pg_conn fleeta)' user=$user 'out=$(suite_winpath "$tmp/p.cdf")'" \
+  "bench_wall psql_on fleeta -c \"$query\"" empty
+cmp q.cdf p.cdf && echo "  both engines wrote the same $(wc -l <q.cdf) rows"
+
+# 3. The CDF of /Q: every row of the 1 M-row table (loaded by auditact for SQLite, by COPY for
+# PostgreSQL, whose table took the copies), beside the conversion writer of one log of about as many rows.
+"$host/audit_gen" logs/big.log $((records * machines)) BIG 1000 >/dev/null
+cp logs/big.log "$tmp/kv/AUDIT.LOG"
+wine "$win/auditact.exe" "/C$(suite_winpath "$tmp/conv.cdf")" >/dev/null
+conv_rows=$(wc -l <conv.cdf)
+loadavg
+echo "3. the CDF of /Q: all $all_rows rows of the table, ms (yardstick: auditact /C of a log of $conv_rows rows)"
+for engine in SQLite PostgreSQL; do
+  [ $engine = SQLite ] && conn=$(sqlite_conn "$tmp/a.db") || conn=$(pg_conn fleetb)
+  bench_pairs "  $engine auditact /Q" \
+    "bench_wall wine '$win/auditact.exe' '/Q$conn' 'out=$(suite_winpath "$tmp/all.cdf")'" \
+    "bench_wall wine '$win/auditact.exe' '/C$(suite_winpath "$tmp/conv.cdf")'"
+  echo "  rows a second: /Q $(rate "$all_rows" "$bench_a"), the conversion writer $(rate "$conv_rows" "$bench_b")"
+  [ "$(wc -l <all.cdf)" = "$all_rows" ] || echo "  /Q WROTE $(wc -l <all.cdf) ROWS"
+done
+loadavg
+cd /

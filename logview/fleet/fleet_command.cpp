@@ -80,17 +80,20 @@ int Load(const std::string& connection, logview::AuditKernel& kernel) {
 int Query(const std::string& connection, const Criteria& criteria) {
   FleetDb db;
   std::string error;
-  std::vector<FleetRow> rows;
-  if (!db.Open(connection, &error) || !db.Prepare(false, &error) ||
-      !db.Query(criteria, rows, &error))
-    return Fail(error);
   std::string bytes;
-  for (const FleetRow& row : rows) bytes += FormatCdfLine(row);
+  std::size_t rows = 0;
+  auto add = [&](const FleetRow& row) {
+    AppendCdfLine(row, bytes);
+    ++rows;
+  };
+  if (!db.Open(connection, &error) || !db.Prepare(false, &error) ||
+      !db.Query(criteria, add, &error))
+    return Fail(error);
   std::string target = criteria.output.empty() ? "C:\\Accountf.Cdf" : criteria.output;
   ksvfile::KernelFiles kernelFiles{"", "", ksvfile::KernelStoreDirectory()};
   if (frame::ReplaceWithBytes(target, bytes, kernelFiles) != frame::WriteResult::kOk)
     return Fail("Cannot open accounting file " + target + ".");
-  std::printf("auditact: %zu rows written to %s.\n", rows.size(), target.c_str());
+  std::printf("auditact: %zu rows written to %s.\n", rows, target.c_str());
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "kernel_files.h"
 
@@ -185,15 +186,6 @@ bool BindLong(SQLHSTMT s, SQLUSMALLINT n, SQLINTEGER* v, SQLLEN* indicator) {
       SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, v, 0, indicator));
 }
 
-std::string GetText(SQLHSTMT s, SQLUSMALLINT column, bool* isNull = nullptr) {
-  char buf[512] = {};
-  SQLLEN length = 0;
-  if (!Ok(SQLGetData(s, column, SQL_C_CHAR, buf, sizeof buf, &length))) return std::string();
-  if (isNull) *isNull = length == SQL_NULL_DATA;
-  if (length == SQL_NULL_DATA) return std::string();
-  return buf;
-}
-
 }  // namespace
 
 bool FleetDb::Prepare(bool create, std::string* error) {
@@ -239,11 +231,13 @@ namespace {
 // Rows a load sends in one execution: one INSERT of that many rows (16 values each), prepared
 // once. A driver given a parameter array may send it as separate statements (PostgreSQL's sends
 // each row as a statement of its own text), so a batch is one statement of many rows instead.
-constexpr SQLULEN kBatchRows = 64;
+constexpr SQLULEN kBatchRows = 256;
 
 // One column of the insert for a batch of rows: its values side by side (a text at a fixed
 // stride, or a number) with their lengths.
 struct ParamColumn {
+  ParamColumn(SQLSMALLINT type, SQLULEN columnSize, bool isNumber)
+      : sqlType(type), size(columnSize), number(isNumber) {}
   SQLSMALLINT sqlType;
   SQLULEN size;  // the column's size, for a text also its longest value
   bool number;
@@ -408,7 +402,33 @@ bool FleetDb::ExecuteFixed(const std::string& sql, std::string* error) {
   return Exec(h_->dbc, sql.c_str(), error);
 }
 
+namespace {
+
+constexpr SQLULEN kFetchRows = 256;
+constexpr SQLLEN kFetchWidth = 512;
+
+// The bound buffers of a query's columns, kFetchRows rows of each side by side.
+struct FetchColumns {
+  char text[kColumnCount][kFetchRows][kFetchWidth];
+  SQLLEN length[kColumnCount][kFetchRows];
+
+  std::string Text(int column, SQLULEN row) const {
+    SQLLEN n = length[column][row];
+    if (n == SQL_NULL_DATA || n < 0) return std::string();
+    // A longer value was cut to the buffer (as a value read alone would be).
+    return std::string(text[column][row], n < kFetchWidth ? n : kFetchWidth - 1);
+  }
+};
+
+}  // namespace
+
 bool FleetDb::Query(const Criteria& c, std::vector<FleetRow>& rows, std::string* error) {
+  return Query(
+      c, [&rows](const FleetRow& row) { rows.push_back(row); }, error);
+}
+
+bool FleetDb::Query(const Criteria& c, const std::function<void(const FleetRow&)>& each,
+                    std::string* error) {
   // Fixed fragments for the criteria given; their values are bound in the same order.
   std::string sql = std::string("SELECT ") + kColumns + " FROM fleet_activity WHERE 1 = 1";
   struct Param {
@@ -457,27 +477,45 @@ bool FleetDb::Query(const Criteria& c, std::vector<FleetRow>& rows, std::string*
     *error = "Cannot run the query: " + s.Error();
     return false;
   }
+  // The rows come kFetchRows at a time into bound column buffers (one fetch call for many rows,
+  // not one call a value); every column as text, at most 511 characters.
+  std::unique_ptr<FetchColumns> buffers(new FetchColumns);
+  FetchColumns& columns = *buffers;
+  SQLULEN fetched = 0;
+  SQLHSTMT h = s.get();
+  bool bound =
+      Ok(SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE,
+                        reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) &&
+      Ok(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kFetchRows), 0)) &&
+      Ok(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+  for (SQLUSMALLINT c = 0; bound && c < kColumnCount; ++c)
+    bound = Ok(SQLBindCol(h, c + 1, SQL_C_CHAR, columns.text[c], kFetchWidth, columns.length[c]));
+  if (!bound) {
+    *error = "Cannot read the query's rows: " + s.Error();
+    return false;
+  }
   SQLRETURN r;
-  while ((r = SQLFetch(s.get())) == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
-    FleetRow row;
-    SQLHSTMT h = s.get();
-    row.machineId = GetText(h, 1);
-    row.primaryName = GetText(h, 4);
-    row.secondaryName = GetText(h, 5);
-    row.userClearance = GetText(h, 6);
-    row.configurationId = GetText(h, 7);
-    row.projectId = GetText(h, 8);
-    row.activityCode = std::atoi(GetText(h, 9).c_str());
-    row.activityCommand = GetText(h, 10);
-    row.activityText = GetText(h, 11);
-    row.dateIn = GetText(h, 12);
-    row.dateOut = GetText(h, 13);
-    row.timeIn = GetText(h, 14).substr(0, 8);
-    row.timeOut = GetText(h, 15).substr(0, 8);
-    bool null = false;
-    std::string elapsed = GetText(h, 16, &null);
-    row.elapsedSeconds = null ? -1 : std::atol(elapsed.c_str());
-    rows.push_back(row);
+  while ((r = SQLFetch(h)) == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
+    for (SQLULEN i = 0; i < fetched && i < kFetchRows; ++i) {
+      FleetRow row;
+      row.machineId = columns.Text(0, i);
+      row.primaryName = columns.Text(3, i);
+      row.secondaryName = columns.Text(4, i);
+      row.userClearance = columns.Text(5, i);
+      row.configurationId = columns.Text(6, i);
+      row.projectId = columns.Text(7, i);
+      row.activityCode = std::atoi(columns.Text(8, i).c_str());
+      row.activityCommand = columns.Text(9, i);
+      row.activityText = columns.Text(10, i);
+      row.dateIn = columns.Text(11, i);
+      row.dateOut = columns.Text(12, i);
+      row.timeIn = columns.Text(13, i).substr(0, 8);
+      row.timeOut = columns.Text(14, i).substr(0, 8);
+      row.elapsedSeconds = columns.length[15][i] == SQL_NULL_DATA
+                               ? -1
+                               : std::atol(columns.Text(15, i).c_str());
+      each(row);
+    }
   }
   if (r != SQL_NO_DATA) {
     *error = "Cannot read the query's rows: " + s.Error();

@@ -73,9 +73,7 @@ bool IsoToShortDate(const std::string& iso, std::string& text) {
   if (iso.size() < 10 || iso[4] != '-' || iso[7] != '-' || !Digits(iso, 0, 4, y) ||
       !Digits(iso, 5, 2, m) || !Digits(iso, 8, 2, d) || !ValidDay(y, m, d))
     return false;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", m, d, y % 100);
-  text = buf;
+  text = {iso[5], iso[6], '/', iso[8], iso[9], '/', iso[2], iso[3]};
   return true;
 }
 
@@ -144,24 +142,55 @@ bool ParseCdf(const std::string& text, std::vector<FleetRow>& rows, std::size_t*
 }
 
 std::string FormatCdfLine(const FleetRow& row) {
-  std::string dateIn, dateOut, elapsed = "**:**:**";
-  IsoToShortDate(row.dateIn, dateIn);
-  IsoToShortDate(row.dateOut, dateOut);
-  if (row.elapsedSeconds >= 0) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", row.elapsedSeconds / 3600,
-                  row.elapsedSeconds / 60 % 60, row.elapsedSeconds % 60);
-    elapsed = buf;
-  }
-  const std::string* f[] = {&row.primaryName,     &row.secondaryName, &row.userClearance,
-                            &row.configurationId, &row.machineId,     &row.projectId};
   std::string out;
-  for (const std::string* s : f) out += "\"" + *s + "\",";
-  out += "\"" + std::to_string(row.activityCode) + "\",";
-  out += "\"" + row.activityCommand + "\",\"" + row.activityText + "\",";
-  out += "\"" + dateIn + "\",\"" + dateOut + "\",\"" + row.timeIn.substr(0, 8) + "\",\"" +
-         row.timeOut.substr(0, 8) + "\",\"" + elapsed + "\"\r\n";
+  AppendCdfLine(row, out);
   return out;
+}
+
+namespace {
+
+// A field in quotes and the comma after it.
+void Field(std::string& out, const std::string& value) {
+  out += '"';
+  out += value;
+  out += "\",";
+}
+
+// A number of at least two digits.
+void TwoDigits(std::string& out, long value) {
+  if (value >= 100) out += std::to_string(value / 100);
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+void AppendCdfLine(const FleetRow& row, std::string& out) {
+  std::string date;
+  for (const std::string* s : {&row.primaryName, &row.secondaryName, &row.userClearance,
+                               &row.configurationId, &row.machineId, &row.projectId})
+    Field(out, *s);
+  Field(out, std::to_string(row.activityCode));
+  Field(out, row.activityCommand);
+  Field(out, row.activityText);
+  // A date that is none is written empty.
+  if (!IsoToShortDate(row.dateIn, date)) date.clear();
+  Field(out, date);
+  if (!IsoToShortDate(row.dateOut, date)) date.clear();
+  Field(out, date);
+  Field(out, row.timeIn.substr(0, 8));
+  Field(out, row.timeOut.substr(0, 8));
+  out += '"';
+  if (row.elapsedSeconds >= 0) {
+    TwoDigits(out, row.elapsedSeconds / 3600);
+    out += ':';
+    TwoDigits(out, row.elapsedSeconds / 60 % 60);
+    out += ':';
+    TwoDigits(out, row.elapsedSeconds % 60);
+  } else {
+    out += "**:**:**";
+  }
+  out += "\"\r\n";
 }
 
 bool ParseCriterion(const std::string& arg, Criteria& c, std::string* error) {
