@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
       Text(out, r.machineId);
       Text(out, log);
       out += std::to_string(++place) + ",";
-      for (const std::string* s : {&r.primaryName, &r.secondaryName, &r.userClearance,
-                                   &r.configurationId, &r.projectId})
+      for (const std::string* s :
+           {&r.primaryName, &r.secondaryName, &r.userClearance, &r.configurationId, &r.projectId})
         Text(out, *s);
       out += std::to_string(r.activityCode) + ",";
       for (const std::string* s :

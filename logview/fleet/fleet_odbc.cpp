@@ -342,11 +342,11 @@ bool FleetDb::Load(const std::vector<FleetRow>& rows, const std::string& log, lo
   SQLULEN batch = kBatchRows < rows.size() ? kBatchRows : rows.size();
   SQLULEN logSize = log.size() > 260 ? log.size() : 260;
   ParamColumn p[kColumnCount] = {
-      {SQL_VARCHAR, 8, false},     {SQL_VARCHAR, logSize, false}, {SQL_INTEGER, 0, true},
-      {SQL_VARCHAR, 8, false},     {SQL_VARCHAR, 16, false},      {SQL_VARCHAR, 16, false},
-      {SQL_VARCHAR, 16, false},    {SQL_VARCHAR, 16, false},      {SQL_INTEGER, 0, true},
-      {SQL_VARCHAR, 8, false},     {SQL_VARCHAR, 160, false},     {SQL_TYPE_DATE, 10, false},
-      {SQL_TYPE_DATE, 10, false},  {SQL_TYPE_TIME, 8, false},     {SQL_TYPE_TIME, 8, false},
+      {SQL_VARCHAR, 8, false},    {SQL_VARCHAR, logSize, false}, {SQL_INTEGER, 0, true},
+      {SQL_VARCHAR, 8, false},    {SQL_VARCHAR, 16, false},      {SQL_VARCHAR, 16, false},
+      {SQL_VARCHAR, 16, false},   {SQL_VARCHAR, 16, false},      {SQL_INTEGER, 0, true},
+      {SQL_VARCHAR, 8, false},    {SQL_VARCHAR, 160, false},     {SQL_TYPE_DATE, 10, false},
+      {SQL_TYPE_DATE, 10, false}, {SQL_TYPE_TIME, 8, false},     {SQL_TYPE_TIME, 8, false},
       {SQL_INTEGER, 0, true}};
   for (ParamColumn& c : p) c.Resize(batch);
   Statement whole(h_->dbc), rest(h_->dbc);
@@ -484,8 +484,8 @@ bool FleetDb::Query(const Criteria& c, const std::function<void(const FleetRow&)
   SQLULEN fetched = 0;
   SQLHSTMT h = s.get();
   bool bound =
-      Ok(SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE,
-                        reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) &&
+      Ok(SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN),
+                        0)) &&
       Ok(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kFetchRows), 0)) &&
       Ok(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
   for (SQLUSMALLINT c = 0; bound && c < kColumnCount; ++c)
@@ -511,9 +511,8 @@ bool FleetDb::Query(const Criteria& c, const std::function<void(const FleetRow&)
       row.dateOut = columns.Text(12, i);
       row.timeIn = columns.Text(13, i).substr(0, 8);
       row.timeOut = columns.Text(14, i).substr(0, 8);
-      row.elapsedSeconds = columns.length[15][i] == SQL_NULL_DATA
-                               ? -1
-                               : std::atol(columns.Text(15, i).c_str());
+      row.elapsedSeconds =
+          columns.length[15][i] == SQL_NULL_DATA ? -1 : std::atol(columns.Text(15, i).c_str());
       each(row);
     }
   }

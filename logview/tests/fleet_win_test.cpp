@@ -69,8 +69,8 @@ const char kMachineB[] =
 
 // A session of USER on MACHINE on DAY (mm/dd/yyyy) with RUNS program runs: RUNS + 3 rows.
 std::string Runs(const char* user, const char* machine, const char* day, int runs) {
-  std::string script = std::string(day) + " 08:00:00 logon " + user + " " + user + " CFG1 " +
-                       machine + "\n";
+  std::string script =
+      std::string(day) + " 08:00:00 logon " + user + " " + user + " CFG1 " + machine + "\n";
   char line[80];
   for (int i = 0; i < runs; ++i) {
     int t = 8 * 3600 + 2 * i + 1;
