@@ -34,9 +34,10 @@ source "$root/bench/lib/wine-session.sh"
 bench_wine_session fleet-bench
 # The server's user must reach its directory: under the build tree, not the private $tmp.
 pg=$SUITE_BUILD/bench-fleet-pg
-trap 'bash "$root/tests/fleet/pg-fixture" stop "$pg" || true; wineserver -k 2>/dev/null || true
+trap 'cd /; bash "$root/tests/fleet/pg-fixture" stop "$pg" || true; wineserver -k 2>/dev/null || true
   suite_display_end; rm -rf "$tmp"' EXIT
 bash "$root/tests/fleet/pg-fixture" start "$pg" >/dev/null
+export PGOPTIONS="-c client_min_messages=warning"
 psql_on() { psql -X -q -v ON_ERROR_STOP=1 -h "$pg/sock" -U suite -d "$@"; }
 fresh_pg() { psql_on postgres -c "DROP DATABASE IF EXISTS $1" -c "CREATE DATABASE $1"; }
 loadavg() { echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"; }
@@ -87,7 +88,7 @@ sqlite_import() {
 pg_load() { fresh_pg fleeta && bench_wall load_logs "$1" "/L$(pg_conn fleeta)"; }
 pg_copy() {
   fresh_pg fleetb
-  bench_wall psql_on fleetb -f pg-schema.sql -c "\\copy fleet_activity FROM 'rows$1.csv' CSV"
+  bench_wall psql_on fleetb -f pg-schema.sql -c "\\copy public.fleet_activity FROM 'rows$1.csv' CSV"
 }
 dump_sqlite() { sqlite3 "$1" ".nullvalue NULL" "SELECT * FROM fleet_activity ORDER BY machine_id, place" | md5sum; }
 dump_pg() {
@@ -96,7 +97,7 @@ dump_pg() {
 same() { [ "$1" = "$2" ] && echo "  $3: both tables hold the same rows" || echo "  $3: THE TABLES DIFFER"; }
 rate() { awk -v r="$1" -v ms="$2" 'BEGIN {printf "%.0f", r / ms * 1000}'; }
 report() {
-  echo "  rows a second: auditact /L $(rate "$1" "$2"), bulk load $(rate "$1" "$3"); ratio $(awk -v a="$2" -v b="$3" 'BEGIN {printf "%.2f", a / b}')"
+  echo "  rows a second: auditact /L $(rate "$1" "$2"), bulk load $(rate "$1" "$3"); ratio of the medians $(awk -v a="$2" -v b="$3" 'BEGIN {printf "%.2f", a / b}')"
 }
 
 loadavg

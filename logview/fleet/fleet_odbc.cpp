@@ -72,8 +72,9 @@ bool IsDrivePath(const std::string& v) {
          (v[2] == '\\' || v[2] == '/');
 }
 
-// Test hook: FLEET_TEST_STOP_AT=insert:N ends the process once the N-th row of a load is sent,
-// before-commit just before the commit, after-commit just after it.
+// Test hook: FLEET_TEST_STOP_AT=create ends the process once the table is made (before its
+// indexes), insert:N once the N-th row of a load is sent, before-commit just before the load's
+// commit, after-commit just after it.
 void Stop(const std::string& point) {
   std::fprintf(stderr, "auditact: stopped at %s\n", point.c_str());
   std::fflush(stderr);
@@ -218,12 +219,30 @@ bool FleetDb::Prepare(bool create, std::string* error) {
     *error = "The fleet database has no table fleet_activity.";
     return false;
   }
-  for (const char* sql : kCreate)
-    if (!Exec(h_->dbc, sql, error)) {
-      *error = "Cannot create the fleet table: " + *error;
-      return false;
-    }
-  return true;
+  // The table and its indexes in one transaction: a table is never there without its indexes.
+  auto autocommit = [&](SQLULEN on) {
+    return Ok(SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(on), 0));
+  };
+  if (!autocommit(SQL_AUTOCOMMIT_OFF)) {
+    *error = "Cannot start a transaction: " + Diagnostic(SQL_HANDLE_DBC, h_->dbc);
+    return false;
+  }
+  bool made = true;
+  for (const char* sql : kCreate) {
+    made = Exec(h_->dbc, sql, error);
+    if (!made) break;
+    StopAt("create");
+  }
+  if (made && !Ok(SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_COMMIT))) {
+    *error = Diagnostic(SQL_HANDLE_DBC, h_->dbc);
+    made = false;
+  }
+  if (!made) {
+    SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_ROLLBACK);
+    *error = "Cannot create the fleet table: " + *error;
+  }
+  autocommit(SQL_AUTOCOMMIT_ON);
+  return made;
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace fleet {
 
@@ -83,34 +85,38 @@ bool IsClockTime(const std::string& text) {
          Digits(text, 3, 2, m) && Digits(text, 6, 2, s) && h < 24 && m < 60 && s < 60;
 }
 
-bool ParseCdfLine(const std::string& line, FleetRow& row) {
-  std::vector<std::string> f;
-  std::size_t i = 0;
+namespace {
+
+// One CDF line of SIZE bytes at LINE: fourteen quoted fields, each read in place.
+bool ParseLine(const char* line, std::size_t size, FleetRow& row) {
+  std::string f[14];
+  std::size_t count = 0, i = 0;
   while (true) {
-    if (i >= line.size() || line[i] != '"') return false;
-    std::size_t end = line.find('"', i + 1);
-    if (end == std::string::npos) return false;
-    f.push_back(line.substr(i + 1, end - i - 1));
-    i = end + 1;
-    if (i == line.size()) break;
+    if (i >= size || line[i] != '"' || count == 14) return false;
+    const char* end = static_cast<const char*>(std::memchr(line + i + 1, '"', size - i - 1));
+    if (!end) return false;
+    std::size_t stop = static_cast<std::size_t>(end - line);
+    f[count++].assign(line + i + 1, stop - i - 1);
+    i = stop + 1;
+    if (i == size) break;
     if (line[i] != ',') return false;
     ++i;
   }
-  if (f.size() != 14) return false;
+  if (count != 14) return false;
   int code = 0;
   if (f[6].empty() || f[6].size() > 3 || !Digits(f[6], 0, f[6].size(), code)) return false;
   FleetRow r;
-  r.primaryName = f[0];
-  r.secondaryName = f[1];
-  r.userClearance = f[2];
-  r.configurationId = f[3];
-  r.machineId = f[4];
-  r.projectId = f[5];
+  r.primaryName = std::move(f[0]);
+  r.secondaryName = std::move(f[1]);
+  r.userClearance = std::move(f[2]);
+  r.configurationId = std::move(f[3]);
+  r.machineId = std::move(f[4]);
+  r.projectId = std::move(f[5]);
   r.activityCode = code;
-  r.activityCommand = f[7];
-  r.activityText = f[8];
-  r.timeIn = f[11];
-  r.timeOut = f[12];
+  r.activityCommand = std::move(f[7]);
+  r.activityText = std::move(f[8]);
+  r.timeIn = std::move(f[11]);
+  r.timeOut = std::move(f[12]);
   if (!Fits(r.primaryName, kPrimary) || !Fits(r.secondaryName, kSecondary) ||
       !Fits(r.userClearance, kClearance) || !Fits(r.configurationId, kConfig) ||
       !Fits(r.machineId, kMachine) || !Fits(r.projectId, kProject) ||
@@ -118,24 +124,31 @@ bool ParseCdfLine(const std::string& line, FleetRow& row) {
       !ShortDateToIso(f[9], r.dateIn) || !ShortDateToIso(f[10], r.dateOut) ||
       !IsClockTime(r.timeIn) || !IsClockTime(r.timeOut) || !ParseElapsed(f[13], r.elapsedSeconds))
     return false;
-  row = r;
+  row = std::move(r);
   return true;
+}
+
+}  // namespace
+
+bool ParseCdfLine(const std::string& line, FleetRow& row) {
+  return ParseLine(line.data(), line.size(), row);
 }
 
 bool ParseCdf(const std::string& text, std::vector<FleetRow>& rows, std::size_t* badLine) {
   std::size_t start = 0, number = 0;
+  const char* data = text.data();
   while (start < text.size()) {
     ++number;
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    FleetRow row;
-    if (!ParseCdfLine(line, row)) {
+    const char* nl = static_cast<const char*>(std::memchr(data + start, '\n', text.size() - start));
+    std::size_t end = nl ? static_cast<std::size_t>(nl - data) : text.size();
+    std::size_t size = end - start;
+    if (size && data[start + size - 1] == '\r') --size;
+    rows.emplace_back();
+    if (!ParseLine(data + start, size, rows.back())) {
+      rows.pop_back();
       if (badLine) *badLine = number;
       return false;
     }
-    rows.push_back(row);
     start = end + 1;
   }
   return true;

@@ -248,6 +248,22 @@ TEST_P(Fleet, ALoadStoppedAtItsCommitPointsLeavesTheTableBeforeOrWhole) {
   EXPECT_GT(whole.size(), before.size());
 }
 
+// The first load stopped once the table is made, before its indexes: no table is left (one
+// without its indexes would be taken as whole by every later load), and the next load makes it.
+TEST_P(Fleet, AFirstLoadStoppedWhileMakingTheTableLeavesNone) {
+  suite_test::TempStore a;
+  ASSERT_TRUE(a.ok());
+  Activity(kMachineA);
+  std::string out;
+  SetEnvironmentVariableA("FLEET_TEST_STOP_AT", "create");
+  EXPECT_NE(Auditact("\"/L" + connection + "\"", &out), 0ul);
+  SetEnvironmentVariableA("FLEET_TEST_STOP_AT", nullptr);
+  EXPECT_NE(out.find("stopped at create"), std::string::npos) << out;
+  EXPECT_EQ(Dump(connection), "error: The fleet database has no table fleet_activity.");
+  ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
+  EXPECT_GT(Lines(Dump(connection)), 3u);
+}
+
 TEST_P(Fleet, HostileConnectionStringsAndCriteriaChangeNothing) {
   suite_test::TempStore a;
   ASSERT_TRUE(a.ok());
