@@ -16,10 +16,14 @@ constexpr std::size_t kReadBlock = 1 << 20;     // file bytes read at once when 
 constexpr std::size_t kEntryBlock = 8192;       // index entries read at once
 constexpr std::size_t kWriteEntries = 1 << 17;  // index entries written at once (1 MiB)
 
-// The index as it is built: entries encoded into one page-aligned block, written when full.
+// The index as it is built: entries encoded into one page-aligned block, written when full. The
+// block holds no more entries than the index can get (a small file gets a small block).
 struct IndexWriter {
+  explicit IndexWriter(std::uint64_t mostEntries)
+      : buffer((mostEntries < kWriteEntries ? std::size_t(mostEntries) + 1 : kWriteEntries) *
+               kIndexEntrySize) {}
   std::FILE* out = nullptr;
-  ksvfile::PageBuffer buffer{kWriteEntries * kIndexEntrySize};
+  ksvfile::PageBuffer buffer;
   std::size_t used = 0;  // bytes of buffer taken
   bool failed = false;
   void Add(const IndexEntry& e) {
@@ -82,7 +86,7 @@ LoadResult AuditView::Load(const std::string& name) {
     file_ = nullptr;
     return LoadResult::kOpenFailed;
   }
-  IndexWriter writer;
+  IndexWriter writer(fileSize + 1);  // a row takes at least one byte, the last needs none
   writer.out = index_;
   IndexBuilder builder(AddEntry, &writer);
   // A small file gets a small buffer (one byte more than it holds, so the first read ends it);
@@ -139,7 +143,7 @@ bool AuditView::ReadViewLine(std::uint32_t row, std::string* text) {
 bool AuditView::ForEachRow(
     std::FILE* index, std::uint32_t count,
     const std::function<bool(const IndexEntry&, const char*, std::size_t)>& visit) {
-  std::vector<std::uint8_t> entries(kEntryBlock * kIndexEntrySize);
+  std::vector<std::uint8_t> entries((count < kEntryBlock ? count : kEntryBlock) * kIndexEntrySize);
   // No row is longer than the file, so a small file needs no more window than its size.
   const std::uint64_t fileSize = FileSize(file_);
   const std::size_t windowSize = fileSize < kReadBlock ? std::size_t(fileSize) + 1 : kReadBlock;
@@ -184,7 +188,7 @@ QualifyResult AuditView::Qualify(const std::function<bool(const char*, std::size
   if (!index_) return QualifyResult::kReadFailed;
   std::FILE* tmp = std::fopen(paths_.temporary.c_str(), "wb");
   if (!tmp) return QualifyResult::kCreateFailed;
-  IndexWriter writer;
+  IndexWriter writer(rows_);
   writer.out = tmp;
   std::uint32_t kept = 0;
   bool ok = ForEachRow(index_, rows_, [&](const IndexEntry& e, const char* text, std::size_t n) {

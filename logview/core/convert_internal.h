@@ -6,11 +6,13 @@
 //   convert_writers.cpp  the two output formats (CDF and DIF rows, the DIF header and trailer)
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accounting_record.h"
@@ -40,18 +42,23 @@ using ksvlayout::text::EqualNoCase;
 using ksvlayout::text::UpperChar;
 
 // The rows waiting to be written: one page-aligned buffer for the whole run, never shrunk or
-// zero-filled.
+// zero-filled. It starts small and doubles as rows come, up to a flush piece and a row, so a
+// short log does not take a whole piece.
 class RowBuffer {
  public:
-  RowBuffer() : data_(kOutputChunk + kRowMax) {}
+  RowBuffer() : data_(kFirstSize) {}
   std::size_t size() const { return size_; }
   const char* data() const { return data_.chars(); }
   void clear() { size_ = 0; }
   // Where the next bytes go: at least kRowMax are free there while size() < kOutputChunk.
   // Commit moves the end to what was written.
-  char* End() { return data_.chars() + size_; }
+  char* End() {
+    Room(kRowMax);
+    return data_.chars() + size_;
+  }
   void Commit(char* end) { size_ = static_cast<std::size_t>(end - data_.chars()); }
   void Put(const char* s, std::size_t n) {
+    Room(n);
     std::memcpy(data_.chars() + size_, s, n);
     size_ += n;
   }
@@ -61,6 +68,15 @@ class RowBuffer {
   }
 
  private:
+  static constexpr std::size_t kFirstSize = 16 * kRowMax;
+  void Room(std::size_t n) {
+    if (data_.size() - size_ >= n) return;
+    std::size_t want = std::min(data_.size() * 2, kOutputChunk + kRowMax);
+    if (want < size_ + n) want = size_ + n;
+    ksvfile::PageBuffer bigger(want);
+    std::memcpy(bigger.data(), data_.data(), size_);
+    data_ = std::move(bigger);
+  }
   ksvfile::PageBuffer data_;
   std::size_t size_ = 0;
 };
