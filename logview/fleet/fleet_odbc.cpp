@@ -375,22 +375,45 @@ bool FleetDb::Load(const std::vector<FleetRow>& rows, const std::string& log, lo
     SQLULEN n = rows.size() - first < batch ? rows.size() - first : batch;
     for (SQLULEN i = 0; i < n; ++i) {
       const FleetRow& row = rows[first + i];
-      p[0].SetText(i, row.machineId);
-      p[1].SetText(i, log);
-      p[2].SetNumber(i, static_cast<long>(first + i + 1));
-      p[3].SetText(i, row.primaryName);
-      p[4].SetText(i, row.secondaryName);
-      p[5].SetText(i, row.userClearance);
-      p[6].SetText(i, row.configurationId);
-      p[7].SetText(i, row.projectId);
-      p[8].SetNumber(i, row.activityCode);
-      p[9].SetText(i, row.activityCommand);
-      p[10].SetText(i, row.activityText);
-      p[11].SetText(i, row.dateIn);
-      p[12].SetText(i, row.dateOut);
-      p[13].SetText(i, row.timeIn);
-      p[14].SetText(i, row.timeOut);
-      p[15].SetNumber(i, row.elapsedSeconds, row.elapsedSeconds < 0);
+      // In the order of kColumns: the texts, and the numbers where a text is null.
+      const std::string* texts[kColumnCount] = {&row.machineId,
+                                                &log,
+                                                nullptr,
+                                                &row.primaryName,
+                                                &row.secondaryName,
+                                                &row.userClearance,
+                                                &row.configurationId,
+                                                &row.projectId,
+                                                nullptr,
+                                                &row.activityCommand,
+                                                &row.activityText,
+                                                &row.dateIn,
+                                                &row.dateOut,
+                                                &row.timeIn,
+                                                &row.timeOut,
+                                                nullptr};
+      const long numbers[kColumnCount] = {0,
+                                          0,
+                                          static_cast<long>(first + i + 1),
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          row.activityCode,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          row.elapsedSeconds};
+      for (int c = 0; c < kColumnCount; ++c) {
+        if (texts[c])
+          p[c].SetText(i, *texts[c]);
+        else
+          p[c].SetNumber(i, numbers[c], numbers[c] < 0);
+      }
     }
     // The last, shorter batch has an insert of its own.
     Statement& s = n == batch ? whole : rest;
