@@ -247,9 +247,10 @@ bool FleetDb::Prepare(bool create, std::string* error) {
 
 namespace {
 
-// Rows a load sends in one execution: one INSERT of that many rows (16 values each), prepared
-// once. A driver given a parameter array may send it as separate statements (PostgreSQL's sends
-// each row as a statement of its own text), so a batch is one statement of many rows instead.
+// Rows a load sends in one execution: one INSERT of that many rows of values (4096 values: far
+// within SQLite's 32766; PostgreSQL's driver fails from 8192), or for PostgreSQL one of arrays.
+// A parameter array (SQL_ATTR_PARAMSET_SIZE) is no faster: PostgreSQL's driver sends it as one
+// statement text a row.
 constexpr SQLULEN kBatchRows = 256;
 
 // One column of the insert for a batch of rows: its values side by side (a text at a fixed
@@ -332,6 +333,160 @@ bool CountRows(SQLHDBC dbc, const std::vector<std::string>& machines, const std:
   return true;
 }
 
+// The values of ROW (at PLACE of LOG) in the order of kColumns: a text, or where the text is
+// null a number (a negative one is NULL).
+void RowValues(const FleetRow& row, const std::string& log, long place,
+               const std::string* texts[kColumnCount], long numbers[kColumnCount]) {
+  const std::string* t[kColumnCount] = {&row.machineId,
+                                        &log,
+                                        nullptr,
+                                        &row.primaryName,
+                                        &row.secondaryName,
+                                        &row.userClearance,
+                                        &row.configurationId,
+                                        &row.projectId,
+                                        nullptr,
+                                        &row.activityCommand,
+                                        &row.activityText,
+                                        &row.dateIn,
+                                        &row.dateOut,
+                                        &row.timeIn,
+                                        &row.timeOut,
+                                        nullptr};
+  for (int c = 0; c < kColumnCount; ++c) {
+    texts[c] = t[c];
+    numbers[c] = 0;
+  }
+  numbers[2] = place;
+  numbers[8] = row.activityCode;
+  numbers[15] = row.elapsedSeconds;
+}
+
+// The rows as INSERTs of kBatchRows rows, each prepared once with its values bound to fixed
+// column buffers that every batch refills.
+bool InsertValues(SQLHDBC dbc, const std::vector<FleetRow>& rows, const std::string& log,
+                  std::string* error) {
+  SQLULEN batch = kBatchRows < rows.size() ? kBatchRows : rows.size();
+  SQLULEN logSize = log.size() > 260 ? log.size() : 260;
+  ParamColumn p[kColumnCount] = {
+      {SQL_VARCHAR, 8, false},    {SQL_VARCHAR, logSize, false}, {SQL_INTEGER, 0, true},
+      {SQL_VARCHAR, 8, false},    {SQL_VARCHAR, 16, false},      {SQL_VARCHAR, 16, false},
+      {SQL_VARCHAR, 16, false},   {SQL_VARCHAR, 16, false},      {SQL_INTEGER, 0, true},
+      {SQL_VARCHAR, 8, false},    {SQL_VARCHAR, 160, false},     {SQL_TYPE_DATE, 10, false},
+      {SQL_TYPE_DATE, 10, false}, {SQL_TYPE_TIME, 8, false},     {SQL_TYPE_TIME, 8, false},
+      {SQL_INTEGER, 0, true}};
+  for (ParamColumn& c : p) c.Resize(batch);
+  Statement whole(dbc), rest(dbc);
+  if (batch && !PrepareInsert(whole.get(), p, batch)) {
+    *error = "Cannot prepare the load: " + whole.Error();
+    return false;
+  }
+  for (std::size_t first = 0; first < rows.size(); first += batch) {
+    SQLULEN n = rows.size() - first < batch ? rows.size() - first : batch;
+    for (SQLULEN i = 0; i < n; ++i) {
+      const std::string* texts[kColumnCount];
+      long numbers[kColumnCount];
+      RowValues(rows[first + i], log, static_cast<long>(first + i + 1), texts, numbers);
+      for (int c = 0; c < kColumnCount; ++c) {
+        if (texts[c])
+          p[c].SetText(i, *texts[c]);
+        else
+          p[c].SetNumber(i, numbers[c], numbers[c] < 0);
+      }
+    }
+    // The last, shorter batch has an insert of its own.
+    Statement& s = n == batch ? whole : rest;
+    if (n != batch && !PrepareInsert(rest.get(), p, n)) {
+      *error = "Cannot prepare the load: " + rest.Error();
+      return false;
+    }
+    // Rows already there are skipped: the driver may say so with SQL_NO_DATA.
+    SQLRETURN r = SQLExecute(s.get());
+    if (r != SQL_NO_DATA && !Ok(r)) {
+      *error = "Cannot insert a row: " + s.Error();
+      return false;
+    }
+    SQLFreeStmt(s.get(), SQL_CLOSE);
+    StopAtInsert(first + 1, first + n);
+  }
+  return true;
+}
+
+bool IsPostgreSql(SQLHDBC dbc) {
+  char name[64] = {};
+  SQLSMALLINT length = 0;
+  return Ok(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &length)) &&
+         std::strcmp(name, "PostgreSQL") == 0;
+}
+
+// One element of an array literal: in double quotes, with a double quote or backslash escaped.
+void AppendElement(std::string& array, const std::string& value) {
+  array += array.size() > 1 ? ",\"" : "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') array += '\\';
+    array += c;
+  }
+  array += '"';
+}
+
+// PostgreSQL: the rows as one array a column (INSERT ... SELECT FROM unnest), kBatchRows at a
+// time, each array one bound value. The server reads arrays about as fast as its own bulk load,
+// where an INSERT of many rows of values spends most of its time binding and planning them.
+bool InsertArrays(SQLHDBC dbc, const std::vector<FleetRow>& rows, const std::string& log,
+                  std::string* error) {
+  static const char* const kTypes[kColumnCount] = {
+      "varchar", "varchar", "integer", "varchar", "varchar", "varchar", "varchar", "varchar",
+      "integer", "varchar", "varchar", "date",    "date",    "time",    "time",    "integer"};
+  std::string sql =
+      std::string("INSERT INTO fleet_activity (") + kColumns + ") SELECT * FROM unnest(";
+  for (int c = 0; c < kColumnCount; ++c) sql += std::string(c ? ", ?::" : "?::") + kTypes[c] + "[]";
+  sql += ") ON CONFLICT DO NOTHING";
+  Statement s(dbc);
+  if (!Ok(SQLPrepare(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                     SQL_NTS))) {
+    *error = "Cannot prepare the load: " + s.Error();
+    return false;
+  }
+  std::string arrays[kColumnCount];
+  SQLLEN lengths[kColumnCount];
+  for (std::size_t first = 0; first < rows.size(); first += kBatchRows) {
+    std::size_t n = rows.size() - first < kBatchRows ? rows.size() - first : kBatchRows;
+    for (std::string& a : arrays) a = "{";
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string* texts[kColumnCount];
+      long numbers[kColumnCount];
+      RowValues(rows[first + i], log, static_cast<long>(first + i + 1), texts, numbers);
+      for (int c = 0; c < kColumnCount; ++c) {
+        std::string& a = arrays[c];
+        if (texts[c]) {
+          AppendElement(a, *texts[c]);
+        } else {
+          if (a.size() > 1) a += ',';
+          a += numbers[c] < 0 ? std::string("NULL") : std::to_string(numbers[c]);
+        }
+      }
+    }
+    for (int c = 0; c < kColumnCount; ++c) {
+      arrays[c] += '}';
+      lengths[c] = static_cast<SQLLEN>(arrays[c].size());
+      if (!Ok(SQLBindParameter(s.get(), static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT,
+                               SQL_C_CHAR, SQL_LONGVARCHAR, arrays[c].size(), 0, &arrays[c][0],
+                               lengths[c], &lengths[c]))) {
+        *error = "Cannot bind a row: " + s.Error();
+        return false;
+      }
+    }
+    SQLRETURN r = SQLExecute(s.get());
+    if (r != SQL_NO_DATA && !Ok(r)) {
+      *error = "Cannot insert a row: " + s.Error();
+      return false;
+    }
+    SQLFreeStmt(s.get(), SQL_CLOSE);
+    StopAtInsert(first + 1, first + n);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool FleetDb::Load(const std::vector<FleetRow>& rows, const std::string& log, long* added,
@@ -358,73 +513,9 @@ bool FleetDb::Load(const std::vector<FleetRow>& rows, const std::string& log, lo
   std::string why;
   if (!CountRows(h_->dbc, machines, log, &before, &why))
     return rollback("Cannot read the fleet table: " + why);
-  SQLULEN batch = kBatchRows < rows.size() ? kBatchRows : rows.size();
-  SQLULEN logSize = log.size() > 260 ? log.size() : 260;
-  ParamColumn p[kColumnCount] = {
-      {SQL_VARCHAR, 8, false},    {SQL_VARCHAR, logSize, false}, {SQL_INTEGER, 0, true},
-      {SQL_VARCHAR, 8, false},    {SQL_VARCHAR, 16, false},      {SQL_VARCHAR, 16, false},
-      {SQL_VARCHAR, 16, false},   {SQL_VARCHAR, 16, false},      {SQL_INTEGER, 0, true},
-      {SQL_VARCHAR, 8, false},    {SQL_VARCHAR, 160, false},     {SQL_TYPE_DATE, 10, false},
-      {SQL_TYPE_DATE, 10, false}, {SQL_TYPE_TIME, 8, false},     {SQL_TYPE_TIME, 8, false},
-      {SQL_INTEGER, 0, true}};
-  for (ParamColumn& c : p) c.Resize(batch);
-  Statement whole(h_->dbc), rest(h_->dbc);
-  if (batch && !PrepareInsert(whole.get(), p, batch))
-    return rollback("Cannot prepare the load: " + whole.Error());
-  for (std::size_t first = 0; first < rows.size(); first += batch) {
-    SQLULEN n = rows.size() - first < batch ? rows.size() - first : batch;
-    for (SQLULEN i = 0; i < n; ++i) {
-      const FleetRow& row = rows[first + i];
-      // In the order of kColumns: the texts, and the numbers where a text is null.
-      const std::string* texts[kColumnCount] = {&row.machineId,
-                                                &log,
-                                                nullptr,
-                                                &row.primaryName,
-                                                &row.secondaryName,
-                                                &row.userClearance,
-                                                &row.configurationId,
-                                                &row.projectId,
-                                                nullptr,
-                                                &row.activityCommand,
-                                                &row.activityText,
-                                                &row.dateIn,
-                                                &row.dateOut,
-                                                &row.timeIn,
-                                                &row.timeOut,
-                                                nullptr};
-      const long numbers[kColumnCount] = {0,
-                                          0,
-                                          static_cast<long>(first + i + 1),
-                                          0,
-                                          0,
-                                          0,
-                                          0,
-                                          0,
-                                          row.activityCode,
-                                          0,
-                                          0,
-                                          0,
-                                          0,
-                                          0,
-                                          0,
-                                          row.elapsedSeconds};
-      for (int c = 0; c < kColumnCount; ++c) {
-        if (texts[c])
-          p[c].SetText(i, *texts[c]);
-        else
-          p[c].SetNumber(i, numbers[c], numbers[c] < 0);
-      }
-    }
-    // The last, shorter batch has an insert of its own.
-    Statement& s = n == batch ? whole : rest;
-    if (n != batch && !PrepareInsert(rest.get(), p, n))
-      return rollback("Cannot prepare the load: " + rest.Error());
-    // Rows already there are skipped: the driver may say so with SQL_NO_DATA.
-    SQLRETURN r = SQLExecute(s.get());
-    if (r != SQL_NO_DATA && !Ok(r)) return rollback("Cannot insert a row: " + s.Error());
-    SQLFreeStmt(s.get(), SQL_CLOSE);
-    StopAtInsert(first + 1, first + n);
-  }
+  bool inserted = IsPostgreSql(h_->dbc) ? InsertArrays(h_->dbc, rows, log, &why)
+                                        : InsertValues(h_->dbc, rows, log, &why);
+  if (!inserted) return rollback(why);
   if (!CountRows(h_->dbc, machines, log, &after, &why))
     return rollback("Cannot read the fleet table: " + why);
   // Every row of the log is in the table now, added or there before.

@@ -74,8 +74,9 @@ std::string Runs(const char* user, const char* machine, const char* day, int run
   char line[80];
   for (int i = 0; i < runs; ++i) {
     int t = 8 * 3600 + 2 * i + 1;
-    std::snprintf(line, sizeof line, "%02d:%02d:%02d run C:\\DOS\\EDIT.COM F%d.TXT\n", t / 3600,
-                  t / 60 % 60, t % 60, i);
+    // The first command line holds what an array or a statement text would have to escape.
+    std::snprintf(line, sizeof line, "%02d:%02d:%02d run C:\\DOS\\EDIT.COM %s%d\n", t / 3600,
+                  t / 60 % 60, t % 60, i ? "F" : "{NULL,'x'};\\\\ ", i);
     script += line;
     ++t;
     std::snprintf(line, sizeof line, "%02d:%02d:%02d end\n", t / 3600, t / 60 % 60, t % 60);
