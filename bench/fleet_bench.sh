@@ -134,7 +134,7 @@ echo "2. one user's rows ($user) among $(sqlite3 q.db 'SELECT COUNT(*) FROM flee
 echo "  SQLite plan:"
 sqlite3 q.db "EXPLAIN QUERY PLAN $query" | sed 's/^/    /'
 echo "  SQLite, the query alone (sqlite3 .timer):"
-sqlite3 q.db ".timer on" "$query" | grep '^Run Time' | sed 's/^/    /'
+printf '.timer on\n%s;\n' "$query" | sqlite3 q.db | sed -n 's/^Run Time/    Run Time/p'
 echo "  PostgreSQL plan:"
 psql_on fleeta -c "EXPLAIN ANALYZE $query" | sed 's/^/    /'
 empty() { bench_wall wine "$win/startup_bench.exe" --exit; }

@@ -545,11 +545,12 @@ struct FetchColumns {
   char text[kColumnCount][kFetchRows][kFetchWidth];
   SQLLEN length[kColumnCount][kFetchRows];
 
-  std::string Text(int column, SQLULEN row) const {
+  // The text of COLUMN in ROW into OUT, at most MAX characters.
+  void Text(int column, SQLULEN row, std::string& out, SQLLEN max = kFetchWidth - 1) const {
     SQLLEN n = length[column][row];
-    if (n == SQL_NULL_DATA || n < 0) return std::string();
+    if (n == SQL_NULL_DATA || n < 0) n = 0;
     // A longer value was cut to the buffer (as a value read alone would be).
-    return std::string(text[column][row], n < kFetchWidth ? n : kFetchWidth - 1);
+    out.assign(text[column][row], std::min(n, max));
   }
 };
 
@@ -628,24 +629,26 @@ bool FleetDb::Query(const Criteria& c, const std::function<void(const FleetRow&)
     return false;
   }
   SQLRETURN r;
+  FleetRow row;  // one row's texts, reused (their buffers stay)
+  std::string text;
   while ((r = SQLFetch(h)) == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
     for (SQLULEN i = 0; i < fetched && i < kFetchRows; ++i) {
-      FleetRow row;
-      row.machineId = columns.Text(0, i);
-      row.primaryName = columns.Text(3, i);
-      row.secondaryName = columns.Text(4, i);
-      row.userClearance = columns.Text(5, i);
-      row.configurationId = columns.Text(6, i);
-      row.projectId = columns.Text(7, i);
-      row.activityCode = std::atoi(columns.Text(8, i).c_str());
-      row.activityCommand = columns.Text(9, i);
-      row.activityText = columns.Text(10, i);
-      row.dateIn = columns.Text(11, i);
-      row.dateOut = columns.Text(12, i);
-      row.timeIn = columns.Text(13, i).substr(0, 8);
-      row.timeOut = columns.Text(14, i).substr(0, 8);
-      row.elapsedSeconds =
-          columns.length[15][i] == SQL_NULL_DATA ? -1 : std::atol(columns.Text(15, i).c_str());
+      columns.Text(0, i, row.machineId);
+      columns.Text(3, i, row.primaryName);
+      columns.Text(4, i, row.secondaryName);
+      columns.Text(5, i, row.userClearance);
+      columns.Text(6, i, row.configurationId);
+      columns.Text(7, i, row.projectId);
+      columns.Text(8, i, text);
+      row.activityCode = std::atoi(text.c_str());
+      columns.Text(9, i, row.activityCommand);
+      columns.Text(10, i, row.activityText);
+      columns.Text(11, i, row.dateIn);
+      columns.Text(12, i, row.dateOut);
+      columns.Text(13, i, row.timeIn, 8);
+      columns.Text(14, i, row.timeOut, 8);
+      columns.Text(15, i, text);
+      row.elapsedSeconds = columns.length[15][i] == SQL_NULL_DATA ? -1 : std::atol(text.c_str());
       each(row);
     }
   }
