@@ -223,6 +223,9 @@ void ChooseFiles(HWND dialog, const ObjectNameState& s) {
   o.filter = s.keyword == kStrConfigfile ? "*.cfg" : s.keyword == kStrRulefile ? "*.rcr" : "*.pkg";
   o.mustExist = s.keyword != kStrPackagefile;
   o.secureStart = true;
+  // A configuration or rule file named without an extension is looked for with its own, as
+  // the build does.
+  if (o.mustExist) o.defaultExtension = s.keyword == kStrConfigfile ? ".cfg" : ".rcr";
   if (frame::ChooseFile(dialog, path, o) > 0) {
     SetDlgItemTextA(dialog, IDC_NAME, path);
     FocusItem(dialog, IDOK);

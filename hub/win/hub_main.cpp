@@ -73,6 +73,7 @@ void OpenFile(HWND window, const char* initial) {
   o.filter = "*.drt";
   o.mustExist = true;
   o.secureStart = true;
+  o.defaultExtension = ".DRT";  // "site1" is looked for as "site1.DRT", as Save As names it
   if (initial && *initial && frame::PathExists(initial, 0)) {
     lstrcpynA(path, initial, sizeof path);
   } else {

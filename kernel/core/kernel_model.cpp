@@ -2,6 +2,7 @@
 #include "kernel_model.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -707,40 +708,50 @@ std::string DumpRecord(std::uint16_t code, const std::uint8_t* p, std::size_t n)
   return std::string(head) + " " + Hex(p, n);
 }
 
+namespace {
+
+// One printf line of the dump; the format is checked against its arguments.
+__attribute__((format(printf, 2, 3))) void DumpLine(std::string& o, const char* fmt, ...) {
+  char buf[256];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  o += buf;
+  o += '\n';
+}
+
+}  // namespace
+
 std::string DumpState(const KernelState& s, const SlotTable& t) {
   std::string o;
-  char buf[256];
-  auto line = [&](const char* fmt, auto... a) {
-    std::snprintf(buf, sizeof buf, fmt, a...);
-    o += buf;
-    o += '\n';
-  };
-  line("format: %u", kStoreVersion);
-  line("present: %s", s.absent ? "no" : "yes");
-  line("configured: %s", s.configured ? "yes" : "no");
-  line("config-id: %s", s.configId.c_str());
-  line("slots: %u", s.slotCount);
-  line("loggable: %u", s.loggable);
-  line("groups-per-user: %u", s.groupsPerUser);
-  line("max-rule-set: %u", s.maxRuleSet);
-  line("label-size: %u", s.labelSize);
-  line("product-type: %u", s.plexa.productType);
-  line("product-options: %s", s.plexa.options.c_str());
-  line("install-id: %s", s.plexa.installId.c_str());
-  line("product-name: %s", s.plexa.productName.c_str());
+  DumpLine(o, "format: %u", kStoreVersion);
+  DumpLine(o, "present: %s", s.absent ? "no" : "yes");
+  DumpLine(o, "configured: %s", s.configured ? "yes" : "no");
+  DumpLine(o, "config-id: %s", s.configId.c_str());
+  DumpLine(o, "slots: %u", s.slotCount);
+  DumpLine(o, "loggable: %u", s.loggable);
+  DumpLine(o, "groups-per-user: %u", s.groupsPerUser);
+  DumpLine(o, "max-rule-set: %u", s.maxRuleSet);
+  DumpLine(o, "label-size: %u", s.labelSize);
+  DumpLine(o, "product-type: %u", s.plexa.productType);
+  DumpLine(o, "product-options: %s", s.plexa.options.c_str());
+  DumpLine(o, "install-id: %s", s.plexa.installId.c_str());
+  DumpLine(o, "product-name: %s", s.plexa.productName.c_str());
   if (s.loggedOn && s.sessionSlot < t.size())
-    line("session: %s slot %u%s%s", t[s.sessionSlot].pid().c_str(), s.sessionSlot,
-         s.project.empty() ? "" : " project ", s.project.c_str());
+    DumpLine(o, "session: %s slot %u%s%s", t[s.sessionSlot].pid().c_str(), s.sessionSlot,
+             s.project.empty() ? "" : " project ", s.project.c_str());
   else
-    line("session: none");
-  line("session-byte19: 0x%02X%s", SessionByte19(s, t), s.byte19Override >= 0 ? " (set)" : "");
-  line("end-pending: %s", s.endPending ? "yes" : "no");
-  line("token-port: %d", s.tokenPort);
-  line("token: %s", s.tokenInserted ? "inserted (contents masked)" : "none");
-  line("hot-keys: %u %u %u mask %u", s.hotKeys[0], s.hotKeys[1], s.hotKeys[2], s.hotKeys[4]);
-  line("override: %s", s.overrideMode ? "on" : "off");
-  line("password-iterations: %u", s.passwordIterations);
-  line("config-written: %s", s.configWritten ? "yes" : "no");
+    DumpLine(o, "session: none");
+  DumpLine(o, "session-byte19: 0x%02X%s", SessionByte19(s, t),
+           s.byte19Override >= 0 ? " (set)" : "");
+  DumpLine(o, "end-pending: %s", s.endPending ? "yes" : "no");
+  DumpLine(o, "token-port: %d", s.tokenPort);
+  DumpLine(o, "token: %s", s.tokenInserted ? "inserted (contents masked)" : "none");
+  DumpLine(o, "hot-keys: %u %u %u mask %u", s.hotKeys[0], s.hotKeys[1], s.hotKeys[2], s.hotKeys[4]);
+  DumpLine(o, "override: %s", s.overrideMode ? "on" : "off");
+  DumpLine(o, "password-iterations: %u", s.passwordIterations);
+  DumpLine(o, "config-written: %s", s.configWritten ? "yes" : "no");
   for (const auto& r : s.records) o += DumpRecord(r.first, r.second.data(), r.second.size()) + "\n";
   return o;
 }

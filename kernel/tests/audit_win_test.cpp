@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audit_record.h"
+#include "auditact_run.h"
 #include "byte_io.h"
 #include "config_records.h"
 #include "kernel_test_files.h"
@@ -22,11 +23,11 @@ using namespace ksvlayout;
 
 namespace {
 
-using suite_test::ExeDir;
 using suite_test::RemoveTree;
-using suite_test::RunWait;
 DWORD Ksvctl(const std::string& args) { return static_cast<DWORD>(suite_test::Ksvctl(args)); }
 
+using kstore::testing::AuditactPath;
+using kstore::testing::AuditactRows;
 using kstore::testing::ReadFileBytes;
 using kstore::testing::WriteFileBytes;
 
@@ -254,13 +255,8 @@ TEST_F(Audit, AnActivityScriptBecomesALogThatAuditactConverts) {
       "42 0:ALICE,Alice Archer,200,DEMO-CONFIG,QSP-00001 5:APOLLO 6:C:\\DOS\\EDIT.COM,NOTES.TXT "
       "15:C:\\WORK\\NOTES.TXT,5,0 16:5 7 8 9 11:boot sector write 1:ALICE");
 
-  std::string auditact = ExeDir() + "\\auditact.exe";
-  if (GetFileAttributesA(auditact.c_str()) == INVALID_FILE_ATTRIBUTES)
-    GTEST_SKIP() << "auditact.exe not built";
-  suite_test::TempDir outDir("kao");  // no program writes into the store directory
-  std::string cdf = outDir / "OUT.CDF";
-  ASSERT_EQ(RunWait("\"" + auditact + "\" /C" + cdf), 0u);
-  std::string rows = ReadFileBytes(cdf);
+  if (AuditactPath().empty()) GTEST_SKIP() << "auditact.exe not built";
+  std::string rows = AuditactRows();
   const char* want[] = {
       "\"ALICE\",\"Alice Archer\",\"\",\"DEMO-CONFIG\",\"QSP-0000\",\"\",\"0\",\"LOGON\",\"LOGON\","
       "\"03/15/24\",\"03/15/24\",\"08:00:00\",\"08:00:00\",\"00:00:00\"",

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audit_record.h"
+#include "auditact_run.h"
 #include "kernel_test_files.h"
 #include "ksv.h"
 #include "temp_store.h"
@@ -25,7 +26,8 @@ namespace {
 using suite_test::ExeDir;
 using suite_test::RunWait;
 
-using kstore::testing::ReadFileBytes;
+using kstore::testing::AuditactPath;
+using kstore::testing::AuditactRows;
 using kstore::testing::WriteFileBytes;
 std::string Records(const std::string& path) { return kstore::testing::AuditRecordsText(path); }
 
@@ -63,13 +65,8 @@ TEST_F(Ksvctl, DemoStoreBeginsWithItsLogon) {
                 &out),
             0u);
   EXPECT_EQ(out, "3 of 3 events audited to " + log + "\r\n");
-  std::string auditact = ExeDir() + "\\auditact.exe";
-  if (GetFileAttributesA(auditact.c_str()) == INVALID_FILE_ATTRIBUTES)
-    GTEST_SKIP() << "auditact.exe not built";
-  suite_test::TempDir outDir("kao");  // no program writes into the store directory
-  std::string cdf = outDir / "OUT.CDF";
-  ASSERT_EQ(RunWait("\"" + auditact + "\" /C" + cdf), 0u);
-  std::string rows = ReadFileBytes(cdf);
+  if (AuditactPath().empty()) GTEST_SKIP() << "auditact.exe not built";
+  std::string rows = AuditactRows();
   EXPECT_NE(rows.find("\"SYSADM\",\"System Administr\""), std::string::npos) << rows;
   EXPECT_NE(rows.find("\"16\",\"SESSION\""), std::string::npos) << rows;
 }
@@ -315,13 +312,8 @@ TEST_F(Ksvctl, HostileFailedLogonShowsInTheReport) {
   ASSERT_EQ(Run("logon " + std::string(10000, 'P'), &out), 1u);
   ASSERT_EQ(Run("logoff", &out), 0u);
   ASSERT_EQ(Run("logon SYSADM", &out), 0u);  // the conversion needs an administrator logged on
-  std::string auditact = ExeDir() + "\\auditact.exe";
-  if (GetFileAttributesA(auditact.c_str()) == INVALID_FILE_ATTRIBUTES)
-    GTEST_SKIP() << "auditact.exe not built";
-  suite_test::TempDir outDir("kao");  // no program writes into the store directory
-  std::string cdf = outDir / "OUT.CDF";
-  ASSERT_EQ(RunWait("\"" + auditact + "\" /C" + cdf), 0u);
-  std::string rows = ReadFileBytes(cdf);
+  if (AuditactPath().empty()) GTEST_SKIP() << "auditact.exe not built";
+  std::string rows = AuditactRows();
   EXPECT_NE(rows.find("\"4\",\"FLOGON\",\"FLOGONEVIL\\x0A:\""), std::string::npos) << rows;
   EXPECT_NE(rows.find("\"4\",\"FLOGON\",\"FLOGONPPPPPPPP:\""), std::string::npos) << rows;
 }

@@ -106,6 +106,9 @@ constexpr IdText kTexts[] = {
     {342, "\\audittmp.$$$"},
     {343, "\\auditsav.$$$"},
     {344, "debug.txt"},
+    {345, "FleetQuery"},
+    {346, "\\auditflt.cdf"},
+    {347, "No row of the fleet database meets these criteria."},
 };
 
 }  // namespace

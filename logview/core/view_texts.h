@@ -60,6 +60,9 @@ enum ViewTextId : std::uint16_t {
   kTxtTmpName = 342,        // "\\audittmp.$$$"
   kTxtSavName = 343,        // "\\auditsav.$$$"
   kTxtDebugName = 344,      // "debug.txt"
+  kTxtFleetTemplate = 345,  // "FleetQuery"
+  kTxtFleetCdf = 346,       // "\\auditflt.cdf": the rows of a fleet query, on the temporary drive
+  kTxtFleetNoRows = 347,
 };
 
 // The text of a string id ("" when the table has none).

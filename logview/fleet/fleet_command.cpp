@@ -1,5 +1,6 @@
 #include "fleet_command.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -78,26 +79,49 @@ int Load(const std::string& connection, logview::AuditKernel& kernel) {
 }
 
 int Query(const std::string& connection, const Criteria& criteria) {
-  FleetDb db;
-  std::string error;
-  std::string bytes;
-  std::size_t rows = 0;
-  auto add = [&](const FleetRow& row) {
-    AppendCdfLine(row, bytes);
-    ++rows;
-  };
-  if (!db.Open(connection, &error) || !db.Prepare(false, &error) ||
-      !db.Query(criteria, add, &error))
-    return Fail(error);
+  std::string bytes, error;
+  std::size_t count = 0;
+  if (!QueryCdf(connection, criteria, &bytes, &count, &error)) return Fail(error);
   std::string target = criteria.output.empty() ? "C:\\Accountf.Cdf" : criteria.output;
   ksvfile::KernelFiles kernelFiles{"", "", ksvfile::KernelStoreDirectory()};
   if (frame::ReplaceWithBytes(target, bytes, kernelFiles) != frame::WriteResult::kOk)
     return Fail("Cannot open accounting file " + target + ".");
-  std::printf("auditact: %zu rows written to %s.\n", rows, target.c_str());
+  std::printf("auditact: %zu rows written to %s.\n", count, target.c_str());
   return 0;
 }
 
 }  // namespace
+
+bool QueryCdf(const std::string& connection, const Criteria& criteria, std::string* cdf,
+              std::size_t* count, std::string* error) {
+  std::vector<ConnectionPair> pairs;
+  if (!ParseConnectionString(connection.empty() ? DefaultConnection() : connection, pairs, error))
+    return false;
+  // A query reads: SQLite is told not to make a database file that is not there.
+  bool sqlite = false, noCreate = false;
+  for (const ConnectionPair& p : pairs) {
+    std::string key, value;
+    for (char c : p.key) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : p.value) value += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key == "driver" && value.find("sqlite") != std::string::npos) sqlite = true;
+    if (key == "nocreat") noCreate = true;
+  }
+  if (sqlite && !noCreate) pairs.push_back({"NoCreat", "1"});
+  FleetDb db;
+  std::string bytes;
+  std::size_t rows = 0;
+  // Each row goes into the CDF as it is read.
+  auto add = [&](const FleetRow& row) {
+    AppendCdfLine(row, bytes);
+    ++rows;
+  };
+  if (!db.Open(JoinConnectionString(pairs), error) || !db.Prepare(false, error) ||
+      !db.Query(criteria, add, error))
+    return false;
+  cdf->swap(bytes);
+  *count = rows;
+  return true;
+}
 
 int RunFleetCommand(int argc, char** argv, logview::AuditKernel& kernel) {
   int at = -1;

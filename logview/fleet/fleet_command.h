@@ -6,12 +6,23 @@
 // default C:\Accountf.Cdf).
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "audit_kernel.h"
+#include "fleet_rows.h"
 
 namespace fleet {
 
 // -1 when the command line has no /L or /Q switch (then it is a conversion); else the exit
 // status (0 done, 1 failed, with a message on standard error).
 int RunFleetCommand(int argc, char** argv, logview::AuditKernel& kernel);
+
+// The query of auditact /Q and of the Audit Manager's Open: the rows of the fleet database that
+// meet CRITERIA as CDF text, exactly as the conversion wrote them, in each log's order; *count
+// rows. An empty connection is DefaultConnection(). A SQLite database that is not there is not
+// made. False with a message in *error; nothing is changed then.
+bool QueryCdf(const std::string& connection, const Criteria& criteria, std::string* cdf,
+              std::size_t* count, std::string* error);
 
 }  // namespace fleet

@@ -308,6 +308,22 @@ TEST_P(Fleet, ATableOfAnotherShapeIsLeftAlone) {
   EXPECT_NE(out.find("another shape"), std::string::npos) << out;
 }
 
+// A query only reads: a SQLite database that is not there is refused, never made empty.
+TEST(FleetQuery, ASqliteDatabaseThatIsNotThereIsRefusedAndNotMade) {
+  suite_test::TempStore store;
+  ASSERT_TRUE(store.ok());
+  suite_test::TempDir dir{"flq"};
+  const std::string missing = dir / "none.db", cdf = dir / "q.cdf";
+  std::string out;
+  EXPECT_EQ(suite_test::RunWait("\"" + ExeDir() + "\\auditact.exe\" \"/QDRIVER=SQLite3;Database=" +
+                                    missing + "\" \"out=" + cdf + "\"",
+                                &out),
+            1ul);
+  EXPECT_NE(out.find("Cannot connect to the fleet database"), std::string::npos) << out;
+  EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(cdf.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Fleet, ::testing::Values(Engine{"sqlite"}, Engine{"postgres"}),
                          [](const ::testing::TestParamInfo<Engine>& i) {
                            return std::string(i.param.name);

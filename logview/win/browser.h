@@ -37,6 +37,7 @@ struct Selection {
 
 struct Browser {
   std::string slot[kSlotCount];
+  std::string fleetCdf;  // the rows of a fleet query, on the temporary drive
   std::unique_ptr<AuditView> view;
   ColumnSettings settings;
   int lineWidth = 9;
@@ -94,6 +95,9 @@ void CommandSaveAs(HWND window);
 void CommandPrint(HWND window);
 bool ConvertForViewing(HWND window, const std::string& arguments);
 
+// "Fleet Database" (fleet_dialog.cpp): true when the rows of a query are in fleetCdf.
+bool RunFleetQuery(HWND window);
+
 // Dialogs (dialogs.cpp).
 void RunDisplayOptions(HWND window);
 void RunQualify(HWND window);
@@ -109,3 +113,4 @@ FRAME_PROC INT_PTR CALLBACK QUALIFYDLGPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK QUALFIELDDLGPROC(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC LRESULT CALLBACK SUBCLASSQUALIFY(HWND, UINT, WPARAM, LPARAM);
 FRAME_PROC INT_PTR CALLBACK CONVERTDLGPROC(HWND, UINT, WPARAM, LPARAM);
+FRAME_PROC INT_PTR CALLBACK FLEETDLGPROC(HWND, UINT, WPARAM, LPARAM);

@@ -32,6 +32,7 @@ const char* T(std::uint16_t id) { return ViewText(id); }
 struct DialogExtra {
   bool showViewActive = false;
   bool viewActive = false;
+  bool fromFleet = false;
   std::vector<std::uint16_t> types;  // text ids of the offered types
   int type = 1;                      // 1-based choice
 };
@@ -58,6 +59,11 @@ int BeforeOk(HWND dialog, void* user) {
   }
   if (x->showViewActive && IsDlgButtonChecked(dialog, IDC_VIEW_ACTIVE) == BST_CHECKED) {
     x->viewActive = true;
+    return 1;
+  }
+  if (GetDlgItem(dialog, IDC_FROM_FLEET) &&
+      IsDlgButtonChecked(dialog, IDC_FROM_FLEET) == BST_CHECKED) {
+    x->fromFleet = true;
     return 1;
   }
   return 0;
@@ -88,7 +94,7 @@ bool IsViewOrWorkFile(const std::string& name) {
   for (Slot s : {kSlotViewed, kSlotIndex, kSlotTemporary, kSlotSaved, kSlotActiveLog}) {
     if (SameFile(name, b.slot[s])) return true;
   }
-  return false;
+  return SameFile(name, b.fleetCdf);
 }
 
 // ---- the conversion behind its progress dialog ----
@@ -174,6 +180,7 @@ void CommandOpen(HWND window) {
   o.filter = T(kTxtCdfFilter);
   o.title = T(kTxtOpenCaption);
   o.mustExist = true;
+  o.defaultExtension = ".CDF";  // "accountf" is looked for as "accountf.CDF"
   o.templateName = "OpenFile";
   o.helpContext = HC_OPEN;
   o.initExtra = InitExtra;
@@ -183,6 +190,10 @@ void CommandOpen(HWND window) {
   int n = frame::ChooseFile(window, path, o);
   if (extra.viewActive) {
     ConvertForViewing(window, "/C");
+    return;
+  }
+  if (extra.fromFleet) {
+    if (RunFleetQuery(window)) LoadViewFile(window, b.fleetCdf);
     return;
   }
   if (n <= 0) return;

@@ -384,6 +384,8 @@ bool StartUp(HWND window, const char* commandLine) {
   b.slot[kSlotHelp] = T(kTxtHelpFile);
   b.slot[kSlotTemporary] = drive + T(kTxtTmpName);
   b.slot[kSlotSaved] = drive + T(kTxtSavName);
+  b.fleetCdf = drive + T(kTxtFleetCdf);
+  DeleteFileA(b.fleetCdf.c_str());
   DeleteFileA(b.slot[kSlotIndex].c_str());
   DeleteFileA(b.slot[kSlotTemporary].c_str());
   DeleteFileA(b.slot[kSlotSaved].c_str());
@@ -821,6 +823,7 @@ LRESULT CALLBACK MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lP
       DeleteFileA(b.slot[kSlotIndex].c_str());
       DeleteFileA(b.slot[kSlotTemporary].c_str());
       DeleteFileA(b.slot[kSlotSaved].c_str());
+      if (!b.fleetCdf.empty()) DeleteFileA(b.fleetCdf.c_str());
       frame::RemoveHelpHook();
       frame::Help(window, g.helpFile, HELP_QUIT, 0);
       KsvClose();

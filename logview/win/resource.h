@@ -29,6 +29,7 @@
 #define HC_OPEN 3006
 #define HC_SAVE_AS 3007
 #define HC_CONVERT 3034
+#define HC_FLEET 3035
 #define HC_OPTIONS_GENERAL 3029
 #define HC_OPTIONS_MOVE 3030
 #define HC_QUALIFY_GENERAL 4546
@@ -40,10 +41,35 @@
 #define IDC_OPT_LIST 3029
 #define IDC_HELP_BUTTON 129
 
-// File dialogs: "&View Active Audit Log" (OpenFile), "&Save File as Type:" (SaveFile).
+// File dialogs: "&View Active Audit Log" and "From &Fleet Database..." (OpenFile), "&Save File
+// as Type:" (SaveFile).
 #define IDC_VIEW_ACTIVE 205
 #define IDC_SAVE_TYPE 206
 #define IDC_SAVE_TYPE_LABEL 207
+#define IDC_FROM_FLEET 208
+
+// "Fleet Database" (template "FleetQuery"): the connection and the criteria of a fleet query;
+// each edit's label is its id + 10.
+#define IDC_FLT_CONNECTION 230
+#define IDC_FLT_USER 231
+#define IDC_FLT_MACHINE 232
+#define IDC_FLT_DATE_FROM 233
+#define IDC_FLT_DATE_TO 234
+#define IDC_FLT_TIME_FROM 235
+#define IDC_FLT_TIME_TO 236
+#define IDC_FLT_CODE 237
+#define IDC_FLT_TEXT 238
+#define IDC_FLT_CONNECTION_LABEL 240
+#define IDC_FLT_USER_LABEL 241
+#define IDC_FLT_MACHINE_LABEL 242
+#define IDC_FLT_DATE_FROM_LABEL 243
+#define IDC_FLT_DATE_TO_LABEL 244
+#define IDC_FLT_TIME_FROM_LABEL 245
+#define IDC_FLT_TIME_TO_LABEL 246
+#define IDC_FLT_CODE_LABEL 247
+#define IDC_FLT_TEXT_LABEL 248
+#define IDC_FLT_DEFAULT_NOTE 249
+#define IDC_FLT_FORMAT_NOTE 250
 
 // "Record Qualifications" (dialog 7, template "Qualify").
 #define IDC_QUAL_FIRST_COLUMN 201  // 201..214

@@ -16,7 +16,9 @@
 namespace rlm {
 namespace {
 
-constexpr DWORD kHoldFileLimit = 0x05F5E100;
+// The copy buffer size handed to PkgCopyFile for the hold file (the library keeps a buffer
+// between 4 KiB and 8 MiB; the copy itself has no size limit).
+constexpr DWORD kHoldCopyBufferSize = 0x05F5E100;
 
 // The dialog's own state, in its user data from WM_INITDIALOG to WM_NCDESTROY (after its
 // controls are gone).
@@ -119,7 +121,7 @@ FRAME_PROC INT_PTR CALLBACK RESPONSEDLGPROC(HWND dialog, UINT message, WPARAM wP
           SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReportEditProc)));
       const State& s = S();
       if (GetFileAttributesA(s.responseFile) != INVALID_FILE_ATTRIBUTES &&
-          !PkgCopyFile(0, 0, 0, s.responseFile, kHoldFileLimit, s.holdFile))
+          !PkgCopyFile(0, 0, 0, s.responseFile, kHoldCopyBufferSize, s.holdFile))
         ShowMessage(dialog, 5130);  // "Unable to open response file."
       // The run that wrote the response file is over: its text lives on in the hold file.
       DeleteFileA(s.responseFile);

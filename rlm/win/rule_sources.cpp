@@ -159,11 +159,13 @@ bool KernelAbsent(HWND window) {
 
 }  // namespace
 
-int ChooseRuleFile(HWND window, char* path, const char* filter, bool mustExist) {
+int ChooseRuleFile(HWND window, char* path, const char* filter, bool mustExist,
+                   const char* defaultExtension) {
   frame::ChooseFileOptions o;
   o.filter = filter;
   o.title = "File Selection";
   o.mustExist = mustExist;
+  o.defaultExtension = defaultExtension;
   o.secureStart = true;
   o.fileMode = true;
   o.checkName = CheckChosenName;
@@ -209,7 +211,7 @@ bool RuleSourceCommand(HWND window, UINT command) {
   switch (command) {
     case CMD_READ_TRANSACTION: {
       char path[260];
-      if (ChooseRuleFile(window, path, "*.rul", true)) ReadRuleFile(window, path);
+      if (ChooseRuleFile(window, path, "*.rul", true, ".rul")) ReadRuleFile(window, path);
       return true;
     }
     case CMD_WRITE_TRANSACTION:
@@ -220,7 +222,7 @@ bool RuleSourceCommand(HWND window, UINT command) {
       return true;
     case CMD_GET_REMOTE: {
       char path[260];
-      if (ChooseRuleFile(window, path, "*.rcr", true) && ReadRemoteRules(window, path))
+      if (ChooseRuleFile(window, path, "*.rcr", true, ".RCR") && ReadRemoteRules(window, path))
         frame::SetProgramTitle(0, path);
       return true;
     }

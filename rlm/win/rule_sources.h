@@ -14,8 +14,10 @@ bool RuleSourceCommand(HWND window, UINT command);
 
 void ReadRuleFile(HWND window, const char* path);
 // "File Selection" of a rule file (transaction, remote, or any file with "*.*"), possibly from
-// the secure directory; the length of the chosen path, 0 on Cancel.
-int ChooseRuleFile(HWND window, char* path, const char* filter, bool mustExist);
+// the secure directory; a name without an extension gets defaultExtension (when given) before
+// it must exist. The length of the chosen path, 0 on Cancel.
+int ChooseRuleFile(HWND window, char* path, const char* filter, bool mustExist,
+                   const char* defaultExtension = nullptr);
 bool WriteRuleFile(HWND window, const char* path);
 
 }  // namespace rlm

@@ -88,6 +88,7 @@ void GetSdl(HWND dialog) {
   frame::ChooseFileOptions o;
   o.filter = "*.sdl";
   o.mustExist = true;
+  o.defaultExtension = ".sdl";
   o.secureStart = true;
   o.checkName = CheckChosenName;
   if (!frame::ChooseFile(dialog, path, o)) return;

@@ -567,7 +567,8 @@ bool Driver::WaitWindow(const std::vector<std::string>& a, bool setMain, std::st
             return true;
           }
         }
-        return false;
+        // A program that has ended shows no window of its own any more.
+        return anyOfCurrent && WaitForSingleObject(cur->process, 0) == WAIT_OBJECT_0;
       },
       timeout);
   if (!found) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Reads back what an Audit Manager UI script saved and printed, as other programs would: the
 CDF, DIF and text files through LibreOffice Calc (headless) and Python's csv module, the printed
-PDFs through pdfinfo and pdftotext. Usage: check_outputs.py end_to_end|print|printer|big_copy
-OUT_DIR TOKEN; check_outputs.py --prepare CASE OUT_DIR TOKEN makes the inputs a case needs."""
+PDFs through pdfinfo and pdftotext. Usage: check_outputs.py
+end_to_end|print|printer|big_copy|fleet OUT_DIR TOKEN; check_outputs.py --prepare CASE OUT_DIR TOKEN makes the inputs a case needs."""
 import csv
 import glob
 import io
@@ -236,6 +236,33 @@ def big_copy(out, token):
     check(not glob.glob(os.path.join(out, "*.pk~")), "a temporary of the copy was left")
 
 
+# ALICE's rows of 03/01/92 to 03/04/92 on machines MACHA and MACHB (fleet_a.txt, fleet_b.txt), as
+# the conversion writes them: her logon, her program run, her session and its logoff on MACHA,
+# then her logon, the file she kept open, her session and its logoff on MACHB.
+FLEET_ALICE = (
+    '"ALICE","Alice","","CFG1","MACHA","","0","LOGON","LOGON","03/02/92","03/02/92","08:00:00","08:00:00","00:00:00"\r\n'
+    '"ALICE","Alice","","CFG1","MACHA","","6","EDIT","C:\\DOS\\EDIT.COM PAYROLL.XLS","03/02/92","03/02/92","08:10:00","08:20:00","00:10:00"\r\n'
+    '"ALICE","Alice","","CFG1","MACHA","","16","SESSION","","03/02/92","03/02/92","08:00:00","08:30:00","00:30:00"\r\n'
+    '"ALICE","Alice","","CFG1","MACHA","","1","LOGOFF","LOGOFFALICE:","03/02/92","03/02/92","08:30:00","08:30:00","00:00:00"\r\n'
+    '"ALICE","Alice","","CFG2","MACHB","","0","LOGON","LOGON","03/03/92","03/03/92","10:00:00","10:00:00","00:00:00"\r\n'
+    '"ALICE","Alice","","CFG2","MACHB","","15","FILEOPEN","C:\\DATA\\PAYROLL.XLS","03/03/92","03/03/92","10:05:00","10:06:00","00:01:00"\r\n'
+    '"ALICE","Alice","","CFG2","MACHB","","16","SESSION","","03/03/92","03/03/92","10:00:00","10:15:00","00:15:00"\r\n'
+    '"ALICE","Alice","","CFG2","MACHB","","1","LOGOFF","LOGOFFALICE:","03/03/92","03/03/92","10:15:00","10:15:00","00:00:00"\r\n')
+
+
+def fleet(out, token):
+    with open(os.path.join(out, "alice.CDF"), newline="", encoding="latin-1") as f:
+        check(f.read() == FLEET_ALICE, "the saved query is ALICE's eight rows, byte for byte")
+    rows = list(csv.reader(io.StringIO(FLEET_ALICE, newline="")))
+    order = [0, 4, 7, 9, 11]   # Primary Name, Machine ID, Activity Command, Date In, Time In
+    for name, shown in (("alice", rows), ("machb", rows[4:]), ("default", rows[4:])):
+        heading, underline, body = report_lines(shown, order)
+        with open(os.path.join(out, name + ".TXT"), newline="", encoding="latin-1") as f:
+            report = f.read()
+        check(report == "".join(l + "\r\n" for l in [heading, underline] + body),
+              "the rows shown in %s.TXT: %r" % (name, report))
+
+
 def main():
     if sys.argv[1] == "--prepare":
         mode, out, token = sys.argv[2:5]
@@ -243,7 +270,7 @@ def main():
         return
     mode, out, token = sys.argv[1:4]
     {"end_to_end": end_to_end, "print": print_case, "printer": printer_case,
-     "big_copy": big_copy}[mode](out, token)
+     "big_copy": big_copy, "fleet": fleet}[mode](out, token)
     if mode == "end_to_end":
         for p in pdfs("e2e" + token, 1, wait=0):
             os.remove(p)
