@@ -15,6 +15,7 @@
 # 3. The CDF of `/Q`: every row of the 1 M-row table written by `auditact /Q`, beside the
 #    conversion writer (`auditact /C`) of one log of about as many rows, as rows a second.
 #   bench/fleet_bench.sh [machines]        (default 100)
+#   FLEET_PARTS="1 2 3" (the default) chooses the parts; the load of all machines always runs.
 # Builds its release trees under $SUITE_BUILD/bench-host and $SUITE_BUILD/bench-win.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +23,8 @@ export SUITE_BUILD=${SUITE_BUILD:-$root/build}
 machines=${1:-100}
 pair_machines=${FLEET_PAIR_MACHINES:-10}
 [ "$pair_machines" -le "$machines" ] || pair_machines=$machines
+parts=" ${FLEET_PARTS:-1 2 3} "
+part() { [[ $parts == *" $1 "* ]]; }
 records=19150 # about 10,000 accounting rows a log
 source "$root/scripts/lib/bench-build.sh"
 source "$root/bench/lib/pairs.sh"
@@ -100,6 +103,7 @@ report() {
   echo "  rows a second: auditact /L $(rate "$1" "$2"), bulk load $(rate "$1" "$3"); ratio of the medians $(awk -v a="$2" -v b="$3" 'BEGIN {printf "%.2f", a / b}')"
 }
 
+if part 1; then
 loadavg
 echo "1. load of $pair_rows rows ($pair_machines machines), ms (yardstick 1: the bulk load; 2: the conversion alone)"
 bench_pairs "  SQLite auditact /L" "sqlite_load $pair_machines" "sqlite_import $pair_machines" \
@@ -110,6 +114,7 @@ bench_pairs "  PostgreSQL auditact /L" "pg_load $pair_machines" "pg_copy $pair_m
   "bench_wall convert_logs $pair_machines"
 report "$pair_rows" "$bench_a" "$bench_b"
 same "$(dump_pg fleeta)" "$(dump_pg fleetb)" PostgreSQL
+fi
 loadavg
 echo "   one load of all $all_rows rows ($machines machines), ms"
 ta=$(sqlite_load "$machines") tb=$(sqlite_import "$machines")
@@ -124,6 +129,7 @@ loadavg
 
 # 2. One user's rows among 10 M: the loaded table (a.db, fleeta) and nine copies of its rows under
 # other machine IDs, made by SQL.
+if part 2; then
 user=U0500
 query="SELECT * FROM fleet_activity WHERE primary_name = '$user' ORDER BY source_log, place, machine_id"
 cp a.db q.db
@@ -133,8 +139,8 @@ psql_on fleeta -c "INSERT INTO fleet_activity (machine_id, $rest) SELECT machine
 echo "2. one user's rows ($user) among $(sqlite3 q.db 'SELECT COUNT(*) FROM fleet_activity') rows (SQLite) and $(psql_on fleeta -At -c 'SELECT COUNT(*) FROM fleet_activity') (PostgreSQL): $(sqlite3 q.db "SELECT COUNT(*) FROM fleet_activity WHERE primary_name = '$user'") rows"
 echo "  SQLite plan:"
 sqlite3 q.db "EXPLAIN QUERY PLAN $query" | sed 's/^/    /'
-echo "  SQLite, the query alone (sqlite3 .timer):"
-printf '.timer on\n%s;\n' "$query" | sqlite3 q.db | sed -n 's/^Run Time/    Run Time/p'
+echo "  SQLite, the query alone (sqlite3 .timer), twice: the pages on disk, then in memory"
+printf '.timer on\n%s;\n%s;\n' "$query" "$query" | sqlite3 q.db | sed -n 's/^Run Time/    Run Time/p'
 echo "  PostgreSQL plan:"
 psql_on fleeta -c "EXPLAIN ANALYZE $query" | sed 's/^/    /'
 empty() { bench_wall wine "$win/startup_bench.exe" --exit; }
@@ -146,24 +152,32 @@ bench_pairs "  SQLite auditact /Q user=" \
   "bench_wall sqlite3 q.db \"$query\"" empty
 bench_pairs "  PostgreSQL auditact /Q user=" \
   "bench_wall wine '$win/auditact.exe' '/Q$(pg_conn fleeta)' user=$user 'out=$(suite_winpath "$tmp/p.cdf")'" \
-  "bench_wall psql_on fleeta -c \"$query\"" empty
+  "bench_wall psql_on fleeta -At -c \"$query\"" empty
 cmp q.cdf p.cdf && echo "  both engines wrote the same $(wc -l <q.cdf) rows"
+fi
 
 # 3. The CDF of /Q: every row of the 1 M-row table (loaded by auditact for SQLite, by COPY for
 # PostgreSQL, whose table took the copies), beside the conversion writer of one log of about as many rows.
+if part 3; then
 "$host/audit_gen" logs/big.log $((records * machines)) BIG 1000 >/dev/null
 cp logs/big.log "$tmp/kv/AUDIT.LOG"
 wine "$win/auditact.exe" "/C$(suite_winpath "$tmp/conv.cdf")" >/dev/null
 conv_rows=$(wc -l <conv.cdf)
 loadavg
-echo "3. the CDF of /Q: all $all_rows rows of the table, ms (yardstick: auditact /C of a log of $conv_rows rows)"
+echo "3. the CDF of /Q: all $all_rows rows of the table, ms (yardstick 1: auditact /C of a log of $conv_rows rows; 2: the bare SQL by the engine's own client)"
+all="SELECT * FROM fleet_activity ORDER BY source_log, place, machine_id"
 for engine in SQLite PostgreSQL; do
-  [ $engine = SQLite ] && conn=$(sqlite_conn "$tmp/a.db") || conn=$(pg_conn fleetb)
+  if [ $engine = SQLite ]; then
+    conn=$(sqlite_conn "$tmp/a.db") bare="sqlite3 a.db \"$all\""
+  else
+    conn=$(pg_conn fleetb) bare="psql_on fleetb -At -c \"$all\""
+  fi
   bench_pairs "  $engine auditact /Q" \
     "bench_wall wine '$win/auditact.exe' '/Q$conn' 'out=$(suite_winpath "$tmp/all.cdf")'" \
-    "bench_wall wine '$win/auditact.exe' '/C$(suite_winpath "$tmp/conv.cdf")'"
+    "bench_wall wine '$win/auditact.exe' '/C$(suite_winpath "$tmp/conv.cdf")'" "bench_wall $bare"
   echo "  rows a second: /Q $(rate "$all_rows" "$bench_a"), the conversion writer $(rate "$conv_rows" "$bench_b")"
   [ "$(wc -l <all.cdf)" = "$all_rows" ] || echo "  /Q WROTE $(wc -l <all.cdf) ROWS"
 done
+fi
 loadavg
 cd /
