@@ -362,6 +362,19 @@ void RowValues(const FleetRow& row, const std::string& log, long place,
   numbers[15] = row.elapsedSeconds;
 }
 
+// Runs the insert S of the rows FIRST to FIRST + N - 1 (from 0). Rows already there are
+// skipped: the driver may say so with SQL_NO_DATA.
+bool ExecuteBatch(const Statement& s, std::size_t first, std::size_t n, std::string* error) {
+  SQLRETURN r = SQLExecute(s.get());
+  if (r != SQL_NO_DATA && !Ok(r)) {
+    *error = "Cannot insert a row: " + s.Error();
+    return false;
+  }
+  SQLFreeStmt(s.get(), SQL_CLOSE);
+  StopAtInsert(first + 1, first + n);
+  return true;
+}
+
 // The rows as INSERTs of kBatchRows rows, each prepared once with its values bound to fixed
 // column buffers that every batch refills.
 bool InsertValues(SQLHDBC dbc, const std::vector<FleetRow>& rows, const std::string& log,
@@ -400,14 +413,7 @@ bool InsertValues(SQLHDBC dbc, const std::vector<FleetRow>& rows, const std::str
       *error = "Cannot prepare the load: " + rest.Error();
       return false;
     }
-    // Rows already there are skipped: the driver may say so with SQL_NO_DATA.
-    SQLRETURN r = SQLExecute(s.get());
-    if (r != SQL_NO_DATA && !Ok(r)) {
-      *error = "Cannot insert a row: " + s.Error();
-      return false;
-    }
-    SQLFreeStmt(s.get(), SQL_CLOSE);
-    StopAtInsert(first + 1, first + n);
+    if (!ExecuteBatch(s, first, n, error)) return false;
   }
   return true;
 }
@@ -476,13 +482,7 @@ bool InsertArrays(SQLHDBC dbc, const std::vector<FleetRow>& rows, const std::str
         return false;
       }
     }
-    SQLRETURN r = SQLExecute(s.get());
-    if (r != SQL_NO_DATA && !Ok(r)) {
-      *error = "Cannot insert a row: " + s.Error();
-      return false;
-    }
-    SQLFreeStmt(s.get(), SQL_CLOSE);
-    StopAtInsert(first + 1, first + n);
+    if (!ExecuteBatch(s, first, n, error)) return false;
   }
   return true;
 }
