@@ -457,7 +457,7 @@ TEST_F(Files, OverrideStateAndFileQueryStatuses) {
 TEST_F(Files, LookUpPairsAskForTheFileOnce) {
   std::uint16_t w = 0;
   std::uint8_t block[4];
-  std::string late = data + "\LATE.TXT", other = data + "\OTHER.TXT";
+  std::string late = data + "\\LATE.TXT", other = data + "\\OTHER.TXT";
   auto make = [](const std::string& path) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
