@@ -45,17 +45,23 @@ view_time() {
   fi
   awk -v s="$begin" -v e="$end" 'BEGIN {printf "%.1f\n", (e - s) * 1000}'
 }
+# The files are on a drive of their own (Y: is the scratch directory), named in upper case: the
+# labeller's log names each file by its upper-cased path, which the kernel opens once to take
+# the label in, and Wine finds a name of another case only by reading the whole directory (a
+# quadratic set-up in a directory of 100,000 files, hours before the first view).
+ln -sfn "$tmp" "$WINEPREFIX/dosdevices/y:"
 for n in "${counts[@]}"; do
-  dir=$tmp/d$n
+  dir=$tmp/D$n
+  windir="Y:\\D$n"
   mkdir -p "$dir"
-  (cd "$dir" && seq -f 'f%06g.txt' 1 "$n" | xargs touch)
+  (cd "$dir" && seq -f 'F%06g.TXT' 1 "$n" | xargs touch)
   export KSVROOT=$(suite_winpath "$tmp/ksv$n")
   wine "$bin/ksvctl.exe" create --demo >/dev/null
-  "$labeller" "$(suite_winpath "$dir")" "$dir" "$tmp/ksv$n/labels.ksv" >/dev/null
+  "$labeller" "$windir" "$dir" "$tmp/ksv$n/labels.ksv" >/dev/null
   script=$tmp/run$n.ui
   cat >"$script" <<UI
 win-ini FILEKIT View 3219
-cd $(suite_winpath "$dir")
+cd $windir
 start filekit
 wait-window "File Tools"
 timeout 3600

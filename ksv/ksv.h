@@ -109,6 +109,28 @@ KSVRESULT KSVAPI KsvUnprotect(const char* path);
    why it was refused. 0 imported; 5 refused; 11, 59, 8 a file that is missing, not a disk file
    or too large. */
 KSVRESULT KSVAPI KsvImportPackage(const char* path, char* text, uint16_t textSize);
+/* A directory entry as KsvFindFile and KsvFindNextFile give it: data as FindFirstFileA gives
+ * it, and what GetFileLabel and KsvFileQuery (bytes 0-3 of its block) give for the entry's
+ * name, with their statuses (labelWord valid when labelStatus is 0, rights when rightsStatus
+ * is 0; a directory has label word 0). */
+typedef struct KSV_FOUND_FILE {
+  WIN32_FIND_DATAA data;
+  uint16_t labelStatus;
+  uint16_t labelWord;
+  uint16_t rightsStatus;
+  uint16_t reserved; /* 0 */
+  uint32_t rights;
+} KSV_FOUND_FILE;
+/* 90: reads the directory entries matching pattern (as FindFirstFileA, e.g. "C:\DATA\*.*"),
+ * all at once, and answers each entry's label word and rights at that read: a file is answered
+ * for as the read found it, the file system is not asked again. found receives the first entry,
+ * *search the handle of the rest (closed with KsvFindClose). Status 11: no entry (no handle is
+ * kept); 62: no handles left (64 searches are open). */
+KSVRESULT KSVAPI KsvFindFile(const char* pattern, KSV_FOUND_FILE* found, uint16_t* search);
+/* 91: the next entry of search; status 11 when there is no more, 3 for a handle not open. */
+KSVRESULT KSVAPI KsvFindNextFile(uint16_t search, KSV_FOUND_FILE* found);
+/* 92: closes search (3 for a handle not open). */
+KSVRESULT KSVAPI KsvFindClose(uint16_t search);
 /* 2: the label a new file of name would get in the current directory; word 0 = buffer size. */
 KSVRESULT KSVAPI KsvTryDacLabel(void* label, const char* name);
 /* 3: reads the protection label of path; word 0 of label preset to the buffer size. */

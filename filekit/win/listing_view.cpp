@@ -18,11 +18,6 @@ namespace filekit {
 
 namespace {
 
-struct Found {
-  EntryInfo info;
-  DWORD attributes = 0;
-};
-
 EntryInfo InfoOf(const WIN32_FIND_DATAA& d) {
   EntryInfo e;
   e.name = d.cFileName;
@@ -39,49 +34,73 @@ EntryInfo InfoOf(const WIN32_FIND_DATAA& d) {
   return e;
 }
 
+// A file of the listing with its label word (kLabelUnreadable when the kernel could not give
+// it) and, for a label with rights, the caller's rights (kRightsUnknown when not given).
+struct FileEntry {
+  EntryInfo info;
+  std::uint16_t label = 0;
+  std::uint32_t rights = 0;
+};
+
+// Every entry matching pattern, read once, each with its label word and rights: through the
+// kernel, which answers for all of them at its read of the directory; without labels, from the
+// file system alone (label and rights 0).
+template <typename F>
+void ForEachEntry(const char* pattern, bool labels, F take) {
+  if (!labels) {
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA(pattern, &d);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do take(d, std::uint16_t(0), std::uint32_t(0));
+    while (FindNextFileA(h, &d));
+    FindClose(h);
+    return;
+  }
+  KSV_FOUND_FILE f;
+  std::uint16_t search = 0;
+  if (KSV_STATUS(KsvFindFile(pattern, &f, &search)) != KSV_OK) return;
+  do {
+    std::uint16_t label = f.labelStatus == KSV_OK ? f.labelWord : kLabelUnreadable;
+    std::uint32_t rights = 0;
+    if ((label & kLabelRights) && label != kLabelUnreadable)
+      rights = f.rightsStatus == KSV_OK ? f.rights : kRightsUnknown;
+    take(f.data, label, rights);
+  } while (KSV_STATUS(KsvFindNextFile(search, &f)) == KSV_OK);
+  KsvFindClose(search);
+}
+
 // Directories of "*.*" (hidden and system ones only with the switch), then the files matching
-// the pattern.
-void ReadDirectory(std::vector<EntryInfo>& directories, std::vector<EntryInfo>& files) {
+// the pattern, with their labels when asked for; the pattern "*.*" is read once for both.
+void ReadDirectory(std::vector<EntryInfo>& directories, std::vector<FileEntry>& files,
+                   bool labels) {
   App& a = A();
   bool hidden = a.include.hiddenSystem;
-  WIN32_FIND_DATAA d;
-  HANDLE h = FindFirstFileA("*.*", &d);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-      if (std::strcmp(d.cFileName, ".") == 0) continue;
-      bool special = d.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-      if (special && !hidden && std::strcmp(d.cFileName, "..") != 0) continue;
-      directories.push_back(InfoOf(d));
-    } while (FindNextFileA(h, &d));
-    FindClose(h);
-  }
-  h = FindFirstFileA(a.include.pattern, &d);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      bool special = d.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-      if (special && !hidden) continue;
-      files.push_back(InfoOf(d));
-    } while (FindNextFileA(h, &d));
-    FindClose(h);
-  }
+  bool once = std::strcmp(a.include.pattern, "*.*") == 0;
+  auto special = [](const WIN32_FIND_DATAA& d) {
+    return (d.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+  };
+  auto takeFile = [&](const WIN32_FIND_DATAA& d, std::uint16_t label, std::uint32_t rights) {
+    if (special(d) && !hidden) return;
+    files.push_back({InfoOf(d), label, rights});
+  };
+  ForEachEntry("*.*", labels && once,
+               [&](const WIN32_FIND_DATAA& d, std::uint16_t label, std::uint32_t rights) {
+                 if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                   if (once) takeFile(d, label, rights);
+                   return;
+                 }
+                 if (std::strcmp(d.cFileName, ".") == 0) return;
+                 if (special(d) && !hidden && std::strcmp(d.cFileName, "..") != 0) return;
+                 directories.push_back(InfoOf(d));
+               });
+  if (once) return;
+  ForEachEntry(a.include.pattern, labels,
+               [&](const WIN32_FIND_DATAA& d, std::uint16_t label, std::uint32_t rights) {
+                 if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) takeFile(d, label, rights);
+               });
 }
 
 bool InRoot() { return std::strlen(A().directory) == 3; }
-
-std::uint16_t LabelOf(const std::string& name) {
-  std::uint16_t word = 0;
-  if (KSV_STATUS(GetFileLabel(name.c_str(), &word)) != KSV_OK) return kLabelUnreadable;
-  return word;
-}
-
-std::uint32_t RightsOf(const std::string& name, std::uint16_t label) {
-  if (!(label & kLabelRights) || label == kLabelUnreadable) return 0;
-  std::uint8_t block[8] = {};
-  if (KSV_STATUS(KsvFileQuery(name.c_str(), block)) != KSV_OK) return kRightsUnknown;
-  return ksvlayout::Get32(block);
-}
 
 // The roster as the owner look-up reads it, slot by slot, once per fill.
 class RosterCache {
@@ -149,21 +168,20 @@ void SortOrWarn(std::vector<std::string>& lines) {
 }
 
 void FillNameView(HWND list) {
-  std::vector<EntryInfo> dirs, files;
-  ReadDirectory(dirs, files);
+  bool protectedOnly = A().include.protectedOnly;
+  std::vector<EntryInfo> dirs;
+  std::vector<FileEntry> files;
+  ReadDirectory(dirs, files, protectedOnly);
   std::vector<std::string> bracketed, names;
   bool parent = false;
   for (const EntryInfo& d : dirs) {
     if (d.name == "..") parent = true;
     bracketed.push_back("[" + Lower(d.name) + "]");
   }
-  for (const EntryInfo& f : files) {
-    if (A().include.protectedOnly) {
-      std::uint16_t label = LabelOf(f.name);
-      // An unreadable label counts as protected.
-      if (label != kLabelUnreadable && !(label & kLabelRights)) continue;
-    }
-    names.push_back(Lower(f.name));
+  for (const FileEntry& f : files) {
+    // An unreadable label counts as protected.
+    if (protectedOnly && f.label != kLabelUnreadable && !(f.label & kLabelRights)) continue;
+    names.push_back(Lower(f.info.name));
   }
   if (!parent && !InRoot()) bracketed.push_back("[..]");
   SortOrWarn(bracketed);
@@ -174,8 +192,9 @@ void FillNameView(HWND list) {
 
 void FillTabView(HWND list, bool owner) {
   App& a = A();
-  std::vector<EntryInfo> dirs, files;
-  ReadDirectory(dirs, files);
+  std::vector<EntryInfo> dirs;
+  std::vector<FileEntry> files;
+  ReadDirectory(dirs, files, true);
   std::vector<std::string> dirLines, fileLines;
   bool parent = false;
   for (EntryInfo& d : dirs) {
@@ -199,16 +218,15 @@ void FillTabView(HWND list, bool owner) {
   }
   RosterCache roster;
   fileLines.reserve(files.size());
-  for (const EntryInfo& f : files) {
-    std::uint16_t label = LabelOf(f.name);
+  for (const FileEntry& f : files) {
+    std::uint16_t label = f.label;
     if (a.include.protectedOnly && label != kLabelUnreadable && !(label & kLabelRights)) continue;
-    std::uint32_t rights = RightsOf(f.name, label);
     if (owner) {
       ProtectionState s =
-          FormatProtectionState(label, rights, [&] { return LookUpOwner(f.name, roster); });
-      fileLines.push_back(OwnerFileLine(f, s));
+          FormatProtectionState(label, f.rights, [&] { return LookUpOwner(f.info.name, roster); });
+      fileLines.push_back(OwnerFileLine(f.info, s));
     } else {
-      fileLines.push_back(RightsFileLine(f, label, rights));
+      fileLines.push_back(RightsFileLine(f.info, label, f.rights));
     }
   }
   SortOrWarn(dirLines);

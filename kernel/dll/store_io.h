@@ -54,6 +54,11 @@ std::uint8_t LabelKeyOf(const char* path, std::string& key, std::string& name,
 // call names the look-up of a pair (1 the label word, 2 the rights; 0 any other call): the
 // file system's answer to one serves the other's next call on the same name (see store_names.cpp).
 std::uint8_t LabelKeyToLookUp(const char* path, std::string& key, int call = 0);
+// As LabelKeyToLookUp, for a file that a directory read has just found: full is its full name
+// (the directory's one name, a backslash and the long name found), attributes and times
+// (100 ns units) those the read gave, so the file system is not asked again.
+std::uint8_t LabelKeyOfFound(const std::string& full, unsigned long attributes,
+                             std::uint64_t created, std::uint64_t written, std::string& key);
 // Forgets that answer: for every write through the kernel, and KsvClose.
 void ForgetLookUp();
 // The number of names (hard links) of a file; 0 when it cannot be opened.

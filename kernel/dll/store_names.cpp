@@ -292,12 +292,11 @@ DWORD LookUpAttributes(const std::string& full, int call, std::uint64_t& created
   return a;
 }
 
-// FileIdentity; with lookUp, id is left empty (status 0) when no label in force belongs to a
-// file of this one's creation time: such a file has no label, and it need not be opened.
-// call: the look-up asking (LabelKeyToLookUp), 0 for any other.
-std::uint8_t Identity(const std::string& full, bool lookUp, std::string& id, int call = 0) {
-  std::uint64_t created = 0, written = 0;
-  DWORD a = LookUpAttributes(full, call, created, written);
+// The identity of the file full names, from its attributes and times as the file system gave
+// them; with lookUp, id is left empty (status 0) when no label in force belongs to a file of
+// this one's creation time: such a file has no label, and it need not be opened.
+std::uint8_t IdentityFrom(const std::string& full, DWORD a, std::uint64_t created,
+                          std::uint64_t written, bool lookUp, std::string& id) {
   if (a == INVALID_FILE_ATTRIBUTES) return 11;
   if (a & FILE_ATTRIBUTE_DIRECTORY) return 59;
   // A creation time equal to the last write may be the last write's (set back before the
@@ -325,6 +324,14 @@ std::uint8_t Identity(const std::string& full, bool lookUp, std::string& id, int
   return 0;
 }
 
+// FileIdentity (with lookUp: as IdentityFrom). call: the look-up asking (LabelKeyToLookUp), 0
+// for any other.
+std::uint8_t Identity(const std::string& full, bool lookUp, std::string& id, int call = 0) {
+  std::uint64_t created = 0, written = 0;
+  DWORD a = LookUpAttributes(full, call, created, written);
+  return IdentityFrom(full, a, created, written, lookUp, id);
+}
+
 }  // namespace
 
 std::uint8_t FileIdentity(const std::string& full, std::string& id) {
@@ -346,6 +353,11 @@ std::uint8_t LabelKeyToLookUp(const char* path, std::string& key, int call) {
     return st;
   }
   return Identity(f, true, key, call);
+}
+
+std::uint8_t LabelKeyOfFound(const std::string& full, unsigned long attributes,
+                             std::uint64_t created, std::uint64_t written, std::string& key) {
+  return IdentityFrom(full, attributes, created, written, true, key);
 }
 
 void ForgetLookUp() {

@@ -939,3 +939,172 @@ TEST_F(Files, ALogKeptByPathIsTakenInByFileIdentity) {
             "label " + Upper(hard) +
                 ": word 0x00B5 owner 0x000000C8 local\n  0x000000C8 priv 0x0000 user 0x0003\n");
 }
+
+namespace {
+
+std::uint64_t Time(const FILETIME& t) {
+  return static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+}
+
+// One entry as a line: its find data, then a label word and rights with their statuses.
+std::string EntryLine(const WIN32_FIND_DATAA& d, unsigned labelStatus, unsigned word,
+                      unsigned rightsStatus, std::uint32_t rights) {
+  char line[512];
+  std::snprintf(line, sizeof line, "%s [%s] %08lX %lu/%lu %llu %llu | %u %04X | %u %08lX",
+                d.cFileName, d.cAlternateFileName, d.dwFileAttributes, d.nFileSizeHigh,
+                d.nFileSizeLow, static_cast<unsigned long long>(Time(d.ftCreationTime)),
+                static_cast<unsigned long long>(Time(d.ftLastWriteTime)), labelStatus, word,
+                rightsStatus, static_cast<unsigned long>(rights));
+  return line;
+}
+
+// The entries of pattern as a directory read and the pair (GetFileLabel, KsvFileQuery) of each
+// name found give them, in the order read.
+std::vector<std::string> ByThePair(const std::string& pattern, const std::string& dir) {
+  std::vector<std::string> out;
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA(pattern.c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  std::vector<WIN32_FIND_DATAA> found;
+  do found.push_back(d);
+  while (FindNextFileA(h, &d));
+  FindClose(h);
+  for (const WIN32_FIND_DATAA& f : found) {
+    std::string path = dir + f.cFileName;
+    std::uint16_t w = 0;
+    std::uint8_t block[4] = {};
+    unsigned ls = KSV_STATUS(GetFileLabel(path.c_str(), &w));
+    unsigned rs = KSV_STATUS(KsvFileQuery(path.c_str(), block));
+    out.push_back(EntryLine(f, ls, ls ? 0 : w, rs, rs ? 0 : Get32(block)));
+  }
+  return out;
+}
+
+// The same through one search of the kernel.
+std::vector<std::string> ByASearch(const std::string& pattern) {
+  std::vector<std::string> out;
+  KSV_FOUND_FILE f;
+  std::uint16_t search = 0;
+  unsigned st = KSV_STATUS(KsvFindFile(pattern.c_str(), &f, &search));
+  if (st == 11) return out;
+  EXPECT_EQ(st, 0u) << pattern;
+  if (st) return out;
+  do {
+    EXPECT_EQ(f.reserved, 0);
+    out.push_back(EntryLine(f.data, f.labelStatus, f.labelWord, f.rightsStatus, f.rights));
+  } while (KSV_STATUS(KsvFindNextFile(search, &f)) == 0);
+  EXPECT_EQ(KSV_STATUS(KsvFindNextFile(search, &f)), 11);
+  EXPECT_EQ(KSV_STATUS(KsvFindClose(search)), 0);
+  return out;
+}
+
+}  // namespace
+
+// A search gives every entry a directory read gives, each with the label word and rights the
+// pair gives for its name: labelled and unlabelled files, a hard link and a symbolic link to a
+// labelled file, a file whose last write was set back, a directory, names the full path would
+// change (a trailing dot or blank) or that Wine cannot spell in ANSI; for a labelling user and a
+// denied one, with wildcards, relative names, an absent kernel. A file deleted before the
+// search is not answered for.
+TEST_F(Files, ASearchAnswersEveryEntryAsThePairDoesForItsName) {
+  std::string hard = data + "\\HARD.TXT", sym = data + "\\SYM.TXT", sub = data + "\\SUB";
+  std::string old = data + "\\OLD.TXT", gone = data + "\\GONE.TXT";
+  ASSERT_TRUE(CreateHardLinkA(hard.c_str(), fileA.c_str(), nullptr));
+  LinkRemover remover{{sym}};
+  ASSERT_TRUE(SymbolicLink(fileA, sym));
+  ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+  MakeFile(old);
+  MakeFile(gone);
+  MakeFile(data + "\\C.TXT");
+  std::string unixData = UnixName(data);
+  ASSERT_FALSE(unixData.empty());
+  // Made and removed by their Unix names: Win32 cannot name some of them.
+  struct OddNames {
+    std::string dir;
+    std::vector<std::string> names{"trail.", "blank ", "wild*.txt", "colon:.txt"};
+    ~OddNames() {
+      for (const std::string& n : names) RunWait("Z:\\bin\\rm -f \"" + dir + "/" + n + "\"");
+    }
+  } odd{unixData};
+  for (const std::string& n : odd.names) RunWait("Z:\\bin\\touch \"" + unixData + "/" + n + "\"");
+  ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(LabelOf({{kBob, 0, 0x0003}}).data(), fileA.c_str())), 0);
+  ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(LabelOf({{kUuidAll, 0x0001, 0}}).data(), fileB.c_str())),
+            0);
+  ASSERT_EQ(KSV_STATUS(KsvSetAppliedRules(LabelOf({{kBob, 0, 0x0001}}).data(), old.c_str())), 0);
+  FILETIME past{0x2A000000, 0x01A00000};  // 1990: before the file was made
+  HANDLE h = CreateFileA(old.c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &past));
+  CloseHandle(h);
+  ASSERT_TRUE(DeleteFileA(gone.c_str()));
+
+  std::vector<std::string> all = ByThePair(data + "\\*.*", data + "\\");
+  ASSERT_GE(all.size(), 12u) << "., .., six files, SUB and at least three odd names";
+  for (const std::string& e : all) EXPECT_EQ(e.find("GONE"), std::string::npos) << e;
+  char here[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, here);
+  struct Case {
+    const char* user;
+    std::string pattern, dir;  // dir: where the pair finds the names
+    bool relative;
+  } cases[] = {
+      {"SYSADM", data + "\\*.*", data + "\\", false}, {"ALICE", data + "\\*.*", data + "\\", false},
+      {"BOB", data + "\\*.TXT", data + "\\", false},  {"BOB", "*.*", "", true},
+      {"BOB", "..\\DATA\\?.*", data + "\\", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.user) + " " + c.pattern);
+    LogOn(c.user);
+    if (c.relative) {
+      ASSERT_TRUE(SetCurrentDirectoryA(data.c_str()));
+    }
+    EXPECT_EQ(ByASearch(c.pattern), ByThePair(c.pattern, c.dir));
+    SetCurrentDirectoryA(here);
+  }
+  // Rights differ by user: the comparison saw labels in force.
+  LogOn("BOB");
+  EXPECT_NE(ByASearch(data + "\\*.*"), all);
+
+  ASSERT_EQ(Ksvctl("absent"), 0u);
+  std::vector<std::string> absent = ByASearch(data + "\\*.TXT");
+  EXPECT_EQ(absent, ByThePair(data + "\\*.TXT", data + "\\"));
+  ASSERT_FALSE(absent.empty());
+  EXPECT_NE(absent[0].find("| 2 0000 | 2 00000000"), std::string::npos) << absent[0];
+  ASSERT_EQ(Ksvctl("present"), 0u);
+}
+
+// A search's handle: no entry gives 11 and no handle; the end gives 11 until closed; a handle
+// not open (never, or closed) gives 3; null arguments 3; 64 open searches are the most.
+TEST_F(Files, SearchHandlesEndAndRunOut) {
+  KSV_FOUND_FILE f;
+  std::uint16_t s = 7;
+  EXPECT_EQ(KSV_STATUS(KsvFindFile((data + "\\*.NONE").c_str(), &f, &s)), 11);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(KSV_STATUS(KsvFindFile((root + "\\NOWHERE\\*.*").c_str(), &f, &s)), 11);
+  EXPECT_EQ(KSV_STATUS(KsvFindFile(nullptr, &f, &s)), 3);
+  EXPECT_EQ(KSV_STATUS(KsvFindFile("", &f, &s)), 3);
+  EXPECT_EQ(KSV_STATUS(KsvFindFile(fileA.c_str(), nullptr, &s)), 3);
+  EXPECT_EQ(KSV_STATUS(KsvFindFile(fileA.c_str(), &f, nullptr)), 3);
+  ASSERT_EQ(KSV_STATUS(KsvFindFile(fileA.c_str(), &f, &s)), 0);
+  EXPECT_STREQ(f.data.cFileName, "A.TXT");
+  EXPECT_EQ(KSV_STATUS(KsvFindNextFile(s, &f)), 11);
+  EXPECT_EQ(KSV_STATUS(KsvFindNextFile(s, nullptr)), 3);
+  EXPECT_EQ(KSV_STATUS(KsvFindClose(s)), 0);
+  EXPECT_EQ(KSV_STATUS(KsvFindClose(s)), 3);
+  EXPECT_EQ(KSV_STATUS(KsvFindNextFile(s, &f)), 3);
+  EXPECT_EQ(KSV_STATUS(KsvFindClose(0)), 3);
+
+  std::vector<std::uint16_t> open;
+  for (int i = 0; i < 64; ++i) {
+    ASSERT_EQ(KSV_STATUS(KsvFindFile((data + "\\*.*").c_str(), &f, &s)), 0) << i;
+    open.push_back(s);
+  }
+  std::sort(open.begin(), open.end());
+  EXPECT_EQ(std::unique(open.begin(), open.end()), open.end()) << "every handle its own";
+  EXPECT_EQ(KSV_STATUS(KsvFindFile((data + "\\*.*").c_str(), &f, &s)), 62);
+  EXPECT_EQ(s, 0);
+  ASSERT_EQ(KSV_STATUS(KsvFindClose(open.back())), 0);
+  ASSERT_EQ(KSV_STATUS(KsvFindFile((data + "\\*.*").c_str(), &f, &s)), 0);
+  open.back() = s;
+  for (std::uint16_t h : open) EXPECT_EQ(KSV_STATUS(KsvFindClose(h)), 0);
+}
