@@ -252,3 +252,23 @@ function(suite_fixtures target array)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/fixtures_${target})
   target_link_libraries(${target} PRIVATE suite_test_fixtures)
 endfunction()
+
+# suite_delay_import(DLL): the imported library target DLL_delay, a delay-import library of
+# DLL.dll (it loads at its first call, not at the program's start). It is made at configure time
+# from the toolchain's import library, so every function that library names can be called.
+function(suite_delay_import dll)
+  find_library(${dll}_IMPORT_LIB ${dll} REQUIRED)
+  execute_process(COMMAND ${CMAKE_NM} ${${dll}_IMPORT_LIB} OUTPUT_VARIABLE symbols
+    COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL " I __imp_[A-Za-z0-9_]+" imports "${symbols}")
+  list(TRANSFORM imports REPLACE " I __imp_" "")
+  list(REMOVE_DUPLICATES imports)
+  list(JOIN imports "\n" exports)
+  set(def ${CMAKE_CURRENT_BINARY_DIR}/${dll}_delay.def)
+  set(lib ${CMAKE_CURRENT_BINARY_DIR}/lib${dll}_delay.a)
+  file(WRITE ${def} "LIBRARY ${dll}.dll\nEXPORTS\n${exports}\n")
+  execute_process(COMMAND ${CMAKE_DLLTOOL} --input-def ${def} --output-delaylib ${lib}
+    COMMAND_ERROR_IS_FATAL ANY)
+  add_library(${dll}_delay STATIC IMPORTED GLOBAL)
+  set_target_properties(${dll}_delay PROPERTIES IMPORTED_LOCATION ${lib})
+endfunction()

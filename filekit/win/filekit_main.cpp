@@ -255,20 +255,15 @@ void CreateDriveBar(HWND main) {
   HINSTANCE inst = frame::G().instance;
   a.driveBar = CreateWindowExA(0, kDrivesClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                                0, 0, main, HMENU(UINT_PTR(IDC_DRIVE_BAR)), inst, nullptr);
-  // The drives as the list box's drive listing gives them: "[-c-]".
-  HWND list = CreateWindowExA(0, "listbox", "", WS_CHILD, 0, 0, 0, 0, main,
-                              HMENU(UINT_PTR(IDC_DRIVE_LIST)), inst, nullptr);
-  char pattern[] = "*.*";
-  LRESULT r = SendMessageA(list, LB_DIR, DDL_DRIVES | DDL_EXCLUSIVE, LPARAM(pattern));
-  if (r == LB_ERR || r == LB_ERRSPACE) {
+  // The drives a list box's drive listing would give ("[-c-]": each root that exists), asked of
+  // the system directly: the listing asks about all 26 letters, the slowest part of start-up.
+  DWORD drives = GetLogicalDrives();
+  if (drives == 0) {
     KernelMessage(main, MSG_DRIVES_FAILED);
   } else {
-    int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-      char item[32] = "";
-      SendMessageA(list, LB_GETTEXT, i, LPARAM(item));
-      if (std::strncmp(item, "[-", 2) != 0 || !item[2]) continue;
-      char letter = ksvlayout::text::UpperChar(item[2]);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      const char root[4] = {letter, ':', '\\', 0};
+      if (!(drives & (1u << (letter - 'A'))) || GetDriveTypeA(root) <= DRIVE_NO_ROOT_DIR) continue;
       int index = int(a.driveLetters.size());
       char text[3] = {letter, ':', 0};
       HWND b =
@@ -278,7 +273,6 @@ void CreateDriveBar(HWND main) {
       a.driveButtons.push_back(b);
     }
   }
-  DestroyWindow(list);
   FlushInput();
 }
 

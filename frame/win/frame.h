@@ -75,6 +75,8 @@ int MessageLoop();
 
 // Frame duties of the main window procedures.
 void SetProgramTitle(UINT stringId, const char* text);
+// Fits G().fullTitle to the main window's width, cut at its start; the caption is set only when
+// the fitted text differs from the one shown.
 void FitProgramTitle();
 bool ConfirmDiscard();  // true: go on; asks only when the edit box is modified
 // Trace commands 24012 and 24013; true when the command was one of them.

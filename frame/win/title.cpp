@@ -44,7 +44,14 @@ void FitProgramTitle() {
     DeleteObject(font);
   }
   ReleaseDC(g.mainWindow, dc);
-  SetWindowTextA(g.mainWindow, g.fullTitle + start);
+  // Setting the caption redraws the title bar. Every WM_SIZE fits the title again (the first one
+  // while the window is being shown), mostly to the text it has already.
+  const char* fitted = g.fullTitle + start;
+  char shown[sizeof g.fullTitle];
+  int length = GetWindowTextA(g.mainWindow, shown, sizeof shown);
+  if (length >= 0 && std::size_t(length) == std::strlen(fitted) && std::strcmp(shown, fitted) == 0)
+    return;
+  SetWindowTextA(g.mainWindow, fitted);
 }
 
 bool ConfirmDiscard() {

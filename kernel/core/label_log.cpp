@@ -66,6 +66,24 @@ std::size_t Home(std::uint64_t hash, std::size_t mask) {
   return static_cast<std::size_t>(hash) & mask;
 }
 
+// Makes room in an open-addressing table for count entries: at least twice as many slots, a
+// power of two, 64 or more; the entries taken (used) move to their places (hashOf).
+template <typename S, typename Used, typename HashOf>
+void GrowTable(std::vector<S>& table, std::size_t count, Used used, HashOf hashOf) {
+  std::size_t size = std::max<std::size_t>(64, table.size());
+  while (2 * count > size) size *= 2;
+  if (size == table.size()) return;
+  std::vector<S> old(size);
+  old.swap(table);
+  std::size_t mask = size - 1;
+  for (const S& s : old) {
+    if (!used(s)) continue;
+    std::size_t i = Home(hashOf(s), mask);
+    while (used(table[i])) i = (i + 1) & mask;
+    table[i] = s;
+  }
+}
+
 // The part of a key that names its label: an identity key is its file's volume and index (the
 // creation time beside them tells whether the file is still the one labelled; see
 // SameFileMadeAt), any other key is all of it.
@@ -78,6 +96,29 @@ std::uint64_t KeyHash(const char* key, std::size_t keyLen) {
 std::uint64_t CreatedOf(const char* key) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(key);
   return Get32(p + 12) | static_cast<std::uint64_t>(Get32(p + 16)) << 32;
+}
+
+// The name of a whole set record (version 4): its text and length.
+const char* SetRecordName(const std::uint8_t* record, std::size_t& length) {
+  const std::uint8_t* b = record + kRecordHead;
+  std::size_t keyLen = Get16(b + 1);
+  length = Get16(b + 3 + keyLen);
+  return reinterpret_cast<const char*>(b + 5 + keyLen);
+}
+
+// The hash of a name in the name index (kept in memory only): eight bytes at a time.
+std::uint64_t NameHash(const char* p, std::size_t n) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 32);
 }
 
 bool AllZero(const std::uint8_t* p, std::size_t n) {
@@ -158,8 +199,10 @@ void LabelLog::Reset(std::uint64_t id, std::uint16_t version) {
   version_ = version;
   body_.clear();
   table_.assign(64, Slot{});
-  names_.clear();
-  made_.clear();
+  names_.assign(64, NameSlot{});
+  namesUsed_ = 0;
+  made_.assign(64, MadeSlot{});
+  madeUsed_ = 0;
   used_ = 0;
   live_ = 0;
   damaged_ = false;
@@ -171,15 +214,52 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
   // The bytes go in at once; whatever is not a whole record is taken off again.
   const std::size_t base = body_.size();
   body_.insert(body_.end(), p, p + size);
+  return Take(base);
+}
+
+LabelLog::Scan LabelLog::Append(Bytes&& b) {
+  if (!body_.empty() || damaged_ || end() + b.size() > kLabelLogMax)
+    return Append(b.data(), b.size());
+  body_.swap(b);  // the first bytes of the log: taken as they are, not copied
+  return Take(0);
+}
+
+namespace {
+
+// Applies records in the order of their home slots in a table of mask + 1 slots (a stable
+// order: the records of one key keep theirs), so that the table is walked through once
+// instead of being hit at random.
+template <typename T, typename HashOf>
+void InSlotOrder(std::vector<T>& records, std::size_t mask, HashOf hashOf) {
+  if (records.size() <= 4096) return;
+  std::vector<T> sorted(records.size());
+  for (unsigned shift = 0; (mask >> shift) != 0; shift += 11) {
+    std::vector<std::size_t> count(2049, 0);
+    for (const T& r : records) ++count[((Home(hashOf(r), mask) >> shift) & 2047) + 1];
+    for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+    for (const T& r : records) sorted[count[(Home(hashOf(r), mask) >> shift) & 2047]++] = r;
+    records.swap(sorted);
+  }
+}
+
+}  // namespace
+
+LabelLog::Scan LabelLog::Take(std::size_t base) {
+  // What the index needs of each record is taken while the record is read (its key's hash and
+  // creation time, its name's hash), so that applying them touches the records no more.
   struct Pending {
     std::uint64_t hash;
-    std::uint32_t at;    // offset in body_ plus one
-    std::uint32_t size;  // of the whole record
+    std::uint64_t created;   // of an identity key
+    std::uint64_t nameHash;  // of a set record's name (version 4)
+    std::uint32_t at;        // offset in body_ plus one
+    std::uint32_t size;      // of the whole record
     std::uint16_t keyLen;
+    std::uint16_t nameLen;
     std::uint8_t op;
     std::uint8_t bad;
   };
   std::vector<Pending> records;
+  std::size_t names = 0;
   std::size_t pos = base;
   Scan how = Scan::Whole;
   while (pos < body_.size()) {
@@ -209,9 +289,18 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
       break;
     }
     bool bad = op == kOpSet && !ValidLabel(b + flagsAt + 2, n - flagsAt - 2);
-    records.push_back({KeyHash(KeyText(r), keyLen), static_cast<std::uint32_t>(pos + 1),
-                       static_cast<std::uint32_t>(kRecordHead + n),
-                       static_cast<std::uint16_t>(keyLen), op, static_cast<std::uint8_t>(bad)});
+    const char* key = KeyText(r);
+    std::uint64_t nameHash = 0;
+    std::uint16_t nameLen = 0;
+    if (op == kOpSet && version_ != kLabelLogPathVersion) {
+      nameLen = Get16(b + 3 + keyLen);
+      nameHash = NameHash(reinterpret_cast<const char*>(b + 5 + keyLen), nameLen);
+      ++names;
+    }
+    records.push_back(
+        {KeyHash(key, keyLen), keyLen == kFileIdentitySize ? CreatedOf(key) : 0, nameHash,
+         static_cast<std::uint32_t>(pos + 1), static_cast<std::uint32_t>(kRecordHead + n),
+         static_cast<std::uint16_t>(keyLen), nameLen, op, static_cast<std::uint8_t>(bad)});
     pos += kRecordHead + n;
   }
   body_.resize(pos);
@@ -219,53 +308,37 @@ LabelLog::Scan LabelLog::Append(const std::uint8_t* p, std::size_t size) {
     damaged_ = true;
     return how;
   }
-  // Room for every record at once; a long run of records is applied in the order of their
-  // slots (a stable order, so the records of one key keep theirs), so the table is walked
-  // through once instead of being hit at random.
+  // Room for every record at once, then the records in the order of their slots.
   Grow(used_ + records.size());
-  std::size_t mask = table_.size() - 1;
-  if (records.size() > 4096) {
-    std::vector<Pending> sorted(records.size());
-    for (unsigned shift = 0; (mask >> shift) != 0; shift += 11) {
-      std::vector<std::size_t> count(2049, 0);
-      for (const Pending& r : records) ++count[((Home(r.hash, mask) >> shift) & 2047) + 1];
-      for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
-      for (const Pending& r : records) sorted[count[(Home(r.hash, mask) >> shift) & 2047]++] = r;
-      records.swap(sorted);
-    }
-  }
+  InSlotOrder(records, table_.size() - 1, [](const Pending& r) { return r.hash; });
   for (const Pending& r : records) {
     // The key in place (read only when a slot's hash matches).
     const char* key = KeyText(body_.data() + r.at - 1);
     if (r.op == kOpSet) {
-      Put(r.hash, key, r.keyLen, r.at, r.size, r.bad != 0);
-      if (version_ != kLabelLogPathVersion) {
-        const std::uint8_t* b = body_.data() + r.at - 1 + kRecordHead;
-        names_[std::string(reinterpret_cast<const char*>(b + 5 + r.keyLen),
-                           Get16(b + 3 + r.keyLen))] = r.at;
-      }
+      Put(r.hash, key, r.keyLen, r.at, r.size, r.bad != 0, r.created);
     } else {
       std::size_t slot = FindSlot(r.hash, key, r.keyLen);
       if (slot != table_.size()) Erase(slot);
+    }
+  }
+  // The names of the set records, in the order of their slots in the name table (a name is
+  // its latest record's, whatever the order).
+  if (names) {
+    GrowNames(namesUsed_ + names);
+    InSlotOrder(records, names_.size() - 1, [](const Pending& r) { return r.nameHash; });
+    for (const Pending& r : records) {
+      if (r.op != kOpSet) continue;
+      // The name in place (read only when a slot's hash matches).
+      PutName(r.nameHash, body_.data() + r.at - 1 + kRecordHead + 5 + r.keyLen, r.nameLen, r.at);
     }
   }
   return how;
 }
 
 void LabelLog::Grow(std::size_t labels) {
-  if (table_.empty()) table_.assign(64, Slot{});
-  std::size_t size = table_.size();
-  while (2 * labels > size) size *= 2;
-  if (size == table_.size()) return;
-  std::vector<Slot> old(size);
-  old.swap(table_);
-  std::size_t mask = table_.size() - 1;
-  for (const Slot& s : old) {
-    if (!s.at) continue;
-    std::size_t i = Home(s.hash, mask);
-    while (table_[i].at) i = (i + 1) & mask;
-    table_[i] = s;
-  }
+  GrowTable(
+      table_, labels, [](const Slot& s) { return s.at != 0; },
+      [](const Slot& s) { return s.hash; });
 }
 
 std::uint64_t LabelLog::RecordSize(std::uint64_t at) const {
@@ -291,20 +364,19 @@ std::size_t LabelLog::FindSlot(std::uint64_t hash, const char* key, std::size_t 
 
 // Sets the record of a key: in place of its earlier one, or in the first free slot of its run.
 void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std::uint32_t at,
-                   std::uint32_t size, bool bad) {
+                   std::uint32_t size, bool bad, std::uint64_t created) {
   Grow(used_ + 1);
   Slot& s = table_[Probe(hash, key, keyLen)];
   if (s.at) {
     if (keyLen == kFileIdentitySize) {  // the same file index, perhaps of a later file
-      auto m = made_.find(CreatedOf(KeyText(body_.data() + s.at - 1)));
-      if (m != made_.end() && --m->second == 0) made_.erase(m);
-      ++made_[CreatedOf(key)];
+      CountMade(CreatedOf(KeyText(body_.data() + s.at - 1)), -1);
+      CountMade(created, 1);
     }
     live_ -= RecordSize(s.at);
   } else {
     s.hash = hash;
     ++used_;
-    if (keyLen == kFileIdentitySize) ++made_[CreatedOf(key)];
+    if (keyLen == kFileIdentitySize) CountMade(created, 1);
   }
   s.at = at;
   s.bad = bad ? 1u : 0u;
@@ -315,8 +387,7 @@ void LabelLog::Put(std::uint64_t hash, const char* key, std::size_t keyLen, std:
 void LabelLog::Erase(std::size_t slot) {
   const std::uint8_t* r = body_.data() + table_[slot].at - 1;
   if (KeyLength(r) == kFileIdentitySize) {
-    auto m = made_.find(CreatedOf(KeyText(r)));
-    if (m != made_.end() && --m->second == 0) made_.erase(m);
+    CountMade(CreatedOf(KeyText(r)), -1);
   }
   live_ -= RecordSize(table_[slot].at);
   --used_;
@@ -361,25 +432,77 @@ void LabelLog::EntryAt(std::uint64_t at, LabelEntry& out) const {
 }
 
 bool LabelLog::KeyOfName(const std::string& name, std::uint64_t created, std::string& key) const {
-  if (damaged_ || names_.empty()) return false;
-  auto n = names_.find(name);
-  if (n == names_.end()) return false;
-  const std::uint8_t* r = body_.data() + n->second - 1;
+  if (damaged_ || namesUsed_ == 0) return false;
+  std::uint32_t at = NameAt(name.data(), name.size());
+  if (!at) return false;
+  const std::uint8_t* r = body_.data() + at - 1;
   std::size_t keyLen = KeyLength(r);
-  std::uint32_t volume = 0;
-  std::uint64_t index = 0, made = 0;
-  std::string k(KeyText(r), keyLen);
-  if (!ReadFileIdentityKey(k, volume, index, made) || made != created) return false;
+  const char* k = KeyText(r);
+  if (keyLen != kFileIdentitySize || CreatedOf(k) != created) return false;
   // Only while that record is its key's label in force (not replaced under another name, nor
   // dropped).
-  std::size_t slot = FindSlot(KeyHash(k.data(), k.size()), k.data(), k.size());
-  if (slot == table_.size() || table_[slot].at != n->second) return false;
-  key = std::move(k);
+  std::size_t slot = FindSlot(KeyHash(k, keyLen), k, keyLen);
+  if (slot == table_.size() || table_[slot].at != at) return false;
+  key.assign(k, keyLen);
   return true;
 }
 
 bool LabelLog::AnyMadeAt(std::uint64_t created) const {
-  return damaged_ || made_.count(created) != 0;
+  if (damaged_) return true;
+  if (madeUsed_ == 0) return false;
+  std::size_t mask = made_.size() - 1;
+  for (std::size_t i = Home(created, mask); made_[i].used; i = (i + 1) & mask)
+    if (made_[i].created == created) return made_[i].count != 0;
+  return false;
+}
+
+void LabelLog::GrowNames(std::size_t count) {
+  GrowTable(
+      names_, count, [](const NameSlot& n) { return n.at != 0; },
+      [](const NameSlot& n) { return n.hash; });
+}
+
+// The slot of name, or the free slot that ends the run it would be in.
+std::size_t LabelLog::NameSlotOf(std::uint64_t hash, const char* name, std::size_t length) const {
+  std::size_t mask = names_.size() - 1;
+  std::size_t i = Home(hash, mask);
+  for (; names_[i].at; i = (i + 1) & mask) {
+    if (names_[i].hash != hash) continue;
+    std::size_t n = 0;
+    const char* known = SetRecordName(body_.data() + names_[i].at - 1, n);
+    if (n == length && std::memcmp(known, name, n) == 0) break;
+  }
+  return i;
+}
+
+void LabelLog::PutName(std::uint64_t hash, const std::uint8_t* name, std::size_t length,
+                       std::uint32_t at) {
+  GrowNames(namesUsed_ + 1);
+  NameSlot& n = names_[NameSlotOf(hash, reinterpret_cast<const char*>(name), length)];
+  if (!n.at)
+    ++namesUsed_;
+  else if (n.at > at)
+    return;  // a later record holds the name already (records come in any order)
+  n = NameSlot{hash, at};
+}
+
+std::uint32_t LabelLog::NameAt(const char* name, std::size_t length) const {
+  return names_[NameSlotOf(NameHash(name, length), name, length)].at;
+}
+
+void LabelLog::CountMade(std::uint64_t created, int delta) {
+  GrowTable(
+      made_, madeUsed_ + 1, [](const MadeSlot& m) { return m.used; },
+      [](const MadeSlot& m) { return m.created; });
+  std::size_t mask = made_.size() - 1;
+  std::size_t i = Home(created, mask);
+  while (made_[i].used && made_[i].created != created) i = (i + 1) & mask;
+  if (!made_[i].used) {
+    if (delta < 0) return;
+    made_[i] = MadeSlot{created, 0, true};
+    ++madeUsed_;
+  }
+  made_[i].count = static_cast<std::uint32_t>(static_cast<int>(made_[i].count) + delta);
 }
 
 std::vector<LabelEntry> LabelLog::Entries() const {

@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "file_policy.h"
@@ -82,6 +81,8 @@ class LabelLog {
   // Once damaged, the log stays so until Reset.
   Scan Append(const std::uint8_t* bytes, std::size_t size);
   Scan Append(const Bytes& b) { return Append(b.data(), b.size()); }
+  // The same, taking the bytes over (without a copy when the log holds no record yet).
+  Scan Append(Bytes&& b);
 
   // The label of key in force: its entry in out (Label), None, or Damaged (the log, or this
   // key's label). A label of a version 3 log has its key as its name. Identity keys are found
@@ -119,8 +120,10 @@ class LabelLog {
   };
   std::size_t Probe(std::uint64_t hash, const char* key, std::size_t keyLen) const;
   std::size_t FindSlot(std::uint64_t hash, const char* key, std::size_t keyLen) const;
+  // Reads the records of body_ from base on into the index (Append).
+  Scan Take(std::size_t base);
   void Put(std::uint64_t hash, const char* key, std::size_t keyLen, std::uint32_t at,
-           std::uint32_t size, bool bad);
+           std::uint32_t size, bool bad, std::uint64_t created);
   void Grow(std::size_t labels);  // a table with room for that many labels
   void Erase(std::size_t slot);
   std::uint64_t RecordSize(std::uint64_t at) const;
@@ -131,8 +134,27 @@ class LabelLog {
   std::uint16_t version_ = kLabelLogVersion;
   Bytes body_;               // the whole records read, as in the file
   std::vector<Slot> table_;  // open addressing, linear probing, a power of two in size
-  std::unordered_map<std::string, std::uint32_t> names_;   // name -> its last set record
-  std::unordered_map<std::uint64_t, std::uint32_t> made_;  // creation time -> labels in force
+  // The names of set records: name -> its last set record (the text compared in place), and
+  // creation time -> labels in force; open addressing as table_, so that taking in a log
+  // allocates nothing per label.
+  struct NameSlot {
+    std::uint64_t hash = 0;
+    std::uint32_t at = 0;  // offset of the set record in body_ plus one; 0: empty
+  };
+  struct MadeSlot {
+    std::uint64_t created = 0;
+    std::uint32_t count = 0;  // labels in force of that creation time (a slot once used stays)
+    bool used = false;
+  };
+  void GrowNames(std::size_t count);  // a name table with room for that many names
+  void PutName(std::uint64_t hash, const std::uint8_t* name, std::size_t length, std::uint32_t at);
+  std::size_t NameSlotOf(std::uint64_t hash, const char* name, std::size_t length) const;
+  std::uint32_t NameAt(const char* name, std::size_t length) const;  // 0 when unknown
+  void CountMade(std::uint64_t created, int delta);
+  std::vector<NameSlot> names_;
+  std::size_t namesUsed_ = 0;
+  std::vector<MadeSlot> made_;
+  std::size_t madeUsed_ = 0;
   std::size_t used_ = 0;
   std::uint64_t live_ = 0;
   bool damaged_ = false;

@@ -3,6 +3,7 @@
 #include "label_log_file.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "store_writes.h"
 
@@ -39,16 +40,15 @@ std::uint64_t NewLogId(std::uint64_t old) {
   return z == 0 || z == old ? old + 1 : z;
 }
 
-// Reads n bytes at offset of an open file.
+// Reads n bytes at offset of an open file (the position set, then read: see WriteAll).
 bool ReadAt(HANDLE h, std::uint64_t offset, std::uint8_t* out, std::size_t n) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) return false;
   while (n) {
-    OVERLAPPED ov{};
-    ov.Offset = static_cast<DWORD>(offset);
-    ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD want = static_cast<DWORD>(n > (1u << 30) ? (1u << 30) : n), got = 0;
-    if (!ReadFile(h, out, want, &got, &ov) || got == 0) return false;
+    if (!ReadFile(h, out, want, &got, nullptr) || got == 0) return false;
     out += got;
-    offset += got;
     n -= got;
   }
   return true;
@@ -204,7 +204,7 @@ std::uint8_t CatchUpLabels(Store& s) {
   {
     CsGuard g(s);
     if (anew) s.labelLog.Reset(fileId);
-    bad = s.labelLog.Append(tail) == LabelLog::Scan::Damaged;
+    bad = s.labelLog.Append(std::move(tail)) == LabelLog::Scan::Damaged;
   }
   return done(true, bad);
 }

@@ -57,18 +57,12 @@ bool Attach(Store& s, const std::string& root) {
   return true;
 }
 
-bool KnownToTheLog(const std::string& name, std::uint64_t created, std::string& id) {
+LogAnswer AskTheLog(const std::string& name, std::uint64_t created, bool noLabel, std::string& id) {
   Store& s = TheStore();
   CsGuard g(s);
-  if (!s.page || s.root != StoreRoot() || s.labelsCurrent() != 0) return false;
-  return s.labelLog.KeyOfName(name, created, id);
-}
-
-bool NoLabelMadeAt(std::uint64_t created) {
-  Store& s = TheStore();
-  CsGuard g(s);
-  if (!s.page || s.root != StoreRoot() || s.labelsCurrent() != 0) return false;
-  return !s.labelLog.AnyMadeAt(created);
+  if (!s.page || !IsStoreRoot(s.root) || s.labelsCurrent() != 0) return LogAnswer::kUnknown;
+  if (noLabel && !s.labelLog.AnyMadeAt(created)) return LogAnswer::kNoLabel;
+  return s.labelLog.KeyOfName(name, created, id) ? LogAnswer::kKnown : LogAnswer::kUnknown;
 }
 
 std::uint8_t Damaged(const std::string& path) {

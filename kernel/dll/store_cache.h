@@ -88,13 +88,14 @@ struct CsGuard {
 // the store directory's one name, so every spelling of it reaches the same ones.
 bool Attach(Store& s, const std::string& root);
 
-// A name the label log holds for a label, reaching a file made at the same moment as the
-// labelled one, is taken as that file (as the process's own memory of names is): a name another
-// file took since has that file's creation time, so it is asked for its identity. False when the
-// log, as this process has it, does not know the name.
-bool KnownToTheLog(const std::string& name, std::uint64_t created, std::string& id);
-// True when the label log, as this process has it, holds no label of a file made at created.
-bool NoLabelMadeAt(std::uint64_t created);
+// What the label log, as this process has it, tells of the file at name (upper-cased) made at
+// created. kNoLabel (asked only when noLabel is set): no label in force belongs to a file made
+// then, so the file has none, whatever its identity. kKnown: a label in force was last written
+// under name for a file made at that moment, and that file is taken as this one (as the
+// process's own memory of names is): id receives its key; a name another file took since has
+// that file's creation time. kUnknown: the caller asks the file for its identity.
+enum class LogAnswer { kNoLabel, kKnown, kUnknown };
+LogAnswer AskTheLog(const std::string& name, std::uint64_t created, bool noLabel, std::string& id);
 
 // Notes path as the store file last found damaged in this process (DamagedStoreFile); 16.
 std::uint8_t Damaged(const std::string& path);

@@ -23,6 +23,8 @@ namespace kstore {
 // so a test that changes KSVROOT closes the kernel first).
 std::string StoreRoot();
 void ForgetStoreRoot();
+// Whether root is the store directory (StoreRoot() == root, without copying it).
+bool IsStoreRoot(const std::string& root);
 std::string StorePath(const char* file);
 
 // The one name of a caller's file name, whatever its spelling: "\\?\" and "\\.\" prefixes

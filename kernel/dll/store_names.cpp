@@ -43,6 +43,13 @@ void ForgetStoreRoot() {
   ReleaseSRWLockExclusive(&g_rootLock);
 }
 
+bool IsStoreRoot(const std::string& root) {
+  AcquireSRWLockShared(&g_rootLock);
+  bool known = g_rootRead, same = known && g_root == root;
+  ReleaseSRWLockShared(&g_rootLock);
+  return known ? same : StoreRoot() == root;
+}
+
 std::string StorePath(const char* file) { return StoreRoot() + "\\" + file; }
 
 namespace {
@@ -260,28 +267,35 @@ namespace {
 // when the first call asked); the labels are still read afresh. The same look-up again, a
 // file's identity asked for any other call, a failed look-up, every write through the kernel
 // and KsvClose forget it: a file that was not there is never answered for, and an answer serves
-// one more call at most.
+// one more call at most. The file's identity found from that answer serves with it (the same
+// file); whether a label can be the file's is asked again, as the labels are read.
 struct LookedUp {
   std::string full;
   int call = 0;  // the look-up that asked
   DWORD attributes = 0;
   std::uint64_t created = 0, written = 0;
+  std::string id;  // the identity found from the answer; empty when none was
   bool held = false;
 };
 thread_local LookedUp* t_lookedUp = nullptr;  // per thread, kept for the thread's life
 
+// The attributes and times of full for a look-up (call 1 or 2; 0 any other call); kept (when
+// given) receives the kept answer's identity when the kept answer served (else it is empty).
 DWORD LookUpAttributes(const std::string& full, int call, std::uint64_t& created,
-                       std::uint64_t& written) {
+                       std::uint64_t& written, std::string* kept = nullptr) {
   if (!t_lookedUp) t_lookedUp = new LookedUp;
   LookedUp& l = *t_lookedUp;
   if (call && l.held && l.call != call && l.full == full) {
     l.held = false;  // one more answer only
     created = l.created;
     written = l.written;
+    if (kept) kept->swap(l.id);
     return l.attributes;
   }
+  if (kept) kept->clear();
   DWORD a = FileAttributes(full, &created, &written);
   l.held = call && a != INVALID_FILE_ATTRIBUTES;
+  l.id.clear();
   if (l.held) {
     l.full = full;
     l.call = call;
@@ -292,31 +306,48 @@ DWORD LookUpAttributes(const std::string& full, int call, std::uint64_t& created
   return a;
 }
 
-// The identity of the file full names, from its attributes and times as the file system gave
-// them; with lookUp, id is left empty (status 0) when no label in force belongs to a file of
-// this one's creation time: such a file has no label, and it need not be opened.
-std::uint8_t IdentityFrom(const std::string& full, DWORD a, std::uint64_t created,
-                          std::uint64_t written, bool lookUp, std::string& id) {
+// Keeps id as the identity found from the answer the look-up call just asked for.
+void KeepIdentity(int call, const std::string& id) {
+  if (call && t_lookedUp && t_lookedUp->held && t_lookedUp->call == call) t_lookedUp->id = id;
+}
+
+// The identity of the file full (upper-cased: name) names, from its attributes and times as the
+// file system gave them; with lookUp, id is left empty (status 0) when no label in force belongs
+// to a file of this one's creation time: such a file has no label, and it need not be opened.
+// call: the look-up whose kept answer these are (LabelKeyToLookUp), 0 for any other.
+std::uint8_t IdentityFrom(const std::string& full, const std::string& name, DWORD a,
+                          std::uint64_t created, std::uint64_t written, bool lookUp,
+                          std::string& id, int call = 0) {
   if (a == INVALID_FILE_ATTRIBUTES) return 11;
   if (a & FILE_ATTRIBUTE_DIRECTORY) return 59;
-  // A creation time equal to the last write may be the last write's (set back before the
-  // file's birth): the labels' creation times do not tell then.
-  if (lookUp && created != written && store_internal::NoLabelMadeAt(created)) {
-    id.clear();
-    return 0;
+  // What the label log knows answers first: no label made at this creation time, or a label in
+  // force written under this name for a file of this creation time. A creation time equal to
+  // the last write may be the last write's (set back before the file's birth): the labels'
+  // creation times do not tell then.
+  switch (store_internal::AskTheLog(name, created, lookUp && created != written, id)) {
+    case store_internal::LogAnswer::kNoLabel:
+      id.clear();
+      return 0;
+    case store_internal::LogAnswer::kKnown:
+      KeepIdentity(call, id);
+      return 0;
+    case store_internal::LogAnswer::kUnknown:
+      break;
   }
   // The name is the key of what is known: a name that reaches a file of another creation time
   // than before reaches another file (or the same name was given to another one).
   Identities& ids = TheIdentities();
-  std::string name = UpperKey(full);
   AcquireSRWLockShared(&ids.lock);
   auto k = ids.names.find(name);
   bool known = k != ids.names.end() && k->second.created == created;
   if (known) id = k->second.id;
   ReleaseSRWLockShared(&ids.lock);
-  if (known) return 0;
-  if (!store_internal::KnownToTheLog(name, created, id) && !ReadIdentity(full, id, created))
-    return 11;
+  if (known) {
+    KeepIdentity(call, id);
+    return 0;
+  }
+  if (!ReadIdentity(full, id, created)) return 11;
+  KeepIdentity(call, id);
   AcquireSRWLockExclusive(&ids.lock);
   if (ids.names.size() >= (1u << 18)) ids.names.clear();  // bounded: asked again when needed
   ids.names[name] = Identities::Known{id, created};
@@ -324,40 +355,45 @@ std::uint8_t IdentityFrom(const std::string& full, DWORD a, std::uint64_t create
   return 0;
 }
 
-// FileIdentity (with lookUp: as IdentityFrom). call: the look-up asking (LabelKeyToLookUp), 0
-// for any other.
-std::uint8_t Identity(const std::string& full, bool lookUp, std::string& id, int call = 0) {
+// FileIdentity of full, whose upper-cased form is name (with lookUp: as IdentityFrom). call: the
+// look-up asking (LabelKeyToLookUp), 0 for any other.
+std::uint8_t Identity(const std::string& full, const std::string& name, bool lookUp,
+                      std::string& id, int call = 0) {
   std::uint64_t created = 0, written = 0;
-  DWORD a = LookUpAttributes(full, call, created, written);
-  return IdentityFrom(full, a, created, written, lookUp, id);
+  DWORD a = LookUpAttributes(full, call, created, written, &id);
+  // The pair's other call found the identity of this answer.
+  if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) && !id.empty()) return 0;
+  return IdentityFrom(full, name, a, created, written, lookUp, id, call);
 }
 
 }  // namespace
 
 std::uint8_t FileIdentity(const std::string& full, std::string& id) {
-  return Identity(full, false, id);
+  return Identity(full, UpperKey(full), false, id);
 }
 
 std::uint8_t LabelKeyOf(const char* path, std::string& key, std::string& name, std::string* full) {
   std::string f;
   if (std::uint8_t st = CanonicalName(path, f, name)) return st;
-  if (std::uint8_t st = Identity(f, false, key)) return st;
+  if (std::uint8_t st = Identity(f, name, false, key)) return st;
   if (full) *full = std::move(f);
   return 0;
 }
 
 std::uint8_t LabelKeyToLookUp(const char* path, std::string& key, int call) {
-  std::string f, name;
-  if (std::uint8_t st = CanonicalName(path, f, name)) {
+  // The thread's names, reused: a look-up allocates nothing once they have grown.
+  static thread_local LastName* names = nullptr;
+  if (!names) names = new LastName;  // per thread, kept for the thread's life
+  if (std::uint8_t st = CanonicalName(path, names->full, names->key)) {
     ForgetLookUp();
     return st;
   }
-  return Identity(f, true, key, call);
+  return Identity(names->full, names->key, true, key, call);
 }
 
 std::uint8_t LabelKeyOfFound(const std::string& full, unsigned long attributes,
                              std::uint64_t created, std::uint64_t written, std::string& key) {
-  return IdentityFrom(full, attributes, created, written, true, key);
+  return IdentityFrom(full, UpperKey(full), attributes, created, written, true, key);
 }
 
 void ForgetLookUp() {

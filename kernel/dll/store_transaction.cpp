@@ -95,10 +95,9 @@ struct Transaction::Impl {
   void open(bool w) {
     write = w;
     store = &TheStore();
-    std::string root = StoreRoot();
     {
       CsGuard g(*store);
-      attached = Attach(*store, root);
+      attached = (store->page && IsStoreRoot(store->root)) || Attach(*store, StoreRoot());
       if (attached && !write) {
         Store& s = *store;
         if (s.state && s.state->gen == Load(s.page->gen[kStatePart]) && s.slots &&

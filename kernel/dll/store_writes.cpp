@@ -28,19 +28,19 @@ bool ReadWholeFile(const std::string& path, Bytes& out) {
 namespace store_internal {
 
 // Writes all of data at offset (the current position when offset is negative); with a test
-// hook active, in two halves with a point between them.
+// hook active, in two halves with a point between them. The position is set first and the
+// bytes written at it: under Wine a write given its offset (OVERLAPPED) costs a round trip to
+// the server, a plain write at the position none.
 bool WriteAll(HANDLE h, const Bytes& data, LONGLONG offset) {
+  if (offset >= 0) {
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) return false;
+  }
   auto put = [&](std::size_t from, std::size_t n) {
     if (n == 0) return true;
     DWORD done = 0;
-    OVERLAPPED ov{};
-    LARGE_INTEGER at;
-    at.QuadPart = offset + static_cast<LONGLONG>(from);
-    ov.Offset = at.LowPart;
-    ov.OffsetHigh = static_cast<DWORD>(at.HighPart);
-    return WriteFile(h, data.data() + from, static_cast<DWORD>(n), &done,
-                     offset >= 0 ? &ov : nullptr) &&
-           done == n;
+    return WriteFile(h, data.data() + from, static_cast<DWORD>(n), &done, nullptr) && done == n;
   };
   if (!HookActive()) return put(0, data.size());
   std::size_t half = data.size() / 2;

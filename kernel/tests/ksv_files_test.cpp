@@ -457,7 +457,7 @@ TEST_F(Files, OverrideStateAndFileQueryStatuses) {
 TEST_F(Files, LookUpPairsAskForTheFileOnce) {
   std::uint16_t w = 0;
   std::uint8_t block[4];
-  std::string late = data + "\LATE.TXT", other = data + "\OTHER.TXT";
+  std::string late = data + "\\LATE.TXT", other = data + "\\OTHER.TXT";
   auto make = [](const std::string& path) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -750,16 +750,6 @@ struct LinkRemover {
     }
   }
 };
-
-// The file index of a file (its inode under Wine); 0 when it cannot be opened.
-std::uint64_t FileIndex(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  BY_HANDLE_FILE_INFORMATION bi{};
-  GetFileInformationByHandle(h, &bi);
-  CloseHandle(h);
-  return static_cast<std::uint64_t>(bi.nFileIndexHigh) << 32 | bi.nFileIndexLow;
-}
 
 void MakeFile(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

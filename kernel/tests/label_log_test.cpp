@@ -228,6 +228,70 @@ TEST(LabelLog, ManyKeysSetAndDroppedInAnyOrderMatchAPlainMap) {
   }
 }
 
+// Identity keys under many names and creation times, set, renamed, replaced by a later file of
+// the same index and dropped in any order: the name index (KeyOfName) and the creation times
+// in force (AnyMadeAt) match a plain model, across the growth of their tables; so does the same
+// log taken in at once (its records then applied in the order of the tables' slots).
+TEST(LabelLog, NamesAndCreationTimesOfManyIdentityKeysMatchAPlainModel) {
+  std::mt19937 rng(7);
+  LabelLog log;
+  log.Reset(1);
+  struct InForce {
+    std::uint64_t created;
+    long record;
+  };
+  struct Named {
+    std::uint64_t index, created;
+    long record;
+  };
+  std::map<std::uint64_t, InForce> labels;  // file index -> its label's record
+  std::map<std::string, Named> names;       // name -> its last set record
+  auto name = [](unsigned n) { return "C:\\D\\F" + std::to_string(n) + ".TXT"; };
+  Bytes all;
+  for (long step = 0; step < 30000; ++step) {
+    std::uint64_t index = rng() % 2500, created = 1 + rng() % 400;
+    Bytes record;
+    if (rng() % 4 == 0) {
+      record = LabelDropRecord(FileIdentityKey(5, index, created));
+      labels.erase(index);
+    } else {
+      LabelEntry e = Entry(FileIdentityKey(5, index, created), 1000);
+      e.name = name(rng() % 3000);
+      record = LabelSetRecord(e);
+      labels[index] = InForce{created, step};
+      names[e.name] = Named{index, created, step};
+    }
+    ASSERT_EQ(log.Append(record), LabelLog::Scan::Whole);
+    all.insert(all.end(), record.begin(), record.end());
+  }
+  ASSERT_EQ(log.count(), labels.size());
+  LabelLog whole;
+  whole.Reset(1);
+  ASSERT_EQ(whole.Append(std::move(all)), LabelLog::Scan::Whole);
+  ASSERT_EQ(whole.count(), labels.size());
+  for (unsigned n = 0; n < 3100; ++n) {
+    auto it = names.find(name(n));
+    for (std::uint64_t created : {std::uint64_t{1}, std::uint64_t{1 + n % 400u}}) {
+      bool inForce = it != names.end() && it->second.created == created &&
+                     labels.count(it->second.index) &&
+                     labels[it->second.index].record == it->second.record;
+      for (const LabelLog* l : {&log, &whole}) {
+        std::string key;
+        ASSERT_EQ(l->KeyOfName(name(n), created, key), inForce) << name(n) << " " << created;
+        if (inForce) {
+          EXPECT_EQ(key, FileIdentityKey(5, it->second.index, created));
+        }
+      }
+    }
+  }
+  for (std::uint64_t created = 0; created < 420; ++created) {
+    bool any = false;
+    for (const auto& l : labels) any = any || l.second.created == created;
+    ASSERT_EQ(log.AnyMadeAt(created), any) << created;
+    ASSERT_EQ(whole.AnyMadeAt(created), any) << created;
+  }
+}
+
 // A file's identity as a key, the name kept beside it for display, a log of the earlier format
 // kept by path (its key is its name), and a log written anew without the labels its caller
 // finds stale.

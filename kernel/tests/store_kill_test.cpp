@@ -146,6 +146,17 @@ struct ChildMode {
     if (!sh) ExitProcess(2);
     long c = 0;
     if (std::sscanf(buf, "once %ld", &c) == 1) ExitProcess(Call(c));
+    if (std::sscanf(buf, "expect %ld", &c) == 1) {
+      // The four parts as the first c calls left them, read by a process of its own.
+      long v[kParts];
+      std::string why;
+      if (!ReadParts(v, why)) Note(sh, "expect: " + why);
+      for (int p = 0; why.empty() && p < kParts; ++p)
+        if (v[p] != Expected(p, c))
+          Note(sh, "part " + std::to_string(p) + " is " + std::to_string(v[p]) + " after " +
+                       std::to_string(c) + " calls");
+      ExitProcess(sh->violations ? 1 : 0);
+    }
     if (std::sscanf(buf, "writer %ld", &c) == 1) {
       for (;; ++c) {
         if (std::uint8_t st = Call(c)) ExitProcess(10 + st);
@@ -282,36 +293,86 @@ TEST_P(KilledWriters, LeaveWholeStatesAndLoseNoCommittedUpdate) {
 INSTANTIATE_TEST_SUITE_P(ThousandKillPoints, KilledWriters, ::testing::Range(0, 10));
 
 // A process that has read the store sees another process's committed write on its next call.
+// The block a test shares with its children (named in KSV_TEST_SHARED), and the file of the
+// store whose label the calls write.
+struct SharedBlock {
+  char name[96];
+  HANDLE map = nullptr;
+  Shared* sh = nullptr;
+  SharedBlock(const char* tag, const std::string& root) {
+    std::snprintf(name, sizeof name, "Local\\%s-%lx", tag, GetCurrentProcessId());
+    map =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared), name);
+    if (map)
+      sh = static_cast<Shared*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
+    std::string file = root + "\\" + kFile;
+    CloseHandle(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  }
+  ~SharedBlock() {
+    if (sh) UnmapViewOfFile(sh);
+    if (map) CloseHandle(map);
+  }
+};
+
+// Runs child with the shared block named name and waits for it; its exit code.
+DWORD RunChild(const std::string& child, const char* name) {
+  HANDLE h = Start(child, {{"KSV_TEST_SHARED", name}, {"KSV_TEST_LOG_SLACK", "0"}});
+  if (!h) return 1000;
+  WaitForSingleObject(h, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(h, &code);
+  CloseHandle(h);
+  return code;
+}
+
+// Each write of a process reaches the file at its name, and no file a process has written stays
+// in another's way: this process and others take turns at four calls each (every part, the
+// label log written anew by either, under the name the other wrote), then every file is
+// replaced by a copy of itself behind the kernel's back before each write of this process; a
+// new process reads each write.
+TEST(Store, AWriteOfAProcessReachesTheFileAtItsNameWhoeverReplacedIt) {
+  suite_test::TempStore store;
+  ASSERT_TRUE(store.ok());
+  SetEnvironmentVariableA("KSV_TEST_LOG_SLACK", "0");
+  SharedBlock block("KsvTurnTest", store.root());
+  ASSERT_TRUE(block.sh);
+  for (const char* how : {"turns", "replaced"}) {
+    bool turns = std::strcmp(how, "turns") == 0;
+    for (long c = turns ? 0 : 16; c < (turns ? 16 : 24); ++c) {
+      if (!turns || c % 8 < 4) {
+        if (!turns)
+          for (const char* f : {"store.ksv", "slots.ksv", "rules.ksv", "labels.ksv"}) {
+            std::string path = store.root() + "\\" + f, copy = path + ".hand";
+            ASSERT_TRUE(CopyFileA(path.c_str(), copy.c_str(), FALSE)) << f;
+            ASSERT_TRUE(MoveFileExA(copy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) << f;
+          }
+        ASSERT_EQ(Call(c), 0) << how << " call " << c;
+      } else {
+        ASSERT_EQ(RunChild("once " + std::to_string(c), block.name), 0u) << how << " call " << c;
+      }
+      ASSERT_EQ(RunChild("expect " + std::to_string(c + 1), block.name), 0u)
+          << how << " call " << c << ": " << block.sh->first;
+    }
+  }
+  SetEnvironmentVariableA("KSV_TEST_LOG_SLACK", nullptr);
+  KsvClose();
+}
+
 TEST(Store, AnotherProcessSeesACommittedWriteOnItsNextCall) {
   suite_test::TempStore store;
   ASSERT_TRUE(store.ok());
-  char name[96];
-  std::snprintf(name, sizeof name, "Local\\KsvSeeTest-%lx", GetCurrentProcessId());
-  HANDLE map =
-      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared), name);
-  ASSERT_TRUE(map);
-  auto* sh = static_cast<Shared*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
-  std::string file = store.root() + "\\" + kFile;
-  CloseHandle(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  SharedBlock block("KsvSeeTest", store.root());
+  ASSERT_TRUE(block.sh);
   long v[kParts];
   std::string why;
   for (long c = 0; c < 8; ++c) {
     ASSERT_TRUE(ReadParts(v, why)) << why;  // this process's copy is current
-    HANDLE writer = Start("once " + std::to_string(c),
-                          {{"KSV_TEST_SHARED", name}, {"KSV_TEST_LOG_SLACK", "0"}});
-    ASSERT_TRUE(writer);
-    WaitForSingleObject(writer, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(writer, &code);
-    CloseHandle(writer);
-    ASSERT_EQ(code, 0u) << "call " << c;
+    ASSERT_EQ(RunChild("once " + std::to_string(c), block.name), 0u) << "call " << c;
     ASSERT_TRUE(ReadParts(v, why)) << why;
     for (int p = 0; p < kParts; ++p)
       EXPECT_EQ(v[p], Expected(p, c + 1)) << "part " << p << " after call " << c;
   }
   KsvClose();
-  UnmapViewOfFile(sh);
-  CloseHandle(map);
 }
 
 }  // namespace

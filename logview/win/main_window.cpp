@@ -55,6 +55,20 @@ int VisibleRows(HWND window) {
   return n > 1 ? n : 1;
 }
 
+// A scroll bar's range 0..max and position, set only when they change: setting redraws the bar,
+// and every WM_SIZE (the first while the window is being shown) sets both bars again.
+void SetScrollBar(HWND window, int bar, int max, int pos) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_POS;
+  if (GetScrollInfo(window, bar, &si) && si.nMin == 0 && si.nMax == max && si.nPos == pos) return;
+  si.fMask = SIF_RANGE | SIF_POS | SIF_DISABLENOSCROLL;
+  si.nMin = 0;
+  si.nMax = max;
+  si.nPos = pos;
+  SetScrollInfo(window, bar, &si, TRUE);
+}
+
 void SetScrollBars(HWND window) {
   Browser& b = B();
   std::uint32_t rows = b.view ? b.view->rows() : 0;
@@ -65,16 +79,9 @@ void SetScrollBars(HWND window) {
   b.hmax = h > 0 ? h : 0;
   if (b.top > b.vmax) b.top = b.vmax;
   if (b.left > b.hmax) b.left = b.hmax;
-  SCROLLINFO si{};
-  si.cbSize = sizeof si;
-  si.fMask = SIF_RANGE | SIF_POS | SIF_DISABLENOSCROLL;
-  si.nMin = 0;
-  si.nMax = static_cast<int>(b.vmax > 0x7FFFFFFF ? 0x7FFFFFFF : b.vmax);
-  si.nPos = static_cast<int>(b.top);
-  SetScrollInfo(window, SB_VERT, &si, TRUE);
-  si.nMax = b.hmax;
-  si.nPos = b.left;
-  SetScrollInfo(window, SB_HORZ, &si, TRUE);
+  SetScrollBar(window, SB_VERT, static_cast<int>(b.vmax > 0x7FFFFFFF ? 0x7FFFFFFF : b.vmax),
+               static_cast<int>(b.top));
+  SetScrollBar(window, SB_HORZ, b.hmax, b.left);
 }
 
 void PlaceCaret(HWND window) {
