@@ -1,7 +1,10 @@
 // Generates a large audit log for the conversion benchmark: a start record, then sessions of a
 // realistic mix (logon, directory changes, program runs with the files they open and close,
 // lock periods, idle periods, logoff), deterministic for a given record count.
-//   audit_gen <file> [records]     (default 1000000 records)
+//   audit_gen <file> [records] [machine users]   (default 1000000 records)
+// With a machine ID, its logons name that machine and users drawn from USERS names (U0000,
+// U0001, ...), and the log's random sequence starts from the machine ID: each machine of a fleet
+// gets a log of its own. Without, the logons are of five users on PC17.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,6 +50,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   unsigned long target = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000000ul;
+  std::string machine = argc > 3 ? argv[3] : "PC17";
+  unsigned long users = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 0;
+  if (machine.empty() || machine.size() > 8 || (argc > 3 && (users == 0 || users > 10000))) {
+    std::fprintf(stderr, "audit_gen: a machine ID of 1 to 8 characters and 1 to 10000 users\n");
+    return 2;
+  }
+  if (argc > 3)
+    for (char c : machine) rng = rng * 31u + static_cast<unsigned char>(c);
   std::FILE* f = std::fopen(argv[1], "wb");
   if (!f) {
     std::perror(argv[1]);
@@ -66,8 +77,13 @@ int main(int argc, char** argv) {
   };
   emit(42, {});
   while (count < target) {
-    const char* user = kUsers[Next(5)];
-    emit(0, {user, std::string(user) + " Smith", "", "CONFIG-01", "PC17"});
+    std::string user = kUsers[Next(5)];
+    if (users) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U%04u", Next(static_cast<unsigned>(users)));
+      user = name;
+    }
+    emit(0, {user, user + " Smith", "", "CONFIG-01", machine});
     emit(5, {"PROJECT-" + std::to_string(Next(9))});
     unsigned activities = 20 + Next(40);
     for (unsigned a = 0; a < activities && count < target; ++a) {

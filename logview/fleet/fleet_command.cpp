@@ -108,13 +108,18 @@ bool QueryCdf(const std::string& connection, const Criteria& criteria, std::stri
   }
   if (sqlite && !noCreate) pairs.push_back({"NoCreat", "1"});
   FleetDb db;
-  std::vector<FleetRow> rows;
+  std::string bytes;
+  std::size_t rows = 0;
+  // Each row goes into the CDF as it is read.
+  auto add = [&](const FleetRow& row) {
+    AppendCdfLine(row, bytes);
+    ++rows;
+  };
   if (!db.Open(JoinConnectionString(pairs), error) || !db.Prepare(false, error) ||
-      !db.Query(criteria, rows, error))
+      !db.Query(criteria, add, error))
     return false;
-  cdf->clear();
-  for (const FleetRow& row : rows) *cdf += FormatCdfLine(row);
-  *count = rows.size();
+  cdf->swap(bytes);
+  *count = rows;
   return true;
 }
 

@@ -5,8 +5,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "kernel_files.h"
 
@@ -70,18 +72,26 @@ bool IsDrivePath(const std::string& v) {
          (v[2] == '\\' || v[2] == '/');
 }
 
-// Test hook: FLEET_TEST_STOP_AT=insert:N ends the process after the N-th insert of a load,
-// before-commit just before the commit, after-commit just after it.
-void StopAt(const char* point, long count) {
+// Test hook: FLEET_TEST_STOP_AT=create ends the process once the table is made (before its
+// indexes), insert:N once the N-th row of a load is sent, before-commit just before the load's
+// commit, after-commit just after it.
+void Stop(const std::string& point) {
+  std::fprintf(stderr, "auditact: stopped at %s\n", point.c_str());
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), 9);
+}
+
+void StopAt(const char* point) {
   const char* want = std::getenv("FLEET_TEST_STOP_AT");
-  if (!want) return;
-  std::string w = want, p = point;
-  if (p == "insert") p += ":" + std::to_string(count);
-  if (w == p) {
-    std::fprintf(stderr, "auditact: stopped at %s\n", w.c_str());
-    std::fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), 9);
-  }
+  if (want && std::strcmp(want, point) == 0) Stop(want);
+}
+
+// After the rows FIRST to LAST (from 1) were sent.
+void StopAtInsert(std::size_t first, std::size_t last) {
+  const char* want = std::getenv("FLEET_TEST_STOP_AT");
+  if (!want || std::strncmp(want, "insert:", 7) != 0) return;
+  std::size_t n = std::strtoul(want + 7, nullptr, 10);
+  if (n >= first && n <= last) Stop(want);
 }
 
 }  // namespace
@@ -177,15 +187,6 @@ bool BindLong(SQLHSTMT s, SQLUSMALLINT n, SQLINTEGER* v, SQLLEN* indicator) {
       SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, v, 0, indicator));
 }
 
-std::string GetText(SQLHSTMT s, SQLUSMALLINT column, bool* isNull = nullptr) {
-  char buf[512] = {};
-  SQLLEN length = 0;
-  if (!Ok(SQLGetData(s, column, SQL_C_CHAR, buf, sizeof buf, &length))) return std::string();
-  if (isNull) *isNull = length == SQL_NULL_DATA;
-  if (length == SQL_NULL_DATA) return std::string();
-  return buf;
-}
-
 }  // namespace
 
 bool FleetDb::Prepare(bool create, std::string* error) {
@@ -218,13 +219,275 @@ bool FleetDb::Prepare(bool create, std::string* error) {
     *error = "The fleet database has no table fleet_activity.";
     return false;
   }
-  for (const char* sql : kCreate)
-    if (!Exec(h_->dbc, sql, error)) {
-      *error = "Cannot create the fleet table: " + *error;
+  // The table and its indexes in one transaction: a table is never there without its indexes.
+  auto autocommit = [&](SQLULEN on) {
+    return Ok(SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(on), 0));
+  };
+  if (!autocommit(SQL_AUTOCOMMIT_OFF)) {
+    *error = "Cannot start a transaction: " + Diagnostic(SQL_HANDLE_DBC, h_->dbc);
+    return false;
+  }
+  bool made = true;
+  for (const char* sql : kCreate) {
+    made = Exec(h_->dbc, sql, error);
+    if (!made) break;
+    StopAt("create");
+  }
+  if (made && !Ok(SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_COMMIT))) {
+    *error = Diagnostic(SQL_HANDLE_DBC, h_->dbc);
+    made = false;
+  }
+  if (!made) {
+    SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_ROLLBACK);
+    *error = "Cannot create the fleet table: " + *error;
+  }
+  autocommit(SQL_AUTOCOMMIT_ON);
+  return made;
+}
+
+namespace {
+
+// Rows a load sends in one execution: one INSERT of that many rows of values (4096 values: far
+// within SQLite's 32766; PostgreSQL's driver fails from 8192), or for PostgreSQL one of arrays.
+// A parameter array (SQL_ATTR_PARAMSET_SIZE) is no faster: PostgreSQL's driver sends it as one
+// statement text a row.
+constexpr SQLULEN kBatchRows = 256;
+
+// One column of the insert for a batch of rows: its values side by side (a text at a fixed
+// stride, or a number) with their lengths.
+struct ParamColumn {
+  ParamColumn(SQLSMALLINT type, SQLULEN columnSize, bool isNumber)
+      : sqlType(type), size(columnSize), number(isNumber) {}
+  SQLSMALLINT sqlType;
+  SQLULEN size;  // the column's size, for a text also its longest value
+  bool number;
+  std::vector<char> text;
+  std::vector<SQLINTEGER> value;
+  std::vector<SQLLEN> length;
+
+  void Resize(SQLULEN rows) {
+    if (number)
+      value.resize(rows);
+    else
+      text.resize(rows * (size + 1));
+    length.resize(rows);
+  }
+  void SetText(SQLULEN row, const std::string& v) {
+    std::size_t n = v.size() < size ? v.size() : size;
+    std::memcpy(&text[row * (size + 1)], v.data(), n);
+    length[row] = static_cast<SQLLEN>(n);
+  }
+  void SetNumber(SQLULEN row, long v, bool isNull = false) {
+    value[row] = static_cast<SQLINTEGER>(v);
+    length[row] = isNull ? SQL_NULL_DATA : 0;
+  }
+  // Binds parameter N of S to the value of ROW.
+  bool Bind(SQLHSTMT s, SQLUSMALLINT n, SQLULEN row) {
+    if (number)
+      return Ok(SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_SLONG, sqlType, 0, 0, &value[row], 0,
+                                 &length[row]));
+    return Ok(SQLBindParameter(s, n, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType, size, 0,
+                               &text[row * (size + 1)], static_cast<SQLLEN>(size + 1),
+                               &length[row]));
+  }
+};
+
+// The insert of ROWS rows, prepared on S with every value bound to the columns' first rows.
+bool PrepareInsert(SQLHSTMT s, ParamColumn* columns, SQLULEN rows) {
+  std::string sql = std::string("INSERT INTO fleet_activity (") + kColumns + ") VALUES ";
+  for (SQLULEN r = 0; r < rows; ++r)
+    sql += r ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+             : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  sql += " ON CONFLICT DO NOTHING";
+  if (!Ok(SQLPrepare(s, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS)))
+    return false;
+  for (SQLULEN r = 0; r < rows; ++r)
+    for (int c = 0; c < kColumnCount; ++c)
+      if (!columns[c].Bind(s, static_cast<SQLUSMALLINT>(r * kColumnCount + c + 1), r)) return false;
+  return true;
+};
+
+// The rows of ROWS's machines already in the table for LOG (the key's first two columns).
+bool CountRows(SQLHDBC dbc, const std::vector<std::string>& machines, const std::string& log,
+               long* count, std::string* error) {
+  *count = 0;
+  Statement s(dbc);
+  const char sql[] = "SELECT COUNT(*) FROM fleet_activity WHERE machine_id = ? AND source_log = ?";
+  if (!Ok(SQLPrepare(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS))) {
+    *error = s.Error();
+    return false;
+  }
+  for (const std::string& machine : machines) {
+    SQLLEN ind[2];
+    SQLINTEGER n = 0;
+    SQLLEN nInd = 0;
+    if (!BindText(s.get(), 1, machine, SQL_VARCHAR, 8, &ind[0]) ||
+        !BindText(s.get(), 2, log, SQL_VARCHAR, 260, &ind[1]) || !Ok(SQLExecute(s.get())) ||
+        !Ok(SQLFetch(s.get())) || !Ok(SQLGetData(s.get(), 1, SQL_C_SLONG, &n, 0, &nInd))) {
+      *error = s.Error();
       return false;
     }
+    SQLFreeStmt(s.get(), SQL_CLOSE);
+    *count += n;
+  }
   return true;
 }
+
+// The values of ROW (at PLACE of LOG) in the order of kColumns: a text, or where the text is
+// null a number (a negative one is NULL).
+void RowValues(const FleetRow& row, const std::string& log, long place,
+               const std::string* texts[kColumnCount], long numbers[kColumnCount]) {
+  const std::string* t[kColumnCount] = {&row.machineId,
+                                        &log,
+                                        nullptr,
+                                        &row.primaryName,
+                                        &row.secondaryName,
+                                        &row.userClearance,
+                                        &row.configurationId,
+                                        &row.projectId,
+                                        nullptr,
+                                        &row.activityCommand,
+                                        &row.activityText,
+                                        &row.dateIn,
+                                        &row.dateOut,
+                                        &row.timeIn,
+                                        &row.timeOut,
+                                        nullptr};
+  for (int c = 0; c < kColumnCount; ++c) {
+    texts[c] = t[c];
+    numbers[c] = 0;
+  }
+  numbers[2] = place;
+  numbers[8] = row.activityCode;
+  numbers[15] = row.elapsedSeconds;
+}
+
+// Runs the insert S of the rows FIRST to FIRST + N - 1 (from 0). Rows already there are
+// skipped: the driver may say so with SQL_NO_DATA.
+bool ExecuteBatch(const Statement& s, std::size_t first, std::size_t n, std::string* error) {
+  SQLRETURN r = SQLExecute(s.get());
+  if (r != SQL_NO_DATA && !Ok(r)) {
+    *error = "Cannot insert a row: " + s.Error();
+    return false;
+  }
+  SQLFreeStmt(s.get(), SQL_CLOSE);
+  StopAtInsert(first + 1, first + n);
+  return true;
+}
+
+// The rows as INSERTs of kBatchRows rows, each prepared once with its values bound to fixed
+// column buffers that every batch refills.
+bool InsertValues(SQLHDBC dbc, const std::vector<FleetRow>& rows, const std::string& log,
+                  std::string* error) {
+  SQLULEN batch = kBatchRows < rows.size() ? kBatchRows : rows.size();
+  SQLULEN logSize = log.size() > 260 ? log.size() : 260;
+  ParamColumn p[kColumnCount] = {
+      {SQL_VARCHAR, 8, false},    {SQL_VARCHAR, logSize, false}, {SQL_INTEGER, 0, true},
+      {SQL_VARCHAR, 8, false},    {SQL_VARCHAR, 16, false},      {SQL_VARCHAR, 16, false},
+      {SQL_VARCHAR, 16, false},   {SQL_VARCHAR, 16, false},      {SQL_INTEGER, 0, true},
+      {SQL_VARCHAR, 8, false},    {SQL_VARCHAR, 160, false},     {SQL_TYPE_DATE, 10, false},
+      {SQL_TYPE_DATE, 10, false}, {SQL_TYPE_TIME, 8, false},     {SQL_TYPE_TIME, 8, false},
+      {SQL_INTEGER, 0, true}};
+  for (ParamColumn& c : p) c.Resize(batch);
+  Statement whole(dbc), rest(dbc);
+  if (batch && !PrepareInsert(whole.get(), p, batch)) {
+    *error = "Cannot prepare the load: " + whole.Error();
+    return false;
+  }
+  for (std::size_t first = 0; first < rows.size(); first += batch) {
+    SQLULEN n = rows.size() - first < batch ? rows.size() - first : batch;
+    for (SQLULEN i = 0; i < n; ++i) {
+      const std::string* texts[kColumnCount];
+      long numbers[kColumnCount];
+      RowValues(rows[first + i], log, static_cast<long>(first + i + 1), texts, numbers);
+      for (int c = 0; c < kColumnCount; ++c) {
+        if (texts[c])
+          p[c].SetText(i, *texts[c]);
+        else
+          p[c].SetNumber(i, numbers[c], numbers[c] < 0);
+      }
+    }
+    // The last, shorter batch has an insert of its own.
+    Statement& s = n == batch ? whole : rest;
+    if (n != batch && !PrepareInsert(rest.get(), p, n)) {
+      *error = "Cannot prepare the load: " + rest.Error();
+      return false;
+    }
+    if (!ExecuteBatch(s, first, n, error)) return false;
+  }
+  return true;
+}
+
+bool IsPostgreSql(SQLHDBC dbc) {
+  char name[64] = {};
+  SQLSMALLINT length = 0;
+  return Ok(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &length)) &&
+         std::strcmp(name, "PostgreSQL") == 0;
+}
+
+// One element of an array literal: in double quotes, with a double quote or backslash escaped.
+void AppendElement(std::string& array, const std::string& value) {
+  array += array.size() > 1 ? ",\"" : "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') array += '\\';
+    array += c;
+  }
+  array += '"';
+}
+
+// PostgreSQL: the rows as one array a column (INSERT ... SELECT FROM unnest), kBatchRows at a
+// time, each array one bound value. The server reads arrays about as fast as its own bulk load,
+// where an INSERT of many rows of values spends most of its time binding and planning them.
+bool InsertArrays(SQLHDBC dbc, const std::vector<FleetRow>& rows, const std::string& log,
+                  std::string* error) {
+  static const char* const kTypes[kColumnCount] = {
+      "varchar", "varchar", "integer", "varchar", "varchar", "varchar", "varchar", "varchar",
+      "integer", "varchar", "varchar", "date",    "date",    "time",    "time",    "integer"};
+  std::string sql =
+      std::string("INSERT INTO fleet_activity (") + kColumns + ") SELECT * FROM unnest(";
+  for (int c = 0; c < kColumnCount; ++c) sql += std::string(c ? ", ?::" : "?::") + kTypes[c] + "[]";
+  sql += ") ON CONFLICT DO NOTHING";
+  Statement s(dbc);
+  if (!Ok(SQLPrepare(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                     SQL_NTS))) {
+    *error = "Cannot prepare the load: " + s.Error();
+    return false;
+  }
+  std::string arrays[kColumnCount];
+  SQLLEN lengths[kColumnCount];
+  for (std::size_t first = 0; first < rows.size(); first += kBatchRows) {
+    std::size_t n = rows.size() - first < kBatchRows ? rows.size() - first : kBatchRows;
+    for (std::string& a : arrays) a = "{";
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string* texts[kColumnCount];
+      long numbers[kColumnCount];
+      RowValues(rows[first + i], log, static_cast<long>(first + i + 1), texts, numbers);
+      for (int c = 0; c < kColumnCount; ++c) {
+        std::string& a = arrays[c];
+        if (texts[c]) {
+          AppendElement(a, *texts[c]);
+        } else {
+          if (a.size() > 1) a += ',';
+          a += numbers[c] < 0 ? std::string("NULL") : std::to_string(numbers[c]);
+        }
+      }
+    }
+    for (int c = 0; c < kColumnCount; ++c) {
+      arrays[c] += '}';
+      lengths[c] = static_cast<SQLLEN>(arrays[c].size());
+      if (!Ok(SQLBindParameter(s.get(), static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT,
+                               SQL_C_CHAR, SQL_LONGVARCHAR, arrays[c].size(), 0, &arrays[c][0],
+                               lengths[c], &lengths[c]))) {
+        *error = "Cannot bind a row: " + s.Error();
+        return false;
+      }
+    }
+    if (!ExecuteBatch(s, first, n, error)) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool FleetDb::Load(const std::vector<FleetRow>& rows, const std::string& log, long* added,
                    std::string* error) {
@@ -240,55 +503,31 @@ bool FleetDb::Load(const std::vector<FleetRow>& rows, const std::string& log, lo
     *added = 0;
     return false;
   };
-  std::string sql = std::string("INSERT INTO fleet_activity (") + kColumns +
-                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                    "ON CONFLICT DO NOTHING";
-  Statement s(h_->dbc);
-  if (!Ok(SQLPrepare(s.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS)))
-    return rollback("Cannot prepare the load: " + s.Error());
-  long place = 0;
-  for (const FleetRow& row : rows) {
-    ++place;
-    SQLLEN ind[kColumnCount] = {};
-    SQLINTEGER placeValue = static_cast<SQLINTEGER>(place), code = row.activityCode,
-               elapsed = static_cast<SQLINTEGER>(row.elapsedSeconds);
-    SQLHSTMT h = s.get();
-    bool bound =
-        BindText(h, 1, row.machineId, SQL_VARCHAR, 8, &ind[0]) &&
-        BindText(h, 2, log, SQL_VARCHAR, 260, &ind[1]) && BindLong(h, 3, &placeValue, &ind[2]) &&
-        BindText(h, 4, row.primaryName, SQL_VARCHAR, 8, &ind[3]) &&
-        BindText(h, 5, row.secondaryName, SQL_VARCHAR, 16, &ind[4]) &&
-        BindText(h, 6, row.userClearance, SQL_VARCHAR, 16, &ind[5]) &&
-        BindText(h, 7, row.configurationId, SQL_VARCHAR, 16, &ind[6]) &&
-        BindText(h, 8, row.projectId, SQL_VARCHAR, 16, &ind[7]) && BindLong(h, 9, &code, &ind[8]) &&
-        BindText(h, 10, row.activityCommand, SQL_VARCHAR, 8, &ind[9]) &&
-        BindText(h, 11, row.activityText, SQL_VARCHAR, 160, &ind[10]) &&
-        BindText(h, 12, row.dateIn, SQL_TYPE_DATE, 10, &ind[11]) &&
-        BindText(h, 13, row.dateOut, SQL_TYPE_DATE, 10, &ind[12]) &&
-        BindText(h, 14, row.timeIn, SQL_TYPE_TIME, 8, &ind[13]) &&
-        BindText(h, 15, row.timeOut, SQL_TYPE_TIME, 8, &ind[14]);
-    ind[15] = row.elapsedSeconds < 0 ? SQL_NULL_DATA : 0;
-    bound = bound && BindLong(h, 16, &elapsed, &ind[15]);
-    if (!bound) return rollback("Cannot bind a row: " + s.Error());
-    // A row already there is skipped: the driver may say so with SQL_NO_DATA.
-    SQLRETURN r = SQLExecute(h);
-    if (r == SQL_NO_DATA) {
-      SQLFreeStmt(h, SQL_CLOSE);
-      StopAt("insert", place);
-      continue;
-    }
-    if (!Ok(r)) return rollback("Cannot insert a row: " + s.Error());
-    SQLLEN count = 0;
-    if (Ok(SQLRowCount(h, &count)) && count > 0) *added += static_cast<long>(count);
-    SQLFreeStmt(h, SQL_CLOSE);
-    StopAt("insert", place);
-  }
-  StopAt("before-commit", 0);
+  // What the load adds is counted in the table (the rows of its machines for this log, before
+  // and after), which also shows that every row of the log is there before the commit.
+  std::vector<std::string> machines;
+  for (const FleetRow& row : rows)
+    if (std::find(machines.begin(), machines.end(), row.machineId) == machines.end())
+      machines.push_back(row.machineId);
+  long before = 0, after = 0;
+  std::string why;
+  if (!CountRows(h_->dbc, machines, log, &before, &why))
+    return rollback("Cannot read the fleet table: " + why);
+  bool inserted = IsPostgreSql(h_->dbc) ? InsertArrays(h_->dbc, rows, log, &why)
+                                        : InsertValues(h_->dbc, rows, log, &why);
+  if (!inserted) return rollback(why);
+  if (!CountRows(h_->dbc, machines, log, &after, &why))
+    return rollback("Cannot read the fleet table: " + why);
+  // Every row of the log is in the table now, added or there before.
+  if (after < static_cast<long>(rows.size()))
+    return rollback("The driver did not insert every row; nothing was loaded.");
+  StopAt("before-commit");
   if (!Ok(SQLEndTran(SQL_HANDLE_DBC, h_->dbc, SQL_COMMIT)))
     return rollback("Cannot commit the load: " + Diagnostic(SQL_HANDLE_DBC, h_->dbc));
-  StopAt("after-commit", 0);
+  StopAt("after-commit");
   SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
                     0);
+  *added = after - before;
   return true;
 }
 
@@ -296,7 +535,34 @@ bool FleetDb::ExecuteFixed(const std::string& sql, std::string* error) {
   return Exec(h_->dbc, sql.c_str(), error);
 }
 
+namespace {
+
+constexpr SQLULEN kFetchRows = 256;
+constexpr SQLLEN kFetchWidth = 512;
+
+// The bound buffers of a query's columns, kFetchRows rows of each side by side.
+struct FetchColumns {
+  char text[kColumnCount][kFetchRows][kFetchWidth];
+  SQLLEN length[kColumnCount][kFetchRows];
+
+  // The text of COLUMN in ROW into OUT, at most MAX characters.
+  void Text(int column, SQLULEN row, std::string& out, SQLLEN max = kFetchWidth - 1) const {
+    SQLLEN n = length[column][row];
+    if (n == SQL_NULL_DATA || n < 0) n = 0;
+    // A longer value was cut to the buffer (as a value read alone would be).
+    out.assign(text[column][row], std::min(n, max));
+  }
+};
+
+}  // namespace
+
 bool FleetDb::Query(const Criteria& c, std::vector<FleetRow>& rows, std::string* error) {
+  return Query(
+      c, [&rows](const FleetRow& row) { rows.push_back(row); }, error);
+}
+
+bool FleetDb::Query(const Criteria& c, const std::function<void(const FleetRow&)>& each,
+                    std::string* error) {
   // Fixed fragments for the criteria given; their values are bound in the same order.
   std::string sql = std::string("SELECT ") + kColumns + " FROM fleet_activity WHERE 1 = 1";
   struct Param {
@@ -345,27 +611,46 @@ bool FleetDb::Query(const Criteria& c, std::vector<FleetRow>& rows, std::string*
     *error = "Cannot run the query: " + s.Error();
     return false;
   }
+  // The rows come kFetchRows at a time into bound column buffers (one fetch call for many rows,
+  // not one call a value); every column as text, at most 511 characters.
+  std::unique_ptr<FetchColumns> buffers(new FetchColumns);
+  FetchColumns& columns = *buffers;
+  SQLULEN fetched = 0;
+  SQLHSTMT h = s.get();
+  bool bound =
+      Ok(SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN),
+                        0)) &&
+      Ok(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kFetchRows), 0)) &&
+      Ok(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+  for (SQLUSMALLINT c = 0; bound && c < kColumnCount; ++c)
+    bound = Ok(SQLBindCol(h, c + 1, SQL_C_CHAR, columns.text[c], kFetchWidth, columns.length[c]));
+  if (!bound) {
+    *error = "Cannot read the query's rows: " + s.Error();
+    return false;
+  }
   SQLRETURN r;
-  while ((r = SQLFetch(s.get())) == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
-    FleetRow row;
-    SQLHSTMT h = s.get();
-    row.machineId = GetText(h, 1);
-    row.primaryName = GetText(h, 4);
-    row.secondaryName = GetText(h, 5);
-    row.userClearance = GetText(h, 6);
-    row.configurationId = GetText(h, 7);
-    row.projectId = GetText(h, 8);
-    row.activityCode = std::atoi(GetText(h, 9).c_str());
-    row.activityCommand = GetText(h, 10);
-    row.activityText = GetText(h, 11);
-    row.dateIn = GetText(h, 12);
-    row.dateOut = GetText(h, 13);
-    row.timeIn = GetText(h, 14).substr(0, 8);
-    row.timeOut = GetText(h, 15).substr(0, 8);
-    bool null = false;
-    std::string elapsed = GetText(h, 16, &null);
-    row.elapsedSeconds = null ? -1 : std::atol(elapsed.c_str());
-    rows.push_back(row);
+  FleetRow row;  // one row's texts, reused (their buffers stay)
+  std::string text;
+  while ((r = SQLFetch(h)) == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
+    for (SQLULEN i = 0; i < fetched && i < kFetchRows; ++i) {
+      columns.Text(0, i, row.machineId);
+      columns.Text(3, i, row.primaryName);
+      columns.Text(4, i, row.secondaryName);
+      columns.Text(5, i, row.userClearance);
+      columns.Text(6, i, row.configurationId);
+      columns.Text(7, i, row.projectId);
+      columns.Text(8, i, text);
+      row.activityCode = std::atoi(text.c_str());
+      columns.Text(9, i, row.activityCommand);
+      columns.Text(10, i, row.activityText);
+      columns.Text(11, i, row.dateIn);
+      columns.Text(12, i, row.dateOut);
+      columns.Text(13, i, row.timeIn, 8);
+      columns.Text(14, i, row.timeOut, 8);
+      columns.Text(15, i, text);
+      row.elapsedSeconds = columns.length[15][i] == SQL_NULL_DATA ? -1 : std::atol(text.c_str());
+      each(row);
+    }
   }
   if (r != SQL_NO_DATA) {
     *error = "Cannot read the query's rows: " + s.Error();

@@ -3,6 +3,7 @@
 // texts are fixed. Table and indexes are described in logview/README.md.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,10 @@ class FleetDb {
   // One statement that takes no values, in autocommit (administration: a database of its own
   // for a test, a table dropped).
   bool ExecuteFixed(const std::string& sql, std::string* error);
-  // The rows that meet CRITERIA in each log's order (log, place, machine).
+  // The rows that meet CRITERIA in each log's order (log, place, machine), each given to EACH as
+  // it is read, or all in ROWS.
+  bool Query(const Criteria& criteria, const std::function<void(const FleetRow&)>& each,
+             std::string* error);
   bool Query(const Criteria& criteria, std::vector<FleetRow>& rows, std::string* error);
 
  private:

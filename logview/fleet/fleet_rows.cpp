@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace fleet {
 
@@ -73,9 +75,7 @@ bool IsoToShortDate(const std::string& iso, std::string& text) {
   if (iso.size() < 10 || iso[4] != '-' || iso[7] != '-' || !Digits(iso, 0, 4, y) ||
       !Digits(iso, 5, 2, m) || !Digits(iso, 8, 2, d) || !ValidDay(y, m, d))
     return false;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", m, d, y % 100);
-  text = buf;
+  text = {iso[5], iso[6], '/', iso[8], iso[9], '/', iso[2], iso[3]};
   return true;
 }
 
@@ -85,34 +85,38 @@ bool IsClockTime(const std::string& text) {
          Digits(text, 3, 2, m) && Digits(text, 6, 2, s) && h < 24 && m < 60 && s < 60;
 }
 
-bool ParseCdfLine(const std::string& line, FleetRow& row) {
-  std::vector<std::string> f;
-  std::size_t i = 0;
+namespace {
+
+// One CDF line of SIZE bytes at LINE: fourteen quoted fields, each read in place.
+bool ParseLine(const char* line, std::size_t size, FleetRow& row) {
+  std::string f[14];
+  std::size_t count = 0, i = 0;
   while (true) {
-    if (i >= line.size() || line[i] != '"') return false;
-    std::size_t end = line.find('"', i + 1);
-    if (end == std::string::npos) return false;
-    f.push_back(line.substr(i + 1, end - i - 1));
-    i = end + 1;
-    if (i == line.size()) break;
+    if (i >= size || line[i] != '"' || count == 14) return false;
+    const char* end = static_cast<const char*>(std::memchr(line + i + 1, '"', size - i - 1));
+    if (!end) return false;
+    std::size_t stop = static_cast<std::size_t>(end - line);
+    f[count++].assign(line + i + 1, stop - i - 1);
+    i = stop + 1;
+    if (i == size) break;
     if (line[i] != ',') return false;
     ++i;
   }
-  if (f.size() != 14) return false;
+  if (count != 14) return false;
   int code = 0;
   if (f[6].empty() || f[6].size() > 3 || !Digits(f[6], 0, f[6].size(), code)) return false;
   FleetRow r;
-  r.primaryName = f[0];
-  r.secondaryName = f[1];
-  r.userClearance = f[2];
-  r.configurationId = f[3];
-  r.machineId = f[4];
-  r.projectId = f[5];
+  r.primaryName = std::move(f[0]);
+  r.secondaryName = std::move(f[1]);
+  r.userClearance = std::move(f[2]);
+  r.configurationId = std::move(f[3]);
+  r.machineId = std::move(f[4]);
+  r.projectId = std::move(f[5]);
   r.activityCode = code;
-  r.activityCommand = f[7];
-  r.activityText = f[8];
-  r.timeIn = f[11];
-  r.timeOut = f[12];
+  r.activityCommand = std::move(f[7]);
+  r.activityText = std::move(f[8]);
+  r.timeIn = std::move(f[11]);
+  r.timeOut = std::move(f[12]);
   if (!Fits(r.primaryName, kPrimary) || !Fits(r.secondaryName, kSecondary) ||
       !Fits(r.userClearance, kClearance) || !Fits(r.configurationId, kConfig) ||
       !Fits(r.machineId, kMachine) || !Fits(r.projectId, kProject) ||
@@ -120,48 +124,86 @@ bool ParseCdfLine(const std::string& line, FleetRow& row) {
       !ShortDateToIso(f[9], r.dateIn) || !ShortDateToIso(f[10], r.dateOut) ||
       !IsClockTime(r.timeIn) || !IsClockTime(r.timeOut) || !ParseElapsed(f[13], r.elapsedSeconds))
     return false;
-  row = r;
+  row = std::move(r);
   return true;
+}
+
+}  // namespace
+
+bool ParseCdfLine(const std::string& line, FleetRow& row) {
+  return ParseLine(line.data(), line.size(), row);
 }
 
 bool ParseCdf(const std::string& text, std::vector<FleetRow>& rows, std::size_t* badLine) {
   std::size_t start = 0, number = 0;
+  const char* data = text.data();
   while (start < text.size()) {
     ++number;
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    FleetRow row;
-    if (!ParseCdfLine(line, row)) {
+    const char* nl = static_cast<const char*>(std::memchr(data + start, '\n', text.size() - start));
+    std::size_t end = nl ? static_cast<std::size_t>(nl - data) : text.size();
+    std::size_t size = end - start;
+    if (size && data[start + size - 1] == '\r') --size;
+    rows.emplace_back();
+    if (!ParseLine(data + start, size, rows.back())) {
+      rows.pop_back();
       if (badLine) *badLine = number;
       return false;
     }
-    rows.push_back(row);
     start = end + 1;
   }
   return true;
 }
 
 std::string FormatCdfLine(const FleetRow& row) {
-  std::string dateIn, dateOut, elapsed = "**:**:**";
-  IsoToShortDate(row.dateIn, dateIn);
-  IsoToShortDate(row.dateOut, dateOut);
-  if (row.elapsedSeconds >= 0) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", row.elapsedSeconds / 3600,
-                  row.elapsedSeconds / 60 % 60, row.elapsedSeconds % 60);
-    elapsed = buf;
-  }
-  const std::string* f[] = {&row.primaryName,     &row.secondaryName, &row.userClearance,
-                            &row.configurationId, &row.machineId,     &row.projectId};
   std::string out;
-  for (const std::string* s : f) out += "\"" + *s + "\",";
-  out += "\"" + std::to_string(row.activityCode) + "\",";
-  out += "\"" + row.activityCommand + "\",\"" + row.activityText + "\",";
-  out += "\"" + dateIn + "\",\"" + dateOut + "\",\"" + row.timeIn.substr(0, 8) + "\",\"" +
-         row.timeOut.substr(0, 8) + "\",\"" + elapsed + "\"\r\n";
+  AppendCdfLine(row, out);
   return out;
+}
+
+namespace {
+
+// A field in quotes and the comma after it.
+void Field(std::string& out, const std::string& value) {
+  out += '"';
+  out += value;
+  out += "\",";
+}
+
+// A number of at least two digits.
+void TwoDigits(std::string& out, long value) {
+  if (value >= 100) out += std::to_string(value / 100);
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+void AppendCdfLine(const FleetRow& row, std::string& out) {
+  std::string date;
+  for (const std::string* s : {&row.primaryName, &row.secondaryName, &row.userClearance,
+                               &row.configurationId, &row.machineId, &row.projectId})
+    Field(out, *s);
+  Field(out, std::to_string(row.activityCode));
+  Field(out, row.activityCommand);
+  Field(out, row.activityText);
+  // A date that is none is written empty.
+  if (!IsoToShortDate(row.dateIn, date)) date.clear();
+  Field(out, date);
+  if (!IsoToShortDate(row.dateOut, date)) date.clear();
+  Field(out, date);
+  Field(out, row.timeIn.substr(0, 8));
+  Field(out, row.timeOut.substr(0, 8));
+  out += '"';
+  if (row.elapsedSeconds >= 0) {
+    TwoDigits(out, row.elapsedSeconds / 3600);
+    out += ':';
+    TwoDigits(out, row.elapsedSeconds / 60 % 60);
+    out += ':';
+    TwoDigits(out, row.elapsedSeconds % 60);
+  } else {
+    out += "**:**:**";
+  }
+  out += "\"\r\n";
 }
 
 bool ParseCriterion(const std::string& arg, Criteria& c, std::string* error) {

@@ -23,8 +23,9 @@ struct FleetRow {
 bool ParseCdfLine(const std::string& line, FleetRow& row);
 // Every line of a whole CDF text; false (with the line number in *badLine) on the first bad one.
 bool ParseCdf(const std::string& text, std::vector<FleetRow>& rows, std::size_t* badLine);
-// The CDF line of a row, with its CR LF, exactly as the conversion writes it.
+// The CDF line of a row, with its CR LF, exactly as the conversion writes it (appended to OUT).
 std::string FormatCdfLine(const FleetRow& row);
+void AppendCdfLine(const FleetRow& row, std::string& out);
 
 // "mm/dd/yy" <-> "YYYY-MM-DD" (years 80-99 are 19yy, 00-79 are 20yy, as the kernel's day count
 // starts in 1980). False for a text that is no valid date.

@@ -67,6 +67,24 @@ const char kMachineB[] =
     "10:06:00 close 5\n"
     "10:15:00 logoff\n";
 
+// A session of USER on MACHINE on DAY (mm/dd/yyyy) with RUNS program runs: RUNS + 3 rows.
+std::string Runs(const char* user, const char* machine, const char* day, int runs) {
+  std::string script =
+      std::string(day) + " 08:00:00 logon " + user + " " + user + " CFG1 " + machine + "\n";
+  char line[80];
+  for (int i = 0; i < runs; ++i) {
+    int t = 8 * 3600 + 2 * i + 1;
+    // The first command line holds what an array or a statement text would have to escape.
+    std::snprintf(line, sizeof line, "%02d:%02d:%02d run C:\\DOS\\EDIT.COM %s%d\n", t / 3600,
+                  t / 60 % 60, t % 60, i ? "F" : "{NULL,'x'};\\\\ ", i);
+    script += line;
+    ++t;
+    std::snprintf(line, sizeof line, "%02d:%02d:%02d end\n", t / 3600, t / 60 % 60, t % 60);
+    script += line;
+  }
+  return script + "23:00:00 logoff\n";
+}
+
 struct Engine {
   const char* name;
 };
@@ -177,6 +195,36 @@ TEST_P(Fleet, TwoMachinesLoadOnceEachAndAQueryGivesTheirRowsAsACdf) {
             "\"03/03/92\",\"03/03/92\",\"10:15:00\",\"10:15:00\",\"00:00:00\"\r\n");
 }
 
+// Loads of more rows than one insert takes (several inserts and a shorter last one), and
+// queries of more rows than one fetch: the table holds the conversion's rows exactly, a load
+// stopped in a later insert leaves it as before, a longer log adds only its new rows.
+TEST_P(Fleet, ALogOfManyInsertsLoadsWholeAndQueriesBackAsConverted) {
+  suite_test::TempStore a;
+  ASSERT_TRUE(a.ok());
+  std::string out, cdf = dir / "conv.cdf";
+  Activity(Runs("CAROL", "MACHC", "03/02/1992", 600));
+  ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
+  // 603 rows of the session and the 2 of the demo store's own logon.
+  EXPECT_NE(out.find("auditact: 605 of 605 rows"), std::string::npos) << out;
+  ASSERT_EQ(Auditact("\"/C" + cdf + "\"", &out), 0ul) << out;
+  std::string first = Dump(connection);
+  EXPECT_EQ(first, ReadAll(cdf));
+  Activity(Runs("DAVE", "MACHC", "03/03/1992", 400));
+  SetEnvironmentVariableA("FLEET_TEST_STOP_AT", "insert:700");
+  EXPECT_NE(Auditact("\"/L" + connection + "\"", &out), 0ul);
+  SetEnvironmentVariableA("FLEET_TEST_STOP_AT", nullptr);
+  EXPECT_NE(out.find("stopped at insert:700"), std::string::npos) << out;
+  EXPECT_EQ(Dump(connection), first);
+  ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
+  EXPECT_NE(out.find("auditact: 403 of 1008 rows"), std::string::npos) << out;
+  ASSERT_EQ(Auditact("\"/C" + cdf + "\"", &out), 0ul) << out;
+  EXPECT_EQ(Dump(connection), ReadAll(cdf));
+  // auditact /Q writes the same bytes.
+  std::string all = dir / "all.cdf";
+  ASSERT_EQ(Auditact("\"/Q" + connection + "\" \"out=" + all + "\"", &out), 0ul) << out;
+  EXPECT_EQ(ReadAll(all), ReadAll(cdf));
+}
+
 // A load stopped after its first insert, before its commit, or right after it: the table is as
 // before or holds the whole load.
 TEST_P(Fleet, ALoadStoppedAtItsCommitPointsLeavesTheTableBeforeOrWhole) {
@@ -199,6 +247,22 @@ TEST_P(Fleet, ALoadStoppedAtItsCommitPointsLeavesTheTableBeforeOrWhole) {
   EXPECT_NE(out.find("auditact: 0 of "), std::string::npos) << out;
   EXPECT_EQ(Dump(connection), whole);
   EXPECT_GT(whole.size(), before.size());
+}
+
+// The first load stopped once the table is made, before its indexes: no table is left (one
+// without its indexes would be taken as whole by every later load), and the next load makes it.
+TEST_P(Fleet, AFirstLoadStoppedWhileMakingTheTableLeavesNone) {
+  suite_test::TempStore a;
+  ASSERT_TRUE(a.ok());
+  Activity(kMachineA);
+  std::string out;
+  SetEnvironmentVariableA("FLEET_TEST_STOP_AT", "create");
+  EXPECT_NE(Auditact("\"/L" + connection + "\"", &out), 0ul);
+  SetEnvironmentVariableA("FLEET_TEST_STOP_AT", nullptr);
+  EXPECT_NE(out.find("stopped at create"), std::string::npos) << out;
+  EXPECT_EQ(Dump(connection), "error: The fleet database has no table fleet_activity.");
+  ASSERT_EQ(Auditact("\"/L" + connection + "\"", &out), 0ul) << out;
+  EXPECT_GT(Lines(Dump(connection)), 3u);
 }
 
 TEST_P(Fleet, HostileConnectionStringsAndCriteriaChangeNothing) {
