@@ -11,8 +11,10 @@
 #include <sstream>
 
 #include "byte_io.h"
+#include "cng.h"
 #include "hub_messages.h"
 #include "ksv.h"
+#include "package_import.h"
 #include "pkg.h"
 #include "rule_set.h"
 #include "system_ports.h"
@@ -372,12 +374,67 @@ TEST(PackageKillChild, DISABLED_Build) {
   KsvClose();
 }
 
+// A build with the station's signing key, or without one.
+struct KillCase {
+  const char* name;
+  bool signedBuild;
+};
+
+class PackageKillWin : public PackageWin, public ::testing::WithParamInterface<KillCase> {
+ protected:
+  void TearDown() override {
+    SetEnvironmentVariableA("SECURE", nullptr);
+    PackageWin::TearDown();
+  }
+  // A signing key in a secure directory of its own, named by SECURE for this process and the
+  // builds it starts.
+  void GiveTheStationAKey() {
+    std::array<std::uint8_t, 32> d{};
+    ASSERT_TRUE(kstore::cng::NewKeyPair(pub_, d));
+    std::vector<std::uint8_t> file = kstore::package::EncodePrivateKeyFile(pub_, d);
+    std::string secure = work_ / "secure";
+    ASSERT_TRUE(CreateDirectoryA(secure.c_str(), nullptr));
+    std::ofstream(secure + "\\SIGNING.KEY", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    SetEnvironmentVariableA("SECURE", secure.c_str());
+  }
+  // Why a package is not the whole new one (of the configuration, the rules and, signed, a
+  // signature of the station's key over the bytes before it); empty when it is.
+  std::string NotWhole(const Bytes& now) const {
+    std::size_t blocks = Blocks(now).size(), want = GetParam().signedBuild ? 7 : 6;
+    if (blocks != want || now.size() < 40000000u)
+      return std::to_string(now.size()) + " bytes, " + std::to_string(blocks) + " blocks";
+    if (!GetParam().signedBuild) return "";
+    // The last block: the key's ID and its signature over the bytes before the block.
+    namespace pk = kstore::package;
+    pkg::ParsedPackage p = pkg::ParsePackage(now.data(), now.size());
+    if (p.fault != pkg::Fault::kOk || p.blocks.size() != 7) return "not a valid package";
+    const pkg::BlockView& sign = p.blocks.back();
+    if (sign.tag != PKG_TAG_SIGN || sign.records.size() != 2 ||
+        sign.records[0].dataLength != pk::kKeyIdSize ||
+        sign.records[1].dataLength != pk::kSignatureSize)
+      return "no signature block last";
+    pk::KeyId id, station;
+    pk::Signature sig;
+    pk::Digest digest;
+    std::copy(sign.records[0].data, sign.records[0].data + id.size(), id.begin());
+    std::copy(sign.records[1].data, sign.records[1].data + sig.size(), sig.begin());
+    bool holds = pk::MakeKeyId(pub_, kstore::cng::Crypto(), station) && id == station &&
+                 kstore::cng::Sha256(now.data(), sign.offset, digest) &&
+                 kstore::cng::Verify(pub_, digest, sig);
+    return holds ? "" : "the signature is not the station key's over the blocks before it";
+  }
+  kstore::package::PublicKey pub_{};
+};
+
 // A build over an old package killed at its 1st, 2nd, 3rd ... file event until a build ends
 // first, with a configuration of some 40 MB: after every kill the package is the old one with
-// its label in export mode, or the whole new one, labelled in export mode; the next whole build
-// clears what the killed one left (its temporary and the old package's second name).
-TEST_F(PackageWin, ABuildKilledAtAnyFileEventLeavesTheOldPackageOrTheWholeNewOne) {
+// its label in export mode, or the whole new one (signed, when the station has a key), labelled
+// in export mode; the next whole build clears what the killed one left (its temporary and the
+// old package's second name).
+TEST_P(PackageKillWin, ABuildKilledAtAnyFileEventLeavesTheOldPackageOrTheWholeNewOne) {
   RulesForPackages();
+  if (GetParam().signedBuild) GiveTheStationAKey();
   // A large configuration: three "CFG " blocks of some 14 MB of records each (a block holds at
   // most 16 MiB).
   std::string big = work_ / "big.cfg";
@@ -420,9 +477,9 @@ TEST_F(PackageWin, ABuildKilledAtAnyFileEventLeavesTheOldPackageOrTheWholeNewOne
     KsvOpen();
     ASSERT_TRUE(code == 77 || code == 0) << "exit code " << code;
     Bytes now = ReadAll(package_);
-    std::vector<Bytes> blocks = Blocks(now);
-    bool whole = blocks.size() == 6 && now.size() > 40000000u;
-    EXPECT_TRUE(now == old || whole) << now.size() << " bytes";
+    std::string notWhole = NotWhole(now);
+    bool whole = notWhole.empty();
+    EXPECT_TRUE(now == old || whole) << notWhole;
     EXPECT_TRUE(labelledForExport(package_));
     if (whole) replaced = true;
     if (code == 0) break;
@@ -433,5 +490,9 @@ TEST_F(PackageWin, ABuildKilledAtAnyFileEventLeavesTheOldPackageOrTheWholeNewOne
   EXPECT_FALSE(Exists(package_ + ".~wr"));
   EXPECT_FALSE(Exists(OldPackageName(package_)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, PackageKillWin,
+                         ::testing::Values(KillCase{"Unsigned", false}, KillCase{"Signed", true}),
+                         [](const ::testing::TestParamInfo<KillCase>& i) { return i.param.name; });
 
 }  // namespace hub

@@ -75,7 +75,31 @@ suite_wineserver_start() {
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
+SUITE_DESKTOP_PID=
+# Brings up the prefix's desktop before any test and keeps it up until suite_cleanup, through a
+# holder without a window (HOLDER: desktop_hold.exe). The desktop inherits the standard handles
+# of the process that starts it: started by a test, it holds the test's output pipes, and ctest
+# waits for the test until the desktop goes idle. Here they are /dev/null. Returns once the
+# desktop window exists (or the holder ended: then the first test starts the desktop, as before).
+suite_desktop_start() {
+  local ready i
+  ready=$(mktemp -u "${TMPDIR:-/tmp}/suite-desktop.XXXXXX")
+  wine "$1" "$(suite_winpath "$ready")" </dev/null >/dev/null 2>&1 &
+  SUITE_DESKTOP_PID=$!
+  for i in $(seq 1 1200); do
+    if [ -e "$ready" ] || ! kill -0 "$SUITE_DESKTOP_PID" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  if [ ! -e "$ready" ]; then echo "suite_desktop_start: the desktop holder is not ready" >&2; fi
+  rm -f "$ready"
+}
+
 suite_cleanup() {
+  if [ -n "$SUITE_DESKTOP_PID" ]; then
+    kill "$SUITE_DESKTOP_PID" 2>/dev/null || true
+    wait "$SUITE_DESKTOP_PID" 2>/dev/null || true
+    SUITE_DESKTOP_PID=
+  fi
   wineserver -k >/dev/null 2>&1 || true
   suite_display_end
 }

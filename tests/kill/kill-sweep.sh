@@ -14,6 +14,17 @@
 # directory as the program spells it) and each kill falls at the first step after its event.
 # With KILL_SWEEP_RESET set, that command runs before every run, so that each run starts from
 # the same input (a program whose input its own run changes, as auditact's audit log).
+# With KILL_SWEEP_JUDGE set, the new content differs from run to run (a new key): that command,
+# given "whole" (after a whole run) or "killed" (after a kill that left TARGET not OLD), says
+# whether what the run left is the new content, in place of the comparison with the first run's.
+
+kill_sweep_is_new() {
+  if [ -n "${KILL_SWEEP_JUDGE:-}" ]; then
+    eval "$KILL_SWEEP_JUDGE $1" >/dev/null
+  else
+    cmp -s "$target" "$new"
+  fi
+}
 
 kill_sweep() {
   local dir=$1 target=$2 old=$3 maxk=$4 victim=$5
@@ -39,13 +50,17 @@ kill_sweep() {
     echo "kill_sweep: the whole run left the old content; nothing was written" >&2
     return 1
   fi
+  if ! kill_sweep_is_new whole; then
+    echo "kill_sweep: the whole run did not leave the new content" >&2
+    return 1
+  fi
   for ((k = 1; k <= maxk; ++k)); do
     [ -z "${KILL_SWEEP_RESET:-}" ] || eval "$KILL_SWEEP_RESET"
     cp "$old" "$target"
     rc=0
     out=$("$KILL_AT_EVENT" --dir "$dir" --at "$k" "${vict[@]}" -- "$@") || rc=$?
     if [ "$rc" -eq 10 ]; then
-      if ! cmp -s "$target" "$new"; then
+      if ! kill_sweep_is_new whole; then
         echo "kill_sweep: a whole run at k=$k left $(stat -c %s "$target" 2>/dev/null || echo no) bytes, not the new content" >&2
         return 1
       fi
@@ -59,7 +74,7 @@ kill_sweep() {
       return 0
     fi
     if [ "$rc" -eq 11 ]; then  # ended before the kill came: whole, and the sweep goes on
-      if ! cmp -s "$target" "$new"; then
+      if ! kill_sweep_is_new whole; then
         echo "kill_sweep: a run that ended at k=$k left $(stat -c %s "$target" 2>/dev/null || echo no) bytes, not the new content" >&2
         return 1
       fi
@@ -72,7 +87,7 @@ kill_sweep() {
     kills=$((kills + 1))
     if cmp -s "$target" "$old"; then
       olds=$((olds + 1))
-    elif cmp -s "$target" "$new"; then
+    elif kill_sweep_is_new killed; then
       news=$((news + 1))
     else
       echo "kill_sweep: killed at event $k, $target is neither the old file nor the new one ($(stat -c %s "$target" 2>/dev/null || echo no) bytes; old $(stat -c %s "$old"), new $(stat -c %s "$new"))" >&2
