@@ -18,9 +18,14 @@ using suite_test::FindPrintedPdf;
 using suite_test::PdfPageCount;
 using suite_test::PdfText;
 
+// The output folder outlives the run and Wine gives the same process ids again in the next run,
+// so the token holds the start time as well: a PDF left by an earlier run never matches.
 std::string Token(const char* what) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
   char t[64];
-  std::snprintf(t, sizeof t, "ptest%lu%s", GetCurrentProcessId(), what);
+  std::snprintf(t, sizeof t, "ptest%lux%08lx%08lx%s", GetCurrentProcessId(), now.dwHighDateTime,
+                now.dwLowDateTime, what);
   return t;
 }
 
@@ -118,7 +123,9 @@ TEST_F(Printing, CancelStopsTheJobAndLeavesNoOutput) {
   EXPECT_EQ(frame::kPrintDone, Print(later + ".cdf", &w2));
   std::string pdf = FindPrintedPdf(later, 60000);
   ASSERT_NE("", pdf);
-  EXPECT_EQ("", FindPrintedPdf(cancelled, 0));
+  const std::string leaked = FindPrintedPdf(cancelled, 0);
+  EXPECT_EQ("", leaked);
+  if (!leaked.empty()) DeleteFileA(leaked.c_str());
   DeleteFileA(pdf.c_str());
 }
 

@@ -9,8 +9,9 @@ namespace suite_test {
 // The PDF output folder as a Windows path ("Z:\var\spool\cups-pdf\suite\").
 const char* PdfFolder();
 // The finished PDF (its end marker written) of the job whose document name holds token, waiting
-// up to waitMs; "" when none came. Give every job a token of its own (the test's process id and
-// a name), so that runs in parallel never take each other's files.
+// up to waitMs; "" when none came. Give every job a token of its own (the test's process id, the
+// time and a name): runs in parallel never take each other's files, and a later run, whose
+// processes Wine numbers the same again, never takes a file an earlier one left.
 std::string FindPrintedPdf(const std::string& token, unsigned long waitMs);
 // The page count pdfinfo reads (-1 when it cannot read the file) and the text pdftotext -layout
 // gives.
