@@ -2,9 +2,10 @@
 #include "kernel_model.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "text_tools.h"
 
 namespace kstore {
 
@@ -708,50 +709,37 @@ std::string DumpRecord(std::uint16_t code, const std::uint8_t* p, std::size_t n)
   return std::string(head) + " " + Hex(p, n);
 }
 
-namespace {
-
-// One printf line of the dump; the format is checked against its arguments.
-__attribute__((format(printf, 2, 3))) void DumpLine(std::string& o, const char* fmt, ...) {
-  char buf[256];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, args);
-  va_end(args);
-  o += buf;
-  o += '\n';
-}
-
-}  // namespace
-
 std::string DumpState(const KernelState& s, const SlotTable& t) {
+  using ksvlayout::text::AppendFormat;
   std::string o;
-  DumpLine(o, "format: %u", kStoreVersion);
-  DumpLine(o, "present: %s", s.absent ? "no" : "yes");
-  DumpLine(o, "configured: %s", s.configured ? "yes" : "no");
-  DumpLine(o, "config-id: %s", s.configId.c_str());
-  DumpLine(o, "slots: %u", s.slotCount);
-  DumpLine(o, "loggable: %u", s.loggable);
-  DumpLine(o, "groups-per-user: %u", s.groupsPerUser);
-  DumpLine(o, "max-rule-set: %u", s.maxRuleSet);
-  DumpLine(o, "label-size: %u", s.labelSize);
-  DumpLine(o, "product-type: %u", s.plexa.productType);
-  DumpLine(o, "product-options: %s", s.plexa.options.c_str());
-  DumpLine(o, "install-id: %s", s.plexa.installId.c_str());
-  DumpLine(o, "product-name: %s", s.plexa.productName.c_str());
+  AppendFormat(o, "format: %u\n", kStoreVersion);
+  AppendFormat(o, "present: %s\n", s.absent ? "no" : "yes");
+  AppendFormat(o, "configured: %s\n", s.configured ? "yes" : "no");
+  AppendFormat(o, "config-id: %s\n", s.configId.c_str());
+  AppendFormat(o, "slots: %u\n", s.slotCount);
+  AppendFormat(o, "loggable: %u\n", s.loggable);
+  AppendFormat(o, "groups-per-user: %u\n", s.groupsPerUser);
+  AppendFormat(o, "max-rule-set: %u\n", s.maxRuleSet);
+  AppendFormat(o, "label-size: %u\n", s.labelSize);
+  AppendFormat(o, "product-type: %u\n", s.plexa.productType);
+  AppendFormat(o, "product-options: %s\n", s.plexa.options.c_str());
+  AppendFormat(o, "install-id: %s\n", s.plexa.installId.c_str());
+  AppendFormat(o, "product-name: %s\n", s.plexa.productName.c_str());
   if (s.loggedOn && s.sessionSlot < t.size())
-    DumpLine(o, "session: %s slot %u%s%s", t[s.sessionSlot].pid().c_str(), s.sessionSlot,
-             s.project.empty() ? "" : " project ", s.project.c_str());
+    AppendFormat(o, "session: %s slot %u%s%s\n", t[s.sessionSlot].pid().c_str(), s.sessionSlot,
+                 s.project.empty() ? "" : " project ", s.project.c_str());
   else
-    DumpLine(o, "session: none");
-  DumpLine(o, "session-byte19: 0x%02X%s", SessionByte19(s, t),
-           s.byte19Override >= 0 ? " (set)" : "");
-  DumpLine(o, "end-pending: %s", s.endPending ? "yes" : "no");
-  DumpLine(o, "token-port: %d", s.tokenPort);
-  DumpLine(o, "token: %s", s.tokenInserted ? "inserted (contents masked)" : "none");
-  DumpLine(o, "hot-keys: %u %u %u mask %u", s.hotKeys[0], s.hotKeys[1], s.hotKeys[2], s.hotKeys[4]);
-  DumpLine(o, "override: %s", s.overrideMode ? "on" : "off");
-  DumpLine(o, "password-iterations: %u", s.passwordIterations);
-  DumpLine(o, "config-written: %s", s.configWritten ? "yes" : "no");
+    AppendFormat(o, "session: none\n");
+  AppendFormat(o, "session-byte19: 0x%02X%s\n", SessionByte19(s, t),
+               s.byte19Override >= 0 ? " (set)" : "");
+  AppendFormat(o, "end-pending: %s\n", s.endPending ? "yes" : "no");
+  AppendFormat(o, "token-port: %d\n", s.tokenPort);
+  AppendFormat(o, "token: %s\n", s.tokenInserted ? "inserted (contents masked)" : "none");
+  AppendFormat(o, "hot-keys: %u %u %u mask %u\n", s.hotKeys[0], s.hotKeys[1], s.hotKeys[2],
+               s.hotKeys[4]);
+  AppendFormat(o, "override: %s\n", s.overrideMode ? "on" : "off");
+  AppendFormat(o, "password-iterations: %u\n", s.passwordIterations);
+  AppendFormat(o, "config-written: %s\n", s.configWritten ? "yes" : "no");
   for (const auto& r : s.records) o += DumpRecord(r.first, r.second.data(), r.second.size()) + "\n";
   return o;
 }

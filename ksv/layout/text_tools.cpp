@@ -1,5 +1,8 @@
 #include "text_tools.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace ksvlayout {
 namespace text {
 
@@ -43,6 +46,44 @@ const char* FindText(const IdText* table, std::size_t count, unsigned id) {
   for (std::size_t i = 0; i < count; ++i)
     if (table[i].id == id) return table[i].text;
   return "";
+}
+
+namespace {
+
+void AppendFormatV(std::string& out, const char* fmt, va_list args) {
+  char small[256];
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(small, sizeof small, fmt, args);
+  if (n < 0) {
+    out += fmt;
+  } else if (static_cast<std::size_t>(n) < sizeof small) {
+    out.append(small, static_cast<std::size_t>(n));
+  } else {
+    std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(&out[at], static_cast<std::size_t>(n) + 1, fmt, again);
+    out.resize(at + static_cast<std::size_t>(n));
+  }
+  va_end(again);
+}
+
+}  // namespace
+
+std::string Format(const char* fmt, ...) {
+  std::string out;
+  va_list args;
+  va_start(args, fmt);
+  AppendFormatV(out, fmt, args);
+  va_end(args);
+  return out;
+}
+
+void AppendFormat(std::string& out, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  AppendFormatV(out, fmt, args);
+  va_end(args);
 }
 
 }  // namespace text

@@ -1,11 +1,19 @@
 // The small text helpers every component shares: ASCII case, blanks and trims, comparison without
-// case, and the look-up of a text by its id in a table of {id, "text"} entries. Pure code: no
-// <windows.h>. Case is ASCII only (the programs run in the "C" locale), so a byte above 127 is
-// never changed.
+// case, printf into a string, and the look-up of a text by its id in a table of {id, "text"}
+// entries. Pure code: no <windows.h>. Case is ASCII only (the programs run in the "C" locale), so a
+// byte above 127 is never changed.
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+// Marks a printf-style function (format at argument f, its arguments from a) so that the compiler
+// checks every call's arguments against its format.
+#if defined(__MINGW32__)
+#define KSV_PRINTF(f, a) __attribute__((format(gnu_printf, f, a)))
+#else
+#define KSV_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#endif
 
 namespace ksvlayout {
 namespace text {
@@ -35,6 +43,10 @@ std::string TrimBack(const std::string& s, const char* set = kBlanks);
 std::string Trim(const std::string& s, const char* set = kBlanks);
 // Without the spaces that pad a fixed text field.
 inline std::string TrimTrailingSpaces(const std::string& s) { return TrimBack(s, " "); }
+
+// printf into a new string, or onto the end of out, of any length.
+std::string Format(const char* fmt, ...) KSV_PRINTF(1, 2);
+void AppendFormat(std::string& out, const char* fmt, ...) KSV_PRINTF(2, 3);
 
 // One entry of a text table: the tables are written {id, "text"} so that a program's string
 // table can be generated from them.

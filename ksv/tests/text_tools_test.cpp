@@ -92,4 +92,15 @@ TEST(TextTools, FindTextGivesEmptyOnAMiss) {
   EXPECT_STREQ(kt::FindText(kTable, 0, 3), "");
 }
 
+// Longer than the first try's buffer, and appended after what the string held.
+TEST(TextTools, FormatHasNoLengthLimit) {
+  const std::string name(300, 'N');
+  EXPECT_EQ(kt::Format("%s=%d", name.c_str(), 7), name + "=7");
+  std::string out = "head ";
+  kt::AppendFormat(out, "%s|", name.c_str());
+  kt::AppendFormat(out, "%u", 5u);
+  EXPECT_EQ(out, "head " + name + "|5");
+  EXPECT_EQ(kt::Format("%s", ""), "");
+}
+
 }  // namespace

@@ -36,9 +36,8 @@ constexpr std::size_t kOutputChunk = 1
 constexpr std::size_t kRowMax = 1024;        // more than the longest row of either format
 constexpr char kStars[] = "**:**:**";
 
-// printf into a string of any length.
-std::string Format(const char* fmt, ...);
 using ksvlayout::text::EqualNoCase;
+using ksvlayout::text::Format;
 using ksvlayout::text::UpperChar;
 
 // The rows waiting to be written: one page-aligned buffer for the whole run, never shrunk or

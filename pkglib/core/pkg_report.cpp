@@ -4,21 +4,16 @@
 #include <cstdio>
 
 #include "pkg_tags.h"
+#include "text_tools.h"
 
 namespace pkg {
 namespace {
 
 constexpr size_t kDumpLimit = 4096;  // bytes of one opaque record or header shown in hex
 
-#if defined(__MINGW32__)
-#define PKG_PRINTF_FORMAT __attribute__((format(gnu_printf, 2, 3)))
-#else
-#define PKG_PRINTF_FORMAT __attribute__((format(printf, 2, 3)))
-#endif
-
 class Text {
  public:
-  void Line(const char* fmt, ...) PKG_PRINTF_FORMAT {
+  void Line(const char* fmt, ...) KSV_PRINTF(2, 3) {
     char buf[512];
     va_list ap;
     va_start(ap, fmt);

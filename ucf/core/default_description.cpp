@@ -212,7 +212,7 @@ class Parser {
   }
 
   std::string User(const std::vector<std::string>& w) {
-    long index;
+    long index = 0;
     if (w.size() < 4) return "user takes a slot, a PID and a UUID";
     std::string e = SlotIndex(w[1], index);
     if (!e.empty()) return e;
@@ -253,7 +253,7 @@ class Parser {
   }
 
   std::string Group(const std::vector<std::string>& w) {
-    long index;
+    long index = 0;
     if (w.size() != 4) return "group takes a slot, a name and an ID";
     std::string e = SlotIndex(w[1], index);
     if (!e.empty()) return e;
@@ -275,7 +275,7 @@ class Parser {
   }
 
   std::string Member(const std::vector<std::string>& w) {
-    long user, group;
+    long user = 0, group = 0;
     if (w.size() != 3) return "member takes a user slot and a group slot";
     std::string e = SlotIndex(w[1], user);
     if (e.empty()) e = SlotIndex(w[2], group);
