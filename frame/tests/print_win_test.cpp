@@ -20,14 +20,7 @@ using suite_test::PdfText;
 
 // The output folder outlives the run and Wine gives the same process ids again in the next run,
 // so the token holds the start time as well: a PDF left by an earlier run never matches.
-std::string Token(const char* what) {
-  FILETIME now{};
-  GetSystemTimeAsFileTime(&now);
-  char t[64];
-  std::snprintf(t, sizeof t, "ptest%lux%08lx%08lx%s", GetCurrentProcessId(), now.dwHighDateTime,
-                now.dwLowDateTime, what);
-  return t;
-}
+std::string Token(const char* what) { return suite_test::JobToken("ptest", what); }
 
 struct Writer {
   int pages = 0;

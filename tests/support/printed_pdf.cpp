@@ -42,6 +42,15 @@ bool PdfComplete(const std::string& path) {
 
 }  // namespace
 
+std::string JobToken(const char* prefix, const char* what) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  char t[96];
+  std::snprintf(t, sizeof t, "%s%lux%08lx%08lx%s", prefix, GetCurrentProcessId(),
+                now.dwHighDateTime, now.dwLowDateTime, what);
+  return t;
+}
+
 const char* PdfFolder() { return "Z:\\var\\spool\\cups-pdf\\suite\\"; }
 
 // Wine does not wait for a Unix process, so the output is written under a second name and

@@ -13,6 +13,9 @@ const char* PdfFolder();
 // time and a name): runs in parallel never take each other's files, and a later run, whose
 // processes Wine numbers the same again, never takes a file an earlier one left.
 std::string FindPrintedPdf(const std::string& token, unsigned long waitMs);
+// Such a token: prefix, the process id, the time and what (letters only around the numbers, so
+// that no token is the start of another).
+std::string JobToken(const char* prefix, const char* what);
 // The page count pdfinfo reads (-1 when it cannot read the file) and the text pdftotext -layout
 // gives.
 int PdfPageCount(const std::string& pdf);

@@ -42,7 +42,7 @@ class ReportPrinting : public ::testing::Test {
 };
 
 TEST_F(ReportPrinting, FormFeedsMakePagesAndTheJobIsNamedAfterTheClass) {
-  const std::string token = "ucfrep" + std::to_string(GetCurrentProcessId());
+  const std::string token = suite_test::JobToken("ucfrep", "x");
   std::string report =
       "Configuration report first line\r\n\r\nsecond page follows\r\n"
       "\fpage two\r\nCONFIG-ID DEMO\r\n";
@@ -85,7 +85,7 @@ std::string BesideTheProgram(const char* name) {
 }
 
 TEST_F(ReportPrinting, ARealReportPrintsEveryLineWholeOnPagesOfThePrintersLines) {
-  const std::string token = "ucfbig" + std::to_string(GetCurrentProcessId());
+  const std::string token = suite_test::JobToken("ucfbig", "x");
   char dir[MAX_PATH];
   GetTempPathA(sizeof dir, dir);
   const std::string report = std::string(dir) + token + ".prn";
