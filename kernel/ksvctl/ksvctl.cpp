@@ -15,6 +15,7 @@
 #include "kernel_clock.h"
 #include "kernel_model.h"
 #include "ksv.h"
+#include "ksvctl_report.h"
 #include "package_commands.h"
 #include "password_hash.h"
 #include "secure_vars.h"
@@ -51,17 +52,9 @@ const char kUsage[] =
     "  key create               a signing key pair in the secure directory (security officer)\n"
     "  machine-id TEXT          the installation ID packages name this machine by\n";
 
-int Fail(const std::string& what, unsigned status) {
-  std::fprintf(stderr, "ksvctl: %s (kernel status %u)\n", what.c_str(), status);
-  return 1;
-}
-
-// Outside text (a PID, a word) as a message shows it: control bytes escaped, cut to 80
-// characters; a file name is cut only past the 260 characters of a path.
-std::string Shown(const std::string& text, std::size_t maxChars = 80) {
-  return EscapedText(text, maxChars);
-}
-std::string ShownFile(const std::string& file) { return Shown(file, 260); }
+using ksvctl::Fail;
+using ksvctl::Shown;
+using ksvctl::ShownFile;
 
 // Why the store did not load: missing, or damaged in which file.
 int StoreFail(std::uint8_t status) {
@@ -378,13 +371,8 @@ bool ReadScript(const std::string& file, std::string& text) {
     Fail("activity needs a script file", 3);
     return false;
   }
-  ksvfile::FileKind kind = ksvfile::FileKind::kMissing;
-  std::FILE* f = ksvfile::OpenDataFile(file.c_str(), &kind);
-  if (!f) {
-    const char* why = ksvfile::NotADataFileText(kind);
-    Fail("cannot read " + ShownFile(file) + ": " + why, 11);
-    return false;
-  }
+  std::FILE* f = ksvctl::OpenInput(file);
+  if (!f) return false;
   bool ok = std::fseek(f, 0, SEEK_END) == 0;
   long long size = ok ? _ftelli64(f) : -1;
   if (size < 0 || static_cast<std::uint64_t>(size) > kMaxScript) {

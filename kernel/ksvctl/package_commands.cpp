@@ -22,6 +22,7 @@
 #include "kernel_files.h"
 #include "kernel_model.h"
 #include "ksv.h"
+#include "ksvctl_report.h"
 #include "package_import.h"
 #include "stdio_replace.h"
 #include "store_io.h"
@@ -32,12 +33,6 @@ namespace ksvctl {
 namespace {
 
 constexpr std::size_t kMaxName = 259;
-
-int Fail(const std::string& what, unsigned status) {
-  std::fprintf(stderr, "ksvctl: %s (kernel status %u)\n", what.c_str(), status);
-  return 1;
-}
-std::string ShownFile(const std::string& file) { return EscapedText(file, 260); }
 
 bool SecurityOfficer(const Transaction& tx) {
   return (SessionByte19(tx.state, tx.slots) >> 4) == 4;
@@ -68,13 +63,8 @@ bool ReadKeyFile(const std::string& file, std::size_t size, std::vector<std::uin
     Fail("cannot read " + ShownFile(file) + ": the name is longer than 259 characters", 59);
     return false;
   }
-  ksvfile::FileKind kind = ksvfile::FileKind::kMissing;
-  std::FILE* f = ksvfile::OpenDataFile(file.c_str(), &kind);
-  if (!f) {
-    const char* why = ksvfile::NotADataFileText(kind);
-    Fail("cannot read " + ShownFile(file) + ": " + why, 11);
-    return false;
-  }
+  std::FILE* f = OpenInput(file);
+  if (!f) return false;
   out.resize(size + 1);
   std::size_t n = std::fread(out.data(), 1, out.size(), f);
   std::fclose(f);
